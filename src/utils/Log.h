@@ -1,0 +1,85 @@
+#pragma once
+// Logging for the whole program: the default logger "jx" (console + jx.log)
+// and the "operation" logger (operation.log) for one line per user action.
+//
+// Log through the SPDLOG_* macros (SPDLOG_INFO, SPDLOG_WARN, ...) so every line
+// carries its source file and line. fmt formatters for Qt strings and URLs are
+// provided below; pass filesystem paths as path.string().
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+namespace jx {
+
+// The pattern both loggers use: local time with ms and offset, thread, level, file:line.
+inline constexpr const char *kLogPattern = "%Y-%m-%d %H:%M:%S.%e%z #%t [%l] [%s:%#] %v";
+inline constexpr std::size_t kLogMaxFileSize = 5u * 1024u * 1024u;
+inline constexpr std::size_t kLogMaxFiles = 3;
+
+// One crash that a previous run left behind, read from its ".meta" file.
+struct PendingCrashReport {
+    std::string code;
+    std::string addr;
+    std::string type;
+    std::string msg;
+};
+
+// Sets up the "jx" and "operation" loggers in logDir and arms crash handling
+// (crash files go to "Crashes" beside logDir). Throws spdlog::spdlog_ex when a
+// log file cannot be opened; the caller decides how to continue.
+void initLogging(const std::filesystem::path &logDir);
+void initOperationLogger(const std::filesystem::path &logDir);
+
+// The "operation" logger, or the default logger when it is not registered.
+std::shared_ptr<spdlog::logger> operationLogger();
+
+// Numeric levels: 0 trace .. 5 critical, 6 off.
+int defaultLogLevel();
+void setDefaultLogLevel(int level);
+
+// Level named by JX_SPDLOG_LEVEL (exact case); info when unset or unknown.
+int logLevelFromEnvironment();
+int logLevelFromName(const std::string &name, int fallback);
+
+// Reads and consumes the ".meta" files in crashDir, marks their dumps reported
+// and keeps the newest five reported dumps.
+std::vector<PendingCrashReport> collectPendingCrashReports(const std::string &crashDir);
+
+} // namespace jx
+
+// One line per user action on the operation log.
+#define JX_OPLOG(...) SPDLOG_LOGGER_INFO(::jx::operationLogger(), __VA_ARGS__)
+
+template <> struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+    template <typename Ctx> auto format(const QString &s, Ctx &ctx) const {
+        const QByteArray u = s.toUtf8();
+        return fmt::formatter<std::string_view>::format(std::string_view(u.constData(), size_t(u.size())), ctx);
+    }
+};
+
+template <> struct fmt::formatter<QByteArray> : fmt::formatter<std::string_view> {
+    template <typename Ctx> auto format(const QByteArray &s, Ctx &ctx) const {
+        return fmt::formatter<std::string_view>::format(std::string_view(s.constData(), size_t(s.size())), ctx);
+    }
+};
+
+template <> struct fmt::formatter<QUrl> : fmt::formatter<QString> {
+    template <typename Ctx> auto format(const QUrl &u, Ctx &ctx) const {
+        return fmt::formatter<QString>::format(u.toString(), ctx);
+    }
+};
+
+template <> struct fmt::formatter<QStringList> : fmt::formatter<QString> {
+    template <typename Ctx> auto format(const QStringList &l, Ctx &ctx) const {
+        return fmt::formatter<QString>::format(l.join(QStringLiteral(", ")), ctx);
+    }
+};

@@ -1,0 +1,62 @@
+#include "support/LogCapture.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+namespace jx::test {
+
+struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<CapturedLine> captured;
+    std::vector<CapturedLine> snapshot() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return captured;
+    }
+    void reset() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        captured.clear();
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override {
+        captured.push_back({msg.level, std::string(msg.payload.begin(), msg.payload.end())});
+    }
+    void flush_() override {}
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
+    auto logger = spdlog::default_logger();
+    previousLevel_ = logger->level();
+    logger->set_level(spdlog::level::trace);
+    logger->sinks().push_back(sink_);
+}
+
+LogCapture::~LogCapture() {
+    auto logger = spdlog::default_logger();
+    auto &sinks = logger->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    logger->set_level(previousLevel_);
+}
+
+std::vector<CapturedLine> LogCapture::lines() const { return sink_->snapshot(); }
+
+bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
+
+bool LogCapture::contains(std::string_view text, spdlog::level::level_enum level) const {
+    for (const auto &line : sink_->snapshot())
+        if (line.level == level && line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int LogCapture::count(std::string_view text) const {
+    int n = 0;
+    for (const auto &line : sink_->snapshot())
+        if (line.text.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+void LogCapture::clear() { sink_->reset(); }
+
+} // namespace jx::test

@@ -1,0 +1,17 @@
+// Shared main of the C++ test executables: a private home, then a
+// QGuiApplication (offscreen unless QT_QPA_PLATFORM says otherwise), then gtest.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "support/TestEnvironment.h"
+
+int main(int argc, char **argv) {
+    jx::test::preparePrivateEnvironment();
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("JX"));
+    QCoreApplication::setApplicationName(QStringLiteral("JX"));
+    return RUN_ALL_TESTS();
+}
