@@ -68,7 +68,7 @@ function(jx_add_area_tests area)
     jx_apply_common(jx_${area}_gl_tests)
     add_test(NAME ${area}.gl
              COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
-                     env QT_QPA_PLATFORM=xcb $<TARGET_FILE:jx_${area}_gl_tests>)
+                     env QT_QPA_PLATFORM=xcb JX_TEST_OPENGL=1 $<TARGET_FILE:jx_${area}_gl_tests>)
     set_tests_properties(${area}.gl PROPERTIES LABELS "${area};gl" TIMEOUT 600)
   endif()
 endfunction()
