@@ -6,5 +6,5 @@ bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh"
 for b in "${JX_BUILD_DIR:-$here/build}"/bin/*_bench; do
   echo "== $(basename "$b")"
-  "$b" "$@"
+  if [ -z "${DISPLAY:-}" ]; then xvfb-run -a "$b" "$@"; else "$b" "$@"; fi
 done

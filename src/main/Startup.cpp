@@ -187,7 +187,8 @@ void startShutdownWatchdog(std::string criticalLine) {
         SPDLOG_CRITICAL("{}", line);
         spdlog::default_logger()->flush();
         if (auto op = operationLogger()) op->flush();
-        _exit(0);
+        // A forced end is not a clean exit; say so to whoever started us.
+        _exit(kWatchdogExitCode);
     }).detach();
 }
 

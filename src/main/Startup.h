@@ -52,7 +52,9 @@ std::string launchFileExtension(const std::string &element);
 // should end with exit code 0.
 bool ensureSingleInstance(long parentPid);
 
-// A detached thread that ends the process with exit code 0 after 1500 ms,
+inline constexpr int kWatchdogExitCode = 2;
+
+// A detached thread that ends the process with kWatchdogExitCode after 1500 ms,
 // logging criticalLine first, unless the event loop has returned by then.
 void startShutdownWatchdog(std::string criticalLine);
 // Called when the event loop has returned: the teardown after it (saves, log

@@ -2,6 +2,7 @@
 // composition root and the main window, and the shut-down path.
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -105,6 +106,16 @@ int main(int argc, char *argv[]) {
         QObject::connect(window, &QWindow::visibilityChanged, window, updateVisibility, Qt::DirectConnection);
         QObject::connect(window, &QWindow::windowStateChanged, window, updateVisibility, Qt::DirectConnection);
         updateVisibility();
+
+        // The first frame on screen closes the start-up timing; the start-up
+        // benchmark asks the program to leave right after it.
+        const bool quitAfterFirstFrame = qEnvironmentVariableIsSet("JX_BENCH_QUIT_AFTER_FIRST_FRAME");
+        auto firstFrame = std::make_shared<QMetaObject::Connection>();
+        *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, app, [=] {
+            QObject::disconnect(*firstFrame);
+            SPDLOG_INFO("[startup] T0→first frame: {}ms", msBetween(t0, Clock::now()));
+            if (quitAfterFirstFrame) QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
     }
 
     SPDLOG_INFO("[main] quitOnLastWindowClosed={} at startup", QGuiApplication::quitOnLastWindowClosed());

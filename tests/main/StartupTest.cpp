@@ -84,3 +84,28 @@ TEST(StartupArguments, LaunchFileExtension) {
 }
 
 } // namespace
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int childExitCode(bool cancel) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        jx::startShutdownWatchdog("[shutdown-watchdog] test");
+        if (cancel) jx::cancelShutdownWatchdogs(); // the event loop returned in time
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShutdownWatchdog, EndsAStuckProcessWithNonZeroCode) { EXPECT_EQ(childExitCode(false), jx::kWatchdogExitCode); }
+
+TEST(ShutdownWatchdog, DoesNotCutTeardownAfterEventLoopReturned) { EXPECT_EQ(childExitCode(true), 0); }
+
+} // namespace
