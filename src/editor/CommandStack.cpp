@@ -1,10 +1,27 @@
 #include "editor/CommandStack.h"
 
 #include <exception>
+#include <optional>
 
 #include "utils/Log.h"
 
 namespace jx {
+namespace {
+
+// Runs f; the message of what it threw, or none when it returned.
+template <typename F>
+std::optional<std::string> failureOf(F &&f) {
+    try {
+        f();
+        return std::nullopt;
+    } catch (const std::exception &e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("non-standard exception");
+    }
+}
+
+} // namespace
 
 CommandStack::CommandStack(std::uint64_t undoLimit) : undoLimit_(undoLimit == 0 ? 1 : undoLimit) {}
 
@@ -96,23 +113,12 @@ void CommandStack::endMacro() {
 void CommandStack::abortMacro() {
     if (!openMacro_) return;
     std::unique_ptr<MacroCommand> macro = std::move(openMacro_);
-    bool reversed = true;
-    std::string failure;
-    if (!macro->isEmpty()) {
-        try {
-            macro->undo();
-        } catch (const std::exception &e) {
-            reversed = false;
-            failure = e.what();
-        } catch (...) {
-            reversed = false;
-            failure = "non-standard exception";
-        }
-    }
+    std::optional<std::string> failure;
+    if (!macro->isEmpty()) failure = failureOf([&] { macro->undo(); });
     const std::string text = macro->text();
     macro.reset();
     closeMacroState();
-    if (!reversed) dropHistoryAfterFailure("abortMacro", text, failure.c_str());
+    if (failure) dropHistoryAfterFailure("abortMacro", text, *failure);
 }
 
 std::unique_ptr<UndoCommand> CommandStack::absorbIntoTop(std::unique_ptr<UndoCommand> command, bool *recorded) {
@@ -152,13 +158,8 @@ void CommandStack::undo() {
     std::unique_ptr<UndoCommand> entry = std::move(undoStack_.back());
     undoStack_.pop_back();
     SPDLOG_TRACE("[{}] undoing typeId={}", "undo", entry->typeId());
-    try {
-        entry->undo();
-    } catch (const std::exception &e) {
-        dropHistoryAfterFailure("undo", entry->text(), e.what());
-        return;
-    } catch (...) {
-        dropHistoryAfterFailure("undo", entry->text(), "non-standard exception");
+    if (const auto failure = failureOf([&] { entry->undo(); })) {
+        dropHistoryAfterFailure("undo", entry->text(), *failure);
         return;
     }
     redoStack_.push_back(std::move(entry));
@@ -169,13 +170,8 @@ void CommandStack::redo() {
     std::unique_ptr<UndoCommand> entry = std::move(redoStack_.back());
     redoStack_.pop_back();
     bool ok = false;
-    try {
-        ok = entry->redo();
-    } catch (const std::exception &e) {
-        dropHistoryAfterFailure("redo", entry->text(), e.what());
-        return;
-    } catch (...) {
-        dropHistoryAfterFailure("redo", entry->text(), "non-standard exception");
+    if (const auto failure = failureOf([&] { ok = entry->redo(); })) {
+        dropHistoryAfterFailure("redo", entry->text(), *failure);
         return;
     }
     if (ok) {
@@ -185,7 +181,8 @@ void CommandStack::redo() {
     }
 }
 
-void CommandStack::dropHistoryAfterFailure(const char *operation, const std::string &entryText, const char *what) {
+void CommandStack::dropHistoryAfterFailure(const char *operation, const std::string &entryText,
+                                           const std::string &what) {
     // The entry stopped part-way, so the project no longer matches what the
     // remaining entries expect; undoing or redoing them could damage it further.
     SPDLOG_ERROR("CommandStack::{}: '{}' threw: {} -- clearing undo and redo history", operation, entryText, what);

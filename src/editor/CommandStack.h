@@ -71,7 +71,7 @@ private:
     void closeMacroState();
     void appendEntry(std::unique_ptr<UndoCommand> entry);
     void trimToLimit();
-    void dropHistoryAfterFailure(const char *operation, const std::string &entryText, const char *what);
+    void dropHistoryAfterFailure(const char *operation, const std::string &entryText, const std::string &what);
 
     std::uint64_t undoLimit_;
     std::vector<std::unique_ptr<UndoCommand>> undoStack_;

@@ -372,6 +372,19 @@ TEST_F(CommandStackTest, AbortMacroReversesChildrenLastFirstAndRecordsNothing) {
     EXPECT_EQ(stack.undoText(), "before");
 }
 
+TEST_F(CommandStackTest, AbortMacroWhoseChildUndoThrowsClosesTheMacroAndClearsTheHistory) {
+    test::LogCapture log;
+    auto b = behaviour();
+    b->throwOnUndo = true;
+    stack.push(probe("before"));
+    stack.beginMacro("m");
+    stack.push(probe("a", b));
+    EXPECT_NO_THROW(stack.abortMacro());
+    EXPECT_FALSE(stack.isMacroOpen());
+    EXPECT_FALSE(stack.canUndo());
+    EXPECT_TRUE(log.contains("CommandStack::abortMacro: 'm' threw: undo failed a", spdlog::level::err));
+}
+
 TEST_F(CommandStackTest, ClearDuringMacroKeepsTheMacroOpen) {
     stack.push(probe("a"));
     stack.push(probe("b"));
