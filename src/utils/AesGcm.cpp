@@ -1,6 +1,7 @@
 #include "utils/AesGcm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <openssl/err.h>
@@ -57,6 +58,22 @@ bool randomBytes(std::uint8_t *out, std::size_t size) {
         if (RAND_bytes(out + offset, int(std::min(kSlice, size - offset))) != 1) return false;
     }
     return true;
+}
+
+std::string randomHex(std::size_t byteCount) {
+    ByteVector bytes(byteCount);
+    if (!randomBytes(bytes.data(), bytes.size())) {
+        // Uniqueness, not secrecy, is what callers need: fall back to the clock.
+        const auto t = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(t >> (8 * (i % 8)));
+    }
+    static const char *digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
 }
 
 std::optional<ByteVector> aes256GcmDecrypt(const ByteVector &cipher, const std::uint8_t *key,

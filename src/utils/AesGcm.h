@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "utils/Bytes.h"
 
@@ -19,6 +20,9 @@ inline constexpr std::size_t kGcmPackedOverhead = kGcmNonceSize + kGcmTagSize;
 // Fills out with cryptographically secure random bytes; false when the
 // system's generator is not available.
 bool randomBytes(std::uint8_t *out, std::size_t size);
+
+// byteCount random bytes as lower-case hex, for unique temporary names.
+std::string randomHex(std::size_t byteCount);
 
 // Decrypts and authenticates. key: 32 bytes, nonce: 12 bytes, tag: 16 bytes.
 // Absent (with a warning) when the tag does not verify: a wrong key, nonce,

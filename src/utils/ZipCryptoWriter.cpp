@@ -56,18 +56,6 @@ private:
     zipFile zf_;
 };
 
-std::string randomSuffix() {
-    std::uint8_t bytes[6] = {};
-    randomBytes(bytes, sizeof bytes);
-    static const char *digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
-
 void fillEntryInfo(const struct stat &st, zip_fileinfo &info) {
     std::memset(&info, 0, sizeof info);
     std::tm local{};
@@ -199,7 +187,7 @@ int createZipFromManifest(const std::vector<ZipEntry> &manifest, const fs::path 
     std::error_code ec;
     if (archivePath.has_parent_path()) fs::create_directories(archivePath.parent_path(), ec);
     const fs::path tempPath =
-        archivePath.parent_path() / ("." + archivePath.filename().string() + ".tmp-" + randomSuffix());
+        archivePath.parent_path() / ("." + archivePath.filename().string() + ".tmp-" + randomHex(6));
     auto discard = [&] {
         std::error_code ignored;
         fs::remove(tempPath, ignored);
