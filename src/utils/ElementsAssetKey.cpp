@@ -1,5 +1,6 @@
 #include "utils/ElementsAssetKey.h"
 
+#include <mutex>
 #include <string>
 
 #include <openssl/evp.h>
@@ -11,7 +12,13 @@
 namespace jx {
 
 ByteVector elementsAssetKey(std::string_view assetId, std::int64_t createdAtMs) {
-    if (!hasBuildSecrets()) return {};
+    if (!hasBuildSecrets()) {
+        static std::once_flag told;
+        std::call_once(told, [] {
+            SPDLOG_WARN("elements: this build carries no secret values; sticker asset keys are unavailable");
+        });
+        return {};
+    }
     if (assetId.empty() || createdAtMs <= 0) {
         SPDLOG_WARN("elements: asset '{}' has no created_at_ms; cannot derive its key", assetId);
         return {};

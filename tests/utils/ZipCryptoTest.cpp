@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -335,6 +339,56 @@ TEST(ZipCrypto, CancelStopsBothDirectionsAndLeavesNothing) {
     ASSERT_EQ(jx::createZipFromManifest(manifestOf(dir / "src", files), dir / "c.zip", "pw", {}, nullptr), 0);
     EXPECT_EQ(jx::extractAllTo(dir / "c.zip", dir / "t", "pw", [&](int, int) { cancel = true; }, &cancel),
               jx::kZipExtractCancelled);
+    EXPECT_FALSE(fs::exists(dir / "t"));
+}
+
+TEST(ZipCrypto, CancelDuringAnEntryStopsWithinOneRead) {
+    TempDir dir;
+    const fs::path fifo = dir / "stream.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> cancel{false};
+    // The writer closes the pipe early; the feeder's last write must fail
+    // quietly instead of raising SIGPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    // The source delivers 3 MiB and ends only after the flag is set, so the
+    // writer must notice the flag between two reads of the same entry.
+    std::thread feeder([&] {
+        std::FILE *f = std::fopen(fifo.c_str(), "wb");
+        const std::string block(1 << 20, 'q');
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fflush(f);
+        cancel = true;
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    });
+    EXPECT_EQ(jx::createZipFromManifest({{fifo, "stream.bin"}}, dir / "c.zip", "", {}, &cancel),
+              jx::kZipCreateCancelled);
+    feeder.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_FALSE(fs::exists(dir / "c.zip"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Rewrites the 32-bit uncompressed size of the only entry in both headers.
+void patchUncompressedSize(std::string &zip, std::uint32_t size) {
+    const auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + std::size_t(i)] = char((size >> (8 * i)) & 0xff);
+    };
+    put(zip.find(std::string("PK\x03\x04", 4)) + 22);
+    put(zip.find(std::string("PK\x01\x02", 4)) + 24);
+}
+
+TEST(ZipCrypto, EntryInflatingBeyondItsDeclaredSizeIsDamage) {
+    TempDir dir;
+    writeFile(dir / "bomb.txt", std::string(1 << 20, 'b'));
+    ASSERT_EQ(jx::createZipFromManifest({{dir / "bomb.txt", "bomb.txt"}}, dir / "z.zip", "", {}, nullptr), 0);
+    std::string bytes = readFile(dir / "z.zip");
+    patchUncompressedSize(bytes, 1000);
+    writeFile(dir / "lying.zip", bytes);
+    jx::test::LogCapture log;
+    EXPECT_EQ(jx::extractAllTo(dir / "lying.zip", dir / "t", "", {}, nullptr, 4096), jx::kZipExtractDamaged);
+    EXPECT_TRUE(log.contains("ZipCryptoExtractor: save 'bomb.txt' failed err=-3"));
     EXPECT_FALSE(fs::exists(dir / "t"));
 }
 
