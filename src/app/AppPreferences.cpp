@@ -232,26 +232,25 @@ void AppPreferences::setAudioPitchMode(const QString &mode) {
 }
 
 void AppPreferences::setLinkLayersEnabled(bool enabled) {
-    if (enabled == linkLayersEnabled_) return;
-    linkLayersEnabled_ = enabled;
-    SPDLOG_INFO("AppPreferences::setLinkLayersEnabled: {}", enabled);
-    Q_EMIT linkLayersEnabledChanged();
-    save();
+    setFlag(linkLayersEnabled_, enabled,
+            "AppPreferences::setLinkLayersEnabled: {}", &AppPreferences::linkLayersEnabledChanged);
 }
 
 void AppPreferences::setProxiesEnabled(bool enabled) {
-    if (enabled == proxiesEnabled_) return;
-    proxiesEnabled_ = enabled;
-    SPDLOG_INFO("AppPreferences::setProxiesEnabled: {}", enabled);
-    Q_EMIT proxiesEnabledChanged();
-    save();
+    setFlag(proxiesEnabled_, enabled,
+            "AppPreferences::setProxiesEnabled: {}", &AppPreferences::proxiesEnabledChanged);
 }
 
 void AppPreferences::setBackupUsedMaterials(bool enabled) {
-    if (enabled == backupUsedMaterials_) return;
-    backupUsedMaterials_ = enabled;
-    SPDLOG_INFO("AppPreferences::setBackupUsedMaterials: {}", enabled);
-    Q_EMIT backupUsedMaterialsChanged();
+    setFlag(backupUsedMaterials_, enabled,
+            "AppPreferences::setBackupUsedMaterials: {}", &AppPreferences::backupUsedMaterialsChanged);
+}
+
+void AppPreferences::setFlag(bool &field, bool value, const char *logFormat, void (AppPreferences::*changed)()) {
+    if (value == field) return;
+    field = value;
+    SPDLOG_INFO(fmt::runtime(logFormat), value);
+    Q_EMIT(this->*changed)();
     save();
 }
 

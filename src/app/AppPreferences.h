@@ -97,6 +97,10 @@ Q_SIGNALS:
     void projectsSaveRootChanged();
 
 private:
+    // The shared pattern of the plain switches: ignore an equal value, else
+    // store, log, signal and save.
+    void setFlag(bool &field, bool value, const char *logFormat, void (AppPreferences::*changed)());
+
     double defaultPhotoDurationSec_ = 3.0;
     QString mediaFillMode_ = QStringLiteral("fit");
     QString pipFillMode_ = QStringLiteral("default");

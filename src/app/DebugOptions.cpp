@@ -166,12 +166,18 @@ void DebugOptions::setPostFilterBetaOverride(double value) {
 void DebugOptions::resetPostFilterBetaOverride() { setPostFilterBetaOverride(-1.0); }
 
 void DebugOptions::setVideoCutoutEnabled(bool enabled) {
-    if (enabled == videoCutoutEnabled_) return;
-    videoCutoutEnabled_ = enabled;
-    g_videoCutoutEnabled.store(enabled, std::memory_order_relaxed);
-    SPDLOG_INFO("DebugOptions: videoCutoutEnabled = {}", enabled);
+    setSwitch(videoCutoutEnabled_, g_videoCutoutEnabled, enabled,
+              "DebugOptions: videoCutoutEnabled = {}", &DebugOptions::videoCutoutEnabledChanged);
+}
+
+void DebugOptions::setSwitch(bool &field, std::atomic<bool> &processWide, bool value, const char *logFormat,
+                             void (DebugOptions::*changed)()) {
+    if (value == field) return;
+    field = value;
+    processWide.store(value, std::memory_order_relaxed);
+    SPDLOG_INFO(fmt::runtime(logFormat), value);
     writeFile();
-    Q_EMIT videoCutoutEnabledChanged();
+    Q_EMIT(this->*changed)();
 }
 
 void DebugOptions::setVideoCutoutDeviceId(int id) {
@@ -201,30 +207,19 @@ void DebugOptions::setLogLevel(const QString &level) {
 }
 
 void DebugOptions::setShowBackupMaterialsOption(bool enabled) {
-    if (enabled == showBackupMaterialsOption_) return;
-    showBackupMaterialsOption_ = enabled;
-    g_showBackupMaterialsOption.store(enabled, std::memory_order_relaxed);
-    SPDLOG_INFO("DebugOptions: showBackupMaterialsOption = {}", enabled);
-    writeFile();
-    Q_EMIT showBackupMaterialsOptionChanged();
+    setSwitch(showBackupMaterialsOption_, g_showBackupMaterialsOption, enabled,
+              "DebugOptions: showBackupMaterialsOption = {}", &DebugOptions::showBackupMaterialsOptionChanged);
 }
 
 void DebugOptions::setImportProgressIncludesThumbnails(bool enabled) {
-    if (enabled == importProgressIncludesThumbnails_) return;
-    importProgressIncludesThumbnails_ = enabled;
-    g_importProgressIncludesThumbnails.store(enabled, std::memory_order_relaxed);
-    SPDLOG_INFO("DebugOptions: importProgressIncludesThumbnails = {}", enabled);
-    writeFile();
-    Q_EMIT importProgressIncludesThumbnailsChanged();
+    setSwitch(importProgressIncludesThumbnails_, g_importProgressIncludesThumbnails, enabled,
+              "DebugOptions: importProgressIncludesThumbnails = {}",
+              &DebugOptions::importProgressIncludesThumbnailsChanged);
 }
 
 void DebugOptions::setImportProgressIncludesProxy(bool enabled) {
-    if (enabled == importProgressIncludesProxy_) return;
-    importProgressIncludesProxy_ = enabled;
-    g_importProgressIncludesProxy.store(enabled, std::memory_order_relaxed);
-    SPDLOG_INFO("DebugOptions: importProgressIncludesProxy = {}", enabled);
-    writeFile();
-    Q_EMIT importProgressIncludesProxyChanged();
+    setSwitch(importProgressIncludesProxy_, g_importProgressIncludesProxy, enabled,
+              "DebugOptions: importProgressIncludesProxy = {}", &DebugOptions::importProgressIncludesProxyChanged);
 }
 
 void DebugOptions::setMockVersionEnabled(bool enabled) {

@@ -5,6 +5,7 @@
 // variable here) that its users read; the QObject mirrors them for the Debug
 // Options window and writes the file on every change.
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,10 @@ Q_SIGNALS:
 
 private:
     void writeFile() const;
+    // The shared pattern of the persisted switches: ignore an equal value,
+    // else store here and process-wide, log, rewrite ".env" and signal.
+    void setSwitch(bool &field, std::atomic<bool> &processWide, bool value, const char *logFormat,
+                   void (DebugOptions::*changed)());
 
     double postFilterBetaOverride_ = -1.0;
     bool videoCutoutEnabled_ = true;

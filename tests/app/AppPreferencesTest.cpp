@@ -176,6 +176,10 @@ TEST_F(AppPreferencesTest, EqualValuesNeitherSignalNorWrite) {
     EXPECT_EQ(link.count(), 0);
     EXPECT_FALSE(fs::exists(path_));
 
+    LogCapture log;
+    prefs.setLinkLayersEnabled(false);
+    EXPECT_TRUE(log.contains("AppPreferences::setLinkLayersEnabled: false", spdlog::level::info));
+    EXPECT_EQ(link.count(), 1);
     prefs.setDefaultPhotoDurationSec(12);
     EXPECT_EQ(photo.count(), 1);
     EXPECT_DOUBLE_EQ(prefs.defaultPhotoDurationSec(), 10.0);

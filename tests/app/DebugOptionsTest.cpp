@@ -189,8 +189,10 @@ TEST_F(DebugOptionsTest, SettersStoreNormaliseRewriteAndSignal) {
     EXPECT_EQ(device.count(), 1);
     EXPECT_EQ(jx::core::cutout::videoCutoutDeviceId(), 2);
 
+    LogCapture log;
     options.setVideoCutoutEnabled(false);
     options.setImportProgressIncludesProxy(true);
+    EXPECT_TRUE(log.contains("DebugOptions: videoCutoutEnabled = false", spdlog::level::info));
     EXPECT_FALSE(DebugOptions::currentVideoCutoutEnabled());
     EXPECT_TRUE(DebugOptions::currentImportProgressIncludesProxy());
     EXPECT_EQ(fileText(), std::string(kHeader) +
