@@ -327,28 +327,6 @@ int extractPlanned(unzFile uf, const std::vector<PlannedEntry> &plan, const fs::
 
 } // namespace
 
-int zipResultFromError(int error) {
-    switch (error) {
-    case kZipOk:
-    case kZipEndOfList:
-        return kZipExtractOk;
-    case kZipPasswordError:
-    case kZipCryptError:
-        return kZipExtractBadPassword;
-    case kZipCrcError:
-    case kZipInternalError:
-    case kZipFormatError:
-    case kZipVersionError:
-    case kZipBufError:
-    case kZipDataError:
-        return kZipExtractDamaged;
-    default:
-        return kZipExtractFailed;
-    }
-}
-
-std::string widePathToUtf8(const fs::path &path) { return path.string(); }
-
 bool isPathWithin(const fs::path &base, const fs::path &candidate) {
     const fs::path relative = candidate.lexically_normal().lexically_relative(base.lexically_normal());
     if (relative.empty()) return false;
