@@ -164,7 +164,9 @@ TEST_F(DebugOptionsTest, LogLevelFromFileAndEnvironmentPrecedence) {
         jx::setDefaultLogLevel(c.runningLevel);
         applyFile(std::string("JX_DEBUG_LOG_LEVEL=") + c.fileLevel + "\n");
         EXPECT_EQ(jx::defaultLogLevel(), c.expectedLevel) << c.fileLevel << " env " << (c.env ? c.env : "-");
-        if (c.message) EXPECT_TRUE(log.contains(c.message)) << c.message;
+        if (c.message) {
+            EXPECT_TRUE(log.contains(c.message)) << c.message;
+        }
     }
 }
 

@@ -139,7 +139,9 @@ TEST(BuiltinFileFilters, PatternSetsFitTogether) {
     EXPECT_FALSE(patterns(jx::kAudioFileFilter).contains(QStringLiteral("*.gif")));
     // Every video pattern but gif is also accepted as audio.
     for (const QString &p : patterns(jx::kVideoFileFilter))
-        if (p != QLatin1String("*.gif")) EXPECT_TRUE(patterns(jx::kAudioFileFilter).contains(p)) << p.toStdString();
+        if (p != QLatin1String("*.gif")) {
+            EXPECT_TRUE(patterns(jx::kAudioFileFilter).contains(p)) << p.toStdString();
+        }
     EXPECT_EQ(jx::kTargetDirectoryScheme.size(), 21u);
     EXPECT_EQ(jx::kStickerPayloadSuffixes.size(), 9);
 }
