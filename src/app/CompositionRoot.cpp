@@ -5,18 +5,43 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtQml/qqml.h>
 
+#include "app/AppPreferences.h"
+#include "app/DebugOptions.h"
+#include "core/AppSettings.h"
+#include "utils/I18nManager.h"
 #include "utils/Log.h"
 
 namespace jx {
 
 CompositionRoot::CompositionRoot(QObject *parent) : QObject(parent) {}
 
-CompositionRoot::~CompositionRoot() { SPDLOG_INFO("[{}] enter", "~CompositionRoot"); }
+CompositionRoot::~CompositionRoot() {
+    SPDLOG_INFO("[{}] enter", "~CompositionRoot");
+    SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
+    // The members go in reverse declaration order: preferences last.
+}
 
 int CompositionRoot::boot(QQmlApplicationEngine &engine) {
-    engine.rootContext()->setContextProperty(QStringLiteral("appDirUrl"),
-                                             QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    // Translations first: every object created below may translate texts.
+    I18nManager::instance()->initialize(AppPreferences::loadUiLanguageFromDisk(), QString());
+
+    preferences_ = std::make_unique<AppPreferences>(this);
+    settings_ = std::make_unique<AppSettings>(this);
+    debugOptions_ = std::make_unique<DebugOptions>(this);
+
+    qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
+    qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
+
+    QQmlContext *context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
+    context->setContextProperty(QStringLiteral("appDirUrl"),
+                                QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+
+    engine.setInitialProperties({
+        {QStringLiteral("appPreferences"), QVariant::fromValue(preferences_.get())},
+    });
 
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, this,

@@ -1,12 +1,19 @@
 #pragma once
 // Builds the application's object graph once, hands it to QML, and owns it
-// until the process ends.
+// until the process ends. Members are declared in creation order; they are
+// destroyed in reverse, so every collaborator outlives its users.
+
+#include <memory>
 
 #include <QObject>
 
 class QQmlApplicationEngine;
 
 namespace jx {
+
+class AppPreferences;
+class AppSettings;
+class DebugOptions;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -25,7 +32,14 @@ public:
     void setBackgroundPaused(bool paused);
     bool backgroundPaused() const { return backgroundPaused_; }
 
+    AppPreferences *preferences() const { return preferences_.get(); }
+    AppSettings *settings() const { return settings_.get(); }
+    DebugOptions *debugOptions() const { return debugOptions_.get(); }
+
 private:
+    std::unique_ptr<AppPreferences> preferences_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<DebugOptions> debugOptions_;
     bool backgroundPaused_ = false;
 };
 

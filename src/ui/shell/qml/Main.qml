@@ -13,6 +13,9 @@ ApplicationWindow {
     title: "DE Zoruza"
     color: "#16161a"
 
+    // Handed over by the composition root; QML never creates its own.
+    required property var appPreferences
+
     Rectangle {
         id: titleBar
         anchors { left: parent.left; right: parent.right; top: parent.top }

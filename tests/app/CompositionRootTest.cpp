@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "app/AppPreferences.h"
+#include "app/CompositionRoot.h"
+#include "app/DebugOptions.h"
+#include "core/AppSettings.h"
+#include "utils/I18nManager.h"
+
+Q_IMPORT_QML_PLUGIN(JXPlugin)
+
+namespace {
+
+TEST(CompositionRoot, BootHandsServicesToQml) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto root = std::make_unique<jx::CompositionRoot>();
+    {
+        QQmlApplicationEngine engine;
+        ASSERT_EQ(root->boot(engine), 0);
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        QObject *main = engine.rootObjects().first();
+        EXPECT_EQ(main->property("appPreferences").value<QObject *>(), root->preferences());
+        EXPECT_EQ(engine.rootContext()->contextProperty("i18n").value<QObject *>(), I18nManager::instance());
+        EXPECT_TRUE(engine.rootContext()->contextProperty("appDirUrl").toUrl().isLocalFile());
+
+        // The singletons reach QML as the very objects the root owns.
+        QQmlComponent probe(&engine);
+        probe.setData("import QtQuick\nimport JX\nQtObject { property var s: AppSettings; property var d: DebugOptions }",
+                      QUrl());
+        std::unique_ptr<QObject> obj(probe.create());
+        ASSERT_TRUE(obj) << probe.errorString().toStdString();
+        EXPECT_EQ(obj->property("s").value<QObject *>(), root->settings());
+        EXPECT_EQ(obj->property("d").value<QObject *>(), root->debugOptions());
+    }
+    // The engine goes first, then the root with everything it owns.
+    root.reset();
+}
+
+} // namespace
