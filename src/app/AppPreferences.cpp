@@ -198,37 +198,31 @@ void AppPreferences::setDefaultPhotoDurationSec(double seconds) {
     save();
 }
 
-void AppPreferences::setMediaFillMode(const QString &mode) {
-    if (mode != QLatin1String("fill") && mode != QLatin1String("fit")) {
-        SPDLOG_WARN("AppPreferences::setMediaFillMode: ignoring invalid id '{}'", mode);
+void AppPreferences::setMode(QString &field, const QString &mode, const QStringList &accepted, const char *setter,
+                             void (AppPreferences::*changed)()) {
+    if (!accepted.contains(mode)) {
+        SPDLOG_WARN("AppPreferences::{}: ignoring invalid id '{}'", setter, mode);
         return;
     }
-    if (mode == mediaFillMode_) return;
-    mediaFillMode_ = mode;
-    Q_EMIT mediaFillModeChanged();
+    if (mode == field) return;
+    field = mode;
+    Q_EMIT(this->*changed)();
     save();
+}
+
+void AppPreferences::setMediaFillMode(const QString &mode) {
+    setMode(mediaFillMode_, mode, {QStringLiteral("fill"), QStringLiteral("fit")}, "setMediaFillMode",
+            &AppPreferences::mediaFillModeChanged);
 }
 
 void AppPreferences::setPipFillMode(const QString &mode) {
-    if (mode != QLatin1String("default") && mode != QLatin1String("fill") && mode != QLatin1String("fit")) {
-        SPDLOG_WARN("AppPreferences::setPipFillMode: ignoring invalid id '{}'", mode);
-        return;
-    }
-    if (mode == pipFillMode_) return;
-    pipFillMode_ = mode;
-    Q_EMIT pipFillModeChanged();
-    save();
+    setMode(pipFillMode_, mode, {QStringLiteral("default"), QStringLiteral("fill"), QStringLiteral("fit")},
+            "setPipFillMode", &AppPreferences::pipFillModeChanged);
 }
 
 void AppPreferences::setAudioPitchMode(const QString &mode) {
-    if (mode != QLatin1String("follow") && mode != QLatin1String("remain")) {
-        SPDLOG_WARN("AppPreferences::setAudioPitchMode: ignoring invalid id '{}'", mode);
-        return;
-    }
-    if (mode == audioPitchMode_) return;
-    audioPitchMode_ = mode;
-    Q_EMIT audioPitchModeChanged();
-    save();
+    setMode(audioPitchMode_, mode, {QStringLiteral("follow"), QStringLiteral("remain")}, "setAudioPitchMode",
+            &AppPreferences::audioPitchModeChanged);
 }
 
 void AppPreferences::setLinkLayersEnabled(bool enabled) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace jx {
 
@@ -100,6 +101,10 @@ private:
     // The shared pattern of the plain switches: ignore an equal value, else
     // store, log, signal and save.
     void setFlag(bool &field, bool value, const char *logFormat, void (AppPreferences::*changed)());
+    // The same for the mode strings, which must be one of the accepted ids
+    // (exact case) or are refused with a warning naming the setter.
+    void setMode(QString &field, const QString &mode, const QStringList &accepted, const char *setter,
+                 void (AppPreferences::*changed)());
 
     double defaultPhotoDurationSec_ = 3.0;
     QString mediaFillMode_ = QStringLiteral("fit");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +50,18 @@ TEST(RegionHelper, OnlyMainlandChinaCounts) {
     EXPECT_FALSE(jx::RegionHelper::isChinaRegionFor("HK"));
     EXPECT_FALSE(jx::RegionHelper::isChinaRegionFor("TW"));
     EXPECT_FALSE(jx::RegionHelper::isChinaRegionFor("cn"));
+
+    // Through the environment: the region decides, not the display language.
+    jx::RegionHelper helper;
+    setenv("LC_ADDRESS", "zh_CN.UTF-8", 1);
+    setenv("LC_ALL", "", 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_TRUE(helper.isChinaRegion());
+    setenv("LC_ADDRESS", "zh_HK.UTF-8", 1);
+    EXPECT_FALSE(helper.isChinaRegion());
+    unsetenv("LC_ADDRESS"); // back to the test environment's locale
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LANG", "C.UTF-8", 1);
 }
 
 // A sysfs tree whose dev/block entry for the device of a real folder points
