@@ -5,39 +5,20 @@
 
 #include "project/EffectStates.h"
 #include "project/JsonFieldAccess.h"
+#include "project/RecordJsonTestUtil.h"
 #include "support/LogCapture.h"
 
 using jx::json;
+using jx::test::readRecord;
+using jx::test::roundTripRecord;
+using jx::test::writeRecord;
 using jx::test::LogCapture;
 
-namespace {
-
-template <typename T>
-T read(const json &j) {
-    T record;
-    jx::from_json(j, record);
-    return record;
-}
-
-template <typename T>
-json write(const T &record) {
-    json j;
-    jx::to_json(j, record);
-    return j;
-}
-
-template <typename T>
-json roundTrip(const json &j) {
-    return write(read<T>(j));
-}
-
-} // namespace
-
 TEST(EffectStates, FilterIdFallsBackToOlderKey) {
-    EXPECT_EQ(read<jx::FilterState>(json::parse(R"({"id": 42})")).filterId, 42);
-    EXPECT_EQ(read<jx::FilterState>(json::parse(R"({"filterId": 7, "id": 42})")).filterId, 7);
-    EXPECT_EQ(read<jx::FilterState>(json::parse(R"({"filterId": 0, "id": 42})")).filterId, 42);
-    const json j = roundTrip<jx::FilterState>(json::parse(R"({"id": 42})"));
+    EXPECT_EQ(readRecord<jx::FilterState>(json::parse(R"({"id": 42})")).filterId, 42);
+    EXPECT_EQ(readRecord<jx::FilterState>(json::parse(R"({"filterId": 7, "id": 42})")).filterId, 7);
+    EXPECT_EQ(readRecord<jx::FilterState>(json::parse(R"({"filterId": 0, "id": 42})")).filterId, 42);
+    const json j = roundTripRecord<jx::FilterState>(json::parse(R"({"id": 42})"));
     EXPECT_EQ(j["filterId"], 42);
     EXPECT_FALSE(j.contains("id"));
 }
@@ -65,35 +46,35 @@ TEST(EffectStates, FilterAdjustArray) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        const json written = roundTrip<jx::FilterState>(json{{"adjustArray", json::parse(c.stored)}});
+        const json written = roundTripRecord<jx::FilterState>(json{{"adjustArray", json::parse(c.stored)}});
         if (*c.expected == '\0')
             EXPECT_FALSE(written.contains("adjustArray"));
         else
             EXPECT_EQ(written["adjustArray"], json::parse(c.expected));
     }
 
-    const auto f = read<jx::FilterState>(json::parse(R"({"adjustArray": [{"name": "Sharpen", "value": 0.3}]})"));
+    const auto f = readRecord<jx::FilterState>(json::parse(R"({"adjustArray": [{"name": "Sharpen", "value": 0.3}]})"));
     ASSERT_EQ(f.adjustments.size(), 1u);
     EXPECT_EQ(f.adjustments[0], (std::pair<std::string, double>{"sharpness", 0.3}));
 }
 
 TEST(EffectStates, FilterPathIsProjectRelative) {
     jx::ScopedProjectDirectory scope("/p/proj");
-    const auto f = read<jx::FilterState>(json::parse(R"({"path": "jxTargetDirectory:///Filters\\a.cube"})"));
+    const auto f = readRecord<jx::FilterState>(json::parse(R"({"path": "jxTargetDirectory:///Filters\\a.cube"})"));
     EXPECT_EQ(f.path, "/p/proj/Filters/a.cube");
-    EXPECT_EQ(write(f)["path"], "jxTargetDirectory:///Filters/a.cube");
+    EXPECT_EQ(writeRecord(f)["path"], "jxTargetDirectory:///Filters/a.cube");
 }
 
 TEST(EffectStates, AdjustmentsWriteNullWhenAllZero) {
-    EXPECT_TRUE(write(jx::FilterAdjustments{}).is_null());
+    EXPECT_TRUE(writeRecord(jx::FilterAdjustments{}).is_null());
     const json stored = json::parse(R"({"tempture": -0.5, "noiseReduction": 0.25,
         "hslValueMap": {"violet": {"h": 0.1, "s": 0.0, "l": 0.0}, "red": {"h": 0.0, "s": 0.0, "l": 0.0}}})");
-    const auto a = read<jx::FilterAdjustments>(stored);
+    const auto a = readRecord<jx::FilterAdjustments>(stored);
     EXPECT_EQ(a.tempture, -0.5);
     EXPECT_EQ(a.hsl[6].h, 0.1);
     json expected = stored;
     expected["hslValueMap"].erase("red"); // an all-zero band is not written
-    EXPECT_EQ(write(a), expected);
+    EXPECT_EQ(writeRecord(a), expected);
 }
 
 TEST(EffectStates, MaskWireCodes) {
@@ -109,33 +90,33 @@ TEST(EffectStates, MaskWireCodes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        const auto m = read<jx::MaskModel>(json{{"type", c.code}});
+        const auto m = readRecord<jx::MaskModel>(json{{"type", c.code}});
         EXPECT_EQ(m.type, c.type);
         EXPECT_EQ(m.isForward, c.inverted);
         if (c.type != 0)
-            EXPECT_EQ(write(m)["type"], c.code);
+            EXPECT_EQ(writeRecord(m)["type"], c.code);
     }
     jx::MaskModel rect;
     rect.type = 4;
     rect.isForward = true;
-    EXPECT_EQ(write(rect)["type"], 8);
+    EXPECT_EQ(writeRecord(rect)["type"], 8);
     rect.type = 99; // not a shape
-    EXPECT_EQ(write(rect)["type"], 0);
+    EXPECT_EQ(writeRecord(rect)["type"], 0);
 }
 
 TEST(EffectStates, MaskKeepsHistoricalKeySpelling) {
-    const auto m = read<jx::MaskModel>(json::parse(R"({"type": 7, "areaHight": 0.25})"));
+    const auto m = readRecord<jx::MaskModel>(json::parse(R"({"type": 7, "areaHight": 0.25})"));
     EXPECT_EQ(m.areaHight, 0.25);
-    const json j = write(m);
+    const json j = writeRecord(m);
     EXPECT_EQ(j["areaHight"], 0.25);
     EXPECT_FALSE(j.contains("flipHorizontal"));
     EXPECT_FALSE(j.contains("customSVGContent"));
 }
 
 TEST(EffectStates, MosaicArea) {
-    EXPECT_EQ(write(jx::MosaicModel{}), json::parse(R"({"type": 1, "size": 20.0})"));
+    EXPECT_EQ(writeRecord(jx::MosaicModel{}), json::parse(R"({"type": 1, "size": 20.0})"));
     const json stored = json::parse(R"({"type": 3, "size": 5.0, "mask": {"uuid": "u", "width": 0, "height": 64}})");
-    const json written = roundTrip<jx::MosaicModel>(stored);
+    const json written = roundTripRecord<jx::MosaicModel>(stored);
     EXPECT_EQ(written["mask"], json::parse(R"({"uuid": "u", "svgContent": "", "height": 64})"));
 }
 
@@ -144,11 +125,11 @@ TEST(EffectStates, MagnifierBorder) {
     ASSERT_TRUE(fresh.border.has_value());
     EXPECT_EQ(*fresh.border, (jx::BorderModel{"FFFFFFFF", 40.0, 1}));
 
-    EXPECT_FALSE(read<jx::MagnifierModel>(json::object()).border.has_value());
-    const auto m = read<jx::MagnifierModel>(json::parse(R"({"border": {"hexColor": "00FF00FF"}})"));
+    EXPECT_FALSE(readRecord<jx::MagnifierModel>(json::object()).border.has_value());
+    const auto m = readRecord<jx::MagnifierModel>(json::parse(R"({"border": {"hexColor": "00FF00FF"}})"));
     ASSERT_TRUE(m.border.has_value());
     EXPECT_EQ(m.border->width, 40.0); // the lens form's default
-    EXPECT_EQ(write(m)["border"], json::parse(R"({"hexColor": "00FF00FF", "width": 40.0, "drawType": 1})"));
+    EXPECT_EQ(writeRecord(m)["border"], json::parse(R"({"hexColor": "00FF00FF", "width": 40.0, "drawType": 1})"));
 
     jx::BorderModel keyframeBorder;
     jx::keyframeBorderFromJson(json::parse(R"({"hexColor": "00FF00FF"})"), keyframeBorder);
@@ -171,18 +152,18 @@ TEST(EffectStates, BackgroundColour) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(read<jx::BackgroundModel>(json::parse(c.json)).color, c.colour);
+        EXPECT_EQ(readRecord<jx::BackgroundModel>(json::parse(c.json)).color, c.colour);
     }
-    const json j = write(jx::BackgroundModel{});
+    const json j = writeRecord(jx::BackgroundModel{});
     EXPECT_EQ(j["color"], -16777216);
     EXPECT_TRUE(j["color"].is_number_integer() && !j["color"].is_number_unsigned());
 }
 
 TEST(EffectStates, BlurCentreOnlyForRadial) {
-    const json gaussian = roundTrip<jx::BlurState>(json::parse(R"({"type": 1, "centerX": 0.3})"));
+    const json gaussian = roundTripRecord<jx::BlurState>(json::parse(R"({"type": 1, "centerX": 0.3})"));
     EXPECT_FALSE(gaussian.contains("centerX"));
-    EXPECT_EQ(read<jx::BlurState>(gaussian).centerX, 0.5);
-    const json radial = roundTrip<jx::BlurState>(json::parse(R"({"type": 4, "centerX": 0.3})"));
+    EXPECT_EQ(readRecord<jx::BlurState>(gaussian).centerX, 0.5);
+    const json radial = roundTripRecord<jx::BlurState>(json::parse(R"({"type": 4, "centerX": 0.3})"));
     EXPECT_EQ(radial["centerX"], 0.3);
     EXPECT_EQ(radial["centerY"], 0.5);
 }
@@ -198,13 +179,13 @@ TEST(EffectStates, FrameShapeValidity) {
         {R"({"identifier": "abc", "ratioWidth": 16, "ratioHeight": 9})", true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(read<jx::FrameSvgInfo>(json::parse(c.json)).valid, c.valid) << c.json;
+        EXPECT_EQ(readRecord<jx::FrameSvgInfo>(json::parse(c.json)).valid, c.valid) << c.json;
     // The record's own writer writes all six keys, image path as stored.
     jx::ScopedProjectDirectory scope("/p/proj");
     jx::FrameSvgInfo f;
     f.imagePath = "/p/proj/Asset/f.svg";
-    EXPECT_EQ(write(f).size(), 6u);
-    EXPECT_EQ(write(f)["imagePath"], "/p/proj/Asset/f.svg");
+    EXPECT_EQ(writeRecord(f).size(), 6u);
+    EXPECT_EQ(writeRecord(f)["imagePath"], "/p/proj/Asset/f.svg");
 }
 
 TEST(EffectStates, PhotoCutoutAndBackgroundPathsAreProjectRelative) {
@@ -212,12 +193,12 @@ TEST(EffectStates, PhotoCutoutAndBackgroundPathsAreProjectRelative) {
     jx::PhotoCutoutState p;
     p.maskPath = "/p/proj/Cutout/m.png";
     p.imagePath = "/elsewhere/p.png";
-    const json j = write(p);
+    const json j = writeRecord(p);
     EXPECT_EQ(j["maskPath"], "jxTargetDirectory:///Cutout/m.png");
     EXPECT_EQ(j["imagePath"], "/elsewhere/p.png");
-    EXPECT_EQ(read<jx::PhotoCutoutState>(j), p);
+    EXPECT_EQ(readRecord<jx::PhotoCutoutState>(j), p);
 
     jx::BackgroundModel b;
     b.imagePath = "/p/proj/Asset/bg.png";
-    EXPECT_EQ(write(b)["imagePath"], "jxTargetDirectory:///Asset/bg.png");
+    EXPECT_EQ(writeRecord(b)["imagePath"], "jxTargetDirectory:///Asset/bg.png");
 }

@@ -4,26 +4,16 @@
 
 #include "project/JsonFieldAccess.h"
 #include "project/Keyframe.h"
+#include "project/RecordJsonTestUtil.h"
 #include "support/LogCapture.h"
 
 using jx::json;
+using jx::test::readRecord;
+using jx::test::roundTripRecord;
+using jx::test::writeRecord;
 using jx::test::LogCapture;
 
 namespace {
-
-template <typename T>
-T read(const json &j) {
-    T record;
-    jx::from_json(j, record);
-    return record;
-}
-
-template <typename T>
-json write(const T &record) {
-    json j;
-    jx::to_json(j, record);
-    return j;
-}
 
 std::vector<int64_t> offsets(const jx::KeyframeContext &c) {
     std::vector<int64_t> out;
@@ -35,7 +25,7 @@ std::vector<int64_t> offsets(const jx::KeyframeContext &c) {
 } // namespace
 
 TEST(KeyframeRecords, KeyframesAreSortedByTimeAndEqualTimesKeepStoredOrder) {
-    const auto c = read<jx::KeyframeContext>(json::parse(R"({"keyframeArray": [
+    const auto c = readRecord<jx::KeyframeContext>(json::parse(R"({"keyframeArray": [
         {"timeOffsetUs": 500000, "type": 1}, {"timeOffsetUs": 0, "type": 2},
         {"timeOffsetUs": 250000, "type": 3}, {"timeOffsetUs": 250000, "type": 4},
         {"timeOffsetUs": 250000, "type": 5}, {"timeOffsetUs": 0, "type": 6}]})"));
@@ -49,7 +39,7 @@ TEST(KeyframeRecords, KeyframesAreSortedByTimeAndEqualTimesKeepStoredOrder) {
     json many = json::array();
     for (int i = 0; i < 64; ++i)
         many.push_back({{"timeOffsetUs", (i * 7) % 4}, {"type", i}});
-    const auto big = read<jx::KeyframeContext>(json{{"keyframeArray", many}});
+    const auto big = readRecord<jx::KeyframeContext>(json{{"keyframeArray", many}});
     for (std::size_t i = 1; i < big.keyframeArray.size(); ++i) {
         const jx::Keyframe &a = big.keyframeArray[i - 1];
         const jx::Keyframe &b = big.keyframeArray[i];
@@ -57,8 +47,8 @@ TEST(KeyframeRecords, KeyframesAreSortedByTimeAndEqualTimesKeepStoredOrder) {
     }
 
     // Written in that order, and a second read keeps it.
-    const json written = write(c);
-    EXPECT_EQ(read<jx::KeyframeContext>(written), c);
+    const json written = writeRecord(c);
+    EXPECT_EQ(readRecord<jx::KeyframeContext>(written), c);
     EXPECT_EQ(written["keyframeArray"][0]["type"], 2);
 }
 
@@ -69,17 +59,17 @@ TEST(KeyframeRecords, CurveCodes) {
     };
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{7, 0}, Case{-1, 0}, Case{101, 0}}) {
         SCOPED_TRACE(c.stored);
-        const auto k = read<jx::Keyframe>(json{{"interpolateType", c.stored}});
+        const auto k = readRecord<jx::Keyframe>(json{{"interpolateType", c.stored}});
         EXPECT_EQ(k.interpolateType, c.effective);
-        EXPECT_EQ(write(k)["interpolateType"], c.stored); // a catalogue curve survives
+        EXPECT_EQ(writeRecord(k)["interpolateType"], c.stored); // a catalogue curve survives
     }
 }
 
 TEST(KeyframeRecords, DefaultsAndConditionalKeys) {
-    const auto k = read<jx::Keyframe>(json::object());
+    const auto k = readRecord<jx::Keyframe>(json::object());
     EXPECT_EQ(k, jx::Keyframe{});
     EXPECT_EQ(k.borderModel.width, 0.0);
-    const json j = write(k);
+    const json j = writeRecord(k);
     EXPECT_EQ(j["filterIntensity"], 1.0);
     EXPECT_EQ(j["borderModel"], json::parse(R"({"hexColor": "FFFFFFFF", "width": 0.0})"));
     for (const char *absent : {"blur", "scaleX", "volume", "color", "curvePoints", "filterAdjust", "sizePercentX"})
@@ -105,26 +95,26 @@ TEST(KeyframeRecords, DefaultsAndConditionalKeys) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(write(read<jx::Keyframe>(json::parse(c.json))).contains(c.key), c.written);
+        EXPECT_EQ(writeRecord(readRecord<jx::Keyframe>(json::parse(c.json))).contains(c.key), c.written);
     }
 }
 
 TEST(KeyframeRecords, ContextIsDefault) {
-    EXPECT_TRUE(read<jx::KeyframeContext>(json::object()).isDefault());
+    EXPECT_TRUE(readRecord<jx::KeyframeContext>(json::object()).isDefault());
     // A stored "original" equal to a new keyframe field for field is still default.
-    EXPECT_TRUE(read<jx::KeyframeContext>(write(jx::KeyframeContext{})).isDefault());
-    EXPECT_FALSE(read<jx::KeyframeContext>(json::parse(R"({"maskSVGInfo": {"s": 1}})")).isDefault());
-    EXPECT_FALSE(read<jx::KeyframeContext>(json::parse(R"({"original": {"alpha": 0.5}})")).isDefault());
-    EXPECT_FALSE(read<jx::KeyframeContext>(json::parse(R"({"keyframeArray": [{}]})")).isDefault());
+    EXPECT_TRUE(readRecord<jx::KeyframeContext>(writeRecord(jx::KeyframeContext{})).isDefault());
+    EXPECT_FALSE(readRecord<jx::KeyframeContext>(json::parse(R"({"maskSVGInfo": {"s": 1}})")).isDefault());
+    EXPECT_FALSE(readRecord<jx::KeyframeContext>(json::parse(R"({"original": {"alpha": 0.5}})")).isDefault());
+    EXPECT_FALSE(readRecord<jx::KeyframeContext>(json::parse(R"({"keyframeArray": [{}]})")).isDefault());
     // A mask SVG that is no object is not kept.
-    EXPECT_TRUE(read<jx::KeyframeContext>(json::parse(R"({"maskSVGInfo": "x"})")).isDefault());
+    EXPECT_TRUE(readRecord<jx::KeyframeContext>(json::parse(R"({"maskSVGInfo": "x"})")).isDefault());
 }
 
 TEST(KeyframeRecords, AnimatorKeepsUnknownKeys) {
     const json stored = json::parse(R"({"outItem": {"type": 2, "interval": 0.5}, "mobileCurve": [1, 2]})");
-    const auto a = read<jx::AnimatorParameters>(stored);
+    const auto a = readRecord<jx::AnimatorParameters>(stored);
     EXPECT_EQ(a.outItem, (jx::AnimatorItem{2, 0.5}));
-    const json written = write(a);
+    const json written = writeRecord(a);
     EXPECT_EQ(written["mobileCurve"], stored["mobileCurve"]);
     EXPECT_EQ(written["inItem"], json::parse(R"({"type": 0, "interval": 0.0})"));
     EXPECT_EQ(written["outItem"], stored["outItem"]);
@@ -132,14 +122,14 @@ TEST(KeyframeRecords, AnimatorKeepsUnknownKeys) {
     // Edits of the items win over the kept text.
     jx::AnimatorParameters edited = a;
     edited.outItem.type = 9;
-    EXPECT_EQ(write(edited)["outItem"]["type"], 9);
+    EXPECT_EQ(writeRecord(edited)["outItem"]["type"], 9);
 }
 
 TEST(KeyframeRecords, FxEntry) {
-    const auto f = read<jx::FxParameters>(
+    const auto f = readRecord<jx::FxParameters>(
         json::parse(R"({"uniqueKey": "fx.a", "length": 2, "params": {"amp": 0.5, "n": 3}, "price": -1})"));
     EXPECT_EQ(f.params, (std::map<std::string, double>{{"amp", 0.5}, {"n", 3.0}}));
-    const json j = write(f);
+    const json j = writeRecord(f);
     EXPECT_FALSE(j.contains("price")); // only a price above 0 is written
     EXPECT_EQ(j["length"], 2.0);
     EXPECT_TRUE(j["length"].is_number_float());

@@ -6,50 +6,36 @@
 #include "project/MediaInfo.h"
 #include "project/SliceRecords.h"
 #include "project/SvgSize.h"
+#include "project/RecordJsonTestUtil.h"
 
 using jx::json;
-
-namespace {
-
-template <typename T>
-T read(const json &j) {
-    T record;
-    jx::from_json(j, record);
-    return record;
-}
-
-template <typename T>
-json write(const T &record) {
-    json j;
-    jx::to_json(j, record);
-    return j;
-}
-
-} // namespace
+using jx::test::readRecord;
+using jx::test::roundTripRecord;
+using jx::test::writeRecord;
 
 TEST(SliceRecords, MediaInfoOlderPathKeyIsWrittenAsImagePath) {
     jx::ScopedProjectDirectory scope("/p/proj");
-    const auto m = read<jx::MediaInfo>(json::parse(R"({"videoPath": "jxTargetDirectory:///Asset/v.mp4"})"));
+    const auto m = readRecord<jx::MediaInfo>(json::parse(R"({"videoPath": "jxTargetDirectory:///Asset/v.mp4"})"));
     EXPECT_EQ(m.imagePath, "/p/proj/Asset/v.mp4");
-    const json j = write(m);
+    const json j = writeRecord(m);
     EXPECT_EQ(j["imagePath"], "jxTargetDirectory:///Asset/v.mp4");
     EXPECT_FALSE(j.contains("videoPath"));
     // "imagePath" wins when both are given.
-    EXPECT_EQ(read<jx::MediaInfo>(json::parse(R"({"imagePath": "/a", "videoPath": "/b"})")).imagePath, "/a");
+    EXPECT_EQ(readRecord<jx::MediaInfo>(json::parse(R"({"imagePath": "/a", "videoPath": "/b"})")).imagePath, "/a");
 }
 
 TEST(SliceRecords, MediaInfoWriteRules) {
-    const auto m = read<jx::MediaInfo>(json::parse(R"({"gopUs": -5, "fps": 0})"));
+    const auto m = readRecord<jx::MediaInfo>(json::parse(R"({"gopUs": -5, "fps": 0})"));
     EXPECT_EQ(m.gopUs, -5);
     EXPECT_EQ(m.type, 1002);
     EXPECT_EQ(m.imagePreviewFrameCount, 1);
-    const json j = write(m);
+    const json j = writeRecord(m);
     EXPECT_FALSE(j.contains("gopUs"));
     EXPECT_FALSE(j.contains("imagePreviewFrameCount"));
     EXPECT_TRUE(j["fps"].is_number_float());
     // Opaque values come back as the same JSON value; empty ones stay out.
     const json opaque = json::parse(R"({"resizeProperty": "abc", "aiResultInfo": {}, "frozenFrameSource": [0]})");
-    const json back = write(read<jx::MediaInfo>(opaque));
+    const json back = writeRecord(readRecord<jx::MediaInfo>(opaque));
     EXPECT_EQ(back["resizeProperty"], "abc");
     EXPECT_FALSE(back.contains("aiResultInfo"));
     EXPECT_EQ(back["frozenFrameSource"], json::array({0}));
@@ -64,18 +50,18 @@ TEST(SliceRecords, TransitionLoopLengthInSeconds) {
     for (const Case c : {Case{0.25, 250000, true}, Case{0.0000004, 0, false}, Case{1.0000005, 1000001, true},
                          Case{1e300, 0, false}}) {
         SCOPED_TRACE(c.seconds);
-        const auto t = read<jx::TransitionModel>(json{{"loopLength", c.seconds}});
+        const auto t = readRecord<jx::TransitionModel>(json{{"loopLength", c.seconds}});
         EXPECT_EQ(t.loopLengthUs, c.us);
-        EXPECT_EQ(write(t).contains("loopLength"), c.written);
+        EXPECT_EQ(writeRecord(t).contains("loopLength"), c.written);
     }
-    EXPECT_EQ(write(read<jx::TransitionModel>(json{{"loopLength", 0.25}}))["loopLength"], 0.25);
-    EXPECT_EQ(write(jx::TransitionModel{}), json::parse(R"({"type": 1000, "intervalUs": 0})"));
+    EXPECT_EQ(writeRecord(readRecord<jx::TransitionModel>(json{{"loopLength", 0.25}}))["loopLength"], 0.25);
+    EXPECT_EQ(writeRecord(jx::TransitionModel{}), json::parse(R"({"type": 1000, "intervalUs": 0})"));
 }
 
 TEST(SliceRecords, TransformWritesOnlyWhatDiffers) {
-    EXPECT_EQ(write(jx::TransformModel{}),
+    EXPECT_EQ(writeRecord(jx::TransformModel{}),
               json::parse(R"({"posXNorm": 0.5, "posYNorm": 0.5, "scale": 1.0, "rotationDeg": 0.0})"));
-    const json j = write(read<jx::TransformModel>(json::parse(R"({"gridPosition": 0, "pipBaseRectVersion": 2})")));
+    const json j = writeRecord(readRecord<jx::TransformModel>(json::parse(R"({"gridPosition": 0, "pipBaseRectVersion": 2})")));
     EXPECT_EQ(j["gridPosition"], 0);
     EXPECT_EQ(j["pipBaseRectVersion"], 2);
 }

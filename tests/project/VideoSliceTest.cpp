@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "project/JsonFieldAccess.h"
+#include "project/RecordJsonTestUtil.h"
 #include "project/VideoSlice.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -14,19 +15,9 @@ using jx::test::LogCapture;
 
 namespace {
 
-VideoSlice readSlice(const json &j) {
-    VideoSlice s;
-    jx::from_json(j, s);
-    return s;
-}
-
-json writeSlice(const VideoSlice &s) {
-    json j;
-    jx::to_json(j, s);
-    return j;
-}
-
-json roundTrip(const json &j) { return writeSlice(readSlice(j)); }
+VideoSlice readSlice(const json &j) { return jx::test::readRecord<VideoSlice>(j); }
+json writeSlice(const VideoSlice &s) { return jx::test::writeRecord(s); }
+json roundTrip(const json &j) { return jx::test::roundTripRecord<VideoSlice>(j); }
 
 } // namespace
 
