@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "project/JsonFieldAccess.h"
+#include "project/RecordReadHelpers.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -134,7 +135,7 @@ void from_json(const json &j, FilterState &f) {
             others.push_back(entry);
     }
     if (!others.empty())
-        f.otherAdjustEntries = others.dump();
+        f.otherAdjustEntries = compactText(others);
 }
 
 void to_json(json &j, const FilterState &f) {

@@ -200,7 +200,7 @@ void from_json(const json &j, AnimatorParameters &a) {
         from_json(*item, a.outItem);
     if (const json *item = subRecordMember(j, "overallItem"))
         from_json(*item, a.overallItem);
-    a.rawJson = j.is_object() ? j.dump() : std::string();
+    a.rawJson = j.is_object() ? compactText(j) : std::string();
 }
 
 void to_json(json &j, const AnimatorParameters &a) {

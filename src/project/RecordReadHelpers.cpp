@@ -4,6 +4,10 @@
 
 namespace jx {
 
+std::string compactText(const json &value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 const json *objectMember(const json &object, std::string_view key) {
     const json *v = findMember(object, key);
     if (!v)
@@ -26,7 +30,7 @@ std::string compactObjectText(const json &object, std::string_view key, bool all
     if (!v)
         return {};
     if (v->is_object() || (allowArray && v->is_array()))
-        return v->dump();
+        return compactText(*v);
     logTypeRepair(key, std::string(allowArray ? "type must be object or array, but is " : "type must be object, but is ") +
                            v->type_name());
     return {};

@@ -9,6 +9,11 @@
 
 namespace jx {
 
+// Compact JSON text of a value, keys sorted. Never throws: a string that is
+// not valid UTF-8 (only possible for values built in memory) has the bad
+// bytes replaced.
+std::string compactText(const nlohmann::json &value);
+
 // The member when it holds a JSON object; nullptr when absent or of another
 // kind (a present member of another kind is logged as a repair).
 const nlohmann::json *objectMember(const nlohmann::json &object, std::string_view key);

@@ -162,7 +162,7 @@ void from_json(const json &j, CutoutState &c) {
     c.fallbackMasksDirectory = valueOr(j, "fallbackMasksDirectory", d.fallbackMasksDirectory);
     c.feather = valueOr(j, "feather", d.feather);
     c.expand = valueOr(j, "expand", d.expand);
-    c.rawJson = j.is_object() ? j.dump() : std::string();
+    c.rawJson = j.is_object() ? compactText(j) : std::string();
 }
 
 void to_json(json &j, const CutoutState &c) {
@@ -190,7 +190,7 @@ void readCutoutStroke(const json &j, CutoutStrokeState &s, bool keepRaw) {
     s.size = valueOr(j, "size", d.size);
     s.distance = valueOr(j, "distance", d.distance);
     s.hexColor = valueOr(j, "hexColor", d.hexColor);
-    s.rawJson = (keepRaw && j.is_object()) ? j.dump() : std::string();
+    s.rawJson = (keepRaw && j.is_object()) ? compactText(j) : std::string();
 }
 
 json writeCutoutStroke(const CutoutStrokeState &s) {

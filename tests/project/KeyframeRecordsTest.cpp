@@ -125,6 +125,16 @@ TEST(KeyframeRecords, AnimatorKeepsUnknownKeys) {
     EXPECT_EQ(writeRecord(edited)["outItem"]["type"], 9);
 }
 
+TEST(KeyframeRecords, KeptTextOfAValueBuiltInMemoryNeverThrows) {
+    // Values from the parser are valid UTF-8; one built in memory (the mobile
+    // project translator builds some) may not be, and must not end the read.
+    const json built = {{"inItem", {{"type", 1}}}, {"label", std::string("bad \xff byte")}};
+    jx::AnimatorParameters a;
+    EXPECT_NO_THROW(jx::from_json(built, a));
+    EXPECT_EQ(a.inItem.type, 1);
+    EXPECT_NO_THROW(writeRecord(a));
+}
+
 TEST(KeyframeRecords, FxEntry) {
     const auto f = readRecord<jx::FxParameters>(
         json::parse(R"({"uniqueKey": "fx.a", "length": 2, "params": {"amp": 0.5, "n": 3}, "price": -1})"));
