@@ -66,9 +66,11 @@ function(jx_add_area_tests area)
     target_link_libraries(jx_${area}_gl_tests PRIVATE jx_test_support ${ARG_DEPS})
     set_target_properties(jx_${area}_gl_tests PROPERTIES AUTOMOC ON)
     jx_apply_common(jx_${area}_gl_tests)
+    # The GL driver (llvmpipe) unloads with allocations LeakSanitizer cannot
+    # attribute; leak checks of our own code run in the offscreen suites.
     add_test(NAME ${area}.gl
              COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
-                     env QT_QPA_PLATFORM=xcb $<TARGET_FILE:jx_${area}_gl_tests>)
+                     env QT_QPA_PLATFORM=xcb JX_TEST_OPENGL=1 ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:jx_${area}_gl_tests>)
     set_tests_properties(${area}.gl PROPERTIES LABELS "${area};gl" TIMEOUT 600)
   endif()
 endfunction()

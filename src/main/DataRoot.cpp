@@ -23,7 +23,11 @@ std::filesystem::path fallbackLogsDir() {
 }
 
 QString builtinAssetRoot(const QString &name) {
-    QDir dir(QCoreApplication::applicationDirPath());
+    return builtinAssetRootIn(QCoreApplication::applicationDirPath(), name);
+}
+
+QString builtinAssetRootIn(const QString &appDir, const QString &name) {
+    QDir dir(appDir);
     const QString beside = dir.absoluteFilePath(QStringLiteral("builtinassets/") + name);
     if (QFileInfo::exists(beside)) return beside;
     // A development tree keeps the assets under resources/ a few folders up.

@@ -20,5 +20,7 @@ std::filesystem::path fallbackLogsDir();
 // in the executable's folder or one of its three nearest parents. Empty when
 // none exists.
 QString builtinAssetRoot(const QString &name);
+// The same lookup from a given executable folder.
+QString builtinAssetRootIn(const QString &appDir, const QString &name);
 
 } // namespace jx

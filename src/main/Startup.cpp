@@ -1,14 +1,23 @@
 #include "main/Startup.h"
 
 #include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QUrl>
 
 #include "main/DataRoot.h"
+#include "platform/SingleInstance.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -92,5 +101,97 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &m
     if (level < 0) return;
     spdlog::default_logger()->log(static_cast<spdlog::level::level_enum>(level), "[Qt] {}", message);
 }
+
+long leadingInteger(const std::string &text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value > 100000000000L) break; // far beyond any pid; stop before overflow
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+long relaunchParentPid(const std::vector<std::string> &args) {
+    static const std::string prefix = "--relaunch-wait-pid=";
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a.size() < prefix.size()) continue;
+        bool match = true;
+        for (std::size_t k = 0; k < prefix.size() && match; ++k)
+            match = std::tolower(static_cast<unsigned char>(a[k])) == prefix[k];
+        if (!match) continue;
+        const long pid = leadingInteger(a.substr(prefix.size()));
+        if (pid != 0) return pid;
+    }
+    return 0;
+}
+
+QString packageArgumentUrl(const QStringList &args) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a.startsWith(QLatin1Char('-'))) continue;
+        const QString lower = a.toLower();
+        if (lower.endsWith(QStringLiteral(".jx")) || lower.endsWith(QStringLiteral(".jxs")))
+            return QUrl::fromLocalFile(a).toString();
+    }
+    return {};
+}
+
+std::string launchFileExtension(const std::string &element) {
+    if (element.empty()) return {};
+    std::string ext = std::filesystem::path(element).extension().string();
+    if (ext.size() < 2) return {};
+    ext.erase(0, 1);
+    for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool ensureSingleInstance(long parentPid) {
+    using namespace std::chrono_literals;
+    if (parentPid != 0) {
+        SPDLOG_INFO("Relaunch: waiting for parent pid {} to exit", parentPid);
+        constexpr int kWaitMs = 10000;
+        if (!platform::waitForProcessExit(parentPid, kWaitMs))
+            SPDLOG_WARN("Relaunch: parent pid {} still alive after {} ms", parentPid, kWaitMs);
+    }
+    // After a relaunch the old instance may still be on its way out.
+    const int limitMs = parentPid != 0 ? 3000 : 0;
+    for (int waited = 0;; waited += 50) {
+        switch (platform::acquireInstanceLock(kSingleInstanceName)) {
+        case platform::InstanceLockResult::Acquired: return true;
+        case platform::InstanceLockResult::Failed:
+            SPDLOG_WARN("Relaunch: CreateMutexW failed (error {}); proceeding anyway", errno);
+            return true;
+        case platform::InstanceLockResult::HeldElsewhere: break;
+        }
+        if (waited >= limitMs) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    if (const auto window = platform::readPublishedWindow(kMainWindowName, kSingleInstanceName))
+        platform::activateForeignWindow(*window);
+    return false;
+}
+
+namespace {
+std::atomic<bool> g_watchdogsCancelled{false};
+}
+
+void startShutdownWatchdog(std::string criticalLine) {
+    std::thread([line = std::move(criticalLine)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (g_watchdogsCancelled.load(std::memory_order_acquire)) return;
+        SPDLOG_CRITICAL("{}", line);
+        spdlog::default_logger()->flush();
+        if (auto op = operationLogger()) op->flush();
+        // A forced end is not a clean exit; say so to whoever started us.
+        _exit(kWatchdogExitCode);
+    }).detach();
+}
+
+void cancelShutdownWatchdogs() { g_watchdogsCancelled.store(true, std::memory_order_release); }
 
 } // namespace jx

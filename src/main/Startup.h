@@ -2,6 +2,9 @@
 // Start-up steps of the entry point that do not depend on the event loop.
 
 #include <string>
+#include <vector>
+
+#include <QStringList>
 
 #include <QString>
 #include <QtGlobal>
@@ -24,5 +27,38 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QSt
 
 // Log level (spdlog numbering) for a Qt message; -1 means not logged.
 int qtMessageLogLevel(QtMsgType type, const QString &message);
+
+// Names of the per-user objects that keep one instance running.
+inline constexpr const char *kSingleInstanceName = "DeZoruza_SingleInstance";
+inline constexpr const char *kMainWindowName = "DeZoruza_MainHwnd";
+
+// Parent pid of a relaunch: the first "--relaunch-wait-pid=" element (prefix in
+// any letter case) whose value reads as a non-zero integer; 0 when none.
+long relaunchParentPid(const std::vector<std::string> &args);
+
+// Leading integer of text the way C's atoi reads it (0 when there is none).
+long leadingInteger(const std::string &text);
+
+// File URL of the first argument (after the program) that does not start with
+// '-' and ends in ".jx" or ".jxs" in any letter case; empty when none.
+QString packageArgumentUrl(const QStringList &args);
+
+// Lower-case extension without the dot of a command-line element; empty when
+// it has none.
+std::string launchFileExtension(const std::string &element);
+
+// Waits for a relaunching parent, then takes the single-instance lock. False
+// when another instance runs: it was asked to come forward and this process
+// should end with exit code 0.
+bool ensureSingleInstance(long parentPid);
+
+inline constexpr int kWatchdogExitCode = 2;
+
+// A detached thread that ends the process with kWatchdogExitCode after 1500 ms,
+// logging criticalLine first, unless the event loop has returned by then.
+void startShutdownWatchdog(std::string criticalLine);
+// Called when the event loop has returned: the teardown after it (saves, log
+// flush) must not be cut short.
+void cancelShutdownWatchdogs();
 
 } // namespace jx

@@ -1,13 +1,13 @@
-// Entry point: application identity, data root, logging, and the main window.
+// Entry point: single instance, application identity, data root, logging, the
+// composition root and the main window, and the shut-down path.
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -17,8 +17,10 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "app/CompositionRoot.h"
 #include "main/DataRoot.h"
 #include "main/Startup.h"
+#include "platform/SingleInstance.h"
 #include "utils/Log.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -36,6 +38,9 @@ long long msBetween(Clock::time_point a, Clock::time_point b) {
 int main(int argc, char *argv[]) {
     const auto t0 = Clock::now();
 
+    const std::vector<std::string> rawArgs(argv, argv + argc);
+    if (!jx::ensureSingleInstance(jx::relaunchParentPid(rawArgs))) return 0;
+
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
 
@@ -43,7 +48,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QGuiApplication app(argc, argv);
+    auto *app = new QGuiApplication(argc, argv);
     const auto t1 = Clock::now();
 
     const int defaultFontId = jx::registerBundledFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
@@ -75,21 +80,69 @@ int main(int argc, char *argv[]) {
         SPDLOG_WARN("[main] previous run crashed: code={} addr={} type={} msg={}", report.code, report.addr,
                     report.type, report.msg);
 
+    auto *compositionRoot = new jx::CompositionRoot();
+    auto *engine = new QQmlApplicationEngine();
     const auto t3a = Clock::now();
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/JX/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
-        SPDLOG_CRITICAL("[main] the main window failed to load");
+    if (compositionRoot->boot(*engine) != 0) {
+        delete engine;
+        delete compositionRoot;
+        delete app;
         return -1;
     }
     const auto t3b = Clock::now();
     SPDLOG_INFO("[startup] T2→T3a pre-boot: {}ms", msBetween(t2, t3a));
     SPDLOG_INFO("[startup] T3a→T3b boot (QML + VMs): {}ms", msBetween(t3a, t3b));
+
+    // The main window: published for later instances, and its visibility
+    // drives the pause of background work.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0))) {
+        jx::platform::publishMainWindow(jx::kMainWindowName, static_cast<uint64_t>(window->winId()));
+        const auto updateVisibility = [window, compositionRoot] {
+            const bool visible = window->visibility() != QWindow::Hidden &&
+                                 window->visibility() != QWindow::Minimized &&
+                                 !(window->windowStates() & Qt::WindowMinimized);
+            compositionRoot->setBackgroundPaused(!visible);
+        };
+        QObject::connect(window, &QWindow::visibilityChanged, window, updateVisibility, Qt::DirectConnection);
+        QObject::connect(window, &QWindow::windowStateChanged, window, updateVisibility, Qt::DirectConnection);
+        updateVisibility();
+
+        // The first frame on screen closes the start-up timing; the start-up
+        // benchmark asks the program to leave right after it.
+        const bool quitAfterFirstFrame = qEnvironmentVariableIsSet("JX_BENCH_QUIT_AFTER_FIRST_FRAME");
+        auto firstFrame = std::make_shared<QMetaObject::Connection>();
+        *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, app, [=] {
+            QObject::disconnect(*firstFrame);
+            SPDLOG_INFO("[startup] T0→first frame: {}ms", msBetween(t0, Clock::now()));
+            if (quitAfterFirstFrame) QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+    }
+
+    SPDLOG_INFO("[main] quitOnLastWindowClosed={} at startup", QGuiApplication::quitOnLastWindowClosed());
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [compositionRoot] {
+        SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
+        SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
+        compositionRoot->shutdownPlayback();
+        SPDLOG_DEBUG("[main] shutdownPlayback returned, calling QCoreApplication::quit() directly");
+        QCoreApplication::quit();
+        jx::startShutdownWatchdog("[shutdown-watchdog] 1.5s elapsed without exec() return -- forcing process exit");
+        SPDLOG_DEBUG("[main] QCoreApplication::quit() returned, lambda exit");
+    }, Qt::DirectConnection);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { SPDLOG_DEBUG("[main] aboutToQuit"); },
+                     Qt::DirectConnection);
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, &QCoreApplication::quit, Qt::QueuedConnection);
+
     SPDLOG_INFO("[startup] T0→T4 total startup: {}ms", msBetween(t0, Clock::now()));
     SPDLOG_INFO("[main] enter event loop");
-    const int rc = app.exec();
+    const int rc = QGuiApplication::exec();
+    jx::cancelShutdownWatchdogs();
     SPDLOG_DEBUG("[main] event loop returned rc={}", rc);
     SDL_Quit();
+    SPDLOG_DEBUG("[main] SDL_Quit done");
     SPDLOG_INFO("---------- DE Zoruza exited ----------");
+    delete engine;
+    delete compositionRoot;
+    delete app;
+    spdlog::default_logger()->flush();
     return rc;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include <cxxabi.h>
@@ -407,14 +408,25 @@ uint64_t crashTimeMs() {
 }
 
 void ensureThreadAltStack() {
-    thread_local bool done = false;
-    if (done) return;
+    // Owned by the thread; switched off before the memory goes at thread exit.
+    struct AltStack {
+        std::unique_ptr<char[]> memory;
+        ~AltStack() {
+            if (!memory) return;
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+        }
+    };
+    thread_local AltStack alt;
+    if (alt.memory) return;
     const std::size_t size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    auto memory = std::make_unique<char[]>(size);
     stack_t ss{};
-    ss.ss_sp = ::operator new(size); // lives as long as the thread; threads end with the process here
+    ss.ss_sp = memory.get();
     ss.ss_size = size;
     ss.ss_flags = 0;
-    if (sigaltstack(&ss, nullptr) == 0) done = true;
+    if (sigaltstack(&ss, nullptr) == 0) alt.memory = std::move(memory);
 }
 
 bool installCrashHandler(const std::filesystem::path &crashDir) {

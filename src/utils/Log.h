@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <QUrl>
-#include <fmt/format.h>
 #include <spdlog/spdlog.h>
+
+#include "utils/QtFmt.h"
 
 namespace jx {
 
@@ -59,27 +56,3 @@ std::vector<PendingCrashReport> collectPendingCrashReports(const std::string &cr
 // One line per user action on the operation log.
 #define JX_OPLOG(...) SPDLOG_LOGGER_INFO(::jx::operationLogger(), __VA_ARGS__)
 
-template <> struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
-    template <typename Ctx> auto format(const QString &s, Ctx &ctx) const {
-        const QByteArray u = s.toUtf8();
-        return fmt::formatter<std::string_view>::format(std::string_view(u.constData(), size_t(u.size())), ctx);
-    }
-};
-
-template <> struct fmt::formatter<QByteArray> : fmt::formatter<std::string_view> {
-    template <typename Ctx> auto format(const QByteArray &s, Ctx &ctx) const {
-        return fmt::formatter<std::string_view>::format(std::string_view(s.constData(), size_t(s.size())), ctx);
-    }
-};
-
-template <> struct fmt::formatter<QUrl> : fmt::formatter<QString> {
-    template <typename Ctx> auto format(const QUrl &u, Ctx &ctx) const {
-        return fmt::formatter<QString>::format(u.toString(), ctx);
-    }
-};
-
-template <> struct fmt::formatter<QStringList> : fmt::formatter<QString> {
-    template <typename Ctx> auto format(const QStringList &l, Ctx &ctx) const {
-        return fmt::formatter<QString>::format(l.join(QStringLiteral(", ")), ctx);
-    }
-};

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 
 #include "support/TestEnvironment.h"
 
 int main(int argc, char **argv) {
     jx::test::preparePrivateEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("JX_TEST_OPENGL")) QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("JX"));
     QCoreApplication::setApplicationName(QStringLiteral("JX"));

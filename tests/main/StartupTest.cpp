@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "main/Startup.h"
+
+#include <QStringList>
+#include "support/LogCapture.h"
+
+namespace {
+
+TEST(QtMessageToLog, LevelsFollowMessageType) {
+    struct Case {
+        QtMsgType type;
+        const char *text;
+        int level;
+    };
+    const Case cases[] = {
+        {QtDebugMsg, "x", SPDLOG_LEVEL_DEBUG},
+        {QtInfoMsg, "x", SPDLOG_LEVEL_DEBUG},
+        {QtWarningMsg, "binding loop detected", SPDLOG_LEVEL_WARN},
+        {QtWarningMsg, "QML QQuickImage: Cannot open: qrc:/x.png", SPDLOG_LEVEL_DEBUG},
+        {QtWarningMsg, "failed to load QRC:/icons/a.svg", SPDLOG_LEVEL_DEBUG}, // any letter case
+        {QtWarningMsg, "error decoding image", SPDLOG_LEVEL_DEBUG},
+        {QtWarningMsg, "Unsupported image format", SPDLOG_LEVEL_DEBUG},
+        {QtCriticalMsg, "x", SPDLOG_LEVEL_ERROR},
+        {QtFatalMsg, "x", SPDLOG_LEVEL_CRITICAL},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jx::qtMessageLogLevel(c.type, QString::fromLatin1(c.text)), c.level) << c.text;
+}
+
+TEST(QtMessageToLog, PrefixesQtTag) {
+    jx::test::LogCapture capture;
+    jx::qtMessageToLog(QtWarningMsg, QMessageLogContext(), QStringLiteral("something odd"));
+    EXPECT_TRUE(capture.contains("[Qt] something odd", spdlog::level::warn));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartupArguments, RelaunchParentPid) {
+    struct Case {
+        std::vector<std::string> args;
+        long pid;
+    };
+    const Case cases[] = {
+        {{"app"}, 0},
+        {{"app", "--relaunch-wait-pid=1234"}, 1234},
+        {{"app", "--RELAUNCH-WAIT-PID=77"}, 77},                              // prefix in any case
+        {{"app", "--relaunch-wait-pid=abc", "--relaunch-wait-pid=55"}, 55},   // no digits: passed over
+        {{"app", "--relaunch-wait-pid=12x"}, 12},                             // leading digits count
+        {{"app", "--relaunch-wait-pid=0", "x", "--relaunch-wait-pid=9"}, 9},
+        {{"--relaunch-wait-pid=5"}, 0},                                       // the program itself is skipped
+    };
+    for (const auto &c : cases) EXPECT_EQ(jx::relaunchParentPid(c.args), c.pid) << c.args.back();
+}
+
+TEST(StartupArguments, PackageArgumentUrl) {
+    struct Case {
+        QStringList args;
+        QString url;
+    };
+    const Case cases[] = {
+        {{"app"}, ""},
+        {{"app", "/home/u/My Trip.JXS"}, "file:///home/u/My Trip.JXS"},
+        {{"app", "/a/one.jx", "/a/two.jx"}, "file:///a/one.jx"},
+        {{"app", "-x.jx"}, ""},                        // an option is never a package
+        {{"app", "/a/movie.mp4", "/a/p.jx"}, "file:///a/p.jx"},
+        {{"app", "/a/#1 100%.jx"}, "file:///a/%231 100%25.jx"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(jx::packageArgumentUrl(c.args), c.url) << c.args.join(' ').toStdString();
+}
+
+TEST(StartupArguments, LaunchFileExtension) {
+    struct Case {
+        const char *element;
+        const char *ext;
+    };
+    const Case cases[] = {
+        {"", ""}, {"/a/Movie.MP4", "mp4"}, {"/a/folder", ""}, {"/a/archive.tar.gz", "gz"},
+        {"/a/name.", ""}, {".", ""}, {"..", ""}, {"/a/p.JXS", "jxs"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(jx::launchFileExtension(c.element), c.ext) << c.element;
+}
+
+} // namespace
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int childExitCode(bool cancel) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        jx::startShutdownWatchdog("[shutdown-watchdog] test");
+        if (cancel) jx::cancelShutdownWatchdogs(); // the event loop returned in time
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShutdownWatchdog, EndsAStuckProcessWithNonZeroCode) { EXPECT_EQ(childExitCode(false), jx::kWatchdogExitCode); }
+
+TEST(ShutdownWatchdog, DoesNotCutTeardownAfterEventLoopReturned) { EXPECT_EQ(childExitCode(true), 0); }
+
+} // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/SingleInstance.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child that holds the named lock until it is told to go (by closing the pipe).
+struct LockHolder {
+    pid_t pid = -1;
+    int release = -1;
+    explicit LockHolder(const std::string &name, uint64_t window = 0) {
+        int ready[2], go[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(go), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            const bool ok = jx::platform::acquireInstanceLock(name) == jx::platform::InstanceLockResult::Acquired;
+            if (ok && window) jx::platform::publishMainWindow(name + "_window", window);
+            char c = ok ? '1' : '0';
+            (void)!write(ready[1], &c, 1);
+            (void)!read(go[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        release = go[1];
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, '1');
+        close(ready[0]);
+    }
+    void stop() {
+        if (pid <= 0) return;
+        close(release);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~LockHolder() { stop(); }
+};
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilFirstEnds) {
+    const std::string name = "TestLock_" + std::to_string(getpid());
+    {
+        LockHolder first(name);
+        EXPECT_EQ(jx::platform::instanceLockHolder(name), first.pid);
+        // Another process (forked so that it is not us) is refused while the first lives.
+        const pid_t probe = fork();
+        if (probe == 0)
+            _exit(jx::platform::acquireInstanceLock(name) == jx::platform::InstanceLockResult::HeldElsewhere ? 0 : 1);
+        int status = 0;
+        waitpid(probe, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    // The kernel drops the lock when its holder ends, even without a clean exit.
+    EXPECT_EQ(jx::platform::instanceLockHolder(name), 0);
+}
+
+TEST(SingleInstance, PublishedWindowIsTrustedOnlyWhileItsPublisherHoldsTheLock) {
+    const std::string name = "WinLock_" + std::to_string(getpid());
+    LockHolder holder(name, 0x3a00007);
+    const auto window = jx::platform::readPublishedWindow(name + "_window", name);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(*window, 0x3a00007u);
+    holder.stop();
+    // The file stays behind, but its pid no longer holds the lock.
+    EXPECT_FALSE(jx::platform::readPublishedWindow(name + "_window", name).has_value());
+}
+
+TEST(SingleInstance, OwnLockSurvivesHolderQueries) {
+    const std::string name = "OwnLock_" + std::to_string(getpid());
+    const pid_t child = fork();
+    if (child == 0) {
+        if (jx::platform::acquireInstanceLock(name) != jx::platform::InstanceLockResult::Acquired) _exit(2);
+        // Asking who holds our own lock must not release it.
+        if (jx::platform::instanceLockHolder(name) != getpid()) _exit(3);
+        if (jx::platform::instanceLockHolder(name) != getpid()) _exit(4);
+        std::this_thread::sleep_for(300ms);
+        _exit(0);
+    }
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(jx::platform::instanceLockHolder(name), child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WaitForProcessExit, EndedAndRunningProcesses) {
+    EXPECT_TRUE(jx::platform::waitForProcessExit(0, 10));
+    const pid_t quick = fork();
+    if (quick == 0) _exit(0);
+    EXPECT_TRUE(jx::platform::waitForProcessExit(quick, 2000));
+    waitpid(quick, nullptr, 0);
+    EXPECT_TRUE(jx::platform::waitForProcessExit(quick, 10)); // reaped: no such process
+
+    const pid_t slow = fork();
+    if (slow == 0) {
+        std::this_thread::sleep_for(2s);
+        _exit(0);
+    }
+    EXPECT_FALSE(jx::platform::waitForProcessExit(slow, 100));
+    kill(slow, SIGKILL);
+    waitpid(slow, nullptr, 0);
+}
+
+} // namespace
