@@ -93,8 +93,9 @@ TEST(EffectStates, MaskWireCodes) {
         const auto m = readRecord<jx::MaskModel>(json{{"type", c.code}});
         EXPECT_EQ(m.type, c.type);
         EXPECT_EQ(m.isForward, c.inverted);
-        if (c.type != 0)
+        if (c.type != 0) {
             EXPECT_EQ(writeRecord(m)["type"], c.code);
+        }
     }
     jx::MaskModel rect;
     rect.type = 4;
