@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/DataRoot.h"
-#include "utils/AtomicFileWrite.h"
+#include "utils/JsonFile.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
 
@@ -42,10 +42,8 @@ QString orPlaceholder(const QString &value, const char *placeholder) {
 
 // The parsed file, or a discarded value when it cannot be read or parsed.
 json readPreferencesFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return json(json::value_t::discarded);
-    const QByteArray bytes = file.readAll();
-    return json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    auto doc = readJsonFromFile(fs::path(path.toStdString()));
+    return doc ? std::move(*doc) : json(json::value_t::discarded);
 }
 
 // Member readers: a missing member takes the default; a member of the wrong
@@ -173,7 +171,7 @@ void AppPreferences::save() {
         {"uiLanguage", uiLanguage_.toStdString()},
         {"projectsSaveRoot", projectsSaveRoot_.toStdString()},
     };
-    if (!writeFileAtomically(path, QByteArray::fromStdString(doc.dump(2) + "\n")))
+    if (!writeJsonToFile(toPath(path), doc))
         SPDLOG_WARN("AppPreferences::save: writeJsonToFile failed for {}", path);
 }
 
