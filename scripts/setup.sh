@@ -24,7 +24,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zip unzip
   # headless display, OpenGL and fonts
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 libegl-mesa0 libgl-dev libegl-dev mesa-utils
-  fontconfig fonts-dejavu-core fonts-noto-core
+  fontconfig fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-inter fonts-bebas-neue
 )
 
 missing=()
