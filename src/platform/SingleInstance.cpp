@@ -28,34 +28,29 @@ std::string g_lockName;   // the name g_lockFd locks
 
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
-bool hasWindowManager(Display *dpy) {
-    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
+// First 32-bit item of a window property of the given type, if present.
+std::optional<long> firstPropertyItem(Display *dpy, Window w, const char *name, Atom requiredType) {
+    const Atom property = XInternAtom(dpy, name, True);
+    if (property == None) return std::nullopt;
+    if (requiredType == None) requiredType = property; // WM_STATE is typed by itself
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                          &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
+    std::optional<long> item;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, requiredType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == requiredType && format == 32 && count >= 1)
+        item = reinterpret_cast<long *>(data)[0];
     if (data) XFree(data);
-    return found;
+    return item;
 }
 
-bool isIconic(Display *dpy, Window w) {
-    const Atom wmState = XInternAtom(dpy, "WM_STATE", True);
-    if (wmState == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(dpy, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
-        data && count >= 1 && format == 32)
-        iconic = reinterpret_cast<long *>(data)[0] == IconicState;
-    if (data) XFree(data);
-    return iconic;
+bool hasWindowManager(Display *dpy) {
+    return firstPropertyItem(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).has_value();
 }
+
+bool isIconic(Display *dpy, Window w) { return firstPropertyItem(dpy, w, "WM_STATE", None) == long(IconicState); }
 
 } // namespace
 
