@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "project/JsonFieldAccess.h"
 #include "project/Project.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -123,6 +124,14 @@ TEST_F(ProjectLifecycle, NewProjectNeverReusesAnExistingFolder) {
     third.folder().setClock([this] { return now; });
     ASSERT_TRUE(third.create(tmp.path(), "third", 1080, 1080));
     EXPECT_EQ(third.projectDir(), tmp.path() / std::to_string(now + 4));
+
+    // A parent that cannot hold folders fails the create; nothing is open.
+    test::writeFile(tmp.path() / "plain-file", "x");
+    Project fourth;
+    LogCapture log;
+    EXPECT_FALSE(fourth.create(tmp.path() / "plain-file", "fourth", 1080, 1080));
+    EXPECT_FALSE(fourth.isOpen());
+    EXPECT_TRUE(log.contains("Failed to create directory", spdlog::level::err));
 }
 
 TEST_F(ProjectLifecycle, EditsByUuidSurviveSaveAndReopen) {
@@ -514,6 +523,13 @@ TEST_F(ProjectLifecycle, SnapshotHoldsTheInMemoryPage) {
     const auto &items = snap["state"]["videoTracks"][0]["items"];
     EXPECT_EQ(items[1]["transition"]["type"], 1); // in-memory placement
     EXPECT_EQ(items[0]["mediaInfo"]["imagePath"], "jxTargetDirectory:///Asset/a.mp4");
+    // What a recovery reads back under the project folder is the page itself.
+    PageState recovered;
+    {
+        ScopedProjectDirectory scope(project.projectDir().string());
+        from_json(snap["state"], recovered);
+    }
+    EXPECT_EQ(recovered, project.page());
 
     LogCapture log;
     EXPECT_FALSE(project.saveSnapshot(tmp.path() / "no" / "such" / "dir.jxproj", "", "", 0));
