@@ -125,8 +125,17 @@ SeekStrategy MediaSourceReader::Impl::automaticStrategy() const {
 }
 
 void MediaSourceReader::Impl::seekToHead(const char *what) {
-    if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
-        SPDLOG_DEBUG("MediaSourceReader: {} re-seek to head failed for '{}'", what, path);
+    if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0) return;
+    SPDLOG_DEBUG("MediaSourceReader: {} re-seek to head failed for '{}'", what, path);
+    rewindToHead();
+}
+
+// Raw elementary streams cannot seek by time; without a way back to the head
+// a probe or a failed seek would leave the demuxer at the end and nothing could
+// be decoded, so rewind by bytes.
+void MediaSourceReader::Impl::rewindToHead() {
+    if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+        SPDLOG_DEBUG("MediaSourceReader: byte rewind failed for '{}'", path);
 }
 
 int64_t MediaSourceReader::Impl::videoPacketTimeUs(const AVPacket *pkt) const {
@@ -293,8 +302,10 @@ int64_t MediaSourceReader::Impl::probeUnknownDurationUs() {
     if (st->time_base.num <= 0 || st->time_base.den <= 0) return 0;
     int64_t first = INT64_MIN;
     int64_t latest = INT64_MIN;
+    int64_t packets = 0;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == videoStream) {
+            ++packets;
             const int64_t t = videoPacketTimeUs(packet);
             if (t != INT64_MIN) {
                 if (first == INT64_MIN) first = t;
@@ -304,9 +315,14 @@ int64_t MediaSourceReader::Impl::probeUnknownDurationUs() {
         av_packet_unref(packet);
     }
     seekToHead("probeUnknownDurationUs");
-    if (first == INT64_MIN) return 0;
-    if (latest - first < 1) return first >= 1 ? first : 0;
     AVRational rate = st->avg_frame_rate.num >= 1 ? st->avg_frame_rate : st->r_frame_rate;
+    if (first == INT64_MIN) {
+        // Elementary streams may carry no time stamps at all: one packet per
+        // picture at the stream's frame rate is the best estimate left.
+        if (packets > 0 && rate.num > 0 && rate.den > 0) return av_rescale(packets * 1000000, rate.den, rate.num);
+        return 0;
+    }
+    if (latest - first < 1) return first >= 1 ? first : 0;
     if (rate.num <= 0 || rate.den <= 0) return latest + 1;
     const int64_t frameUs = av_rescale(1000000, rate.den, rate.num);
     return frameUs > 0 ? latest + frameUs : latest + 1;
@@ -360,7 +376,12 @@ void MediaSourceReader::Impl::seekVideo(int64_t targetUs, const char *failMessag
     const AVStream *st = format->streams[videoStream];
     const int64_t ts = av_rescale_q(std::max<int64_t>(targetUs, 0), AVRational{1, 1000000}, st->time_base);
     const int rc = av_seek_frame(format, videoStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) SPDLOG_WARN(fmt::runtime(failMessage), rc);
+    if (rc < 0) {
+        SPDLOG_WARN(fmt::runtime(failMessage), rc);
+        // A failed seek can leave the demuxer anywhere (a generic index scan
+        // reads to the end); decoding on from the head still finds the picture.
+        rewindToHead();
+    }
     if (decoder) decoder->flush();
     if (pendingPacket) av_packet_unref(pendingPacket);
     cursorUs = INT64_MIN;

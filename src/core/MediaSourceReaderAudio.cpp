@@ -83,7 +83,10 @@ void MediaSourceReader::Impl::seekAudio(int64_t timeUs) {
     const AVStream *st = format->streams[audioStream];
     const int64_t ts = av_rescale_q(std::max<int64_t>(timeUs, 0), AVRational{1, 1000000}, st->time_base);
     const int rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) SPDLOG_WARN("MediaSourceReader: audio seek failed: {} (continuing)", rc);
+    if (rc < 0) {
+        SPDLOG_WARN("MediaSourceReader: audio seek failed: {} (continuing)", rc);
+        rewindToHead();
+    }
     avcodec_flush_buffers(audioCtx);
     audioFlushSent = false;
     ++stats.audioSeeks;

@@ -40,6 +40,7 @@ struct MediaSourceReader::Impl {
     void probeKeyframeInterval();
     SeekStrategy automaticStrategy() const;
     void seekToHead(const char *what);
+    void rewindToHead();
 
     // Video.
     int readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *out, int32_t targetW, int32_t targetH,
