@@ -127,6 +127,7 @@ TEST(PlaybackPipeline, QueuesStayWithinTheirCapacities)
 TEST(PlaybackPipeline, DisplayWindowHoldsShowsAndDropsByHeadTime)
 {
     // 24 fps: lookahead and tolerance are both 20833 us.
+    test::LogCapture log; // outlives the pipeline, whose threads log
     PlaybackPipeline p;
     ASSERT_TRUE(p.open(clip(24).string()));
     p.play();
@@ -147,7 +148,6 @@ TEST(PlaybackPipeline, DisplayWindowHoldsShowsAndDropsByHeadTime)
     EXPECT_NEAR(late.frame->ptsUs, 83333, 5);
 
     // Ten late frames: nine dropped, the cap reported with its value, no frame.
-    test::LogCapture log;
     const int64_t far = 3 * frame + 9 * frame + 10 * 20834 + 100000000;
     auto capped = p.renderTick(far, false);
     EXPECT_FALSE(capped.hasFrame);
