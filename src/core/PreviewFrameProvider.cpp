@@ -358,15 +358,20 @@ bool PreviewFrameProvider::peekFrameFor(size_t slotIdx, int64_t wantUs, VideoFra
     bool raised = false;
     {
         std::lock_guard lock(slot->mutex);
-        RingEntry cached;
+        // The frame cache answers when the ring has nothing at or before wantUs.
+        auto answerFromCache = [&] {
+            RingEntry cached;
+            if (path.empty() || !Impl::lookupFrameCache(*slot, path, wantUs, cached))
+                return false;
+            copyOut(cached, out, outPath, outChosenUs);
+            if (Impl::logGate(d.peekHitLogAt))
+                SPDLOG_DEBUG("PreviewFrameProvider: peek HIT(cache) slotIdx={} wantUs={} chosenUs={}", slotIdx,
+                             wantUs, cached.sourceUs);
+            return true;
+        };
         if (slot->ring.empty()) {
-            if (!path.empty() && Impl::lookupFrameCache(*slot, path, wantUs, cached)) {
-                copyOut(cached, out, outPath, outChosenUs);
-                if (Impl::logGate(d.peekHitLogAt))
-                    SPDLOG_DEBUG("PreviewFrameProvider: peek HIT(cache) slotIdx={} wantUs={} chosenUs={}", slotIdx,
-                                 wantUs, cached.sourceUs);
+            if (answerFromCache())
                 return true;
-            }
             if (Impl::logGate(d.peekMissLogAt))
                 SPDLOG_DEBUG("PreviewFrameProvider: peek MISS slotIdx={} reason=ring-empty wantUs={}", slotIdx, wantUs);
             return false;
@@ -377,13 +382,8 @@ bool PreviewFrameProvider::peekFrameFor(size_t slotIdx, int64_t wantUs, VideoFra
                 chosen = &e;
         const bool fallback = chosen == nullptr;
         if (fallback) {
-            if (!path.empty() && Impl::lookupFrameCache(*slot, path, wantUs, cached)) {
-                copyOut(cached, out, outPath, outChosenUs);
-                if (Impl::logGate(d.peekHitLogAt))
-                    SPDLOG_DEBUG("PreviewFrameProvider: peek HIT(cache) slotIdx={} wantUs={} chosenUs={}", slotIdx,
-                                 wantUs, cached.sourceUs);
+            if (answerFromCache())
                 return true;
-            }
             chosen = &slot->ring.front();
         }
         copyOut(*chosen, out, outPath, outChosenUs);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/PlaybackPipeline.h"
+#include "fakes/WaitFor.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 
@@ -15,17 +16,8 @@ namespace jx {
 namespace {
 
 using namespace std::chrono_literals;
+using test::waitFor;
 
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return pred();
-}
 
 std::filesystem::path clip(int fps, double seconds = 3.0, bool audio = true)
 {

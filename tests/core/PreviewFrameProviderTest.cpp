@@ -9,12 +9,14 @@
 
 #include "core/PreviewFrameProviderImpl.h"
 #include "fakes/FakeMediaSourceCache.h"
+#include "fakes/WaitFor.h"
 #include "support/LogCapture.h"
 
 namespace jx {
 namespace {
 
 using namespace std::chrono_literals;
+using test::waitFor;
 using Impl = PreviewFrameProvider::Impl;
 
 VideoFrameYuv420 picture(int64_t ptsUs, uint8_t chroma = 128)
@@ -41,16 +43,6 @@ PreviewFrameRequest request(uint64_t slot, std::string path, int64_t us, uint32_
     return r;
 }
 
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return pred();
-}
 
 // A provider over a fake cache with a clock that only moves when told.
 struct Harness {
