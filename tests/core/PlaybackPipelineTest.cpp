@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "av/AVDecoder.h"
 #include "core/PlaybackPipeline.h"
 #include "fakes/WaitFor.h"
 #include "support/LogCapture.h"
@@ -297,6 +298,41 @@ TEST(PlaybackPipeline, PauseParksTheWorkers)
     EXPECT_LE(p.videoFrameQueueDepth(), 1) << "was " << depth;
     p.play();
     EXPECT_EQ(takeFrames(p, 2).size(), 2u);
+}
+
+// Pretends the first pictures live in device memory and cannot be downloaded.
+class FailingTransferBackend : public HwDecodeBackend {
+public:
+    explicit FailingTransferBackend(int failures) : failuresLeft(failures) {}
+    bool isHardwareFrame(const AVFrame *) override { return failuresLeft.load() > 0; }
+    int transferFrame(AVFrame *, const AVFrame *) override
+    {
+        --failuresLeft;
+        return AVERROR(EIO);
+    }
+    std::atomic<int> failuresLeft;
+};
+
+TEST(PlaybackPipeline, RepeatedDownloadFailuresSwitchToSoftwareAndContinue)
+{
+    test::LogCapture log;
+    const auto file = clip(30);
+    setHwDecodeBackendForTesting(std::make_shared<FailingTransferBackend>(3));
+    PlaybackPipeline p;
+    const bool opened = p.open(file.string());
+    setHwDecodeBackendForTesting(nullptr);
+    ASSERT_TRUE(opened);
+    p.play();
+    const auto pts = takeFrames(p, 10);
+    ASSERT_EQ(pts.size(), 10u);
+    EXPECT_EQ(log.count("PlaybackPipeline: hwframe_transfer rc="), 3);
+    EXPECT_TRUE(log.contains("PlaybackPipeline: 3 consecutive hwframe_transfer failures -- falling back to software "
+                             "decode"));
+    // Playback resumes from the last packet the failing decoder took (decoder
+    // delay puts that a few frames ahead), not from the next key frame at 1 s.
+    EXPECT_LT(pts.front(), 1000000);
+    for (size_t i = 1; i < pts.size(); ++i)
+        EXPECT_NEAR(pts[i] - pts[i - 1], 33333, 1) << i;
 }
 
 } // namespace
