@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/raw/DngTestWriter.h"
 #include "core/raw/RawImageDecoder.h"
+#include "support/MediaFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -106,6 +108,102 @@ TEST(RawDecoder, UnreadableFilesFailAtOnceInBothDecodes) {
     EXPECT_TRUE(log.contains("RawImageDecoder::decodeRawImage: out == nullptr (caller bug)"));
     EXPECT_FALSE(decodeRawImagePreview(fake.string(), nullptr, 0));
     EXPECT_TRUE(log.contains("RawImageDecoder::decodeRawImagePreview: out == nullptr (caller bug)"));
+}
+
+} // namespace
+
+namespace {
+
+using jx::test::DngSpec;
+
+std::string writeDng(const jx::test::TempDir &dir, const std::string &name, const DngSpec &spec) {
+    const auto path = dir / name;
+    jx::test::writeFile(path, jx::test::buildDng(spec));
+    return path.string();
+}
+
+// 'r' red, 'm' magenta, 'b' blue, 'd' dark: the preview's four quadrants.
+char quadrant(const DecodedPhoto &p, int x, int y) {
+    const uint8_t *px = &p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+    const bool r = px[0] > 128, b = px[2] > 128;
+    return r && b ? 'm' : r ? 'r' : b ? 'b' : 'd';
+}
+
+std::string corners(const DecodedPhoto &p) {
+    return {quadrant(p, 0, 0), quadrant(p, p.width - 1, 0), quadrant(p, 0, p.height - 1),
+            quadrant(p, p.width - 1, p.height - 1)};
+}
+
+TEST(RawDecoderDng, FullQualityDecodeIsTurnedByTheCamera) {
+    jx::test::TempDir dir;
+    DngSpec spec;
+    spec.orientation = 6;
+    const auto path = writeDng(dir, "turned.dng", spec);
+    LogCapture log;
+    DecodedPhoto photo;
+    ASSERT_TRUE(decodeRawImage(path, &photo));
+    EXPECT_EQ(photo.width, 48);
+    EXPECT_EQ(photo.height, 64);
+    EXPECT_TRUE(photo.isValid(3));
+    EXPECT_TRUE(log.contains("RawImageDecoder: full-quality decode '" + path + "' 48x64"));
+}
+
+TEST(RawDecoderDng, PreviewTable) {
+    struct Case {
+        int orientation;
+        int maxEdge;
+        int w, h;
+        const char *corners;  // "" when the half-size fallback answers
+        bool halfSize;
+    } cases[] = {
+        {1, 0, 32, 24, "rdmb", false},    // no limit: any preview at its own size
+        {6, 0, 24, 32, "mrbd", false},    // quarter turn clockwise: top-left goes top-right
+        {3, 0, 32, 24, "bmdr", false},    // half turn
+        {8, 0, 24, 32, "dbrm", false},    // quarter turn anticlockwise
+        {1, 32, 32, 24, "rdmb", false},   // long edge equal to the limit: unscaled
+        {1, 16, 16, 12, "rdmb", false},   // scaled down
+        {1, 33, 32, 24, "", true},        // too small: half-size decode, never enlarged
+    };
+    for (const auto &c : cases) {
+        jx::test::TempDir dir;
+        DngSpec spec;
+        spec.orientation = c.orientation;
+        const auto path = writeDng(dir, "p.dng", spec);
+        LogCapture log;
+        DecodedPhoto photo;
+        ASSERT_TRUE(decodeRawImagePreview(path, &photo, c.maxEdge)) << c.orientation << "/" << c.maxEdge;
+        EXPECT_EQ(photo.width, c.w) << c.orientation << "/" << c.maxEdge;
+        EXPECT_EQ(photo.height, c.h) << c.orientation << "/" << c.maxEdge;
+        EXPECT_TRUE(photo.isValid(3));
+        if (!c.halfSize) {
+            EXPECT_EQ(corners(photo), c.corners) << c.orientation << "/" << c.maxEdge;
+            EXPECT_TRUE(log.contains("RawImageDecoder: embedded-preview decode"));
+        } else {
+            EXPECT_TRUE(log.contains("embedded preview 32x24 too small for maxLongEdge=33"));
+            EXPECT_TRUE(log.contains("RawImageDecoder: half_size fallback decode '" + path + "' 32x24"));
+        }
+    }
+}
+
+TEST(RawDecoderDng, JpegPreviewIsDecoded) {
+    const auto jpg = jx::test::makeImageFixture("raw_preview.jpg", 40, 30);
+    ASSERT_FALSE(jpg.empty());
+    jx::test::TempDir dir;
+    DngSpec spec;
+    spec.previewWidth = 40;
+    spec.previewHeight = 30;
+    spec.previewJpeg = jx::test::readFile(jpg);
+    const auto path = writeDng(dir, "jpeg.dng", spec);
+    DecodedPhoto photo;
+    ASSERT_TRUE(decodeRawImagePreview(path, &photo, 0));
+    EXPECT_EQ(photo.width, 40);
+    EXPECT_EQ(photo.height, 30);
+    // A corrupt JPEG preview sends the call to the half-size decode.
+    spec.previewJpeg.assign(spec.previewJpeg.size(), '\x33');
+    const auto broken = writeDng(dir, "badjpeg.dng", spec);
+    LogCapture log;
+    ASSERT_TRUE(decodeRawImagePreview(broken, &photo, 0));
+    EXPECT_TRUE(log.contains("half_size fallback decode"));
 }
 
 } // namespace
