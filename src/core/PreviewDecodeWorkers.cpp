@@ -142,7 +142,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
     PreviewFrameRequest req;
     uint64_t gen = 0;
     int64_t stride = 1;
-    int64_t cursor = kUnsetUs;
+    int64_t cursor = kSlotUnsetUs;
     bool pathMatches = false;
     {
         std::lock_guard lock(slot.mutex);
@@ -161,7 +161,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
         } else {
             slot.retryAfterMs = 0;
             slot.failedPath.clear();
-            slot.failedRequestUs = kUnsetUs;
+            slot.failedRequestUs = kSlotUnsetUs;
         }
     }
     const bool play = req.intent != 0;
@@ -213,7 +213,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
         }
         pathMatches = slot.ringPath == req.path;
         if (!pathMatches)
-            slot.consumedUpToUs = kUnsetUs;
+            slot.consumedUpToUs = kSlotUnsetUs;
         stride = std::max<int64_t>(slot.strideUs, 1);
         cursor = slot.cursorUs;
     }
@@ -233,7 +233,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                         req.path);
         }
     }
-    if (play && pathMatches && cursor != kUnsetUs) {
+    if (play && pathMatches && cursor != kSlotUnsetUs) {
         const int64_t ahead = req.sourceUs - cursor;
         if (ahead > -2 * stride && ahead < std::max<int64_t>(2 * stride, kContinueMinUs))
             decodeAtUs = std::max(cursor + stride, req.sourceUs);
@@ -242,7 +242,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
         ++diagPasses;
         if (decodeAtUs == req.sourceUs)
             ++diagPassthrough;
-        if (cursor == kUnsetUs)
+        if (cursor == kSlotUnsetUs)
             ++diagNoCursor;
         int64_t stamp = diagStampMs.load();
         const int64_t now = nowMs();
@@ -262,7 +262,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
             slot.ringCapacity = cap;
             if (play) {
                 while (int32_t(slot.ring.size()) >= cap) {
-                    if (slot.consumedUpToUs != kUnsetUs && slot.consumedUpToUs >= slot.ring.front().sourceUs) {
+                    if (slot.consumedUpToUs != kSlotUnsetUs && slot.consumedUpToUs >= slot.ring.front().sourceUs) {
                         slot.ring.pop_front(); // the consumer has passed it
                         continue;
                     }
@@ -313,7 +313,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
             std::lock_guard lock(slot.mutex);
             slot.retryAfterMs = 0;
             slot.failedPath.clear();
-            slot.failedRequestUs = kUnsetUs;
+            slot.failedRequestUs = kSlotUnsetUs;
             ringSize = slot.ring.size();
         }
         if (cache == secondaryCache) {

@@ -208,16 +208,16 @@ void PreviewFrameProvider::Impl::detectSeek(SlotState &slot, const PreviewFrameR
     if (scrubToPlay) {
         reset = true;
     } else if (wasPlay && play) {
-        reset = pathChanged || (slot.lastPlayRequestUs != kUnsetUs && slot.lastPlayRequestPath == req.path &&
+        reset = pathChanged || (slot.lastPlayRequestUs != kSlotUnsetUs && slot.lastPlayRequestPath == req.path &&
                                 req.sourceUs + kSeekBackUs < slot.lastPlayRequestUs);
     } else {
-        reset = pathChanged || (slot.consumedUpToUs != kUnsetUs && req.sourceUs + kSeekBackUs < slot.consumedUpToUs);
+        reset = pathChanged || (slot.consumedUpToUs != kSlotUnsetUs && req.sourceUs + kSeekBackUs < slot.consumedUpToUs);
     }
     if (!reset)
         return;
     ++slot.generation;
-    slot.consumedUpToUs = kUnsetUs;
-    slot.cursorUs = kUnsetUs;
+    slot.consumedUpToUs = kSlotUnsetUs;
+    slot.cursorUs = kSlotUnsetUs;
     slot.ringPath.clear();
     slot.strideUs = 0;
     if (pathChanged) {
@@ -243,8 +243,8 @@ void PreviewFrameProvider::Impl::retireSlot(SlotState &slot, size_t slotIdx)
     ++slot.generation;
     slot.ring.clear();
     slot.ringPath.clear();
-    slot.cursorUs = kUnsetUs;
-    slot.consumedUpToUs = kUnsetUs;
+    slot.cursorUs = kSlotUnsetUs;
+    slot.consumedUpToUs = kSlotUnsetUs;
     slot.pending = false;
     slot.request.reset();
 }
@@ -298,7 +298,7 @@ void PreviewFrameProvider::requestFrames(const PreviewFrameRequest *requests, si
             d.detectSeek(*slot, req);
             const bool play = req.intent != 0;
             if (play) {
-                if (slot->lastPlayRequestUs != kUnsetUs && slot->lastPlayRequestPath == req.path) {
+                if (slot->lastPlayRequestUs != kSlotUnsetUs && slot->lastPlayRequestPath == req.path) {
                     const int64_t delta = req.sourceUs - slot->lastPlayRequestUs;
                     if (delta > 0)
                         slot->strideUs = std::min<int64_t>(delta, 400000);
@@ -306,7 +306,7 @@ void PreviewFrameProvider::requestFrames(const PreviewFrameRequest *requests, si
                 slot->lastPlayRequestUs = req.sourceUs;
                 slot->lastPlayRequestPath = req.path;
             } else {
-                slot->lastPlayRequestUs = kUnsetUs;
+                slot->lastPlayRequestUs = kSlotUnsetUs;
                 slot->lastPlayRequestPath.clear();
                 slot->strideUs = 0;
             }
@@ -387,7 +387,7 @@ bool PreviewFrameProvider::peekFrameFor(size_t slotIdx, int64_t wantUs, VideoFra
             chosen = &slot->ring.front();
         }
         copyOut(*chosen, out, outPath, outChosenUs);
-        if (!fallback && (slot->consumedUpToUs == kUnsetUs || chosen->sourceUs > slot->consumedUpToUs)) {
+        if (!fallback && (slot->consumedUpToUs == kSlotUnsetUs || chosen->sourceUs > slot->consumedUpToUs)) {
             slot->consumedUpToUs = chosen->sourceUs;
             raised = true;
         }
@@ -451,16 +451,16 @@ int PreviewFrameProvider::flushRingCacheForPath(const std::string &path)
             if (slot.ring.size() == ringBefore && cacheRemoved == 0)
                 continue;
             ++slot.generation;
-            slot.consumedUpToUs = kUnsetUs;
+            slot.consumedUpToUs = kSlotUnsetUs;
             if (slot.ringPath == path) {
-                slot.cursorUs = kUnsetUs;
+                slot.cursorUs = kSlotUnsetUs;
                 slot.ringPath.clear();
             }
             slot.lastScrubPath.clear();
-            slot.lastScrubUs = kUnsetUs;
+            slot.lastScrubUs = kSlotUnsetUs;
             slot.retryAfterMs = 0;
             slot.failedPath.clear();
-            slot.failedRequestUs = kUnsetUs;
+            slot.failedRequestUs = kSlotUnsetUs;
             slot.wake.notify_all();
             ++count;
         }
@@ -480,8 +480,8 @@ void PreviewFrameProvider::flushRingCacheForSlot(size_t slotIdx)
     slot->frameCacheOrder.clear();
     ++slot->generation;
     slot->ring.clear();
-    slot->consumedUpToUs = kUnsetUs;
-    slot->cursorUs = kUnsetUs;
+    slot->consumedUpToUs = kSlotUnsetUs;
+    slot->cursorUs = kSlotUnsetUs;
     slot->ringPath.clear();
     SPDLOG_INFO("PreviewFrameProvider: flushRingCacheForSlot slotIdx={} (FX type changed -- old cached + ring frames "
                 "discarded)",

@@ -28,12 +28,12 @@
 
 namespace jx {
 
-inline constexpr int64_t kUnsetUs = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t kSlotUnsetUs = std::numeric_limits<int64_t>::min();
 
 struct RingEntry {
     VideoFrameYuv420 frame;
     std::string path;
-    int64_t sourceUs = kUnsetUs; // the picture's own time, or the pusher's time
+    int64_t sourceUs = kSlotUnsetUs; // the picture's own time, or the pusher's time
 };
 
 struct FrameCacheKey {
@@ -63,19 +63,19 @@ struct SlotState {
     int64_t notBeforeMs = 0; // slot 0 in interactive scrubbing
     bool isPrimary = false;
     std::atomic<bool> busy{false}; // an overlay worker runs a pass (CAS false->true, release store false)
-    int64_t cursorUs = kUnsetUs;
+    int64_t cursorUs = kSlotUnsetUs;
     std::string ringPath;
     int64_t strideUs = 0;
-    int64_t lastPlayRequestUs = kUnsetUs;
+    int64_t lastPlayRequestUs = kSlotUnsetUs;
     std::string lastPlayRequestPath;
     int64_t lastPushMs = 0;
     std::string lastPushPath;
-    int64_t consumedUpToUs = kUnsetUs;
+    int64_t consumedUpToUs = kSlotUnsetUs;
     std::string lastScrubPath;
-    int64_t lastScrubUs = kUnsetUs;
+    int64_t lastScrubUs = kSlotUnsetUs;
     int64_t retryAfterMs = 0; // end of the back-off after a failed decode; 0: none
     std::string failedPath;
-    int64_t failedRequestUs = kUnsetUs;
+    int64_t failedRequestUs = kSlotUnsetUs;
     uint32_t lastIntent = 0;
     uint64_t generation = 0;
     std::unordered_map<FrameCacheKey, RingEntry, FrameCacheKeyHash> frameCache;

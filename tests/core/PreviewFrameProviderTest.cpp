@@ -164,7 +164,7 @@ TEST(PreviewFrameProvider, CacheOnlyPushSeedsTheFrameCacheWithoutCallbacks)
     h.provider->setFrameReadyCallback([&] { ++fired; });
     ASSERT_TRUE(h.provider->pushPipelineFrame(0, "a.mp4", 500000, picture(500000), true));
     EXPECT_EQ(h.ringSize(0), 0u);
-    EXPECT_EQ(h.impl().slotAt(0)->cursorUs, kUnsetUs);
+    EXPECT_EQ(h.impl().slotAt(0)->cursorUs, kSlotUnsetUs);
     EXPECT_EQ(fired, 0);
     VideoFrameYuv420 out;
     int64_t chosen = 0;
@@ -189,14 +189,14 @@ TEST(PreviewFrameProvider, SeekDetectionKeepsOrDropsRingPictures)
         bool reset;
     };
     const Case cases[] = {
-        {"scrub->play far ahead puts the scrubbed picture back", 0, kUnsetUs, request(0, "a", 1500000, 1), {1000000},
+        {"scrub->play far ahead puts the scrubbed picture back", 0, kSlotUnsetUs, request(0, "a", 1500000, 1), {1000000},
          true},
-        {"scrub->play far behind leaves the ring empty", 0, kUnsetUs, request(0, "a", 700000, 1), {}, true},
-        {"scrub->play inside the window keeps it", 0, kUnsetUs, request(0, "a", 800000, 1), {1000000}, true},
+        {"scrub->play far behind leaves the ring empty", 0, kSlotUnsetUs, request(0, "a", 700000, 1), {}, true},
+        {"scrub->play inside the window keeps it", 0, kSlotUnsetUs, request(0, "a", 800000, 1), {1000000}, true},
         {"play->play 100 ms back: no reset", 1, 1100000, request(0, "a", 1000000, 1), {1000000}, false},
         {"play->play 101 ms back: reset", 1, 1101000, request(0, "a", 1000000, 1), {1000000}, true},
-        {"another path empties the ring", 1, kUnsetUs, request(0, "b", 1000000, 1), {}, true},
-        {"scrub->scrub behind the consumer mark", 0, kUnsetUs, request(0, "a", 850000, 0), {1000000}, true},
+        {"another path empties the ring", 1, kSlotUnsetUs, request(0, "b", 1000000, 1), {}, true},
+        {"scrub->scrub behind the consumer mark", 0, kSlotUnsetUs, request(0, "a", 850000, 0), {1000000}, true},
     };
     for (const auto &c : cases) {
         SlotState slot;
@@ -213,7 +213,7 @@ TEST(PreviewFrameProvider, SeekDetectionKeepsOrDropsRingPictures)
             times.push_back(e.sourceUs);
         EXPECT_EQ(times, c.ringAfter) << c.what;
         EXPECT_EQ(slot.generation, c.reset ? 1u : 0u) << c.what;
-        EXPECT_EQ(slot.cursorUs == kUnsetUs, c.reset) << c.what;
+        EXPECT_EQ(slot.cursorUs == kSlotUnsetUs, c.reset) << c.what;
     }
 }
 
