@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "core/PackedScale.h"
 #include "core/heic/HeicContainer.h"
 #include "utils/Log.h"
 
@@ -24,15 +25,12 @@ constexpr uintmax_t kMetaParseCap = 64ull * 1024 * 1024;
 // Converts a decoded frame into tightly packed RGBA of the given size.
 bool frameToRgba(const AVFrame *frame, int width, int height, std::vector<uint8_t> &out) {
     if (frame->width < 1 || frame->height < 1) return false;
-    out.assign(size_t(width) * size_t(height) * 4, 0);
     SwsContext *sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                      height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) return false;
-    uint8_t *dst[4] = {out.data(), nullptr, nullptr, nullptr};
-    const int stride[4] = {width * 4, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+    const bool ok = scaleToPacked(sws, frame->data, frame->linesize, frame->height, width, height, 4, out);
     sws_freeContext(sws);
-    return true;
+    return ok;
 }
 
 struct PhotoStream {

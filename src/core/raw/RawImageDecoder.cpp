@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "core/PackedScale.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -86,12 +87,9 @@ bool decodeEmbeddedJpeg(const uint8_t *bytes, size_t size, DecodedPhoto &out) {
             out.pixels.assign(size_t(frame->width) * size_t(frame->height) * 3, 0);
             sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
                                  frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (sws) {
-                uint8_t *dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
-                const int dstStride[4] = {frame->width * 3, 0, 0, 0};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            if (sws && scaleToPacked(sws, frame->data, frame->linesize, frame->height, frame->width, frame->height, 3,
+                                     out.pixels))
                 ok = out.isValid(3);
-            }
         }
     }
     sws_freeContext(sws);
@@ -139,16 +137,8 @@ void downscaleRgbToLongEdge(DecodedPhoto &out, int maxLongEdge) {
     const float scale = float(maxLongEdge) / float(longEdge(out));
     const int newW = std::max(1, int(std::lround(float(out.width) * scale)));
     const int newH = std::max(1, int(std::lround(float(out.height) * scale)));
-    SwsContext *sws = sws_getContext(out.width, out.height, AV_PIX_FMT_RGB24, newW, newH, AV_PIX_FMT_RGB24, SWS_AREA,
-                                     nullptr, nullptr, nullptr);
-    if (!sws) return;
-    std::vector<uint8_t> dst(size_t(newW) * size_t(newH) * 3);
-    const uint8_t *src[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {out.width * 3, 0, 0, 0};
-    uint8_t *d[4] = {dst.data(), nullptr, nullptr, nullptr};
-    const int dStride[4] = {newW * 3, 0, 0, 0};
-    sws_scale(sws, src, srcStride, 0, out.height, d, dStride);
-    sws_freeContext(sws);
+    std::vector<uint8_t> dst;
+    if (!resizePacked(out.pixels, out.width, out.height, 3, AV_PIX_FMT_RGB24, newW, newH, SWS_AREA, dst)) return;
     out.pixels = std::move(dst);
     out.width = newW;
     out.height = newH;
