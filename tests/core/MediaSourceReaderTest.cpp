@@ -173,6 +173,27 @@ TEST_F(ReaderTest, SlightlyEarlierRequestReservesHeldPicture) {
     EXPECT_EQ(r.stats().videoSeeks, s1.videoSeeks + 1);
 }
 
+TEST_F(ReaderTest, BackwardScrubSnapsToTheKeyframeUnlessAggressive) {
+    const auto path = gopClip("exact.mp4", 4.0, 45);  // keyframes at 0, 1.5 s, 3 s
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    r.setScrubKeyframeSnap(true);
+    r.setSeekStrategy(SeekStrategy::Default);
+    VideoFrameYuv420 f;
+    ASSERT_EQ(r.readVideoFrameAt(3500000, &f, 0, 0, 0), 0);
+    ASSERT_EQ(r.readVideoFrameAt(2500000, &f, 0, 0, 0), 0);
+    EXPECT_EQ(f.ptsUs, 1500000);  // the keyframe before 2.5 s answers a backward scrub
+    // Forward reads are exact.
+    ASSERT_EQ(r.readVideoFrameAt(2700000, &f, 0, 0, 0), 0);
+    EXPECT_NEAR(double(f.ptsUs), 2700000.0, 1.0);
+    // Aggressive readers never snap.
+    r.setSeekStrategy(SeekStrategy::Aggressive);
+    ASSERT_EQ(r.readVideoFrameAt(2000000, &f, 0, 0, 0), 0);
+    EXPECT_EQ(f.ptsUs, 2000000);
+    r.resetSeekStrategyToAuto();
+    EXPECT_EQ(r.seekStrategy(), SeekStrategy::Aggressive);  // 1.5 s keyframe interval
+}
+
 TEST_F(ReaderTest, ScalerFitsInsideTheBoxWithEvenSizes) {
     struct Case {
         const char *size;
