@@ -30,9 +30,12 @@ constexpr DriverBugEntry kDriverBugList[] = {
 // The platform's adapters: DRM cards with a PCI device behind them.
 class PlatformAdapterSource final : public AdapterSource {
 public:
+    PlatformAdapterSource(std::filesystem::path sysRoot, std::filesystem::path devRoot)
+        : enumerator_(std::move(sysRoot), std::move(devRoot)) {}
+
     std::vector<GpuAdapterInfo> adapters() override {
         std::vector<GpuAdapterInfo> out;
-        for (const auto &e : platform::GpuAdapterEnumerator().enumerate()) {
+        for (const auto &e : enumerator_.enumerate()) {
             if (e.isSoftware) continue;
             GpuAdapterInfo info;
             info.vendor = vendorFromPciId(e.pciVendorId);
@@ -49,7 +52,7 @@ public:
     // The first discrete-vendor adapter (NVIDIA, AMD), else the firmware's boot
     // adapter, else the first one: what a "high performance" preference picks.
     HighPerfAdapterInfo highPerformance() override {
-        const auto entries = platform::GpuAdapterEnumerator().enumerate();
+        const auto entries = enumerator_.enumerate();
         const platform::GpuAdapterEntry *pick = nullptr;
         for (const auto &e : entries) {
             if (e.isSoftware) continue;
@@ -81,6 +84,9 @@ public:
         info.devicePath = pick->renderNode;
         return info;
     }
+
+private:
+    platform::GpuAdapterEnumerator enumerator_;
 };
 
 std::mutex gSourceMutex;
@@ -88,7 +94,7 @@ std::shared_ptr<AdapterSource> gSource;
 
 std::shared_ptr<AdapterSource> currentSource() {
     std::lock_guard lock(gSourceMutex);
-    if (!gSource) gSource = std::make_shared<PlatformAdapterSource>();
+    if (!gSource) gSource = makePlatformAdapterSource();
     return gSource;
 }
 
@@ -111,6 +117,11 @@ GpuVendor queryPrimaryAdapter(std::string *name, uint32_t *deviceId) {
 }
 
 } // namespace
+
+std::shared_ptr<AdapterSource> makePlatformAdapterSource(std::filesystem::path sysDrmRoot,
+                                                         std::filesystem::path devDriRoot) {
+    return std::make_shared<PlatformAdapterSource>(std::move(sysDrmRoot), std::move(devDriRoot));
+}
 
 void setAdapterSourceForTesting(std::shared_ptr<AdapterSource> source) {
     std::lock_guard lock(gSourceMutex);

@@ -4,6 +4,7 @@
 // and the OpenGL tier of a context. No query caches anything.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ public:
     // The high-performance adapter, or the unusable record.
     virtual HighPerfAdapterInfo highPerformance() = 0;
 };
+
+// The platform's source over the DRM cards under sysDrmRoot (render nodes named
+// under devDriRoot): hardware cards in card order; the high-performance one is
+// the first NVIDIA or AMD card, else the firmware's boot card, else the first.
+std::shared_ptr<AdapterSource> makePlatformAdapterSource(std::filesystem::path sysDrmRoot = "/sys/class/drm",
+                                                         std::filesystem::path devDriRoot = "/dev/dri");
 
 // Installs a source for every query below; null restores the platform's.
 void setAdapterSourceForTesting(std::shared_ptr<AdapterSource> source);

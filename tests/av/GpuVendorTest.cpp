@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "av/AVDecoder.h"
+#include "av/FakeHardware.h"
 #include "av/GpuVendor.h"
+#include "platform/FakeDrmSysfs.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -84,6 +87,44 @@ TEST(GpuVendor, ThisMachineHasNoAdapters) {
     std::string name = "stale";
     EXPECT_EQ(primaryAdapterVendor(name), GpuVendor::Unknown);
     EXPECT_TRUE(name.empty());
+}
+
+// The Linux adapter layer end to end: DRM cards in, vendor defaults out.
+TEST(GpuVendor, DrmCardsDriveTheAdapterAnswers) {
+    jx::test::TempDir dir;
+    const auto sys = dir / "drm";
+    jx::test::makeDrmCard(sys, "card0", "0x8086", "0x9bc4", "", true, "renderD128");
+    jx::test::makeDrmCard(sys, "card1", "0x1002", "0x73bf", "8589934592", false, "renderD129");
+    jx::test::makeDrmCard(sys, "card2", "", "");  // virtual card: skipped, its number leaves a gap
+    jx::test::makeDrmCard(sys, "card3", "0x10de", "0x2484", "", false, "renderD131");
+    setAdapterSourceForTesting(makePlatformAdapterSource(sys, "/dev/dri"));
+    jx::resetDefaultHwPriorityForTesting();
+
+    const auto list = enumerateAdapters();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].vendor, GpuVendor::Intel);
+    EXPECT_EQ(list[1].vendor, GpuVendor::AMD);
+    EXPECT_EQ(list[1].budget, 8589934592ull);
+    EXPECT_EQ(list[2].dxgiIndex, 3u);
+    const auto hp = queryHighPerfAdapterInfo();
+    ASSERT_TRUE(hp.valid);
+    EXPECT_EQ(hp.vendor, GpuVendor::AMD);  // the first discrete-vendor card, not the boot card
+    EXPECT_EQ(hp.dxgiIndex, 1);
+    EXPECT_EQ(hp.devicePath, "/dev/dri/renderD129");
+    EXPECT_EQ(primaryAdapterVendor(), GpuVendor::AMD);
+    // AMD with 8 GiB scores 100, NVIDIA without reported memory 65, Intel 45.
+    EXPECT_EQ(jx::computeDefaultHwPriority(), jx::HwModeList{jx::HwDecodeMode::D3D11VA});
+    EXPECT_EQ(jx::defaultHwPriorityForSecondary(), (jx::HwModeList{jx::HwDecodeMode::NVDEC, jx::HwDecodeMode::D3D11VA}));
+    EXPECT_EQ(jx::secondaryAdapterTier(), 1);
+
+    // Only an Intel card: it is the boot card and the high-performance one.
+    jx::test::TempDir only;
+    jx::test::makeDrmCard(only / "drm", "card0", "0x8086", "0x5912", "", true, "renderD128");
+    setAdapterSourceForTesting(makePlatformAdapterSource(only / "drm", "/dev/dri"));
+    EXPECT_EQ(queryHighPerfAdapterInfo().deviceId, 0x5912u);
+    EXPECT_EQ(jx::computeDefaultHwPriority(), jx::HwModeList{jx::HwDecodeMode::DXVA2});
+    setAdapterSourceForTesting(nullptr);
+    jx::resetDefaultHwPriorityForTesting();
 }
 
 } // namespace
