@@ -1,0 +1,335 @@
+#include "av/HwEncoderProbe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "av/HwDevicePool.h"
+#include "av/SoftwareEncoder.h"
+#include "utils/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
+}
+
+namespace jx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string errorText(int code)
+{
+    char buf[128] = {};
+    av_strerror(code, buf, sizeof(buf));
+    return buf;
+}
+
+std::string joinNames(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const auto &n : names) {
+        if (!out.empty())
+            out += ',';
+        out += n;
+    }
+    return out;
+}
+
+} // namespace
+
+HwEncoderProbe &HwEncoderProbe::instance()
+{
+    static HwEncoderProbe probe;
+    return probe;
+}
+
+const std::vector<std::string> &HwEncoderProbe::preferredEncoders()
+{
+    std::call_once(chainOnce_, [this] { probeOnce(); });
+    return preferredChain_;
+}
+
+bool HwEncoderProbe::zeroCopySupport()
+{
+    std::call_once(zeroCopyOnce_, [this] { probeZeroCopyOnce(); });
+    return cudaInput_;
+}
+
+bool HwEncoderProbe::hasScaleCuda()
+{
+    std::call_once(zeroCopyOnce_, [this] { probeZeroCopyOnce(); });
+    return scaleCuda_;
+}
+
+std::vector<std::string> HwEncoderProbe::vendorCandidates(av::GpuVendor vendor)
+{
+    switch (vendor) {
+    case av::GpuVendor::AMD:
+        return {"h264_amf", "h264_mf", "h264_nvenc", "h264_qsv"};
+    case av::GpuVendor::Intel:
+        return {"h264_qsv", "h264_mf", "h264_nvenc", "h264_amf"};
+    case av::GpuVendor::NVIDIA:
+    default:
+        return {"h264_nvenc", "h264_mf", "h264_amf", "h264_qsv"};
+    }
+}
+
+std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &inputs, const CodecOpener &open)
+{
+    const auto &adapters = inputs.adapters;
+    const av::GpuVendor primary = inputs.primaryVendor;
+
+    uint32_t primaryDeviceId = 0;
+    for (const auto &a : adapters) {
+        if (a.vendor == primary && a.name == inputs.primaryName) {
+            primaryDeviceId = a.deviceId;
+            break;
+        }
+    }
+    SPDLOG_INFO("HwEncoderProbe: primary GPU = {} ({}, deviceId={:#x}), {} DXGI adapter(s) found",
+                av::vendorName(primary), inputs.primaryName.empty() ? "no device name" : inputs.primaryName,
+                primaryDeviceId, adapters.size());
+
+    std::vector<av::GpuVendor> vendors{primary};
+    for (const auto &a : adapters) {
+        if (a.vendor == primary || a.vendor == av::GpuVendor::Unknown || a.vendor == av::GpuVendor::Microsoft ||
+            std::find(vendors.begin(), vendors.end(), a.vendor) != vendors.end())
+            continue;
+        vendors.push_back(a.vendor);
+        SPDLOG_INFO("HwEncoderProbe: secondary GPU vendor = {} ({}, deviceId={:#x})", av::vendorName(a.vendor),
+                    a.name, a.deviceId);
+    }
+
+    auto present = [&](av::GpuVendor v) {
+        return primary == v ||
+               std::any_of(adapters.begin(), adapters.end(), [v](const auto &a) { return a.vendor == v; });
+    };
+    const bool hasIntel = present(av::GpuVendor::Intel);
+    const bool hasNvidia = present(av::GpuVendor::NVIDIA);
+    const bool hasAmd = present(av::GpuVendor::AMD);
+
+    std::vector<std::string> chain;
+    chain.reserve(5);
+    auto candidateStep = [&](const std::string &name) {
+        if (name == "h264_qsv" && !hasIntel) {
+            SPDLOG_DEBUG("HwEncoderProbe: h264_qsv probe skipped -- no Intel adapter present");
+            return;
+        }
+        if (name == "h264_nvenc" && !hasNvidia) {
+            SPDLOG_DEBUG("HwEncoderProbe: h264_nvenc probe skipped -- no NVIDIA adapter present");
+            return;
+        }
+        if (name == "h264_amf" && !hasAmd) {
+            SPDLOG_DEBUG("HwEncoderProbe: h264_amf probe skipped -- no AMD adapter present");
+            return;
+        }
+        if (std::find(chain.begin(), chain.end(), name) != chain.end())
+            return;
+        if (open && open(name))
+            chain.push_back(name);
+    };
+    for (const auto vendor : vendors)
+        for (const auto &name : vendorCandidates(vendor))
+            candidateStep(name);
+    if (adapters.empty())
+        for (const auto &name : vendorCandidates(primary))
+            candidateStep(name);
+    chain.push_back(av::softwareH264Encoder());
+    return chain;
+}
+
+void HwEncoderProbe::probeOnce()
+{
+    installFfmpegLogBridge();
+    const auto start = Clock::now();
+    Inputs inputs;
+    inputs.adapters = av::enumerateAdapters();
+    inputs.primaryVendor = av::primaryAdapterVendor(inputs.primaryName);
+    std::vector<std::string> chain = buildPreferredChain(inputs, &HwEncoderProbe::probeSingleCodec);
+    SPDLOG_INFO("HwEncoderProbe: probed in {} ms; preferred chain = [{}]", msSince(start), joinNames(chain));
+    preferredChain_ = std::move(chain);
+}
+
+bool HwEncoderProbe::probeSingleCodec(const std::string &name)
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec) {
+        SPDLOG_INFO("HwEncoderProbe: '{}' not in this ffmpeg build", name);
+        return false;
+    }
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) {
+        SPDLOG_WARN("HwEncoderProbe: alloc_context3 OOM for '{}'", name);
+        return false;
+    }
+    ctx->width = 320;
+    ctx->height = 240;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = AVRational{1, 30};
+    ctx->framerate = AVRational{30, 1};
+    ctx->bit_rate = 400000;
+    ctx->gop_size = 12;
+    AVDictionary *opts = nullptr;
+    if (name == "h264_nvenc") {
+        av_dict_set(&opts, "preset", "p4", 0);
+    } else if (name == "h264_amf") {
+        av_dict_set(&opts, "usage", "transcoding", 0);
+    } else if (name == "h264_qsv") {
+        ctx->pix_fmt = AV_PIX_FMT_NV12;
+        AVBufferRef *device = av::sharedDevice(AV_HWDEVICE_TYPE_QSV);
+        if (!device) {
+            SPDLOG_INFO("HwEncoderProbe: h264_qsv probe skipped -- no QSV device");
+            avcodec_free_context(&ctx);
+            return false;
+        }
+        ctx->hw_device_ctx = av_buffer_ref(device);
+    }
+    const auto start = Clock::now();
+    const int rc = avcodec_open2(ctx, codec, &opts);
+    const long long took = msSince(start);
+    av_dict_free(&opts);
+    avcodec_free_context(&ctx);
+    if (rc == 0) {
+        SPDLOG_INFO("HwEncoderProbe: '{}' available ({} ms)", name, took);
+        return true;
+    }
+    SPDLOG_INFO("HwEncoderProbe: '{}' unavailable: avcodec_open2 returned {} ({}) ({} ms)", name, rc, errorText(rc),
+                took);
+    return false;
+}
+
+bool HwEncoderProbe::probeHwInput(const std::string &name, int hwPixelFormat)
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec)
+        return false;
+    const AVHWDeviceType type = hwPixelFormat == AV_PIX_FMT_CUDA ? AV_HWDEVICE_TYPE_CUDA : AV_HWDEVICE_TYPE_D3D11VA;
+    AVBufferRef *device = av::sharedDevice(type);
+    if (!device) {
+        SPDLOG_INFO("HwEncoderProbe: hw input probe '{}' skipped -- no shared device for type {}", name,
+                    static_cast<int>(type));
+        return false;
+    }
+    AVBufferRef *frames = av_hwframe_ctx_alloc(device);
+    if (!frames)
+        return false;
+    auto *fc = reinterpret_cast<AVHWFramesContext *>(frames->data);
+    fc->format = static_cast<AVPixelFormat>(hwPixelFormat);
+    fc->sw_format = AV_PIX_FMT_NV12;
+    fc->width = 320;
+    fc->height = 240;
+    fc->initial_pool_size = 2;
+    int rc = av_hwframe_ctx_init(frames);
+    if (rc < 0) {
+        av_buffer_unref(&frames);
+        SPDLOG_INFO("HwEncoderProbe: av_hwframe_ctx_init({}) failed for '{}': {} ({})", static_cast<int>(type), name,
+                    rc, errorText(rc));
+        return false;
+    }
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) {
+        av_buffer_unref(&frames);
+        return false;
+    }
+    ctx->width = 320;
+    ctx->height = 240;
+    ctx->pix_fmt = static_cast<AVPixelFormat>(hwPixelFormat);
+    ctx->time_base = AVRational{1, 30};
+    ctx->framerate = AVRational{30, 1};
+    ctx->bit_rate = 400000;
+    ctx->gop_size = 12;
+    ctx->hw_frames_ctx = av_buffer_ref(frames);
+    AVDictionary *opts = nullptr;
+    if (name == "h264_nvenc")
+        av_dict_set(&opts, "preset", "p4", 0);
+    rc = avcodec_open2(ctx, codec, &opts);
+    av_dict_free(&opts);
+    avcodec_free_context(&ctx);
+    av_buffer_unref(&frames);
+    if (rc == 0) {
+        SPDLOG_INFO("HwEncoderProbe: '{}' accepts hw pix_fmt {} (zero-copy ok)", name, hwPixelFormat);
+        return true;
+    }
+    SPDLOG_INFO("HwEncoderProbe: '{}' rejects hw pix_fmt {}: {} ({})", name, hwPixelFormat, rc, errorText(rc));
+    return false;
+}
+
+void HwEncoderProbe::probeZeroCopyOnce()
+{
+    installFfmpegLogBridge();
+    const auto start = Clock::now();
+    scaleCuda_ = avfilter_get_by_name("scale_cuda") != nullptr;
+    scaleD3d11_ = avfilter_get_by_name("scale_d3d11") != nullptr;
+    cudaInput_ = probeHwInput("h264_nvenc", AV_PIX_FMT_CUDA);
+    d3d11Input_ = probeHwInput("h264_nvenc", AV_PIX_FMT_D3D11);
+    SPDLOG_INFO("HwEncoderProbe: zero-copy probe ({} ms): scale_cuda={} scale_d3d11={} cuda_input={} d3d11_input={}",
+                msSince(start), scaleCuda_, scaleD3d11_, cudaInput_, d3d11Input_);
+}
+
+void runEncoderProbeQuietly()
+{
+    try {
+        (void)HwEncoderProbe::instance().preferredEncoders();
+    } catch (const std::exception &e) {
+        SPDLOG_WARN("HwEncoderProbe: encoder probe failed: {}", e.what());
+    } catch (...) {
+        SPDLOG_WARN("HwEncoderProbe: encoder probe failed with an unknown exception");
+    }
+}
+
+void ffmpegLogBridge(void *context, int level, const char *format, va_list args)
+{
+    if (level > av_log_get_level() || !format)
+        return;
+    char buf[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buf, sizeof(buf), format, copy);
+    va_end(copy);
+    if (n <= 0)
+        return;
+    size_t len = std::strlen(buf); // at most 1023: vsnprintf cuts longer messages
+    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r'))
+        --len;
+    if (len == 0)
+        return;
+    const std::string_view text(buf, len);
+
+    const char *component = nullptr;
+    if (context) {
+        const AVClass *cls = *static_cast<const AVClass *const *>(context);
+        if (cls)
+            component = cls->item_name ? cls->item_name(context) : cls->class_name;
+    }
+    spdlog::level::level_enum lvl = spdlog::level::debug;
+    if (level == AV_LOG_PANIC || level == AV_LOG_FATAL || level == AV_LOG_ERROR)
+        lvl = spdlog::level::err;
+    else if (level == AV_LOG_WARNING)
+        lvl = spdlog::level::warn;
+    else if (level == AV_LOG_INFO)
+        lvl = spdlog::level::info;
+    const spdlog::source_loc where{__FILE__, __LINE__, static_cast<const char *>(SPDLOG_FUNCTION)};
+    if (component && *component)
+        spdlog::default_logger_raw()->log(where, lvl, "[ffmpeg:{}] {}", component, text);
+    else
+        spdlog::default_logger_raw()->log(where, lvl, "[ffmpeg] {}", text);
+}
+
+void installFfmpegLogBridge()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&ffmpegLogBridge); });
+}
+
+} // namespace jx

@@ -1,0 +1,16 @@
+#pragma once
+// HEIF-family photos (".heic", ".heif") through libheif: the primary image or
+// its first embedded thumbnail, as RGBA in display orientation.
+
+#include <string>
+
+#include "core/DecodedPhoto.h"
+
+namespace jx {
+
+// The primary image at full size; true when out holds a valid RGBA image.
+bool decodeHeifImage(const std::string &path, DecodedPhoto *out);
+// The first thumbnail of the primary image at its own size; false when the file has none.
+bool decodeHeifThumbnail(const std::string &path, DecodedPhoto *out);
+
+} // namespace jx

@@ -1,0 +1,193 @@
+// Vendor tables of the encoder chain probe, the one-time probes and the FFmpeg log bridge.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <map>
+#include <thread>
+
+#include "av/HwEncoderProbe.h"
+#include "av/SoftwareEncoder.h"
+#include "support/LogCapture.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace jx {
+namespace {
+
+using av::GpuVendor;
+using Names = std::vector<std::string>;
+
+av::GpuAdapterInfo adapter(GpuVendor vendor, std::string name, uint32_t deviceId)
+{
+    av::GpuAdapterInfo a;
+    a.vendor = vendor;
+    a.name = std::move(name);
+    a.deviceId = deviceId;
+    return a;
+}
+
+// An opener that answers from a table and counts the attempts per name.
+struct FakeOpener {
+    std::map<std::string, bool> opens;
+    std::map<std::string, int> tries;
+    HwEncoderProbe::CodecOpener fn()
+    {
+        return [this](const std::string &name) {
+            ++tries[name];
+            auto it = opens.find(name);
+            return it != opens.end() && it->second;
+        };
+    }
+};
+
+TEST(HwEncoderProbe, IntelPrimaryWithNvidiaSecondWalksBothVendors)
+{
+    test::LogCapture log;
+    FakeOpener opener{{{"h264_qsv", true}, {"h264_mf", true}, {"h264_nvenc", true}, {"h264_amf", true}}, {}};
+    HwEncoderProbe::Inputs in;
+    in.adapters = {adapter(GpuVendor::Intel, "Intel UHD 770", 0x4680), adapter(GpuVendor::NVIDIA, "RTX 4070", 0x2786)};
+    in.primaryVendor = GpuVendor::Intel;
+    in.primaryName = "Intel UHD 770";
+    const Names chain = HwEncoderProbe::buildPreferredChain(in, opener.fn());
+    EXPECT_EQ(chain, (Names{"h264_qsv", "h264_mf", "h264_nvenc", av::softwareH264Encoder()}));
+    EXPECT_EQ(log.count("HwEncoderProbe: h264_amf probe skipped -- no AMD adapter present"), 2);
+    EXPECT_TRUE(log.contains("HwEncoderProbe: primary GPU = Intel (Intel UHD 770, deviceId=0x4680), 2 DXGI adapter(s) found"));
+    EXPECT_TRUE(log.contains("HwEncoderProbe: secondary GPU vendor = NVIDIA (RTX 4070, deviceId=0x2786)"));
+    EXPECT_EQ(opener.tries["h264_qsv"], 1); // a name in the chain is not probed again
+}
+
+TEST(HwEncoderProbe, FailedCandidatesStayOutAndAreRetriedOnlyByLaterVendors)
+{
+    struct Case {
+        const char *what;
+        std::vector<av::GpuAdapterInfo> adapters;
+        GpuVendor primary;
+        std::string primaryName;
+        std::map<std::string, bool> opens;
+        Names want;
+        std::map<std::string, int> tries;
+    };
+    const std::string sw = av::softwareH264Encoder();
+    const Case cases[] = {
+        {"nvidia only, mf fails",
+         {adapter(GpuVendor::NVIDIA, "RTX", 0x10)},
+         GpuVendor::NVIDIA,
+         "RTX",
+         {{"h264_nvenc", true}, {"h264_mf", false}},
+         {"h264_nvenc", sw},
+         {{"h264_nvenc", 1}, {"h264_mf", 1}}},
+        {"no adapters: only mf, probed twice",
+         {},
+         GpuVendor::Unknown,
+         "",
+         {{"h264_mf", false}},
+         {sw},
+         {{"h264_mf", 2}}},
+        {"microsoft and same-vendor adapters add nothing",
+         {adapter(GpuVendor::AMD, "RX", 1), adapter(GpuVendor::AMD, "RX2", 2),
+          adapter(GpuVendor::Microsoft, "Basic", 3)},
+         GpuVendor::AMD,
+         "RX",
+         {{"h264_amf", true}, {"h264_mf", false}},
+         {"h264_amf", sw},
+         {{"h264_amf", 1}, {"h264_mf", 1}}},
+    };
+    for (const auto &c : cases) {
+        test::LogCapture log;
+        FakeOpener opener{c.opens, {}};
+        HwEncoderProbe::Inputs in{c.adapters, c.primary, c.primaryName};
+        EXPECT_EQ(HwEncoderProbe::buildPreferredChain(in, opener.fn()), c.want) << c.what;
+        EXPECT_EQ(opener.tries, c.tries) << c.what;
+        EXPECT_FALSE(log.contains("secondary GPU vendor")) << c.what;
+    }
+}
+
+TEST(HwEncoderProbe, UnnamedPrimaryIsLoggedAsNoDeviceName)
+{
+    test::LogCapture log;
+    HwEncoderProbe::Inputs in;
+    in.adapters = {adapter(GpuVendor::Intel, "Arc", 0x56a0)};
+    in.primaryVendor = GpuVendor::Intel;
+    HwEncoderProbe::buildPreferredChain(in, [](const std::string &) { return false; });
+    EXPECT_TRUE(log.contains("primary GPU = Intel (no device name, deviceId=0x0), 1 DXGI adapter(s) found"));
+}
+
+TEST(HwEncoderProbe, RealProbeEndsInTheSoftwareEncoderAndRunsOnce)
+{
+    test::LogCapture log;
+    std::vector<std::thread> threads;
+    std::vector<const Names *> seen(4);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { seen[size_t(i)] = &HwEncoderProbe::instance().preferredEncoders(); });
+    for (auto &t : threads)
+        t.join();
+    for (const auto *s : seen)
+        EXPECT_EQ(s, seen[0]);
+    ASSERT_FALSE(seen[0]->empty());
+    EXPECT_EQ(seen[0]->back(), av::softwareH264Encoder());
+    EXPECT_LE(log.count("HwEncoderProbe: probed in"), 1);
+
+    bool a = true, b = true;
+    std::thread t1([&] { a = HwEncoderProbe::instance().zeroCopySupport(); });
+    std::thread t2([&] { b = HwEncoderProbe::instance().hasScaleCuda(); });
+    t1.join();
+    t2.join();
+    EXPECT_FALSE(a); // no CUDA device on this machine
+    EXPECT_LE(log.count("HwEncoderProbe: zero-copy probe ("), 1);
+    (void)b;
+    runEncoderProbeQuietly(); // already probed: returns at once, throws nothing
+}
+
+// A fake FFmpeg context whose class names itself like an encoder.
+const char *itemName(void *) { return "h264_nvenc"; }
+AVClass makeFakeClass()
+{
+    AVClass c{};
+    c.class_name = "FakeClass";
+    c.item_name = itemName;
+    c.version = LIBAVUTIL_VERSION_INT;
+    return c;
+}
+const AVClass kFakeClass = makeFakeClass();
+struct FakeContext {
+    const AVClass *cls = &kFakeClass;
+};
+
+void bridge(void *ctx, int level, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ffmpegLogBridge(ctx, level, format, args);
+    va_end(args);
+}
+
+TEST(FfmpegLogBridge, MapsLevelsStripsLineBreaksAndNamesTheComponent)
+{
+    test::LogCapture log;
+    FakeContext ctx;
+    bridge(&ctx, AV_LOG_WARNING, "bitrate %d too low\r\n", 5);
+    EXPECT_TRUE(log.contains("[ffmpeg:h264_nvenc] bitrate 5 too low", spdlog::level::warn));
+    bridge(nullptr, AV_LOG_ERROR, "plain %s\n", "error");
+    EXPECT_TRUE(log.contains("[ffmpeg] plain error", spdlog::level::err));
+    bridge(nullptr, AV_LOG_INFO, "info line");
+    EXPECT_TRUE(log.contains("[ffmpeg] info line", spdlog::level::info));
+
+    log.clear();
+    bridge(nullptr, AV_LOG_ERROR, "\r\n\n");
+    bridge(nullptr, AV_LOG_DEBUG, "dropped by FFmpeg's level");
+    EXPECT_TRUE(log.lines().empty());
+
+    const std::string longText(1500, 'x');
+    bridge(nullptr, AV_LOG_ERROR, "%s", longText.c_str());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string &line = lines[0].text;
+    EXPECT_NE(line.find("[ffmpeg] " + std::string(1023, 'x')), std::string::npos);
+    EXPECT_EQ(line.find(std::string(1024, 'x')), std::string::npos);
+}
+
+} // namespace
+} // namespace jx

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "av/FakeHardware.h"
+#include "core/MediaSourceReader.h"
+#include "core/ReaderFixtures.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using namespace jx;
+using jx::test::customFixture;
+using jx::test::LogCapture;
+
+std::string toneWav(const std::string &name, int rate, int channels, double seconds) {
+    return customFixture(name, {"-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=" + std::to_string(rate) +
+                                    ":duration=" + std::to_string(seconds),
+                                "-ac", std::to_string(channels), "-c:a", "pcm_s16le"});
+}
+
+// What ffmpeg itself decodes from path as interleaved s16 at rate and channels.
+std::vector<int16_t> ffmpegPcm(const std::string &path, int rate, int channels, const std::string &name) {
+    const auto out = jx::test::privateHome() / "fixtures" / name;
+    if (!std::filesystem::exists(out))
+        jx::test::runFfmpeg({"-i", path, "-f", "s16le", "-ac", std::to_string(channels), "-ar",
+                             std::to_string(rate), out.string()});
+    const std::string bytes = jx::test::readFile(out);
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+}
+
+TEST(ReaderPcm, ConsecutiveBlocksEqualTheStreamWithoutSeeking) {
+    const auto path = toneWav("tone48k.wav", 48000, 2, 2.0);
+    ASSERT_FALSE(path.empty());
+    const auto ref = ffmpegPcm(path, 48000, 2, "tone48k.s16");
+    ASSERT_GE(ref.size(), 96000u * 2u - 10u);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    std::vector<int16_t> all;
+    int64_t t = 0;
+    for (int i = 0; i < 20; ++i) {
+        AudioPcmS16 block;
+        int status = -1;
+        ASSERT_EQ(r.readAudioPcmAt(t, 1024, &block, &status), 0);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(block.samples.size(), 2048u);
+        EXPECT_EQ(block.frameCount(), 1024);
+        EXPECT_EQ(block.sampleRate, 48000);
+        EXPECT_EQ(block.channels, 2);
+        EXPECT_EQ(block.ptsUs, t);
+        all.insert(all.end(), block.samples.begin(), block.samples.end());
+        t += 1024 * 1000000 / 48000;  // 21333 us, as the reader's cursor moves
+    }
+    EXPECT_EQ(r.stats().audioSeeks, 1);  // only the first read seeks
+    ASSERT_LE(all.size(), ref.size());
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), ref.begin())) << "PCM differs from ffmpeg's decode";
+}
+
+TEST(ReaderPcm, SeekWindowTable) {
+    const auto path = toneWav("tone48k_10s.wav", 48000, 2, 10.0);
+    struct Case {
+        int64_t offsetUs;  // from the cursor after one block at 1 s
+        bool seeks;
+    } cases[] = {{0, false}, {-999, false}, {-2000, true}, {4000000, false}, {6000000, true}};
+    for (const auto &c : cases) {
+        MediaSourceReader r;
+        ASSERT_EQ(r.open(path), 0);
+        AudioPcmS16 b;
+        ASSERT_EQ(r.readAudioPcmAt(1000000, 1024, &b), 0);
+        const int64_t cursor = 1000000 + 21333;
+        const auto before = r.stats().audioSeeks;
+        ASSERT_EQ(r.readAudioPcmAt(cursor + c.offsetUs, 1024, &b), 0);
+        EXPECT_EQ(r.stats().audioSeeks - before, c.seeks ? 1 : 0) << c.offsetUs;
+    }
+}
+
+TEST(ReaderPcm, ResamplesMono44kToStereo48k) {
+    const auto path = toneWav("tone44k_mono.wav", 44100, 1, 2.0);
+    MediaSourceReader r;
+    r.setTargetAudioFormat(48000, 2);
+    ASSERT_EQ(r.open(path), 0);
+    EXPECT_EQ(r.info().sampleRate, 44100);
+    EXPECT_EQ(r.info().channels, 1);
+    int64_t t = 0;
+    int64_t energy = 0;
+    for (int i = 0; i < 10; ++i) {
+        AudioPcmS16 b;
+        ASSERT_EQ(r.readAudioPcmAt(t, 1000, &b), 0);
+        ASSERT_EQ(b.samples.size(), 2000u);
+        for (size_t k = 0; k < b.samples.size(); k += 2) {
+            EXPECT_EQ(b.samples[k], b.samples[k + 1]);  // mono spread on both channels
+            energy += std::abs(int(b.samples[k]));
+        }
+        t += 1000 * 1000000 / 48000;
+    }
+    EXPECT_GT(energy, 1000000);
+    // Another target: 22050 Hz mono blocks of the requested length.
+    r.setTargetAudioFormat(22050, 1);
+    AudioPcmS16 b;
+    ASSERT_EQ(r.readAudioPcmAt(500000, 512, &b), 0);
+    EXPECT_EQ(b.samples.size(), 512u);
+    EXPECT_EQ(b.sampleRate, 22050);
+    EXPECT_EQ(b.channels, 1);
+}
+
+TEST(ReaderPcm, EndOfAudioStatus) {
+    const auto path = toneWav("tone48k.wav", 48000, 2, 2.0);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    AudioPcmS16 b;
+    int status = -1;
+    ASSERT_EQ(r.readAudioPcmAt(5000000, 1024, &b, &status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(b.samples.size(), 2048u);
+    EXPECT_TRUE(std::all_of(b.samples.begin(), b.samples.end(), [](int16_t s) { return s == 0; }));
+    // Half a block before the end: audio, then a silent tail.
+    ASSERT_EQ(r.readAudioPcmAt(2000000 - 10000, 960, &b, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(b.samples[10], 0);
+    EXPECT_TRUE(std::all_of(b.samples.end() - 400, b.samples.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST(ReaderPcm, TargetFormatSettings) {
+    const auto path = toneWav("tone48k.wav", 48000, 2, 2.0);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    AudioPcmS16 b;
+    ASSERT_EQ(r.readAudioPcmAt(0, 100, &b), 0);
+    r.setTargetAudioFormat(0, 2);  // ignored
+    r.setTargetAudioFormat(48000, -1);
+    ASSERT_EQ(r.readAudioPcmAt(2083, 100, &b), 0);
+    EXPECT_EQ(b.sampleRate, 48000);
+    EXPECT_EQ(b.channels, 2);
+    int status = -1;
+    EXPECT_EQ(r.readAudioPcmAt(0, 0, &b, &status), AVERROR(EINVAL));
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(r.readAudioPcmAt(0, 10, nullptr), AVERROR(EINVAL));
+}
+
+TEST(ReaderPcm, VideoOnlyFileHasNoAudioStream) {
+    jx::test::ScopedEnv noHw("JX_DISABLE_HWACCEL", "1");
+    const auto path = jx::test::gopClip("exact.mp4", 4.0, 45);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    AudioPcmS16 b;
+    EXPECT_EQ(r.readAudioPcmAt(0, 10, &b), AVERROR_STREAM_NOT_FOUND);
+    VideoFrameYuv420 f;
+    MediaSourceReader a;
+    ASSERT_EQ(a.open(toneWav("tone48k.wav", 48000, 2, 2.0)), 0);
+    EXPECT_EQ(a.readVideoFrameAtNativeSize(0, &f), AVERROR_STREAM_NOT_FOUND);
+}
+
+// Audio that starts 0.5 s into the file keeps its place: the block at 0 starts
+// with half a second of silence instead of pulling the sound earlier.
+TEST(ReaderPcm, LeadingGapIsKeptAsSilence) {
+    const auto path = customFixture(
+        "late_audio.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=10:duration=2", "-itsoffset", "0.5", "-f",
+                           "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1.5", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-c:a", "pcm_s16le", "-ac", "2"});
+    jx::test::ScopedEnv noHw("JX_DISABLE_HWACCEL", "1");
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(path), 0);
+    AudioPcmS16 b;
+    int status = -1;
+    ASSERT_EQ(r.readAudioPcmAt(0, 48000, &b, &status), 0);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(b.samples.size(), 96000u);
+    // Silent up to 0.5 s (a little tolerance for the first sample's rounding), sound after.
+    EXPECT_TRUE(std::all_of(b.samples.begin(), b.samples.begin() + 2 * 23500, [](int16_t s) { return s == 0; }));
+    int nonZero = 0;
+    for (size_t i = 2 * 25000; i < b.samples.size(); ++i) nonZero += b.samples[i] != 0;
+    EXPECT_GT(nonZero, 40000);
+    // The next block continues without a seek.
+    const auto seeks = r.stats().audioSeeks;
+    ASSERT_EQ(r.readAudioPcmAt(1000000, 4800, &b, &status), 0);
+    EXPECT_EQ(r.stats().audioSeeks, seeks);
+}
+
+} // namespace
