@@ -243,7 +243,9 @@ TEST(AVDecoderReal, DecodeDeliversEveryFrame) {
     };
     AVPacket *pkt = av_packet_alloc();
     while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == v) EXPECT_EQ(dec.decode(pkt, count), 0);
+        if (pkt->stream_index == v) {
+            EXPECT_EQ(dec.decode(pkt, count), 0);
+        }
         av_packet_unref(pkt);
     }
     EXPECT_EQ(dec.decode(nullptr, count), 0);

@@ -37,8 +37,9 @@ TEST(AVDemuxer, PicksBestStreamsAndReportsMissingOnes)
         ASSERT_EQ(d.open(), 0) << c.file;
         EXPECT_EQ(d.videoStreamIndex >= 0, c.video) << c.file;
         EXPECT_EQ(d.audioStreamIndex >= 0, c.audio) << c.file;
-        if (!c.video)
+        if (!c.video) {
             EXPECT_LT(d.videoStreamIndex, -1) << "a negative FFmpeg code, not the unset -1";
+        }
         Packet pkt;
         EXPECT_EQ(d.readPacket(pkt.p), 0);
     }

@@ -200,13 +200,14 @@ TEST_F(CacheTest, ResolverStaysAliveWhileAReadUsesIt) {
     };
     std::atomic<bool> destroyed{false};
     MediaSourceCache cache;
-    cache.setProxyResolver(std::make_shared<SlowResolver>(&destroyed));
+    auto resolver = std::make_shared<SlowResolver>(&destroyed);
+    const std::atomic<bool> &entered = resolver->entered;
+    cache.setProxyResolver(std::move(resolver));
     std::thread reader([&] {
         VideoFrameYuv420 f;
         EXPECT_EQ(cache.readVideoFrameAtNativeSize(clip, 0, &f), 0);
     });
-    while (cache.proxyResolver() && !std::dynamic_pointer_cast<SlowResolver>(cache.proxyResolver())->entered)
-        std::this_thread::yield();
+    while (!entered.load()) std::this_thread::yield();
     cache.setProxyResolver(nullptr);
     reader.join();
     EXPECT_TRUE(destroyed.load());

@@ -75,8 +75,9 @@ std::string ifd(std::vector<Entry> entries, uint32_t base) {
 
 std::string buildDng(const DngSpec &s) {
     std::string raw;
+    static constexpr uint32_t kBayer[] = {3000, 1500, 1500, 800};
     for (int y = 0; y < s.rawHeight; ++y)
-        for (int x = 0; x < s.rawWidth; ++x) le16(raw, (const uint32_t[]){3000, 1500, 1500, 800}[(y % 2) * 2 + (x % 2)]);
+        for (int x = 0; x < s.rawWidth; ++x) le16(raw, kBayer[(y % 2) * 2 + (x % 2)]);
     std::string preview = s.previewJpeg;
     if (preview.empty()) {
         for (int y = 0; y < s.previewHeight; ++y) {
