@@ -9,6 +9,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "av/GpuVendor.h"
 #include "core/AppSettings.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -30,6 +31,13 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     preferences_ = std::make_unique<AppPreferences>(this);
     settings_ = std::make_unique<AppSettings>(this);
     debugOptions_ = std::make_unique<DebugOptions>(this);
+    // The developer window lists the adapters inference can be pinned to.
+    DebugOptions::setAdapterSource([] {
+        std::vector<DebugOptions::InferenceAdapter> adapters;
+        for (const auto &a : av::enumerateAdapters())
+            adapters.push_back({static_cast<int>(a.dxgiIndex), QString::fromStdString(a.name)});
+        return adapters;
+    });
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
