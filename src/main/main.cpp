@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include "app/CompositionRoot.h"
+#include "av/HwEncoderProbe.h"
 #include "main/DataRoot.h"
 #include "main/Startup.h"
 #include "platform/SingleInstance.h"
@@ -92,6 +93,10 @@ int main(int argc, char *argv[]) {
     const auto t3b = Clock::now();
     SPDLOG_INFO("[startup] T2→T3a pre-boot: {}ms", msBetween(t2, t3a));
     SPDLOG_INFO("[startup] T3a→T3b boot (QML + VMs): {}ms", msBetween(t3a, t3b));
+
+    // Probing the hardware encoders takes a while; neither start-up nor the
+    // first export should wait for it.
+    std::thread([] { jx::runEncoderProbeQuietly(); }).detach();
 
     // The main window: published for later instances, and its visibility
     // drives the pause of background work.
