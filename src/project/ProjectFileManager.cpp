@@ -1,5 +1,8 @@
 #include "project/ProjectFileManager.h"
 
+#include "utils/Aes128Cbc.h"
+#include "utils/BuildSecrets.h"
+
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -60,6 +63,17 @@ std::mutex &encryptorMutex() {
 ProjectConfigEncryptor &encryptorSlot() {
     static ProjectConfigEncryptor encryptor;
     return encryptor;
+}
+
+// AES-128-CBC under the build's package configuration key; nothing when the
+// build carries no secrets.
+std::optional<std::vector<uint8_t>> encryptWithBuildKey(const std::string &plain) {
+    if (!hasBuildSecrets()) return std::nullopt;
+    const std::string_view key = packageConfigKeyString();
+    const std::string_view iv = packageConfigIvString();
+    if (key.size() < kAesBlockSize || iv.size() < kAesBlockSize) return std::nullopt;
+    return aes128CbcPkcs7Encrypt(ByteVector(plain.begin(), plain.end()), reinterpret_cast<const uint8_t *>(key.data()),
+                                 reinterpret_cast<const uint8_t *>(iv.data()));
 }
 
 } // namespace
@@ -390,7 +404,7 @@ std::optional<fs::path> writeProjectConfig(const fs::path &folder, const Project
         encryptor = encryptorSlot();
     }
     // Never written in the clear: without the build's key there is no file.
-    const std::optional<std::vector<uint8_t>> bytes = encryptor ? encryptor(text) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = encryptor ? encryptor(text) : encryptWithBuildKey(text);
     if (!bytes) {
         SPDLOG_ERROR("writeProjectConfig: the package configuration cannot be encrypted in this build");
         return std::nullopt;

@@ -120,9 +120,10 @@ std::optional<std::filesystem::path> writeProjectConfig(const std::filesystem::p
 std::string projectConfigText(const ProjectConfigAuthor &author, bool protectMode,
                               const std::optional<ProjectConfigSecret> &secret);
 
-// Encrypts the configuration text for the package (AES-128-CBC with PKCS#7
-// padding under the build's package configuration key and IV). Empty when the
-// build cannot encrypt it.
+// The configuration text is encrypted with AES-128-CBC and PKCS#7 padding
+// under the build's package configuration key and IV; a build without secrets
+// writes no configuration. Tests may replace the encryption; nullptr restores
+// the build's.
 using ProjectConfigEncryptor = std::function<std::optional<std::vector<uint8_t>>(const std::string &plain)>;
 void setProjectConfigEncryptor(ProjectConfigEncryptor encryptor);
 

@@ -7,6 +7,8 @@
 #include "project/Project.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "utils/Aes128Cbc.h"
+#include "utils/BuildSecrets.h"
 #include "utils/JsonFile.h"
 
 #include "ProjectModelFixtures.h"
@@ -626,6 +628,29 @@ TEST_F(ProjectConfigWriter, WritesTheEncryptedAuthorRecord) {
         nlohmann::json::parse(projectConfigText(author, false, ProjectConfigSecret{"k", "iv"}));
     EXPECT_EQ(withSecret["secret"], (nlohmann::json{{"key", "k"}, {"ivKey", "iv"}}));
     EXPECT_EQ(withSecret["author"]["nickname"], "Ana N");
+}
+
+TEST_F(ProjectConfigWriter, BuildKeyEncryptsTheConfiguration) {
+    BuildSecretValues secrets;
+    secrets.packageConfigKey = std::string("0123456789abcdefFEDCBA9876543210") + std::string(65, 'p');
+    secrets.elementsKeyPart = std::string(64, 'e');
+    secrets.defaultPackagePassword = std::string(62, 'd');
+    setBuildSecretsForTesting(secrets);
+    ProjectConfigAuthor author;
+    author.id = 3;
+    author.username = "lee";
+    const auto file = writeProjectConfig(tmp.path(), author, false, std::nullopt);
+    setBuildSecretsForTesting(std::nullopt);
+    ASSERT_TRUE(file.has_value());
+
+    const std::string stored = test::readFile(*file);
+    EXPECT_EQ(stored.find("lee"), std::string::npos); // never in the clear
+    const auto *key = reinterpret_cast<const uint8_t *>("0123456789abcdef");
+    const auto *iv = reinterpret_cast<const uint8_t *>("FEDCBA9876543210");
+    const auto plain = aes128CbcPkcs7Decrypt(ByteVector(stored.begin(), stored.end()), key, iv);
+    ASSERT_TRUE(plain.has_value());
+    const auto config = nlohmann::json::parse(std::string(plain->begin(), plain->end()));
+    EXPECT_EQ(config["author"]["username"], "lee");
 }
 
 TEST_F(ProjectConfigWriter, WritesNothingWhenItCannot) {
