@@ -14,6 +14,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,7 +23,13 @@
 namespace jx::platform {
 namespace {
 
-std::string lockPath(const std::string &name) { return instanceRuntimeDir() + "/" + name + ".lock"; }
+// Empty when there is no private folder to keep the file in.
+std::string runtimeFile(const std::string &name) {
+    const std::string dir = instanceRuntimeDir();
+    return dir.empty() ? std::string() : dir + "/" + name;
+}
+
+std::string lockPath(const std::string &name) { return runtimeFile(name + ".lock"); }
 
 int g_lockFd = -1;        // held for the life of the process
 std::string g_lockName;   // the name g_lockFd locks
@@ -59,12 +67,21 @@ std::string instanceRuntimeDir() {
     if (const char *rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) dir = std::string(rt) + "/JX";
     else dir = "/tmp/JX-" + std::to_string(getuid());
     ::mkdir(dir.c_str(), 0700);
+    // A folder someone else made (or left writable for others) could feed us a
+    // forged window id or hold our lock: use it only when it is ours alone.
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        SPDLOG_WARN("SingleInstance: '{}' is not a private folder of this user; not using it", dir);
+        return {};
+    }
     return dir;
 }
 
 InstanceLockResult acquireInstanceLock(const std::string &name) {
     if (g_lockFd >= 0) return InstanceLockResult::Acquired;
-    const int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string path = lockPath(name);
+    if (path.empty()) return InstanceLockResult::Failed;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return InstanceLockResult::Failed;
     struct flock fl{};
     fl.l_type = F_WRLCK;
@@ -83,7 +100,9 @@ long instanceLockHolder(const std::string &name) {
     // Our own lock never shows in F_GETLK, and opening and closing a second
     // descriptor of the file would drop it.
     if (g_lockFd >= 0 && name == g_lockName) return getpid();
-    const int fd = ::open(lockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string path = lockPath(name);
+    if (path.empty()) return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct flock fl{};
     fl.l_type = F_WRLCK;
@@ -95,7 +114,8 @@ long instanceLockHolder(const std::string &name) {
 }
 
 bool publishMainWindow(const std::string &name, uint64_t windowId) {
-    const std::string path = instanceRuntimeDir() + "/" + name;
+    const std::string path = runtimeFile(name);
+    if (path.empty()) return false;
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::trunc);
@@ -108,7 +128,9 @@ bool publishMainWindow(const std::string &name, uint64_t windowId) {
 }
 
 std::optional<uint64_t> readPublishedWindow(const std::string &name, const std::string &lockName) {
-    std::ifstream in(instanceRuntimeDir() + "/" + name);
+    const std::string path = runtimeFile(name);
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path);
     long pid = 0;
     uint64_t window = 0;
     if (!(in >> pid >> window) || pid <= 0 || window == 0) return std::nullopt;

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include <filesystem>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +113,24 @@ TEST(WaitForProcessExit, EndedAndRunningProcesses) {
     EXPECT_FALSE(jx::platform::waitForProcessExit(slow, 100));
     kill(slow, SIGKILL);
     waitpid(slow, nullptr, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingleInstance, RefusesAFolderOthersCanWrite) {
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string shared = saved + "/shared-runtime";
+    std::filesystem::create_directories(shared + "/JX");
+    ::chmod((shared + "/JX").c_str(), 0777);
+    setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+    EXPECT_TRUE(jx::platform::instanceRuntimeDir().empty());
+    EXPECT_FALSE(jx::platform::publishMainWindow("Forged", 1));
+    EXPECT_FALSE(jx::platform::readPublishedWindow("Forged", "AnyLock").has_value());
+    ::chmod((shared + "/JX").c_str(), 0700);
+    EXPECT_EQ(jx::platform::instanceRuntimeDir(), shared + "/JX");
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 } // namespace
