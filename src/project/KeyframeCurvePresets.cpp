@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QLocale>
 #include <QVariantMap>
 
@@ -52,15 +51,13 @@ std::string trimmed(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
-// Key and IV of the preset document: printable hexadecimal text derived from
-// the build's package configuration key, so the document has its own key.
+// Key and IV of the preset document: settings of the build, never in the
+// source tree.
 std::optional<std::pair<std::string, std::string>> presetKeyAndIv() {
-    if (!hasBuildSecrets()) return std::nullopt;
-    const std::string_view secret = packageConfigKeyString();
-    QByteArray material("jx-keyframe-curve-presets:");
-    material.append(secret.data(), static_cast<qsizetype>(secret.size()));
-    const QByteArray hex = QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex();
-    return std::make_pair(hex.left(16).toStdString(), hex.mid(16, 16).toStdString());
+    const std::string_view key = keyframePresetKey();
+    const std::string_view iv = keyframePresetIv();
+    if (key.size() != kAesBlockSize || iv.size() != kAesBlockSize) return std::nullopt;
+    return std::make_pair(std::string(key), std::string(iv));
 }
 
 struct PresetText {
@@ -91,7 +88,7 @@ std::optional<std::string> decryptPresetBase64(const std::string &base64) {
     }
     if (!keyIv) {
         SPDLOG_ERROR("KeyframeCurvePresets: AES decrypt failed for preset resource");
-        SPDLOG_WARN("KeyframeCurvePresets: this build has no secret values, so no preset key");
+        SPDLOG_WARN("KeyframeCurvePresets: this build has no preset key and IV");
         return std::nullopt;
     }
     const QByteArray cipher =

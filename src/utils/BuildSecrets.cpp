@@ -42,6 +42,16 @@ std::string_view defaultPackagePassword() {
     return {kBuiltDefaultPackagePassword, sizeof(kBuiltDefaultPackagePassword) - 1};
 }
 
+std::string_view keyframePresetKey() {
+    if (testValues()) return testValues()->keyframePresetKey;
+    return {kBuiltKeyframePresetKey, sizeof(kBuiltKeyframePresetKey) - 1};
+}
+
+std::string_view keyframePresetIv() {
+    if (testValues()) return testValues()->keyframePresetIv;
+    return {kBuiltKeyframePresetIv, sizeof(kBuiltKeyframePresetIv) - 1};
+}
+
 bool hasBuildSecrets() {
     if (testValues()) return configKey().size() == kConfigKeyLength && !elementsKeyPart().empty() &&
                              !defaultPackagePassword().empty();

@@ -29,6 +29,10 @@ std::string_view elementsKeyPart();
 std::string_view defaultPackagePassword();
 // True when the values above are present.
 bool hasBuildSecrets();
+// AES-128 key and IV of the keyframe curve preset document: 16 printable
+// characters each, or empty when the build has none.
+std::string_view keyframePresetKey();
+std::string_view keyframePresetIv();
 
 // The password used for a package zip: the default for an empty user
 // password; a shorter user password is completed with the default's
@@ -41,6 +45,8 @@ struct BuildSecretValues {
     std::string packageConfigKey; // 97 characters
     std::string elementsKeyPart;  // 64 characters
     std::string defaultPackagePassword; // 62 characters
+    std::string keyframePresetKey;      // 16 printable characters, or empty
+    std::string keyframePresetIv;       // 16 printable characters, or empty
 };
 void setBuildSecretsForTesting(std::optional<BuildSecretValues> values);
 

@@ -20,7 +20,8 @@ namespace {
 class PresetOverride {
 public:
     PresetOverride() {
-        setBuildSecretsForTesting(BuildSecretValues{std::string(97, 'k'), std::string(64, 'e'), std::string(62, 'p')});
+        setBuildSecretsForTesting(BuildSecretValues{std::string(97, 'k'), std::string(64, 'e'), std::string(62, 'p'),
+                                                    "presetKey--16chr", "presetIv---16chr"});
     }
     ~PresetOverride() {
         unsetenv("KEY_FRAME_PRESET_PATH");

@@ -141,7 +141,7 @@ protected:
     void SetUp() override {
         jx::setBuildSecretsForTesting(jx::BuildSecretValues{
             std::string(37, 'A') + "-BBBBBB-CCCCCC-DDDDDDDD-EEEEEEE-FFFFFF-GGGGGG-HHHHHH-IIIII-J",
-            std::string(64, 'k'), "aaaaa-bbbbbb-cccccc-dddddd-eeeeee-ffffff-gggggg-hhhhhh-iiiii-j"});
+            std::string(64, 'k'), "aaaaa-bbbbbb-cccccc-dddddd-eeeeee-ffffff-gggggg-hhhhhh-iiiii-j", "", ""});
     }
     void TearDown() override { jx::setBuildSecretsForTesting(std::nullopt); }
 };
