@@ -35,15 +35,21 @@ PagesIndex pagesIndexFor(const std::string &pageId, const std::string &stepName)
     return index;
 }
 
+// A record writer that fails (out of memory, a bug) fails the save, never the caller.
+template <typename T>
+bool writeRecord(const fs::path &path, const T &record) {
+    try {
+        return writeRecordFile(path, record);
+    } catch (const std::exception &e) {
+        SPDLOG_ERROR("ProjectFileManager: cannot write '{}': {}", path.string(), e.what());
+        return false;
+    }
+}
+
 // Writes a page state (step file) with paths under the project stored relative to it.
 bool writePageFile(const fs::path &path, const PageState &page, const std::string &rootText) {
     ScopedProjectDirectory scope(rootText);
-    try {
-        return writeRecordFile(path, page);
-    } catch (const std::exception &e) {
-        SPDLOG_ERROR("ProjectFileManager: cannot write page state '{}': {}", path.string(), e.what());
-        return false;
-    }
+    return writeRecord(path, page);
 }
 
 std::mutex &encryptorMutex() {
@@ -160,7 +166,7 @@ bool ProjectFileManager::writeInitialProjectFiles(int renderRatioWidth, int rend
     if (!writePageMeta())
         return false;
 
-    if (!writeRecordFile(root_ / briefStepName, pagesIndexFor(pageId_, stepName)))
+    if (!writeRecord(root_ / briefStepName, pagesIndexFor(pageId_, stepName)))
         return false;
 
     brief_ = ProjectBrief{};
@@ -170,11 +176,11 @@ bool ProjectFileManager::writeInitialProjectFiles(int renderRatioWidth, int rend
     brief_.lastModifiedTimeMs = t;
     brief_.latestPageLocalID = pageId_;
     brief_.briefSteps = {briefStepName};
-    if (!writeRecordFile(root_ / "brief.json", brief_))
+    if (!writeRecord(root_ / "brief.json", brief_))
         return false;
 
     maxCountInZAxis_ = ProjectConfig::kDefaultMaxCountInZAxis;
-    return writeRecordFile(root_ / "Config.json", ProjectConfig{maxCountInZAxis_});
+    return writeRecord(root_ / "Config.json", ProjectConfig{maxCountInZAxis_});
 }
 
 bool ProjectFileManager::openProject(const fs::path &folder) {
@@ -258,7 +264,7 @@ bool ProjectFileManager::saveStep(const PageState &page, bool preserveModifiedTi
         brief_.lastModifiedTimeMs = pageMeta_.lastModifiedTimeMs;
     brief_.durationMs = page.mDurationMs;
     brief_.clipCount = page.videoTracks.empty() ? 0 : static_cast<int>(page.videoTracks.front().items.size());
-    if (!writeRecordFile(root_ / "brief.json", brief_))
+    if (!writeRecord(root_ / "brief.json", brief_))
         return false;
 
     pageMeta_.durationMs = brief_.durationMs;
@@ -275,13 +281,13 @@ bool ProjectFileManager::saveStep(const PageState &page, bool preserveModifiedTi
     return false;
 }
 
-bool ProjectFileManager::writePageMeta() { return writeRecordFile(root_ / pageId_ / "meta.json", pageMeta_); }
+bool ProjectFileManager::writePageMeta() { return writeRecord(root_ / pageId_ / "meta.json", pageMeta_); }
 
 bool ProjectFileManager::writeBriefStep() {
     if (pageMeta_.steps.empty())
         return false;
     const std::string name = brief_.briefSteps.empty() ? briefStepNameFor(nowMs()) : brief_.briefSteps.back();
-    if (!writeRecordFile(root_ / name, pagesIndexFor(pageId_, pageMeta_.steps.back())))
+    if (!writeRecord(root_ / name, pagesIndexFor(pageId_, pageMeta_.steps.back())))
         return false;
     // "brief.json" on disk picks the name up with the next save, which writes
     // the brief before the brief step.

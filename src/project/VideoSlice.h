@@ -11,6 +11,7 @@
 
 #include "project/EffectStates.h"
 #include "project/Keyframe.h"
+#include "project/MainTrackPin.h"
 #include "project/MediaInfo.h"
 #include "project/SliceRecords.h"
 
@@ -120,8 +121,10 @@ struct VideoSlice {
     // In memory only; never stored in project files.
     bool savedAudioMutedBeforeReverse = false;
     double savedVolumeBeforeReverse = 1.0;
+    bool savedAudioBeforeReverseValid = false; // the two saved fields hold a real value
     std::string mockupOverlayPath;
     std::string mockupUnderlayPath;
+    MainTrackPin pin; // overlay anchor to a main-track section
 
     bool operator==(const VideoSlice &) const = default;
 };

@@ -8,6 +8,9 @@
 #include <set>
 #include <thread>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +197,29 @@ TEST(JsonFileWrite, ProcessDeathBeforeMoveLeavesOldDocumentReadable) {
         ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 3}})));
         EXPECT_EQ((*jx::readJsonFromFile(target))["v"], 3);
     }
+}
+
+TEST(JsonFileWrite, FailedWriteOfTemporaryKeepsTargetAndRemovesTemporary) {
+    // A file-size limit makes the write of the temporary file fail part-way,
+    // as a full disk would; the child process reports the result by its code.
+    TempDir dir;
+    const fs::path target = dir / "step.json";
+    ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 1}})));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ok = jx::writeJsonToFile(target, json::object({{"big", std::string(100000, 'x')}}));
+        ::_exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have reported failure";
+    EXPECT_EQ(readFile(target), "{\n  \"v\": 1\n}");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"step.json"});
 }
 
 TEST(JsonFileWrite, ConcurrentWritersInOneFolderAllSucceed) {

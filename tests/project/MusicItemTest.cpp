@@ -5,23 +5,14 @@
 #include "project/JsonFieldAccess.h"
 #include "project/MusicItem.h"
 #include "RecordJsonTestUtil.h"
+#include "PageJsonTestUtil.h"
 #include "support/LogCapture.h"
 
 using jx::json;
+using jx::test::keysOf;
 using jx::MusicItem;
 using jx::test::readRecord;
 using jx::test::writeRecord;
-
-namespace {
-
-std::vector<std::string> keysOf(const json &j) {
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : j.items())
-        keys.push_back(key);
-    return keys;
-}
-
-} // namespace
 
 TEST(MusicItemJson, DefaultItemWritesExactlyTheAlwaysKeys) {
     const json j = writeRecord(MusicItem{});

@@ -35,6 +35,35 @@ TEST(PageRepairs, DefaultTracksFillOnlyMissingKinds) {
     EXPECT_EQ(page.audioTracks[0].uuid.find('{'), std::string::npos);
 }
 
+TEST(PageRepairs, MainTrackQueriesAndShift) {
+    PageState page;
+    EXPECT_FALSE(page.isMainTrackUuid(""));
+    EXPECT_EQ(page.mainTrackEndUs(), 0);
+    page.ensureDefaultTracks();
+    page.videoTracks[0].uuid = "main";
+    page.videoTracks.push_back(VideoTrack{"pip", 1, false, false, {makeSlice("p", 0, 10)}});
+    EXPECT_TRUE(page.isMainTrackUuid(""));
+    EXPECT_TRUE(page.isMainTrackUuid("main"));
+    EXPECT_FALSE(page.isMainTrackUuid("pip"));
+
+    auto &items = page.videoTracks[0].items;
+    items = {makeSlice("v", 0, 100), makeSlice("photo", 100, 100), makeSlice("blank", 200, 100),
+             makeSlice("mosaic", 300, 100)};
+    items[1].mediaInfo.type = kMediaTypePhoto;
+    items[2].mediaInfo.type = kMediaTypeBlank;
+    items[3].mediaInfo.type = kMediaTypeMosaic;
+    EXPECT_EQ(page.mainTrackEndUs(), 400);
+    page.shiftSlicesFrom("", 100, 50);
+    EXPECT_EQ(items[0].startTimeUs, 0);
+    EXPECT_EQ(items[1].startTimeUs, 150);
+    EXPECT_EQ(items[2].startTimeUs, 250);
+    EXPECT_EQ(items[3].startTimeUs, 300); // effect items stay
+    page.shiftSlicesFrom("pip", 0, 7);
+    EXPECT_EQ(page.videoTracks[1].items[0].startTimeUs, 7);
+    page.shiftSlicesFrom("unknown", 0, 1000);
+    EXPECT_EQ(items[0].startTimeUs, 0);
+}
+
 TEST(PageRepairs, DurationCoversEveryKindOfContent) {
     Project project;
     EXPECT_EQ((project.recalculateDuration(), project.page().mDurationMs), 0);

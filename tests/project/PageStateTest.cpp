@@ -6,6 +6,7 @@
 #include "project/JsonFieldAccess.h"
 #include "project/PageState.h"
 #include "RecordJsonTestUtil.h"
+#include "PageJsonTestUtil.h"
 #include "support/LogCapture.h"
 
 using jx::json;
@@ -32,12 +33,6 @@ std::vector<std::string> sliceUuids(const jx::VideoTrack &t) {
     return out;
 }
 
-// Keeps the writer's output independent of an installed mobile-form builder.
-struct NoCanonicalBuilder {
-    NoCanonicalBuilder() : previous(jx::setCanonicalPageFormBuilder(nullptr)) {}
-    ~NoCanonicalBuilder() { jx::setCanonicalPageFormBuilder(previous); }
-    jx::CanonicalPageFormBuilder previous;
-};
 
 } // namespace
 
@@ -169,7 +164,7 @@ TEST(PageStateJson, PhotoTrackMergeTable) {
 }
 
 TEST(PageStateJson, WriterConditionalAndMobileFormKeys) {
-    NoCanonicalBuilder noBuilder;
+    jx::test::WithoutCanonicalPageForm noBuilder;
     PageState p;
     p.version = 140;
     p.mainVideoEmbeddedAudioMuted = true;
@@ -206,7 +201,7 @@ json fakeMobileForm(const PageState &page) {
 } // namespace
 
 TEST(PageStateJson, InstalledMobileFormAddsOnlyMissingKeys) {
-    NoCanonicalBuilder restore;
+    jx::test::WithoutCanonicalPageForm restore;
     jx::setCanonicalPageFormBuilder(fakeMobileForm);
     const json j = writeRecord(PageState{});
     EXPECT_EQ(j["version"], 1);
@@ -215,7 +210,7 @@ TEST(PageStateJson, InstalledMobileFormAddsOnlyMissingKeys) {
 }
 
 TEST(PageStateJson, TracksKeepItemOrderAndPathsThroughRoundTrip) {
-    NoCanonicalBuilder noBuilder;
+    jx::test::WithoutCanonicalPageForm noBuilder;
     PageState p;
     jx::VideoTrack v{"v", 0, false, true, {}};
     for (const char *u : {"c", "a", "b"}) {

@@ -5,10 +5,13 @@
 #include "project/JsonFieldAccess.h"
 #include "project/ProjectBrief.h"
 #include "project/RecordFile.h"
+#include "PageJsonTestUtil.h"
+#include "RecordJsonTestUtil.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 using jx::json;
+using jx::test::keysOf;
 using jx::test::LogCapture;
 using jx::test::TempDir;
 
@@ -16,23 +19,7 @@ namespace {
 
 template <typename T>
 T readFrom(const char *text) {
-    T record;
-    from_json(json::parse(text), record);
-    return record;
-}
-
-template <typename T>
-json written(const T &record) {
-    json j;
-    to_json(j, record);
-    return j;
-}
-
-std::vector<std::string> keysOf(const json &j) {
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : j.items())
-        keys.push_back(key);
-    return keys;
+    return jx::test::readRecord<T>(json::parse(text));
 }
 
 } // namespace
@@ -50,7 +37,7 @@ TEST(ProjectBriefJson, EmptyObjectReadsDefaults) {
 }
 
 TEST(ProjectBriefJson, WritesEveryKeyEvenAtDefaults) {
-    const json j = written(jx::ProjectBrief{});
+    const json j = jx::test::writeRecord(jx::ProjectBrief{});
     const std::vector<std::string> expected = {
         "briefSteps",     "clientType",      "clipCount",     "coverModel",         "createTimeMs",
         "deletedAtMs",    "disableChangeFrame", "draftSize",  "draftSource",        "durationMs",
@@ -87,7 +74,7 @@ TEST(ProjectBriefJson, RoundTripKeepsEveryField) {
     b.name = "Trip \xc3\xa9t\xc3\xa9";
     b.deletedAtMs = 1800000000000;
     jx::ProjectBrief back;
-    from_json(written(b), back);
+    from_json(jx::test::writeRecord(b), back);
     EXPECT_EQ(back, b);
 }
 
@@ -122,7 +109,7 @@ TEST(PageMetaJson, DefaultsAndConditionalKeys) {
     jx::PageMeta m;
     m.templatePrice = 0.0;
     m.serverID = "";
-    const json j = written(m);
+    const json j = jx::test::writeRecord(m);
     for (const char *absent : {"serverID", "templateAuthorName", "templateUUID", "templatePrice"})
         EXPECT_FALSE(j.contains(absent)) << absent;
     EXPECT_EQ(keysOf(j).size(), 20u);
@@ -140,7 +127,7 @@ TEST(PageMetaJson, DefaultsAndConditionalKeys) {
     m.mDraftSource = 1;
     m.coverModel.type = 2;
     m.coverModel.typeFilenameMap[2] = "c.png";
-    const json full = written(m);
+    const json full = jx::test::writeRecord(m);
     EXPECT_EQ(keysOf(full).size(), 24u);
     jx::PageMeta back;
     from_json(full, back);
@@ -162,7 +149,7 @@ TEST(PageMetaJson, DamagedCoverIsReplacedAndOutIdentifierMapFiltered) {
 
 TEST(PagesIndexJson, RoundTripAndDefaults) {
     jx::PagesIndex index{"p1", {{"p1", "/p1/Steps/1.json"}, {"p2", ""}}};
-    const json j = written(index);
+    const json j = jx::test::writeRecord(index);
     EXPECT_EQ(j.dump(),
               R"({"latestPageLocalID":"p1","pages":[{"localID":"p1","step":"/p1/Steps/1.json"},{"localID":"p2","step":""}]})");
     jx::PagesIndex back;
@@ -171,14 +158,14 @@ TEST(PagesIndexJson, RoundTripAndDefaults) {
     const auto partial = readFrom<jx::PagesIndex>(R"({"pages": [{}, 3]})");
     EXPECT_EQ(partial.pages.size(), 2u);
     EXPECT_EQ(partial.pages[0], jx::PagesIndexEntry{});
-    EXPECT_EQ(written(jx::PagesIndex{}).dump(), R"({"latestPageLocalID":"","pages":[]})");
+    EXPECT_EQ(jx::test::writeRecord(jx::PagesIndex{}).dump(), R"({"latestPageLocalID":"","pages":[]})");
 }
 
 TEST(ProjectConfigJson, LimitTable) {
     EXPECT_EQ(readFrom<jx::ProjectConfig>("{}").maxCountInZAxis, 5);
     EXPECT_EQ(readFrom<jx::ProjectConfig>(R"({"maxCountInZAxis": 12})").maxCountInZAxis, 12);
     EXPECT_EQ(readFrom<jx::ProjectConfig>(R"({"maxCountInZAxis": "12"})").maxCountInZAxis, 5);
-    EXPECT_EQ(written(jx::ProjectConfig{8}).dump(), R"({"maxCountInZAxis":8})");
+    EXPECT_EQ(jx::test::writeRecord(jx::ProjectConfig{8}).dump(), R"({"maxCountInZAxis":8})");
 }
 
 TEST(RecordFile, BrokenFilesFailTheReadWithAClearError) {

@@ -14,6 +14,7 @@
 #include "project/PageState.h"
 #include "project/ProjectBrief.h"
 #include "project/RecordFile.h"
+#include "PageJsonTestUtil.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -55,11 +56,6 @@ std::vector<FixtureFile> fixtureFiles() {
     };
 }
 
-struct NoCanonicalBuilder {
-    NoCanonicalBuilder() : previous(jx::setCanonicalPageFormBuilder(nullptr)) {}
-    ~NoCanonicalBuilder() { jx::setCanonicalPageFormBuilder(previous); }
-    jx::CanonicalPageFormBuilder previous;
-};
 
 bool updateRequested() {
     const char *value = std::getenv("JX_UPDATE_PROJECT_FIXTURES");
@@ -69,7 +65,7 @@ bool updateRequested() {
 } // namespace
 
 TEST(ProjectFixture, ReadsAndWritesBackToExpectedFilesByteForByte) {
-    NoCanonicalBuilder noBuilder;
+    jx::test::WithoutCanonicalPageForm noBuilder;
     TempDir work;
     const fs::path project = work / "project";
     fs::copy(fixtureRoot() / "input", project, fs::copy_options::recursive);
@@ -101,7 +97,7 @@ TEST(ProjectFixture, ReadsAndWritesBackToExpectedFilesByteForByte) {
 
 TEST(ProjectFixture, ExpectedFilesAreAFixedPoint) {
     // Reading what was written and writing it again changes nothing.
-    NoCanonicalBuilder noBuilder;
+    jx::test::WithoutCanonicalPageForm noBuilder;
     TempDir work;
     const fs::path project = work / "project";
     fs::copy(fixtureRoot() / "expected", project, fs::copy_options::recursive);
@@ -117,7 +113,7 @@ TEST(ProjectFixture, ExpectedFilesAreAFixedPoint) {
 }
 
 TEST(ProjectFixture, CarriedValuesSurviveAndUnknownTopLevelKeysDoNot) {
-    NoCanonicalBuilder noBuilder;
+    jx::test::WithoutCanonicalPageForm noBuilder;
     const auto step = jx::readJsonObjectFile(fixtureRoot() / "expected" / kPage / "Steps" / "1700000000200.json");
     ASSERT_TRUE(step.has_value());
     const auto &slice = (*step)["videoTracks"][0]["items"][0];

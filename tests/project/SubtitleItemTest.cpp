@@ -7,9 +7,11 @@
 #include "project/JsonFieldAccess.h"
 #include "project/SubtitleItem.h"
 #include "RecordJsonTestUtil.h"
+#include "PageJsonTestUtil.h"
 #include "support/LogCapture.h"
 
 using jx::json;
+using jx::test::keysOf;
 using jx::SubtitleItem;
 using jx::test::LogCapture;
 using jx::test::readRecord;
@@ -17,12 +19,6 @@ using jx::test::writeRecord;
 
 namespace {
 
-std::vector<std::string> keysOf(const json &j) {
-    std::vector<std::string> keys;
-    for (const auto &[key, value] : j.items())
-        keys.push_back(key);
-    return keys;
-}
 
 // A default item with a valid range, so no repair muddies a round trip.
 SubtitleItem validItem() {

@@ -1,0 +1,15 @@
+#pragma once
+// Unique keys of clip effects that also have a basic-effect number.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace jx {
+
+// The number of a key; 1000 (none) for the empty key and keys without one.
+int32_t fxTypeForUniqueKey(std::string_view key);
+// The key of a number; empty for numbers without a key.
+std::string fxUniqueKeyForType(int32_t type);
+
+} // namespace jx
