@@ -9,16 +9,9 @@
 #include "session/EditorSession.h"
 #include "utils/Log.h"
 
-#if __has_include("project/LayerBuilder.h")
 #include "project/LayerBuilder.h"
-#define JX_SESSION_HAS_LAYERS 1
-#else
-#define JX_SESSION_HAS_LAYERS 0
-#endif
 
 namespace jx {
-
-#if JX_SESSION_HAS_LAYERS
 
 namespace {
 
@@ -247,26 +240,7 @@ void EditorSession::patchSnapshotLayerFades(const std::string &uuid, bool videoL
     snapshot_.layers = std::move(patched);
 }
 
-#else // !JX_SESSION_HAS_LAYERS
 
-// Without the layer builder the snapshot stays empty; the uuid index and the
-// rebuild scheduling below work the same.
-struct EditorSession::FrameCache {};
-
-void EditorSession::rebuildCompositionSnapshot() {
-    {
-        std::lock_guard lock(snapshotMutex_);
-        snapshot_.queryIndex = std::make_shared<CompositionLayerQueryIndex>();
-        const QSize canvas = projectCanvasSize();
-        snapshot_.canvasWidth = canvas.width();
-        snapshot_.canvasHeight = canvas.height();
-    }
-    Q_EMIT compositionSnapshotRebuilt();
-}
-
-void EditorSession::patchSnapshotLayerFades(const std::string &, bool, int64_t, int64_t) {}
-
-#endif // JX_SESSION_HAS_LAYERS
 
 EditorSession::CompositionSnapshot EditorSession::compositionSnapshot() const {
     std::lock_guard lock(snapshotMutex_);
