@@ -333,6 +333,7 @@ private:
     void setPreviewSelectionFrameVisibleInternal(bool visible);
     bool removeInsertedClip(const InsertedClipRecord &record);
     bool reinsertInsertedClip(const InsertedClipRecord &record);
+    void redirectReversedLayersToBakedAsset(std::vector<CompositionLayer> &layers);
     template <typename Item, typename Tracks>
     Item *lookupIndexed(const std::string &uuid, ItemLocation::Kind kind, Tracks &tracks);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 
 #include "project/Project.h"
 #include "session/EditorSession.h"
@@ -62,6 +64,47 @@ void evaluateLayer(CompositionLayer &layer, int64_t timeUs, bool withText) {
 
 } // namespace
 
+// Points a reversed video layer at the reversed file baked for its slice, so
+// the preview plays it forwards instead of seeking backwards frame by frame.
+void EditorSession::redirectReversedLayersToBakedAsset(std::vector<CompositionLayer> &layers) {
+    if (!project_->isOpen())
+        return;
+    for (CompositionLayer &layer : layers) {
+        if (layer.kind != kLayerKindVideo || !layer.isReverse || layer.sliceUuid.empty())
+            continue;
+        const VideoSlice *slice = findVideoSlice(layer.sliceUuid);
+        if (!slice || !slice->reverseInfo || slice->reverseInfo->mediaInfo.imagePath.empty())
+            continue;
+        const std::string &baked = slice->reverseInfo->mediaInfo.imagePath;
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(baked), error)) {
+            SPDLOG_WARN("rebuildCompositionSnapshot: baked reversed asset '{}' missing for slice '{}'; previewing via "
+                        "backward source seeks (judder)",
+                        baked, slice->uuid);
+            continue;
+        }
+        const int64_t sourceDurationUs = slice->mediaInfo.durationUs;
+        const int64_t bakedUs =
+            slice->reverseInfo->mediaInfo.durationUs > 0 ? slice->reverseInfo->mediaInfo.durationUs : sourceDurationUs;
+        const int64_t beginUs = slice->beginUs;
+        const int64_t lengthUs =
+            slice->endUs > beginUs ? slice->endUs - beginUs : std::max<int64_t>(0, sourceDurationUs - beginUs);
+        if (lengthUs <= 0)
+            continue;
+        const int64_t offsetUs = std::max<int64_t>(0, bakedUs - beginUs - lengthUs);
+        layer.sourcePath = baked;
+        layer.sourceBeginUs = offsetUs;
+        layer.sourceEndUs = offsetUs + lengthUs;
+        layer.isReverse = false;
+        const int fps = slice->mediaInfo.fps > 0.5 ? static_cast<int>(slice->mediaInfo.fps + 0.5) : 30;
+        const int64_t frameUs = 1000000 / std::max(fps, 1);
+        const int64_t frames = (bakedUs + frameUs - 1) / frameUs;
+        layer.reverseFrameMap.fps = fps;
+        layer.reverseFrameMap.frameDurationUs = frameUs;
+        layer.reverseFrameMap.frameCount = std::clamp<int64_t>(frames, 1, static_cast<int64_t>(fps) * 14400);
+    }
+}
+
 struct EditorSession::FrameCache {
     std::mutex mutex;
     bool valid = false;
@@ -89,6 +132,7 @@ void EditorSession::rebuildCompositionSnapshot() {
         *layers = buildAllLayers(page);
         std::stable_sort(layers->begin(), layers->end(),
                          [](const CompositionLayer &a, const CompositionLayer &b) { return a.startUs < b.startUs; });
+        redirectReversedLayersToBakedAsset(*layers);
         *windows = buildTransitionWindows(page);
         if (page.renderRatioWidth > 0 && page.renderRatioHeight > 0) {
             canvasWidth = page.renderRatioWidth;

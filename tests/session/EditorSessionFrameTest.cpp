@@ -4,6 +4,7 @@
 
 #include "project/CompositionLayer.h"
 #include "session/SessionTestUtil.h"
+#include "support/LogCapture.h"
 
 namespace jx::test {
 namespace {
@@ -141,6 +142,32 @@ TEST(EditorSessionFrame, LiveFadePatchRepublishesTheLayers) {
             EXPECT_EQ(layer.fadeOutUs, 200'000);
         }
     EXPECT_EQ(s.session.compositionFrameAtUs(0).layers.front().fadeInUs, 300'000);
+}
+
+TEST(EditorSessionFrame, ReversedClipPlaysItsBakedFileForwards) {
+    FrameSession s;
+    VideoSlice &slice = s.session.project().page().videoTracks.front().items[0];
+    slice.mediaInfo.durationUs = 10'000'000;
+    slice.beginUs = 2'000'000;
+    slice.endUs = 5'000'000;
+    slice.isReverse = true;
+    slice.reverseInfo = ReverseInfo{};
+    slice.reverseInfo->mediaInfo.imagePath = (s.dir / "a.reversed.mp4").string();
+    slice.reverseInfo->mediaInfo.durationUs = 10'000'000;
+    s.session.rebuildUuidIndex();
+
+    LogCapture capture;
+    s.session.rebuildCompositionSnapshot(); // the baked file is not there yet
+    EXPECT_TRUE(capture.contains("baked reversed asset", spdlog::level::warn));
+    EXPECT_TRUE(s.session.compositionFrameAtUs(0).layers.front().isReverse);
+
+    writeFile(s.dir / "a.reversed.mp4", "x");
+    s.session.rebuildCompositionSnapshot();
+    const CompositionLayer layer = s.session.compositionFrameAtUs(0).layers.front();
+    EXPECT_FALSE(layer.isReverse);
+    EXPECT_EQ(layer.sourcePath, (s.dir / "a.reversed.mp4").string());
+    EXPECT_EQ(layer.sourceBeginUs, 5'000'000);
+    EXPECT_EQ(layer.sourceEndUs, 8'000'000);
 }
 
 } // namespace
