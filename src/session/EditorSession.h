@@ -67,11 +67,11 @@ class EditorSession : public QObject {
     Q_PROPERTY(qlonglong playheadMs READ playheadMs NOTIFY playheadMsChanged)
     Q_PROPERTY(qlonglong durationMs READ durationMs NOTIFY durationMsChanged)
     Q_PROPERTY(qlonglong projectDurationMs READ durationMs NOTIFY projectDurationMsChanged)
-    Q_PROPERTY(QString selectedClipId READ selectedClipId NOTIFY selectedClipIdChanged)
+    Q_PROPERTY(QString selectedClipId READ selectedClipId WRITE setSelectedClipId NOTIFY selectedClipIdChanged)
     Q_PROPERTY(bool previewSelectionFrameVisible READ previewSelectionFrameVisible NOTIFY
                    previewSelectionFrameVisibleChanged)
     Q_PROPERTY(bool mediaHoverPreviewActive READ mediaHoverPreviewActive NOTIFY mediaHoverPreviewChanged)
-    Q_PROPERTY(QString trimClipId READ trimClipId NOTIFY trimClipIdChanged)
+    Q_PROPERTY(QString trimClipId READ trimClipId WRITE setTrimClipId NOTIFY trimClipIdChanged)
     Q_PROPERTY(bool maskPanelActive READ maskPanelActive NOTIFY maskPanelActiveChanged)
     Q_PROPERTY(QString maskPanelTargetUuid READ maskPanelTargetUuid NOTIFY maskPanelActiveChanged)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
@@ -380,6 +380,157 @@ private:
     bool rebuildPending_ = false;
     std::shared_ptr<FrameCache> frameCache_;
     std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
+    // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
+    Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
+    Q_PROPERTY(bool canJumpToNextEdit READ canJumpToNextEdit NOTIFY editNavStateChanged)
+    Q_PROPERTY(qlonglong mainTrackLeadingOffsetMs READ mainTrackLeadingOffsetMs NOTIFY projectDurationMsChanged)
+    Q_PROPERTY(bool hasPreviewOverride READ hasPreviewOverride NOTIFY previewFrameSourceChanged)
+    Q_PROPERTY(bool previewOverrideIsOnTrimClip READ previewOverrideIsOnTrimClip NOTIFY previewFrameSourceChanged)
+    Q_PROPERTY(bool previewOverrideIsMotionSelfPreview READ previewOverrideIsMotionSelfPreview NOTIFY
+                   previewFrameSourceChanged)
+    Q_PROPERTY(bool trimClipIsPip READ trimClipIsPip NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool trimClipIsMusic READ trimClipIsMusic NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool trimClipIsText READ trimClipIsText NOTIFY trimClipIdChanged)
+    Q_PROPERTY(QSize originalProjectCanvasSize READ originalProjectCanvasSize NOTIFY originalProjectCanvasSizeChanged)
+
+public:
+    // Selection and keyboard navigation.
+    void setSelectedClipId(const QString &id);
+    void setTrimClipId(const QString &id);
+    void applySelection(const QString &id, bool userGesture);
+    Q_INVOKABLE void setSelectedClipIdFromUserClick(const QString &id);
+    Q_INVOKABLE void onEmptyAreaClicked();
+    Q_INVOKABLE void clearSelectionFromChrome();
+    void remapSelectionUuid(const QString &oldUuid, const QString &newUuid);
+    void selectClipForTrim(const QString &uuid, int64_t startUs, int64_t durationUs);
+    void selectClipForTrimAtMs(const QString &uuid, int64_t seekMs);
+    void notifyPreviewClipSelected(const QString &uuid);
+    Q_INVOKABLE bool selectAdjacentSlice(const QString &fromUuid, int rowDelta, int trackDelta, bool musicTrackVisible,
+                                         bool textTrackVisible, bool photoTrackVisible);
+    Q_INVOKABLE bool selectTrackEdgeSlice(const QString &fromUuid, bool toEnd);
+    bool canJumpToPrevEdit() const;
+    bool canJumpToNextEdit() const;
+    Q_INVOKABLE qlonglong selectedMainTrackSliceEndMs() const;
+    QString mainTrackSliceUuidAtPlayhead() const;
+
+    // Timeline queries.
+    Q_INVOKABLE int kindOfClip(const QString &clipUuid);
+    Q_INVOKABLE bool isSoundFxClip(const QString &uuid);
+    Q_INVOKABLE bool isVoiceClip(const QString &uuid);
+    Q_INVOKABLE bool isSubtitleAutoCaption(const QString &uuid);
+    Q_INVOKABLE bool sliceOnPipTrack(const QString &sliceUuid) const;
+    bool sliceOnMainTrack(const QString &uuid) const;
+    Q_INVOKABLE bool canConvertToFloatOver(const QString &sliceUuid) const;
+    Q_INVOKABLE QString videoClipAtPlayhead() const;
+    Q_INVOKABLE QString playingVideoSliceUuid() const;
+    Q_INVOKABLE qlonglong mainTrackEndUs() const;
+    Q_INVOKABLE qlonglong allTracksEndUs() const;
+    qlonglong mainTrackLeadingOffsetMs() const;
+    Q_INVOKABLE qlonglong mainTrackSliceStartAtPlayheadMs() const;
+    Q_INVOKABLE QStringList mainTrackVideoSliceUuids() const;
+    Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &uuid);
+    Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &uuid);
+    Q_INVOKABLE QStringList stackedPipVideoSliceUuids() const;
+    int64_t mainClipCreationDateMsAt(int64_t timeUs) const;
+    QStringList subtitleTitleTemplateTexts(const QString &uuid);
+    QString subtitleTitleTemplateJson(const QString &uuid);
+    QString subtitleTitleTemplateMd5(const QString &uuid);
+    struct SliceSourceAndBegin {
+        QString path;
+        int64_t beginUs = 0;
+        bool found = false;
+    };
+    SliceSourceAndBegin sliceSourcePathAndBeginUs(const QString &uuid);
+    std::vector<VideoSlice *> videoSlicesOfTrack(const std::string &trackUuid, int mediaType);
+    std::vector<MusicItem *> musicItemsOfTrack(const std::string &trackUuid);
+    std::vector<SubtitleItem *> subtitleItemsOfTrack(const std::string &trackUuid);
+    Q_INVOKABLE int transitionSlotCount() const;
+    Q_INVOKABLE int transitionTypeAtIndex(int index) const;
+    Q_INVOKABLE qlonglong transitionIntervalUsAtIndex(int index) const;
+    Q_INVOKABLE int headTransitionType() const;
+    Q_INVOKABLE int tailTransitionType() const;
+    Q_INVOKABLE qlonglong headTransitionIntervalUs() const;
+    Q_INVOKABLE qlonglong tailTransitionIntervalUs() const;
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire) const;
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire, int kindWire) const;
+    Q_INVOKABLE QString transitionTrackIconBasename(int typeWire) const;
+    Q_INVOKABLE QString transitionTrackIconBasename(int typeWire, int kindWire) const;
+    Q_INVOKABLE int transitionTypeForFamilyVariant(int family, int variantIndex) const;
+    bool transitionPreviewWindowMs(int slotKind, const QString &sliceUuid, int64_t *startMs, int64_t *endMs,
+                                   int64_t *anchorMs, int64_t intervalMs, int64_t padMs) const;
+    bool hasPreviewOverride() const;
+    bool previewOverrideIsOnTrimClip() const;
+    bool previewOverrideIsMotionSelfPreview() const;
+    int64_t effectivePlayheadMs() const;
+    bool trimClipIsPip() const;
+    bool trimClipIsMusic() const;
+    bool trimClipIsText() const;
+
+    // Tracks and text items.
+    Q_INVOKABLE QString addAudioTrack();
+    Q_INVOKABLE QString insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove);
+    Q_INVOKABLE bool removeAudioTrack(const QString &trackUuid);
+    Q_INVOKABLE bool removePhotoTrack(const QString &trackUuid);
+    Q_INVOKABLE int reservePipNewLane(const QString &trackUuid, bool aboveTop);
+    Q_INVOKABLE void removeSubtitleItem(const QString &id);
+    Q_INVOKABLE void requestEditText(const QString &uuid);
+    QString addDefaultTextItemToTrack(const QString &trackUuid);
+    QString addStyledTextItemToTrack(const QString &trackUuid, const StyledTextSpec &spec, int64_t startUs);
+    QString addTitleTemplateItemToTrack(const QString &trackUuid, const QString &md5, const QString &text,
+                                        double posXNorm, double posYNorm, int64_t startUs);
+    QString insertSubtitleItemCommand(const std::string &trackUuid, SubtitleItem item);
+    std::optional<std::string> resolveSubtitleTrackId(const QString &trackUuid) const;
+
+    // Subtitle import and auto-caption commit.
+    Q_INVOKABLE int importSrtFileToTrack(const QString &filePath, const QString &trackUuid);
+    Q_INVOKABLE QString importSrtFileToTrackAsync(const QString &filePath, const QString &trackUuid, int anchorMs = -1);
+    Q_INVOKABLE void cancelSrtImportJob(const QString &jobKey);
+    bool commitAutoCaptionSegments(const QVector<CaptionSegment> &segments, const std::string &sourceUuid,
+                                   const std::string &sourceMediaIdentifier, bool replaceExisting);
+    void addRemoveCaptionCommands(const std::string &sourceUuid, MacroCommand *macro);
+
+    // Project canvas size.
+    Q_INVOKABLE bool setProjectCanvasSize(int width, int height, int frameType);
+    Q_INVOKABLE bool setProjectCanvasSize(int width, int height);
+    QSize originalProjectCanvasSize() const;
+
+    // Slice trim info and panel trim commit.
+    Q_INVOKABLE QVariantMap sliceTrimInfo(const QString &uuid);
+    Q_INVOKABLE bool commitPanelTrim(const QString &uuid, qlonglong newBeginUs, qlonglong newEndUs,
+                                     qlonglong newDisplayDurationUs);
+    TrimPlacement computeTrimPlacement(const VideoSlice &slice, int64_t newBeginUs, int64_t newDisplayDurationUs) const;
+    bool applySliceTrim(const std::string &uuid, int64_t beginUs, int64_t endUs, int64_t displayDurationUs,
+                        std::optional<int64_t> startUs, bool onMainTrack);
+
+public Q_SLOTS:
+    void syncCanvasToFirstMainClip();
+    void syncCanvasIfFollowingOriginal();
+
+Q_SIGNALS:
+    void srtImportJobStarted(const QString &path);
+    void srtImportJobProgress(const QString &path, int percent);
+    void srtImportJobFinished(const QString &path, bool ok);
+    void autoCaptionsCommitted(const QString &trackUuid);
+
+private:
+    struct PendingSrtImport;
+    void runSrtImportBatch(const QString &jobKey, std::shared_ptr<std::vector<SubtitleItem>> cues, int startIndex,
+                           SrtImportJob *job);
+    void finishSrtImportJob(const QString &jobKey, SrtImportJob *job, bool ok);
+    // Ends every SRT import in flight when the project closes: partial cues
+    // are undone, jobs deleted later, each reported as failed.
+    void abandonSrtImportsOnClose();
+    void emitClipChangedForSlice(const std::string &uuid);
+    void seekPlayheadMs(int64_t ms);
+    // Open-time repairs: pass 1 runs before the leading-gap normalisation,
+    // the others after it.
+    void runFilterPathHeal();
+    void runOpenTimeRepairs();
+
+    QMap<QString, SrtImportJob *> srtImportJobs_;
+    QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
+    // ==== end sessionq block ====
 };
 
 } // namespace jx

@@ -119,6 +119,7 @@ void EditorSession::openProject(const QString &path) {
         return;
     }
 
+    runFilterPathHeal();
     if (project_->normalizeMainTrackLeadingGap()) {
         SPDLOG_INFO("EditorSession::openProject: normalized main-track leading gap to t=0");
         if (!project_->save(true))
@@ -127,6 +128,7 @@ void EditorSession::openProject(const QString &path) {
     checkMainTrackContiguity(project_->page(), "openProject");
     resetTransientPlaybackState();
     projectTitle_ = displayTitle(*project_);
+    runOpenTimeRepairs();
 
     applyInitialSelection(true);
     emitProjectStateSignals();
@@ -187,6 +189,7 @@ void EditorSession::closeProject() {
     // Per-project services (proxies, reversed clips, atlases, render cache,
     // pipelines, media caches, pictograms) are torn down here once they
     // belong to the session.
+    abandonSrtImportsOnClose();
     if (changesKeptInSnapshot) {
         project_->closeDiscardingChanges();
     } else if (!project_->close()) {
