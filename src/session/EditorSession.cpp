@@ -115,7 +115,9 @@ void EditorSession::wireSignalsAndTimers() {
 void EditorSession::bindDebugOptions(DebugOptions *options) {
     if (!options)
         return;
-    connect(options, &DebugOptions::postFilterBetaOverrideChanged, this, [] {
+    connect(options, &DebugOptions::postFilterBetaOverrideChanged, this, [this] {
+        if (!project_->isOpen())
+            return;
         // Denoise jobs join the session with the audio engine; until then
         // there is nothing to reschedule.
         SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");

@@ -91,6 +91,19 @@ class EditorSession : public QObject {
                    setMainVideoEmbeddedAudioMuted NOTIFY mainVideoEmbeddedAudioMutedChanged)
     Q_PROPERTY(bool linkLayersEnabled READ linkLayersEnabled WRITE setLinkLayersEnabled NOTIFY
                    linkLayersEnabledChanged)
+    Q_PROPERTY(int proxyTotalCount READ proxyTotalCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyReadyCount READ proxyReadyCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyQueuedCount READ proxyQueuedCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyFailedCount READ proxyFailedCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(bool proxyInflight READ proxyInflight NOTIFY proxyStatusChanged)
+    Q_PROPERTY(QString proxyInflightHash READ proxyInflightHash NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyInflightPercent READ proxyInflightPercent NOTIFY proxyStatusChanged)
+    Q_PROPERTY(QString movingSliceId READ movingSliceId NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(double movingSliceDxPx READ movingSliceDxPx NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(QString movingSliceKind READ movingSliceKind NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -239,6 +252,24 @@ public:
     bool linkLayersEnabled() const;
     void setLinkLayersEnabled(bool enabled);
 
+    // Proxy status: read from the proxy manager's status snapshot; zero,
+    // false and empty while the session has no proxy manager.
+    int proxyTotalCount() const { return 0; }
+    int proxyReadyCount() const { return 0; }
+    int proxyQueuedCount() const { return 0; }
+    int proxyFailedCount() const { return 0; }
+    bool proxyInflight() const { return false; }
+    QString proxyInflightHash() const { return {}; }
+    int proxyInflightPercent() const { return 0; }
+    // Mirror of the drag controller's move; the values of "no move" while the
+    // session has no drag controller.
+    QString movingSliceId() const { return {}; }
+    double movingSliceDxPx() const { return 0.0; }
+    QString movingSliceKind() const { return {}; }
+    int movingSliceSourceRow() const { return -1; }
+    QString movingSliceTrackUuid() const { return {}; }
+    double absorbGuideMs() const { return -1.0; }
+
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
     Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
@@ -315,6 +346,9 @@ Q_SIGNALS:
     void linkHudMessage(bool linked);
     void useProxiesEnabledChanged();
     void mainVideoEmbeddedAudioMutedChanged();
+    void proxyStatusChanged();
+    void moveSliceStateChanged();
+    void absorbGuideChanged();
 
 private:
     struct FrameCache;

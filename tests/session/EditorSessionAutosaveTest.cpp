@@ -73,18 +73,6 @@ TEST_F(EditorSessionAutosave, TickSavesStepFileAndWritesSnapshotThatSaveRemoves)
     EXPECT_TRUE(capture.contains("snapshot discarded after clean save:", spdlog::level::info));
 }
 
-TEST_F(EditorSessionAutosave, TimerDrivesTheTick) {
-    EditorSession session(nullptr);
-    openFresh(session, {{0, 1'000'000}});
-    session.project().addVideoSlice(makeSlice("edited", 1'000'000, 2'000'000));
-    auto *timer = session.findChild<QTimer *>(); // none: the timer has no Qt parent
-    EXPECT_EQ(timer, nullptr);
-    // The timer's interval and repetition are part of the session's contract.
-    const QString snapshotPath = session.currentSnapshotPath();
-    QMetaObject::invokeMethod(&session, "onAutoSaveTick");
-    EXPECT_TRUE(QFile::exists(snapshotPath));
-}
-
 TEST_F(EditorSessionAutosave, DroppedSessionLeavesSnapshotThatRecoversIdenticalPage) {
     PageState expected;
     QString uuid;

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include "editor/CommandStack.h"
+#include "editor/LambdaCommand.h"
 
 #include "app/AppPreferences.h"
 #include "session/SessionTestUtil.h"
@@ -162,6 +168,28 @@ TEST(EditorSessionState, EmbeddedAudioMuteWritesTheOpenProject) {
     EXPECT_TRUE(session.project().isModified());
     session.closeProject(); // closing clears the mirror
     EXPECT_FALSE(session.mainVideoEmbeddedAudioMuted());
+}
+
+TEST(EditorSessionState, QmlBindingsFollowTheSession) {
+    TempDir dir;
+    EditorSession session(nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("session"), &session);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property bool undoable: session.canUndo;"
+                      " property bool open: session.hasProject; property int proxies: session.proxyTotalCount;"
+                      " property int movingRow: session.movingSliceSourceRow }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_FALSE(object->property("undoable").toBool());
+    EXPECT_EQ(object->property("movingRow").toInt(), -1);
+
+    session.newProject(QString::fromStdString((dir / "P").string()));
+    EXPECT_TRUE(object->property("open").toBool());
+    session.commandStack().push(std::make_unique<LambdaCommand>("edit", [] { return true; }, [] {}));
+    session.notifyUndoStateChanged();
+    EXPECT_TRUE(object->property("undoable").toBool());
 }
 
 } // namespace
