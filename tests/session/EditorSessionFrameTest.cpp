@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "project/CompositionLayer.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
@@ -168,6 +171,31 @@ TEST(EditorSessionFrame, ReversedClipPlaysItsBakedFileForwards) {
     EXPECT_EQ(layer.sourcePath, (s.dir / "a.reversed.mp4").string());
     EXPECT_EQ(layer.sourceBeginUs, 5'000'000);
     EXPECT_EQ(layer.sourceEndUs, 8'000'000);
+}
+
+TEST(EditorSessionFrame, ReadersOnOtherThreadsSeeWholeSnapshotsWhileTheGuiRebuilds) {
+    FrameSession s;
+    std::atomic<bool> stop{false};
+    std::atomic<int> badFrames{0};
+    std::thread reader([&] {
+        int64_t t = 0;
+        while (!stop.load()) {
+            const CompositionFrame frame = s.session.compositionFrameAtUs(t);
+            // Each published page has "a" or "b" on the main track at any time below 8 s.
+            if (frame.layers.empty())
+                ++badFrames;
+            (void)s.session.effectivePreviewUs();
+            t = (t + 137'000) % 8'000'000;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        s.session.setPlayheadUs(i * 1000);
+        s.session.setPreviewTransitionsSuppressed(i % 2 == 0);
+        s.session.rebuildCompositionSnapshot();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(badFrames.load(), 0);
 }
 
 } // namespace
