@@ -1,0 +1,199 @@
+// Slice trim info for the trim sheet and its undoable commit.
+
+#include <QVariantList>
+
+#include "editor/CommandStack.h"
+#include "project/Project.h"
+#include "project/TrimPlacement.h"
+#include "session/EditorSession.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+namespace {
+
+constexpr int64_t kMaxDisplayDurationUs = 86400000000LL; // one day
+
+// One side of a panel trim: the values and how to apply them. The flags are
+// part of the value so that a merged command re-applies the latest placement.
+struct TrimValue {
+    int64_t beginUs = 0;
+    int64_t endUs = 0;
+    int64_t displayDurationUs = 0;
+    int64_t startUs = 0;
+    bool hasStart = false;
+    bool onMainTrack = false;
+};
+
+class PanelTrimCommand final : public UndoCommand {
+public:
+    static constexpr int kTypeId = 1011;
+    using Applier = std::function<bool(const std::string &, const TrimValue &)>;
+
+    PanelTrimCommand(std::string uuid, TrimValue oldValue, TrimValue newValue, Applier applier)
+        : UndoCommand("Set Slice Trim"), uuid_(std::move(uuid)), old_(oldValue), new_(newValue),
+          applier_(std::move(applier)) {
+        restoreOld();
+    }
+
+    bool execute() override {
+        applier_(uuid_, new_);
+        return true;
+    }
+    void undo() override { applier_(uuid_, backward_); }
+    int typeId() const override { return kTypeId; }
+    bool mergeWith(const UndoCommand &newer) override {
+        const auto &other = static_cast<const PanelTrimCommand &>(newer);
+        if (other.uuid_ != uuid_)
+            return false;
+        new_ = other.new_;
+        // Going back must put the start back whenever either step moved it.
+        backward_.hasStart = backward_.hasStart || other.new_.hasStart;
+        backward_.onMainTrack = backward_.onMainTrack || other.new_.onMainTrack;
+        return true;
+    }
+
+private:
+    void restoreOld() {
+        backward_ = old_;
+        backward_.hasStart = new_.hasStart;
+        backward_.onMainTrack = new_.onMainTrack;
+    }
+
+    std::string uuid_;
+    TrimValue old_;
+    TrimValue new_;
+    TrimValue backward_;
+    Applier applier_;
+};
+
+// Writes a trim into the page: in-point, out-point and display duration, and
+// the start when given; a main-track slice whose start moves takes the later
+// main-track slices along. Refuses values no slice can hold.
+bool trimSliceInPage(Project &project, const std::string &uuid, int64_t beginUs, int64_t endUs,
+                     int64_t displayDurationUs, std::optional<int64_t> startUs, bool onMainTrack) {
+    if (displayDurationUs <= 0 || displayDurationUs > kMaxDisplayDurationUs || beginUs < 0 ||
+        (startUs && *startUs < 0)) {
+        SPDLOG_WARN("trimVideoSlice: refusing uuid={} begin={} end={} display={} start={}", uuid, beginUs, endUs,
+                    displayDurationUs, startUs ? *startUs : -1);
+        return false;
+    }
+    PageState &page = project.page();
+    const int trackIndex = videoTrackIndexOfSlice(page, uuid);
+    if (trackIndex < 0) {
+        SPDLOG_WARN("trimVideoSlice: uuid '{}' not found", uuid);
+        return false;
+    }
+    auto &items = page.videoTracks[static_cast<size_t>(trackIndex)].items;
+    const auto it = std::find_if(items.begin(), items.end(), [&](const VideoSlice &s) { return s.uuid == uuid; });
+    const int64_t oldStart = it->startTimeUs;
+    it->beginUs = beginUs;
+    it->endUs = endUs;
+    it->displayDurationUs = displayDurationUs;
+    if (startUs) {
+        const int64_t delta = *startUs - oldStart;
+        it->startTimeUs = *startUs;
+        if (onMainTrack && trackIndex == 0 && delta != 0)
+            for (VideoSlice &s : items)
+                if (s.uuid != uuid && s.startTimeUs > oldStart)
+                    s.startTimeUs += delta;
+    }
+    project.recalculateDuration();
+    project.markModified();
+    return true;
+}
+
+QVariantList speedPointsToList(const std::vector<SpeedPoint> &points) {
+    QVariantList out;
+    for (const SpeedPoint &p : points)
+        out.append(QVariantMap{{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}});
+    return out;
+}
+
+} // namespace
+
+TrimPlacement EditorSession::computeTrimPlacement(const VideoSlice &slice, int64_t newBeginUs,
+                                                  int64_t newDisplayDurationUs) const {
+    return jx::computeTrimPlacement(project_->page(), slice, newBeginUs, newDisplayDurationUs);
+}
+
+bool EditorSession::applySliceTrim(const std::string &uuid, int64_t beginUs, int64_t endUs, int64_t displayDurationUs,
+                                   std::optional<int64_t> startUs, bool onMainTrack) {
+    if (!project_->isOpen())
+        return false;
+    const int trackIndex = videoTrackIndexOfSlice(project_->page(), uuid);
+    const QString trackUuid =
+        trackIndex >= 0 ? QString::fromStdString(project_->page().videoTracks[static_cast<size_t>(trackIndex)].uuid)
+                        : QString();
+    trimSliceInPage(*project_, uuid, beginUs, endUs, displayDurationUs, startUs, onMainTrack);
+    rebuildCompositionSnapshot();
+    Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);
+    Q_EMIT projectDurationMsChanged();
+    return true;
+}
+
+QVariantMap EditorSession::sliceTrimInfo(const QString &uuid) {
+    if (!project_->isOpen() || uuid.isEmpty())
+        return {};
+    const VideoSlice *s = findVideoSlice(uuid.toStdString());
+    if (!s)
+        return {};
+    const int64_t sourceUs = s->mediaInfo.durationUs;
+    int64_t endUs = s->endUs;
+    if (s->beginUs >= s->endUs)
+        endUs = sourceUs > s->beginUs ? sourceUs : s->beginUs;
+    QVariantMap info{
+        {QStringLiteral("assetPath"), QString::fromStdString(s->mediaInfo.imagePath)},
+        {QStringLiteral("thumbPath"), QString::fromStdString(s->mediaInfo.imagePreviewPath)},
+        {QStringLiteral("mediaSourceDurationUs"), qlonglong{sourceUs}},
+        {QStringLiteral("beginUs"), qlonglong{s->beginUs}},
+        {QStringLiteral("endUs"), qlonglong{endUs}},
+        {QStringLiteral("displayDurationUs"), qlonglong{s->displayDurationUs}},
+        {QStringLiteral("startTimeUs"), qlonglong{s->startTimeUs}},
+        {QStringLiteral("isPhoto"), s->mediaInfo.type == kMediaTypePhoto},
+        {QStringLiteral("mSpeed"), s->mSpeed},
+        {QStringLiteral("speedPoints"), speedPointsToList(s->speedPoints)},
+        {QStringLiteral("isReverse"), s->isReverse},
+    };
+    if (const auto room = pipMaxDisplayDurationUs(project_->page(), *s))
+        info.insert(QStringLiteral("pipMaxDisplayDurationUs"), qlonglong{*room});
+    return info;
+}
+
+bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, qlonglong newEndUs,
+                                    qlonglong newDisplayDurationUs) {
+    if (!project_->isOpen())
+        return false;
+    const std::string id = uuid.toStdString();
+    const VideoSlice *s = findVideoSlice(id);
+    if (!s) {
+        SPDLOG_WARN("commitPanelTrim: slice {} not found", id);
+        return false;
+    }
+    if (newBeginUs == s->beginUs && newEndUs == s->endUs && newDisplayDurationUs == s->displayDurationUs)
+        return false;
+    const TrimPlacement p = computeTrimPlacement(*s, newBeginUs, newDisplayDurationUs);
+    const bool hasEffects = !s->fxParametersArray.empty();
+
+    const TrimValue oldValue{s->beginUs, s->endUs, s->displayDurationUs, s->startTimeUs, p.hasStart, p.onMainTrack};
+    const TrimValue newValue{p.beginUs,         newEndUs,     p.displayDurationUs,
+                             p.hasStart ? p.startUs : s->startTimeUs, p.hasStart, p.onMainTrack};
+    // The clip's effects are fitted to the trim in the same entry; only a
+    // macro this call opened is closed here.
+    const bool ownMacro = hasEffects && !sessionMacroOpen_ && commandStack_->beginMacro("Set Slice Trim");
+    auto applier = [this](const std::string &sliceUuid, const TrimValue &v) {
+        return applySliceTrim(sliceUuid, v.beginUs, v.endUs, v.displayDurationUs,
+                              v.hasStart ? std::optional<int64_t>(v.startUs) : std::nullopt, v.onMainTrack);
+    };
+    commandStack_->push(std::make_unique<PanelTrimCommand>(id, oldValue, newValue, applier));
+    // Fitting the effects to the new trim belongs to the effects controller,
+    // which joins the session later; the macro already groups its writes.
+    if (ownMacro)
+        commandStack_->endMacro();
+    if (!sessionMacroOpen_)
+        Q_EMIT undoStateChanged();
+    JX_OPLOG("clip_trim mode=panel uuid={}", id);
+    return true;
+}
+
+} // namespace jx
