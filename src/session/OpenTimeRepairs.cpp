@@ -302,7 +302,8 @@ namespace {
 template <typename Value, typename Read>
 class ProbeCache {
 public:
-    ProbeCache(const MediaProbe &probe, const char *failure, Read read) : probe_(probe), failure_(failure), read_(read) {}
+    ProbeCache(const MediaProbe &probe, std::string failure, Read read)
+        : probe_(probe), failure_(std::move(failure)), read_(read) {}
     Value get(const std::string &path) {
         const auto it = values_.find(path);
         if (it != values_.end())
@@ -322,33 +323,48 @@ public:
 
 private:
     const MediaProbe &probe_;
-    const char *failure_;
+    std::string failure_;
     Read read_;
     std::unordered_map<std::string, Value> values_;
 };
 
 template <typename Value, typename Read>
-ProbeCache<Value, Read> makeCache(const MediaProbe &probe, const char *failure, Read read) {
-    return ProbeCache<Value, Read>(probe, failure, read);
+ProbeCache<Value, Read> makeCache(const MediaProbe &probe, std::string failure, Read read) {
+    return ProbeCache<Value, Read>(probe, std::move(failure), read);
+}
+
+} // namespace
+
+namespace {
+
+// Fills one media fact of every slice that lacks it (value not above 0) from
+// one probe per source; "tag" names the pass in its log lines.
+template <typename Value>
+int backfillProbedFact(PageState &page, const MediaProbe &probe, const std::string &tag, Value MediaInfo::*fact,
+                       Value MediaProbeResult::*probed, int &probedCount) {
+    auto cache = makeCache<Value>(probe, "openProject." + tag + "-probe: open failed for '{}' (skipped)", [probed](const MediaProbeResult &r) { return r.*probed; });
+    int backfilled = 0;
+    forEachSlice(page, [&](VideoSlice &s) {
+        if (s.mediaInfo.*fact > 0 || s.mediaInfo.imagePath.empty())
+            return;
+        if (const Value v = cache.get(s.mediaInfo.imagePath); v > 0) {
+            s.mediaInfo.*fact = v;
+            ++backfilled;
+        }
+    });
+    probedCount = cache.probed;
+    return backfilled;
 }
 
 } // namespace
 
 void OpenTimeRepairs::backfillGop() {
-    auto cache = makeCache<int64_t>(hooks_.probe, "openProject.gop-probe: open failed for '{}' (skipped)",
-                                    [](const MediaProbeResult &r) { return r.keyframeIntervalUs; });
-    int backfilled = 0;
-    forEachSlice(project_.page(), [&](VideoSlice &s) {
-        if (s.mediaInfo.gopUs > 0 || s.mediaInfo.imagePath.empty())
-            return;
-        if (const int64_t gop = cache.get(s.mediaInfo.imagePath); gop > 0) {
-            s.mediaInfo.gopUs = gop;
-            ++backfilled;
-        }
-    });
+    int probed = 0;
+    const int backfilled = backfillProbedFact(project_.page(), hooks_.probe, "gop", &MediaInfo::gopUs,
+                                              &MediaProbeResult::keyframeIntervalUs, probed);
     if (backfilled > 0) {
         saveAfter(backfilled, "openProject.gop-probe: save failed; backfill will repeat next open");
-        SPDLOG_INFO("openProject.gop-probe: probed={} backfilled={}", cache.probed, backfilled);
+        SPDLOG_INFO("openProject.gop-probe: probed={} backfilled={}", probed, backfilled);
     }
 }
 
@@ -462,20 +478,12 @@ void OpenTimeRepairs::backfillAudio() {
 }
 
 void OpenTimeRepairs::backfillFps() {
-    auto cache = makeCache<double>(hooks_.probe, "openProject.fps-probe: open failed for '{}' (skipped)",
-                                   [](const MediaProbeResult &r) { return r.fps; });
-    int backfilled = 0;
-    forEachSlice(project_.page(), [&](VideoSlice &s) {
-        if (s.mediaInfo.fps > 0 || s.mediaInfo.imagePath.empty())
-            return;
-        if (const double fps = cache.get(s.mediaInfo.imagePath); fps > 0) {
-            s.mediaInfo.fps = fps;
-            ++backfilled;
-        }
-    });
+    int probed = 0;
+    const int backfilled =
+        backfillProbedFact(project_.page(), hooks_.probe, "fps", &MediaInfo::fps, &MediaProbeResult::fps, probed);
     if (backfilled > 0) {
         saveAfter(backfilled, "openProject.fps-probe: save failed; backfill will repeat next open");
-        SPDLOG_INFO("openProject.fps-probe: probed={} backfilled={}", cache.probed, backfilled);
+        SPDLOG_INFO("openProject.fps-probe: probed={} backfilled={}", probed, backfilled);
     }
 }
 

@@ -173,6 +173,21 @@ TEST_F(CaptionsTest, AnOpenMacroDelaysTheImportAndIsLeftAlone) {
     session.endMacro();
 }
 
+TEST_F(CaptionsTest, ClosingTheProjectEndsTheImport) {
+    QSignalSpy finished(&session, &EditorSession::srtImportJobFinished);
+    QObject::connect(&session, &EditorSession::srtImportJobProgress, &session, [&](const QString &, int percent) {
+        if (percent == 40)
+            session.closeProject();
+    });
+    session.importSrtFileToTrackAsync(srtFile(20), QString());
+    ASSERT_TRUE(waitFor(finished));
+    EXPECT_FALSE(finished[0][1].toBool());
+    drainEvents();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(session.project().isOpen());
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+}
+
 TEST_F(CaptionsTest, EmptyFileFinishesWithoutAnEntry) {
     QSignalSpy finished(&session, &EditorSession::srtImportJobFinished);
     writeFile(files_ / "empty.srt", "");
