@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "editor/TransitionPreviewWindow.h"
+#include "project/DateTexts.h"
 #include "project/LaneLayout.h"
 #include "project/Project.h"
 #include "project/TransitionCatalog.h"
@@ -411,17 +412,17 @@ qlonglong EditorSession::tailTransitionIntervalUs() const {
     return project_->isOpen() ? project_->page().tailTransition.intervalUs : 0;
 }
 
-// The transition catalogue does not carry its icon names yet; until it does
-// only "none" is known.
 QString EditorSession::transitionPanelIconBasename(int typeWire) const { return transitionPanelIconBasename(typeWire, 0); }
 
-QString EditorSession::transitionPanelIconBasename(int typeWire, int /*kindWire*/) const {
-    return typeWire == kNoTransition ? QStringLiteral("none") : QString();
+QString EditorSession::transitionPanelIconBasename(int typeWire, int kindWire) const {
+    return QString::fromStdString(jx::transitionPanelIconBasename(typeWire, kindWire));
 }
 
 QString EditorSession::transitionTrackIconBasename(int typeWire) const { return transitionTrackIconBasename(typeWire, 0); }
 
-QString EditorSession::transitionTrackIconBasename(int /*typeWire*/, int /*kindWire*/) const { return {}; }
+QString EditorSession::transitionTrackIconBasename(int typeWire, int kindWire) const {
+    return QString::fromStdString(jx::transitionTrackIconStem(typeWire, kindWire));
+}
 
 int EditorSession::transitionTypeForFamilyVariant(int family, int variantIndex) const {
     return static_cast<int>(jx::transitionTypeForFamilyVariant(family, variantIndex));

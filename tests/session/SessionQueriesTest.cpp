@@ -136,6 +136,11 @@ TEST_F(QueriesTest, TransitionSlotsAndPreviewWindow) {
         EXPECT_EQ(session.transitionIntervalUsAtIndex(index), interval) << index;
     }
     EXPECT_EQ(session.headTransitionType(), 9);
+    EXPECT_EQ(session.transitionPanelIconBasename(3), "dissolve");
+    EXPECT_EQ(session.transitionPanelIconBasename(1000), "none");
+    EXPECT_EQ(session.transitionPanelIconBasename(9, 1), "vertical_open");
+    EXPECT_EQ(session.transitionPanelIconBasename(9, 0), "vertical_close");
+    EXPECT_EQ(session.transitionTrackIconBasename(3), "small_dissolve");
     EXPECT_EQ(session.tailTransitionIntervalUs(), 700000);
 
     // Head window: first slice at 1.5 s, 1000 ms long, default 400 ms pad.
