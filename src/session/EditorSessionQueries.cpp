@@ -8,6 +8,7 @@
 
 #include "editor/TransitionPreviewWindow.h"
 #include "project/DateTexts.h"
+#include "project/LayerBuilder.h"
 #include "project/LaneLayout.h"
 #include "project/Project.h"
 #include "project/TransitionCatalog.h"
@@ -109,20 +110,11 @@ bool EditorSession::canConvertToFloatOver(const QString &sliceUuid) const {
 QString EditorSession::videoClipAtPlayhead() const {
     if (!project_->isOpen())
         return {};
-    // The lowest video picture in stacking order: the main track, then the
-    // overlay tracks upward, lane by lane.
-    const int64_t t = playheadUs();
-    for (const VideoTrack &track : project_->page().videoTracks) {
-        const VideoSlice *best = nullptr;
-        for (const VideoSlice &s : track.items) {
-            if (s.mediaInfo.type != kMediaTypeVideo || t < s.startTimeUs || t >= s.startTimeUs + s.displayDurationUs)
-                continue;
-            if (!best || s.laneIndex < best->laneIndex)
-                best = &s;
-        }
-        if (best)
-            return QString::fromStdString(best->uuid);
-    }
+    // Straight from the model: the snapshot may lag one rebuild behind.
+    const CompositionFrame frame = compositionFrameAt(project_->page(), playheadUs());
+    for (const CompositionLayer *layer : frame.visibleLayers())
+        if (layer->kind == kLayerKindVideo)
+            return QString::fromStdString(layer->sliceUuid);
     return {};
 }
 
