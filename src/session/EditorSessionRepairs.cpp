@@ -17,7 +17,13 @@ void EditorSession::runFilterPathHeal() {
 void EditorSession::runOpenTimeRepairs() {
     if (!project_->isOpen())
         return;
-    OpenTimeRepairs repairs(*project_);
+    OpenRepairHooks hooks;
+    // Photo thumbnails are baked here until the import controller joins the
+    // session; recoloured stickers then get their fitted thumbnail from it.
+    hooks.photoThumbnail = [dir = project_->projectDir()](VideoSlice &slice, bool /*regenerateFit*/) {
+        bakeSliceThumbnail(slice, dir, 256, 256);
+    };
+    OpenTimeRepairs repairs(*project_, std::move(hooks));
     repairs.runMediaPasses();
 }
 

@@ -129,6 +129,27 @@ MediaProbeResult probeMediaFile(const std::string &pathUtf8) {
     return r;
 }
 
+bool bakeSliceThumbnail(VideoSlice &slice, const fs::path &projectDir, int width, int height) {
+    QImageReader reader(QString::fromStdString(slice.mediaInfo.imagePath));
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        SPDLOG_WARN("thumbnail: extraction returned null for {}", slice.mediaInfo.imagePath);
+        return false;
+    }
+    const fs::path dir = ProjectFileManager::thumbDir(projectDir);
+    const fs::path target = dir / (slice.uuid + ".png");
+    const QImage fitted = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (dir.empty() || slice.uuid.empty() || slice.uuid.find_first_of("/\\") != std::string::npos ||
+        !fitted.save(QString::fromStdString(target.string()), "PNG")) {
+        SPDLOG_WARN("thumbnail: failed to save to {}", target.string());
+        return false;
+    }
+    slice.mediaInfo.imagePreviewPath = target.string();
+    slice.mediaInfo.imagePreviewFrameCount = 1;
+    return true;
+}
+
 OpenTimeRepairs::OpenTimeRepairs(Project &project, OpenRepairHooks hooks)
     : project_(project), hooks_(std::move(hooks)) {
     if (!hooks_.probe)

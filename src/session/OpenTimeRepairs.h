@@ -12,6 +12,7 @@
 // proxies, photo thumbnails and cutouts) are optional hooks.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,12 @@ using MediaProbe = std::function<MediaProbeResult(const std::string &pathUtf8)>;
 
 // Opens a media file with FFmpeg and reads the facts above; thread-safe.
 MediaProbeResult probeMediaFile(const std::string &pathUtf8);
+
+// Saves a picture of the slice's still image (orientation applied, fitted
+// into width x height) as "<uuid>.png" in the project's "Thumb" folder and
+// points the slice's preview at it; false (logged, slice unchanged) when the
+// image cannot be read or the file cannot be written.
+bool bakeSliceThumbnail(VideoSlice &slice, const std::filesystem::path &projectDir, int width, int height);
 
 struct OpenRepairHooks {
     MediaProbe probe = probeMediaFile;

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include <QImage>
+
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
 #include "project/ProjectModelFixtures.h"
@@ -181,6 +183,25 @@ TEST_F(RepairsTest, AtlasWalkOneEntryPerAsset) {
     OpenTimeRepairs(project, hooks).walkAtlases();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_tuple(std::string("abc"), 5 * kSec, 1 * kSec));
+}
+
+TEST_F(RepairsTest, PhotosWithoutThumbnailGetOne) {
+    const fs::path photo = makeImageFixture("photo-640.png", 640, 480);
+    ASSERT_FALSE(photo.empty());
+    add(0, sliceAt("ph", photo.string(), kMediaTypePhoto));
+    add(0, sliceAt("missing", (dir / "nothing.png").string(), kMediaTypePhoto));
+    OpenRepairHooks hooks = fakeHooks();
+    const fs::path root = project.projectDir();
+    hooks.photoThumbnail = [root](VideoSlice &s, bool) { bakeSliceThumbnail(s, root, 256, 256); };
+    LogCapture log;
+    OpenTimeRepairs(project, hooks).bakePhotoThumbnails();
+    const std::string thumb = slice(0, 0).mediaInfo.imagePreviewPath;
+    EXPECT_EQ(thumb, (root / "Thumb" / "ph.png").string());
+    const QImage image(QString::fromStdString(thumb));
+    EXPECT_EQ(image.size(), QSize(256, 192));
+    EXPECT_TRUE(slice(0, 1).mediaInfo.imagePreviewPath.empty());
+    EXPECT_TRUE(log.contains("photo thumb bake: needed=2 baked=1"));
+    EXPECT_FALSE(project.isModified());
 }
 
 TEST_F(RepairsTest, AProjectNeedingNothingIsNotWritten) {
