@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include <QBuffer>
 #include <QImage>
 
 #include "project/Project.h"
@@ -202,6 +203,44 @@ TEST_F(RepairsTest, PhotosWithoutThumbnailGetOne) {
     EXPECT_TRUE(slice(0, 1).mediaInfo.imagePreviewPath.empty());
     EXPECT_TRUE(log.contains("photo thumb bake: needed=2 baked=1"));
     EXPECT_FALSE(project.isModified());
+}
+
+// A JPEG of width x height whose EXIF orientation says "turn 90 degrees".
+void writeQuarterTurnJpeg(const fs::path &path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    // APP1 "Exif": little-endian TIFF header, one IFD entry Orientation (0x0112) = 6.
+    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I',  'I',
+                                  0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00,
+                                  0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    jpeg.insert(2, reinterpret_cast<const char *>(app1), sizeof(app1));
+    writeFile(path, jpeg.toStdString());
+}
+
+TEST_F(RepairsTest, ThumbnailMadeWithoutTheExifTurnIsRedone) {
+    writeQuarterTurnJpeg(dir / "portrait.jpg", 400, 300);
+    auto photo = sliceAt("ph", (dir / "portrait.jpg").string(), kMediaTypePhoto);
+    photo.mediaInfo.imageWidth = 400; // stored as the raw, unturned size
+    photo.mediaInfo.imageHeight = 300;
+    photo.mediaInfo.imagePreviewPath = (dir / "old.png").string();
+    add(0, photo);
+    auto fine = sliceAt("fine", (dir / "portrait.jpg").string(), kMediaTypePhoto);
+    fine.mediaInfo.imageWidth = 300; // already the displayed size
+    fine.mediaInfo.imageHeight = 400;
+    fine.mediaInfo.imagePreviewPath = (dir / "fine.png").string();
+    add(0, fine);
+    OpenRepairHooks hooks = fakeHooks();
+    const fs::path root = project.projectDir();
+    hooks.photoThumbnail = [root](VideoSlice &s, bool) { bakeSliceThumbnail(s, root, 256, 256); };
+    OpenTimeRepairs(project, hooks).bakePhotoThumbnails();
+    EXPECT_EQ(slice(0, 0).mediaInfo.imageWidth, 300);
+    EXPECT_EQ(slice(0, 0).mediaInfo.imageHeight, 400);
+    EXPECT_EQ(QImage(QString::fromStdString(slice(0, 0).mediaInfo.imagePreviewPath)).size(), QSize(192, 256));
+    EXPECT_EQ(slice(0, 1).mediaInfo.imagePreviewPath, (dir / "fine.png").string());
 }
 
 TEST_F(RepairsTest, AProjectNeedingNothingIsNotWritten) {
