@@ -1,8 +1,7 @@
 // Slice trim info for the trim sheet and its undoable commit.
 
-#include <QVariantList>
-
 #include "editor/CommandStack.h"
+#include "project/KeyframeCurvePresets.h"
 #include "project/Project.h"
 #include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
@@ -103,13 +102,6 @@ bool trimSliceInPage(Project &project, const std::string &uuid, int64_t beginUs,
     return true;
 }
 
-QVariantList speedPointsToList(const std::vector<SpeedPoint> &points) {
-    QVariantList out;
-    for (const SpeedPoint &p : points)
-        out.append(QVariantMap{{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}});
-    return out;
-}
-
 } // namespace
 
 TrimPlacement EditorSession::computeTrimPlacement(const VideoSlice &slice, int64_t newBeginUs,
@@ -152,7 +144,7 @@ QVariantMap EditorSession::sliceTrimInfo(const QString &uuid) {
         {QStringLiteral("startTimeUs"), qlonglong{s->startTimeUs}},
         {QStringLiteral("isPhoto"), s->mediaInfo.type == kMediaTypePhoto},
         {QStringLiteral("mSpeed"), s->mSpeed},
-        {QStringLiteral("speedPoints"), speedPointsToList(s->speedPoints)},
+        {QStringLiteral("speedPoints"), speedPointsToVariantList(s->speedPoints)},
         {QStringLiteral("isReverse"), s->isReverse},
     };
     if (const auto room = pipMaxDisplayDurationUs(project_->page(), *s))
