@@ -27,6 +27,8 @@ constexpr int kDefaultCanvasHeight = 1080;
 EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)) {
+    // Types that cross threads in queued calls.
+    qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
