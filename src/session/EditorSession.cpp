@@ -112,6 +112,9 @@ void EditorSession::wireSignalsAndTimers() {
 
     // The preview has a valid (empty) snapshot before any project opens.
     rebuildCompositionSnapshot();
+
+    connect(this, &EditorSession::clipChanged, this, &EditorSession::syncCanvasToFirstMainClip);
+    connect(this, &EditorSession::videoTracksChanged, this, &EditorSession::syncCanvasIfFollowingOriginal);
 }
 
 void EditorSession::bindDebugOptions(DebugOptions *options) {

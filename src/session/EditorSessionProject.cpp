@@ -16,6 +16,7 @@
 #include "project/JsonFieldAccess.h"
 #include "project/PageRepairs.h"
 #include "project/Project.h"
+#include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
 #include "session/detail/SessionPaths.h"
 #include "utils/JsonFile.h"
@@ -119,6 +120,9 @@ void EditorSession::openProject(const QString &path) {
         return;
     }
 
+    const fs::path titleTemplates = project_->projectDir() / "TitleTemplate";
+    std::error_code error;
+    tpl::setProjectTitleTemplateDir(fs::is_directory(titleTemplates, error) ? titleTemplates : fs::path());
     runFilterPathHeal();
     if (project_->normalizeMainTrackLeadingGap()) {
         SPDLOG_INFO("EditorSession::openProject: normalized main-track leading gap to t=0");
@@ -140,6 +144,7 @@ void EditorSession::openProject(const QString &path) {
 }
 
 void EditorSession::newProject(const QString &path) {
+    tpl::setProjectTitleTemplateDir(fs::path());
     QString normalized = path;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const fs::path target(normalized.toStdString());
