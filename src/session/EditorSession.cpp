@@ -258,6 +258,16 @@ int EditorSession::projectFrameType() const {
 
 double EditorSession::timelineZoomPxPerMs() const { return project_->page().timelineZoomPxPerMs; }
 
+void EditorSession::setTimelineZoomPxPerMs(double pxPerMs) {
+    if (!project_->isOpen())
+        return;
+    double &stored = project_->page().timelineZoomPxPerMs;
+    if (stored == pxPerMs) // false for NaN on either side
+        return;
+    stored = pxPerMs;
+    project_->markModified();
+}
+
 void EditorSession::setHasModalDialogOpen(bool open) {
     if (open == hasModalDialogOpen_)
         return;

@@ -279,6 +279,8 @@ public:
     Q_INVOKABLE qlonglong mediaHoverPreviewUs() const { return mediaHoverPreviewUs_; }
     Q_INVOKABLE void setMaskPanelActive(bool active, const QString &targetUuid);
     double timelineZoomPxPerMs() const;
+    // Stores the zoom in the open page when it differs (NaN always differs).
+    void setTimelineZoomPxPerMs(double pxPerMs);
 
 public Q_SLOTS:
     void onAutoSaveTick();

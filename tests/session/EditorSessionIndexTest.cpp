@@ -170,6 +170,19 @@ TEST(EditorSessionState, EmbeddedAudioMuteWritesTheOpenProject) {
     EXPECT_FALSE(session.mainVideoEmbeddedAudioMuted());
 }
 
+TEST(EditorSessionState, TimelineZoomIsStoredOnlyWhenItChanges) {
+    TempDir dir;
+    EditorSession session(nullptr);
+    session.setTimelineZoomPxPerMs(0.5); // no project: nothing to store
+    session.newProject(QString::fromStdString((dir / "P").string()));
+    ASSERT_FALSE(session.project().isModified());
+    session.setTimelineZoomPxPerMs(session.timelineZoomPxPerMs());
+    EXPECT_FALSE(session.project().isModified());
+    session.setTimelineZoomPxPerMs(0.25);
+    EXPECT_DOUBLE_EQ(session.timelineZoomPxPerMs(), 0.25);
+    EXPECT_TRUE(session.project().isModified());
+}
+
 TEST(EditorSessionState, QmlBindingsFollowTheSession) {
     TempDir dir;
     EditorSession session(nullptr);
