@@ -157,6 +157,18 @@ TEST(EditorSessionState, PreferenceBackedSwitches) {
     EXPECT_EQ(huds, QList<bool>{!before});
     EXPECT_EQ(session.linkLayersEnabled(), !before);
     session.toggleLinkLayersEnabled();
+
+    int proxySignals = 0;
+    QObject::connect(&session, &EditorSession::useProxiesEnabledChanged, [&] { ++proxySignals; });
+    const bool proxies = session.useProxiesEnabled();
+    session.setUseProxiesEnabled(proxies);
+    EXPECT_EQ(proxySignals, 0);
+    session.setUseProxiesEnabled(!proxies);
+    EXPECT_EQ(proxySignals, 1);
+    EXPECT_EQ(preferences.proxiesEnabled(), !proxies);
+    session.setUseProxiesEnabled(proxies);
+
+    session.bindDebugOptions(nullptr); // tolerated
 }
 
 TEST(EditorSessionState, EmbeddedAudioMuteWritesTheOpenProject) {
