@@ -193,14 +193,10 @@ bool EditorSession::foreignPreviewActive() const {
 int64_t EditorSession::effectivePreviewUs() const {
     {
         std::lock_guard lock(foreignPreviewMutex_);
-        if (foreignPreviewActive_) {
-            // The audio mixer's position drives a foreign preview; without a
-            // mixer the asset is shown from its start.
-            const int64_t position = 0;
-            if (foreignPreviewDurationUs_ < position)
-                return foreignPreviewDurationUs_;
-            return position >= 0 ? position : 0;
-        }
+        // A foreign preview follows the audio mixer's position, which joins
+        // the session with the audio engine; until then it shows its start.
+        if (foreignPreviewActive_)
+            return 0;
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();
