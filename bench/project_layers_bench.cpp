@@ -46,7 +46,10 @@ jx::PageState page500() {
         if (i < 400) {
             s.startTimeUs = static_cast<int64_t>(i) * kClipUs;
             if (i % 10 == 0) s.speedPoints = jx::speedCurvePresetPoints(jx::kSpeedPresetMontage);
-            if (i > 0) s.transition = {3, 500000};
+            if (i > 0) {
+                s.transition.type = 3;
+                s.transition.intervalUs = 500000;
+            }
             main.items.push_back(std::move(s));
         } else if (i < 460) {
             s.startTimeUs = static_cast<int64_t>(i - 400) * 13 * kClipUs;

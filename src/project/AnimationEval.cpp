@@ -23,10 +23,11 @@ constexpr std::array kBlink{track(P_OPACITY, 0, 1, 0, 0.4, EASE_OUT), track(P_OP
                             track(P_OPACITY, 1, 0, 0.6, 0.4, EASE_OUT)};
 constexpr std::array kScaleUp{track(P_SCALE, 0.001, 1, 0, 1, EASE_OUT), track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
 constexpr std::array kScaleDown{track(P_SCALE, 2, 1, 0, 1, EASE_OUT), track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
-constexpr std::array kHeartbeat{track(P_SCALE, 1, 1.2, 0, 0.12, EASE_IN_OUT), track(P_SCALE, 1.2, 1, 0.12, 0.12, EASE_IN_OUT),
-                                track(P_SCALE, 1, 1.15, 0.28, 0.10, EASE_IN_OUT),
-                                track(P_SCALE, 1.15, 1, 0.38, 0.10, EASE_IN_OUT)};
-constexpr std::array kBreathe{track(P_SCALE, 0.9, 1.4, 0, 0.5, EASE_IN_OUT), track(P_SCALE, 1.4, 0.9, 0.5, 0.5, EASE_IN_OUT)};
+constexpr std::array kHeartbeat{
+    track(P_SCALE, 1, 1.2, 0, 0.12, EASE_IN_OUT), track(P_SCALE, 1.2, 1, 0.12, 0.12, EASE_IN_OUT),
+    track(P_SCALE, 1, 1.15, 0.28, 0.10, EASE_IN_OUT), track(P_SCALE, 1.15, 1, 0.38, 0.10, EASE_IN_OUT)};
+constexpr std::array kBreathe{track(P_SCALE, 0.9, 1.4, 0, 0.5, EASE_IN_OUT),
+                              track(P_SCALE, 1.4, 0.9, 0.5, 0.5, EASE_IN_OUT)};
 constexpr std::array kSpin{track(P_ROTATION, 360, 0, 0, 1, EASE_OUT), track(P_SCALE, 0.001, 1, 0, 1, LINEAR),
                            track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
 constexpr std::array kSpinReverse{track(P_ROTATION, 0, 360, 0, 1, EASE_OUT), track(P_SCALE, 0.001, 1, 0, 1, LINEAR),
@@ -40,7 +41,8 @@ constexpr std::array kSlideFromTop{track(P_TY, 0.5, 0, 0, 1, EASE_OUT), track(P_
 constexpr std::array kSlideFromLeft{track(P_TX, -0.5, 0, 0, 1, EASE_OUT), track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
 constexpr std::array kSlideFromBottom{track(P_TY, -0.5, 0, 0, 1, EASE_OUT), track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
 constexpr std::array kSlideFromRight{track(P_TX, 0.5, 0, 0, 1, EASE_OUT), track(P_OPACITY, 0, 1, 0, 0.85, LINEAR)};
-constexpr std::array kFloat{track(P_TY, 0.12, -0.12, 0, 0.5, EASE_IN_OUT), track(P_TY, -0.12, 0.12, 0.5, 0.5, EASE_IN_OUT)};
+constexpr std::array kFloat{track(P_TY, 0.12, -0.12, 0, 0.5, EASE_IN_OUT),
+                            track(P_TY, -0.12, 0.12, 0.5, 0.5, EASE_IN_OUT)};
 constexpr std::array kRise0{track(P_RISE, 0, 1, 0, 1, EASE_OUT, 0)};
 constexpr std::array kRise1{track(P_RISE, 0, 1, 0, 1, EASE_OUT, 1)};
 constexpr std::array kRise2{track(P_RISE, 0, 1, 0, 1, EASE_OUT, 2)};
@@ -212,8 +214,8 @@ void AnimationEval::applyPreset(int type, int64_t localUs, int64_t lengthUs, Ani
     for (const MotionTrack &tr : tracks) {
         if (tr.property < 0 || tr.property > 6 || handled[tr.property]) continue;
         handled[tr.property] = true;
-        const TrackValue v = trackValueAt(tr.property, tracks, static_cast<double>(localUs),
-                                          static_cast<double>(lengthUs), loop);
+        const TrackValue v =
+            trackValueAt(tr.property, tracks, static_cast<double>(localUs), static_cast<double>(lengthUs), loop);
         if (!v.found) continue;
         switch (tr.property) {
         case P_OPACITY: s.opacity *= v.value; break;
@@ -233,9 +235,19 @@ void AnimationEval::applyPreset(int type, int64_t localUs, int64_t lengthUs, Ani
             const double w = v.value * 1.1 - 0.1;
             switch (v.track->direction) {
             case 0: r.centerY = w; break;
-            case 1: r.centerX = w; r.angleDeg = -90.0; break;
-            case 2: r.centerY = 1.0 - w; r.inverted = true; break;
-            case 3: r.centerX = 1.0 - w; r.angleDeg = -90.0; r.inverted = true; break;
+            case 1:
+                r.centerX = w;
+                r.angleDeg = -90.0;
+                break;
+            case 2:
+                r.centerY = 1.0 - w;
+                r.inverted = true;
+                break;
+            case 3:
+                r.centerX = 1.0 - w;
+                r.angleDeg = -90.0;
+                r.inverted = true;
+                break;
             default: r.enabled = false; break;
             }
             s.reveal = r;

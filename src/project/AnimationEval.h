@@ -13,15 +13,42 @@
 namespace jx {
 
 enum class MotionProperty : int {
-    Opacity = 0, Scale = 1, Rotation = 2, TranslateX = 3, TranslateY = 4, RiseReveal = 5, GradientReveal = 6
+    Opacity = 0,
+    Scale = 1,
+    Rotation = 2,
+    TranslateX = 3,
+    TranslateY = 4,
+    RiseReveal = 5,
+    GradientReveal = 6
 };
 
 enum class AnimatorType : int {
-    None = 0, Fade = 100, Blink = 101, ScaleUp = 200, ScaleDown = 201, Heartbeat = 202, Breathe = 203,
-    Spin = 300, SpinReverse = 301, SpinLoopCw = 302, SpinLoopCcw = 303, Shake = 400, Pendulum = 401,
-    SlideFromTop = 500, SlideFromLeft = 501, SlideFromBottom = 502, SlideFromRight = 503, Float = 504,
-    RiseFromTop = 600, RiseFromLeft = 601, RiseFromBottom = 602, RiseFromRight = 603,
-    GradientFromTop = 700, GradientFromLeft = 701, GradientFromBottom = 702, GradientFromRight = 703,
+    None = 0,
+    Fade = 100,
+    Blink = 101,
+    ScaleUp = 200,
+    ScaleDown = 201,
+    Heartbeat = 202,
+    Breathe = 203,
+    Spin = 300,
+    SpinReverse = 301,
+    SpinLoopCw = 302,
+    SpinLoopCcw = 303,
+    Shake = 400,
+    Pendulum = 401,
+    SlideFromTop = 500,
+    SlideFromLeft = 501,
+    SlideFromBottom = 502,
+    SlideFromRight = 503,
+    Float = 504,
+    RiseFromTop = 600,
+    RiseFromLeft = 601,
+    RiseFromBottom = 602,
+    RiseFromRight = 603,
+    GradientFromTop = 700,
+    GradientFromLeft = 701,
+    GradientFromBottom = 702,
+    GradientFromRight = 703,
 };
 
 struct MotionTrack {
@@ -58,8 +85,8 @@ public:
     static void applyPreset(int type, int64_t localUs, int64_t lengthUs, AnimationState &state, bool loop);
     static void applyOut(const LayerAnimatorItem &item, int64_t localUs, int64_t durationUs, AnimationState &state);
     static std::span<const MotionTrack> presetTracks(int type);
-    static TrackValue trackValueAt(int property, std::span<const MotionTrack> tracks, double localUs,
-                                   double lengthUs, bool loop);
+    static TrackValue trackValueAt(int property, std::span<const MotionTrack> tracks, double localUs, double lengthUs,
+                                   bool loop);
     static RevealState riseReveal(int direction, double progress);
     // The type that plays an out animation (entering types mirrored).
     static int mirrorType(int type);

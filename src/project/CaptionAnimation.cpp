@@ -49,9 +49,12 @@ uint32_t highlightColorOf(const std::string &hex) {
     uint32_t rgba = 0;
     for (char ch : hex) {
         int d = -1;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+            d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+            d = ch - 'A' + 10;
         if (d < 0) return 0;
         rgba = (rgba << 4) | static_cast<uint32_t>(d);
     }
@@ -67,8 +70,7 @@ constexpr std::array<BounceSegment, 3> kBounce = {{
      1.2359550561797752},
     {0.28615384615384615, 0.7261538461538461, 1.2359550561797752, 0.9056179775280899, 0.4841538461538462,
      1.2359550561797752, 0.5281538461538461, 0.9056179775280899},
-    {0.7261538461538461, 1.0, 0.9056179775280899, 1.0, 0.8493846153846154, 0.9056179775280899, 0.8767692307692307,
-     1.0},
+    {0.7261538461538461, 1.0, 0.9056179775280899, 1.0, 0.8493846153846154, 0.9056179775280899, 0.8767692307692307, 1.0},
 }};
 
 double bounce(double p) {
@@ -242,8 +244,7 @@ double subtitleAnimDefaultIntervalSec(int type, const std::string &text, int lin
     }
 }
 
-CaptionAnimUnit AnimationEval::captionUnitState(int type, int64_t i, int64_t n, int64_t k, double f,
-                                                uint32_t color) {
+CaptionAnimUnit AnimationEval::captionUnitState(int type, int64_t i, int64_t n, int64_t k, double f, uint32_t color) {
     CaptionAnimUnit u;
     switch (type) {
     case kWordByWord:

@@ -167,8 +167,8 @@ void logLoadedPresetCount(std::size_t count) {
 using SegmentKey = std::array<double, 10>;
 
 SegmentKey segmentKey(const CurveSegment &s) {
-    return {s.start,           s.length,          s.fromPoint.x,     s.fromPoint.y,     s.toPoint.x,
-            s.toPoint.y,       s.controlPoint1.x, s.controlPoint1.y, s.controlPoint2.x, s.controlPoint2.y};
+    return {s.start,     s.length,          s.fromPoint.x,     s.fromPoint.y,     s.toPoint.x,
+            s.toPoint.y, s.controlPoint1.x, s.controlPoint1.y, s.controlPoint2.x, s.controlPoint2.y};
 }
 
 double sampleTable(const std::array<double, 1000> &table, double t) {
@@ -176,7 +176,8 @@ double sampleTable(const std::array<double, 1000> &table, double t) {
     const double pos = t * 999.0;
     const int i = std::clamp(static_cast<int>(std::floor(pos)), 0, 999);
     const int j = std::min(i + 1, 999);
-    return table[static_cast<std::size_t>(i)] + (pos - i) * (table[static_cast<std::size_t>(j)] - table[static_cast<std::size_t>(i)]);
+    return table[static_cast<std::size_t>(i)] +
+           (pos - i) * (table[static_cast<std::size_t>(j)] - table[static_cast<std::size_t>(i)]);
 }
 
 double cubicOut(double x) { return 1.0 - (1.0 - x) * (1.0 - x) * (1.0 - x); }
@@ -224,7 +225,8 @@ std::vector<KeyframeCurvePreset> loadKeyframeCurvePresets() {
                 root = nullptr;
             }
             if (root.is_object())
-                presets = keyframeCurvePresetsFromJson(root, presetLabelLanguageKey(QLocale::system().name().toStdString()));
+                presets =
+                    keyframeCurvePresetsFromJson(root, presetLabelLanguageKey(QLocale::system().name().toStdString()));
             else if (!root.is_null())
                 SPDLOG_WARN("KeyframeCurvePresets: preset JSON parse failed at offset {}", 0);
         }
@@ -314,7 +316,8 @@ std::optional<double> evaluateCurveSegments(const std::vector<CurveSegment> &seg
 }
 
 std::optional<double> evaluateKeyframeCurve(int curveId, const std::string &customCurveText, double progress) {
-    if (curveId == kCustomCurveId) return evaluateCurveSegments(curveSegmentsFromJsonText(customCurveText), progress, false);
+    if (curveId == kCustomCurveId)
+        return evaluateCurveSegments(curveSegmentsFromJsonText(customCurveText), progress, false);
     for (const KeyframeCurvePreset &preset : keyframeCurvePresets())
         if (preset.id == curveId) return evaluateCurveSegments(preset.segments, progress, true);
     return std::nullopt;
@@ -325,9 +328,24 @@ double easeKeyframeProgress(int curveId, int fallbackType, double progress) {
     const double cubicIn = x * x * x;
     const double smooth = x * x * (3.0 - 2.0 * x);
     switch (curveId) {
-    case 1: case 101: case 104: case 107: case 110: case 113: return cubicIn;
-    case 2: case 102: case 105: case 108: case 111: case 114: return cubicOut(x);
-    case 3: case 100: case 103: case 106: case 109: case 112: return smooth;
+    case 1:
+    case 101:
+    case 104:
+    case 107:
+    case 110:
+    case 113: return cubicIn;
+    case 2:
+    case 102:
+    case 105:
+    case 108:
+    case 111:
+    case 114: return cubicOut(x);
+    case 3:
+    case 100:
+    case 103:
+    case 106:
+    case 109:
+    case 112: return smooth;
     case 115: return std::floor(6.0 * x) / 6.0;
     case 116: return std::floor(4.0 * x) * 0.25;
     case 117: return std::floor(8.0 * x) * 0.125;
@@ -362,7 +380,8 @@ std::vector<SpeedPoint> speedPointsFromVariantList(const QVariantList &list) {
     points.reserve(static_cast<std::size_t>(list.size()));
     for (const QVariant &v : list) {
         const QVariantMap m = v.toMap();
-        points.push_back(SpeedPoint{m.value(QStringLiteral("x"), 0.0).toDouble(), m.value(QStringLiteral("y"), 0.0).toDouble()});
+        points.push_back(
+            SpeedPoint{m.value(QStringLiteral("x"), 0.0).toDouble(), m.value(QStringLiteral("y"), 0.0).toDouble()});
     }
     return points;
 }

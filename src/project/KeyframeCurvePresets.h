@@ -53,7 +53,8 @@ const std::vector<KeyframeCurvePreset> &keyframeCurvePresets();
 // (what the first keyframeCurvePresets() call does), logging as it goes.
 std::vector<KeyframeCurvePreset> loadKeyframeCurvePresets();
 // The preset list of a plain preset document; labels for the language key.
-std::vector<KeyframeCurvePreset> keyframeCurvePresetsFromJson(const nlohmann::json &root, const std::string &languageKey);
+std::vector<KeyframeCurvePreset> keyframeCurvePresetsFromJson(const nlohmann::json &root,
+                                                              const std::string &languageKey);
 // Base64 text of a plain document enciphered under this build's preset key
 // (for override files and tests); empty when the build has no secrets.
 std::string encipherKeyframePresetDocument(const std::string &plainJson);

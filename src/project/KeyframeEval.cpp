@@ -116,10 +116,12 @@ void interpolateKeyframeInto(const Keyframe &a, const Keyframe &b, double e, Com
     m.isForward = b.mask.isForward;
     // Shapes blend only when both keyframes have one; otherwise the later one holds.
     const double t = a.mask.type != 0 && b.mask.type != 0 ? e : 1.0;
-    auto blendMask = [&](double MaskModel::*field) { m.*field = t == 1.0 ? b.mask.*field : lerp(a.mask.*field, b.mask.*field, t); };
-    for (double MaskModel::*field : {&MaskModel::centerX, &MaskModel::centerY, &MaskModel::radius, &MaskModel::cornerRadius,
-                                     &MaskModel::areaWidth, &MaskModel::areaHight, &MaskModel::rotation, &MaskModel::spread,
-                                     &MaskModel::scaleX, &MaskModel::scaleY})
+    auto blendMask = [&](double MaskModel::*field) {
+        m.*field = t == 1.0 ? b.mask.*field : lerp(a.mask.*field, b.mask.*field, t);
+    };
+    for (double MaskModel::*field :
+         {&MaskModel::centerX, &MaskModel::centerY, &MaskModel::radius, &MaskModel::cornerRadius, &MaskModel::areaWidth,
+          &MaskModel::areaHight, &MaskModel::rotation, &MaskModel::spread, &MaskModel::scaleX, &MaskModel::scaleY})
         blendMask(field);
 
     if (layer.kind == kLayerKindText) {
@@ -167,8 +169,8 @@ void interpolateKeyframeInto(const Keyframe &a, const Keyframe &b, double e, Com
 }
 
 std::size_t firstNonNegativeKeyframe(const std::vector<Keyframe> &keyframes) {
-    auto it = std::partition_point(keyframes.begin(), keyframes.end(),
-                                   [](const Keyframe &k) { return k.timeOffsetUs < 0; });
+    auto it =
+        std::partition_point(keyframes.begin(), keyframes.end(), [](const Keyframe &k) { return k.timeOffsetUs < 0; });
     return static_cast<std::size_t>(it - keyframes.begin());
 }
 
@@ -217,7 +219,8 @@ const std::vector<Keyframe> &keyframesWithinDuration(const std::vector<Keyframe>
 void CompositionLayer::applyKeyframesAt(int64_t timelineUs) {
     if (keyframeContext.keyframeArray.empty()) return;
     std::vector<Keyframe> storage;
-    const std::vector<Keyframe> &list = keyframesWithinDuration(keyframeContext.keyframeArray, endUs - startUs, storage);
+    const std::vector<Keyframe> &list =
+        keyframesWithinDuration(keyframeContext.keyframeArray, endUs - startUs, storage);
     if (!list.empty()) interpolateKeyframesAt(list, timelineUs - startUs, *this);
 }
 

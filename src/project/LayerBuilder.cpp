@@ -104,8 +104,8 @@ std::optional<CompositionLayer> sliceLayer(const VideoSlice &s, const VideoTrack
     }
     CompositionLayer layer;
     layer.kind = photoLike ? kLayerKindPhoto : kLayerKindVideo;
-    layer.sourcePath = photoLike && s.photoCutout && !s.photoCutout->imagePath.empty() ? s.photoCutout->imagePath
-                                                                                        : mediaPath;
+    layer.sourcePath =
+        photoLike && s.photoCutout && !s.photoCutout->imagePath.empty() ? s.photoCutout->imagePath : mediaPath;
     if (photoLike) {
         if (!s.svgColorMap.empty()) layer.svgColorMap = parseSvgColorMap(s.svgColorMap);
         layer.isAnimated = s.mediaInfo.isAnimated;
@@ -145,8 +145,8 @@ std::optional<CompositionLayer> sliceLayer(const VideoSlice &s, const VideoTrack
     layer.mockupOverlayPath = s.mockupOverlayPath;
     layer.mockupUnderlayPath = s.mockupUnderlayPath;
     layer.isMosaic = type == kMediaTypeMosaic;
-    layer.mosaic = {s.mosaic.type, s.mosaic.size, s.mosaic.mask.uuid, s.mosaic.mask.svgContent, s.mosaic.mask.width,
-                    s.mosaic.mask.height};
+    layer.mosaic = {s.mosaic.type,       s.mosaic.size,       s.mosaic.mask.uuid, s.mosaic.mask.svgContent,
+                    s.mosaic.mask.width, s.mosaic.mask.height};
     layer.isMagnifier = type == kMediaTypeMagnifier;
     layer.magnifier = s.magnifier;
     layer.background = {s.backgroundModel.type, s.backgroundModel.color, s.backgroundModel.blurRadius,

@@ -64,8 +64,8 @@ SpeedCurveTimeMap buildSpeedCurveTimeMap(const std::vector<SpeedPoint> &points, 
         seg.sourceStartUs = s * i / n;
         seg.sourceLengthUs = s * (i + 1) / n - seg.sourceStartUs;
         seg.speed = quantizeSpeed(speedAtCurveProgress(points, static_cast<double>(i) / n));
-        seg.outputLengthUs = seg.speed > 1e-9 ? std::llround(static_cast<double>(seg.sourceLengthUs) / seg.speed)
-                                              : seg.sourceLengthUs;
+        seg.outputLengthUs =
+            seg.speed > 1e-9 ? std::llround(static_cast<double>(seg.sourceLengthUs) / seg.speed) : seg.sourceLengthUs;
         seg.outputStartUs = output;
         output += seg.outputLengthUs;
         maxSpeed = std::max(maxSpeed, seg.speed);
@@ -236,8 +236,9 @@ int64_t CompositionLayer::sourceUsAt(int64_t timelineUs) const {
     } else {
         const double scaled = static_cast<double>(u) * speed;
         // Truncation toward zero; a non-finite or huge product saturates.
-        const int64_t step = std::isfinite(scaled) && std::abs(scaled) < 9.2e18 ? static_cast<int64_t>(scaled)
-                             : (scaled > 0 ? INT64_MAX / 2 : (scaled < 0 ? -(INT64_MAX / 2) : 0));
+        const int64_t step = std::isfinite(scaled) && std::abs(scaled) < 9.2e18
+                                 ? static_cast<int64_t>(scaled)
+                                 : (scaled > 0 ? INT64_MAX / 2 : (scaled < 0 ? -(INT64_MAX / 2) : 0));
         a = isReverse ? e - step : b + step;
     }
     const int64_t d = e - b;

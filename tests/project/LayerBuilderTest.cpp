@@ -6,6 +6,8 @@
 #include "project/SpeedCurve.h"
 #include "support/LogCapture.h"
 
+#include "ProjectModelFixtures.h"
+
 using namespace jx;
 using namespace jx::test;
 
@@ -138,9 +140,13 @@ TEST(LayerBuilder, FixturePageOverATableOfTimes) {
         const CompositionFrame f = compositionFrameAt(page, row.t);
         EXPECT_EQ(uuidsOf(f.layers), row.order) << "t=" << row.t;
         for (std::size_t i = 0; i < row.sourceTimes.size() && i < f.layers.size(); ++i)
-            if (row.sourceTimes[i] >= 0) EXPECT_EQ(f.layers[i].sourceUsAt(row.t), row.sourceTimes[i]) << row.t << " " << i;
+            if (row.sourceTimes[i] >= 0) {
+                EXPECT_EQ(f.layers[i].sourceUsAt(row.t), row.sourceTimes[i]) << row.t << " " << i;
+            }
         EXPECT_EQ(f.transition.active, row.transitionActive) << row.t;
-        if (row.transitionActive) EXPECT_DOUBLE_EQ(f.transition.progress, row.transitionProgress) << row.t;
+        if (row.transitionActive) {
+            EXPECT_DOUBLE_EQ(f.transition.progress, row.transitionProgress) << row.t;
+        }
     }
 
     // Keyframe midpoint on A, fade-out of C, caption mid-word, zoom of P.
@@ -181,8 +187,8 @@ TEST(LayerBuilder, MontageClipMapsItsTimeline) {
 
 TEST(LayerBuilder, TransitionWindowsInOrder) {
     PageState page = fixturePage();
-    page.headTransition = {1, 500000};
-    page.tailTransition = {2, 800000};
+    page.headTransition = makeTransition(1, 500000);
+    page.tailTransition = makeTransition(2, 800000);
     const auto windows = buildTransitionWindows(page);
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[0], (TransitionWindow{0, 500000, 1, 1, "", "A"}));
