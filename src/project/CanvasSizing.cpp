@@ -1,30 +1,8 @@
 #include "project/CanvasSizing.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace jx {
-
-int frameTypeFromDimensions(int width, int height) {
-    if (width < 1 || height < 1)
-        return static_cast<int>(FrameType::Original);
-    const int g = std::gcd(width, height);
-    const int w = width / g;
-    const int h = height / g;
-    struct Entry {
-        int w, h;
-        FrameType type;
-    };
-    static constexpr Entry kTable[] = {
-        {16, 9, FrameType::R16x9}, {9, 16, FrameType::R9x16}, {1, 1, FrameType::R1x1},
-        {4, 3, FrameType::R4x3},   {3, 4, FrameType::R3x4},   {4, 5, FrameType::R4x5},
-        {2, 3, FrameType::R2x3},   {3, 2, FrameType::R3x2},
-    };
-    for (const Entry &e : kTable)
-        if (e.w == w && e.h == h)
-            return static_cast<int>(e.type);
-    return static_cast<int>(FrameType::Original);
-}
 
 std::optional<std::pair<int, int>> originalCanvasSizeOf(const PageState &page) {
     if (page.videoTracks.empty())

@@ -1,6 +1,5 @@
 #pragma once
-// Canvas size rules of a page: the aspect preset a size stands for, the
-// "original" size taken from the first main-track clip, and the size a page
+// Canvas size rules of a page: the "original" size taken from the first main-track clip, and the size a page
 // whose preset is Original follows.
 
 #include <optional>
@@ -17,10 +16,6 @@ inline constexpr int kFallbackCanvasHeight = 1080;
 inline constexpr int kNoOriginalCanvasSide = 1080;
 // Shorter side below which a followed canvas is scaled up.
 inline constexpr int kMinFollowedCanvasSide = 540;
-
-// The preset of a size: its reduced ratio looked up among the presets,
-// Original (2000) for any other ratio or a side below 1.
-int frameTypeFromDimensions(int width, int height);
 
 // The first main-track video or photo slice with a known picture size gives
 // it (1000 x 1000 for the built-in plain colour pictures); none without one.

@@ -6,6 +6,7 @@
 #include "editor/StructuralCommands.h"
 #include "project/CanvasSizing.h"
 #include "project/Project.h"
+#include "project/ProjectItemEdits.h"
 #include "session/CanvasFit.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -13,22 +14,6 @@
 namespace jx {
 
 namespace {
-
-// Stores a canvas in the open page; the frame type is inferred from the size
-// when none is given. True also when nothing changed.
-bool storeCanvasSize(Project &project, int width, int height, std::optional<int> frameType) {
-    if (!project.isOpen() || width < 1 || height < 1)
-        return false;
-    const int type = frameType ? *frameType : frameTypeFromDimensions(width, height);
-    PageState &page = project.page();
-    if (page.renderRatioWidth == width && page.renderRatioHeight == height && page.mFrameType == type)
-        return true;
-    page.renderRatioWidth = width;
-    page.renderRatioHeight = height;
-    page.mFrameType = type;
-    project.markModified();
-    return true;
-}
 
 } // namespace
 
@@ -61,7 +46,7 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
     auto applier = [this](int32_t w, int32_t h, int32_t type) -> bool {
         if (!project_->isOpen())
             return false;
-        const bool ok = storeCanvasSize(*project_, w, h, type >= 0 ? std::optional<int>(type) : std::nullopt);
+        const bool ok = setCanvasSize(*project_, w, h, type >= 0 ? std::optional<int>(type) : std::nullopt);
         if (ok)
             Q_EMIT projectCanvasSizeChanged();
         return ok;
@@ -90,24 +75,21 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
         auto exec = [this, o]() -> bool {
             if (!project_->isOpen())
                 return false;
-            VideoSlice *s = findVideoSlice(o.uuid);
-            if (!s)
+            if (!findVideoSlice(o.uuid))
                 return false;
-            s->scaleMode = kScaleModeFit;
-            s->transform = canvasfit::fitTransformKeepingRotation(o.transform);
-            project_->markModified();
+            setSliceScaleMode(*project_, o.uuid, kScaleModeFit);
+            setSliceTransform(*project_, o.uuid, canvasfit::fitTransformKeepingRotation(o.transform));
             emitClipChangedForSlice(o.uuid);
             return true;
         };
         auto undo = [this, o]() {
             if (!project_->isOpen())
                 return;
-            if (VideoSlice *s = findVideoSlice(o.uuid)) {
-                s->scaleMode = o.scaleMode;
-                s->transform = o.transform;
-                project_->markModified();
-                emitClipChangedForSlice(o.uuid);
-            }
+            if (!findVideoSlice(o.uuid))
+                return;
+            setSliceScaleMode(*project_, o.uuid, o.scaleMode);
+            setSliceTransform(*project_, o.uuid, o.transform);
+            emitClipChangedForSlice(o.uuid);
         };
         commandStack_->push(std::make_unique<LambdaCommand>("Fit PiP to canvas", exec, undo));
         SPDLOG_INFO("setProjectCanvasSize: PiP slice {} overflows {}x{} -> reset to Fit v2", o.uuid, width, height);
@@ -140,7 +122,7 @@ void EditorSession::syncCanvasToFirstMainClip() {
                                  : followedCanvasSize(kNoOriginalCanvasSide, kNoOriginalCanvasSide);
     const PageState &page = project_->page();
     const bool changed = page.renderRatioWidth != w || page.renderRatioHeight != h;
-    if (storeCanvasSize(*project_, w, h, static_cast<int>(FrameType::Original)) && changed)
+    if (setCanvasSize(*project_, w, h, static_cast<int>(FrameType::Original)) && changed)
         Q_EMIT projectCanvasSizeChanged();
 }
 

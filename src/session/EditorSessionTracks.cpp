@@ -12,6 +12,7 @@
 #include "editor/StructuralCommands.h"
 #include "project/LaneLayout.h"
 #include "project/Project.h"
+#include "project/ProjectItemEdits.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -122,23 +123,19 @@ int EditorSession::reservePipNewLane(const QString &trackUuid, bool aboveTop) {
     });
 
     // Every slice gets a pinned lane of its own, leaving the reserved lane free.
-    bool changed = false;
-    for (size_t k = 0; k < order.size(); ++k) {
-        VideoSlice &s = items[order[k]];
-        const int lane = static_cast<int>(k) + (aboveTop ? 0 : 1);
-        if (s.laneIndex != lane || !s.lanePinned) {
-            s.laneIndex = lane;
-            s.lanePinned = true;
-            changed = true;
-        }
+    std::vector<std::string> uuids;
+    for (size_t i : order)
+        uuids.push_back(items[i].uuid);
+    const int reserved = aboveTop ? static_cast<int>(uuids.size()) : 0;
+    bool anySet = false;
+    for (size_t k = 0; k < uuids.size(); ++k)
+        anySet = setVideoSliceLane(*project_, uuids[k], static_cast<int>(k) + (aboveTop ? 0 : 1)) || anySet;
+    if (anySet) {
+        rebuildCompositionSnapshot();
+        Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);
     }
-    if (changed)
-        project_->markModified();
-    const int reserved = aboveTop ? static_cast<int>(items.size()) : 0;
-    rebuildCompositionSnapshot();
-    Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);
     SPDLOG_TRACE("reservePipNewLane: track={} {} lane={} spread={}", uuid.substr(0, 8), aboveTop ? "aboveTop" : "below",
-                 reserved, items.size());
+                 reserved, uuids.size());
     return reserved;
 }
 

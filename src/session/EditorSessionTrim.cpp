@@ -3,6 +3,7 @@
 #include "editor/CommandStack.h"
 #include "project/KeyframeCurvePresets.h"
 #include "project/Project.h"
+#include "project/ProjectItemEdits.h"
 #include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -10,8 +11,6 @@
 namespace jx {
 
 namespace {
-
-constexpr int64_t kMaxDisplayDurationUs = 86400000000LL; // one day
 
 // One side of a panel trim: the values and how to apply them. The flags are
 // part of the value so that a merged command re-applies the latest placement.
@@ -66,42 +65,6 @@ private:
     Applier applier_;
 };
 
-// Writes a trim into the page: in-point, out-point and display duration, and
-// the start when given; a main-track slice whose start moves takes the later
-// main-track slices along. Refuses values no slice can hold.
-bool trimSliceInPage(Project &project, const std::string &uuid, int64_t beginUs, int64_t endUs,
-                     int64_t displayDurationUs, std::optional<int64_t> startUs, bool onMainTrack) {
-    if (displayDurationUs <= 0 || displayDurationUs > kMaxDisplayDurationUs || beginUs < 0 ||
-        (startUs && *startUs < 0)) {
-        SPDLOG_WARN("trimVideoSlice: refusing uuid={} begin={} end={} display={} start={}", uuid, beginUs, endUs,
-                    displayDurationUs, startUs ? *startUs : -1);
-        return false;
-    }
-    PageState &page = project.page();
-    const int trackIndex = videoTrackIndexOfSlice(page, uuid);
-    if (trackIndex < 0) {
-        SPDLOG_WARN("trimVideoSlice: uuid '{}' not found", uuid);
-        return false;
-    }
-    auto &items = page.videoTracks[static_cast<size_t>(trackIndex)].items;
-    const auto it = std::find_if(items.begin(), items.end(), [&](const VideoSlice &s) { return s.uuid == uuid; });
-    const int64_t oldStart = it->startTimeUs;
-    it->beginUs = beginUs;
-    it->endUs = endUs;
-    it->displayDurationUs = displayDurationUs;
-    if (startUs) {
-        const int64_t delta = *startUs - oldStart;
-        it->startTimeUs = *startUs;
-        if (onMainTrack && trackIndex == 0 && delta != 0)
-            for (VideoSlice &s : items)
-                if (s.uuid != uuid && s.startTimeUs > oldStart)
-                    s.startTimeUs += delta;
-    }
-    project.recalculateDuration();
-    project.markModified();
-    return true;
-}
-
 } // namespace
 
 TrimPlacement EditorSession::computeTrimPlacement(const VideoSlice &slice, int64_t newBeginUs,
@@ -117,7 +80,8 @@ bool EditorSession::applySliceTrim(const std::string &uuid, int64_t beginUs, int
     const QString trackUuid =
         trackIndex >= 0 ? QString::fromStdString(project_->page().videoTracks[static_cast<size_t>(trackIndex)].uuid)
                         : QString();
-    trimSliceInPage(*project_, uuid, beginUs, endUs, displayDurationUs, startUs, onMainTrack);
+    // The model validates the values and logs its own refusals.
+    trimVideoSlice(*project_, uuid, beginUs, endUs, displayDurationUs, startUs, onMainTrack);
     rebuildCompositionSnapshot();
     Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);
     Q_EMIT projectDurationMsChanged();

@@ -113,14 +113,6 @@ TEST(TrimPlacement, OverlayRoomToTheNextSliceOrTheMainEnd) {
     EXPECT_EQ(jx::pipMaxDisplayDurationUs(page, page.videoTracks[0].items[0]), std::nullopt);
 }
 
-TEST(CanvasSizing, FrameTypeOfASize) {
-    const std::vector<std::tuple<int, int, int>> cases = {
-        {1920, 1080, 2001}, {1080, 1920, 2004}, {1080, 1080, 2002}, {1440, 1080, 2005}, {1080, 1440, 2006},
-        {1080, 1350, 2011}, {1080, 1620, 2012}, {1620, 1080, 2013}, {2520, 1080, 2000}, {0, 1080, 2000},
-    };
-    for (auto [w, h, type] : cases) EXPECT_EQ(jx::frameTypeFromDimensions(w, h), type) << w << "x" << h;
-}
-
 TEST(CanvasSizing, FollowedSizeOfTheFirstClip) {
     const std::vector<std::tuple<int, int, int, int>> cases = {
         {640, 360, 960, 540}, {300, 200, 810, 540}, {1081, 1921, 1082, 1922},

@@ -38,11 +38,16 @@ TEST_F(CanvasTest, PresetsAreUndoable) {
     session.undo();
     EXPECT_EQ(session.projectFrameType(), 2000);
 
-    EXPECT_TRUE(session.setProjectCanvasSize(1080, 1350));
-    EXPECT_EQ(session.projectFrameType(), 2011);
-    EXPECT_TRUE(session.setProjectCanvasSize(2520, 1080));
-    EXPECT_EQ(session.projectFrameType(), 2000);
-    EXPECT_EQ(canvas(), QSize(2520, 1080));
+    // Without a preset the size decides it.
+    const std::vector<std::tuple<int, int, int>> sizes = {
+        {1080, 1350, 2011}, {1080, 1920, 2004}, {1080, 1080, 2002}, {1440, 1080, 2005}, {1080, 1440, 2006},
+        {1080, 1620, 2012}, {1620, 1080, 2013}, {1920, 1080, 2001}, {2520, 1080, 2000},
+    };
+    for (auto [w, h, type] : sizes) {
+        EXPECT_TRUE(session.setProjectCanvasSize(w, h));
+        EXPECT_EQ(session.projectFrameType(), type) << w << "x" << h;
+        EXPECT_EQ(canvas(), QSize(w, h));
+    }
 }
 
 TEST_F(CanvasTest, OverlayCutOffByTheNewCanvasIsFittedInTheSameEntry) {
