@@ -1,0 +1,572 @@
+#pragma once
+// The one editing façade of the program. The application frame creates a
+// single EditorSession for the whole run; every screen, view model and
+// controller reaches the open project through it. The session owns the
+// project object (created once and reused for every project), the command
+// stack, the autosave timer and snapshots, the immutable composition snapshot
+// that the preview, the mixer and the cover workers read, the uuid index of
+// the page's items, and the small state that QML binds to.
+//
+// GUI thread only, except the members documented as readable from other
+// threads: compositionFrameAtUs, compositionSnapshot, effectivePreviewUs,
+// playheadUs and the preview override/solo/foreign-preview state.
+//
+// Editing controllers of later subsystems (playback, clip edit, drag, effects,
+// import, export, proxies, cutout, voice-over) join the session as they are
+// built; until then the session runs without them and their members are absent.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVector>
+
+#include "project/SrtImport.h"
+#include "project/TrimPlacement.h"
+#include "session/StyledTextSpec.h"
+
+#include "session/detail/CompositionQuery.h"
+#include "session/detail/HardwareRouting.h"
+
+namespace jx {
+
+class AppPreferences;
+class CommandStack;
+class DebugOptions;
+class Project;
+class MacroCommand;
+class SrtImportJob;
+struct CompositionLayer;
+struct CompositionFrame;
+struct TransitionWindow;
+struct MusicItem;
+struct SubtitleItem;
+struct VideoSlice;
+
+class EditorSession : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
+    Q_PROPERTY(QString projectTitle READ projectTitle NOTIFY projectChanged)
+    Q_PROPERTY(QString projectDirPath READ projectDirPath NOTIFY projectChanged)
+    Q_PROPERTY(QString currentPageId READ currentPageId NOTIFY currentPageChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(qlonglong playheadMs READ playheadMs NOTIFY playheadMsChanged)
+    Q_PROPERTY(qlonglong durationMs READ durationMs NOTIFY durationMsChanged)
+    Q_PROPERTY(qlonglong projectDurationMs READ durationMs NOTIFY projectDurationMsChanged)
+    Q_PROPERTY(QString selectedClipId READ selectedClipId WRITE setSelectedClipId NOTIFY selectedClipIdChanged)
+    Q_PROPERTY(bool previewSelectionFrameVisible READ previewSelectionFrameVisible NOTIFY
+                   previewSelectionFrameVisibleChanged)
+    Q_PROPERTY(bool mediaHoverPreviewActive READ mediaHoverPreviewActive NOTIFY mediaHoverPreviewChanged)
+    Q_PROPERTY(QString trimClipId READ trimClipId WRITE setTrimClipId NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool maskPanelActive READ maskPanelActive NOTIFY maskPanelActiveChanged)
+    Q_PROPERTY(QString maskPanelTargetUuid READ maskPanelTargetUuid NOTIFY maskPanelActiveChanged)
+    Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
+                   hasModalDialogOpenChanged)
+    Q_PROPERTY(bool anyMouseButtonHeld READ anyMouseButtonHeld NOTIFY anyMouseButtonHeldChanged)
+    Q_PROPERTY(qulonglong clipLockRevision READ clipLockRevision NOTIFY clipLockChanged)
+    Q_PROPERTY(qulonglong sliceTopologyRevision READ sliceTopologyRevision NOTIFY sliceTopologyChanged)
+    Q_PROPERTY(qulonglong transitionRevision READ transitionRevision NOTIFY transitionRevisionChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
+    Q_PROPERTY(QSize projectCanvasSize READ projectCanvasSize NOTIFY projectCanvasSizeChanged)
+    Q_PROPERTY(bool projectHasAudio READ projectHasAudio NOTIFY projectDurationMsChanged)
+    Q_PROPERTY(int projectFrameType READ projectFrameType NOTIFY projectCanvasSizeChanged)
+    Q_PROPERTY(bool useProxiesEnabled READ useProxiesEnabled WRITE setUseProxiesEnabled NOTIFY
+                   useProxiesEnabledChanged)
+    Q_PROPERTY(bool mainVideoEmbeddedAudioMuted READ mainVideoEmbeddedAudioMuted WRITE
+                   setMainVideoEmbeddedAudioMuted NOTIFY mainVideoEmbeddedAudioMutedChanged)
+    Q_PROPERTY(bool linkLayersEnabled READ linkLayersEnabled WRITE setLinkLayersEnabled NOTIFY
+                   linkLayersEnabledChanged)
+    Q_PROPERTY(int proxyTotalCount READ proxyTotalCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyReadyCount READ proxyReadyCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyQueuedCount READ proxyQueuedCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyFailedCount READ proxyFailedCount NOTIFY proxyStatusChanged)
+    Q_PROPERTY(bool proxyInflight READ proxyInflight NOTIFY proxyStatusChanged)
+    Q_PROPERTY(QString proxyInflightHash READ proxyInflightHash NOTIFY proxyStatusChanged)
+    Q_PROPERTY(int proxyInflightPercent READ proxyInflightPercent NOTIFY proxyStatusChanged)
+    Q_PROPERTY(QString movingSliceId READ movingSliceId NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(double movingSliceDxPx READ movingSliceDxPx NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(QString movingSliceKind READ movingSliceKind NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
+    Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+
+public:
+    // Where an item of the current page sits, as the uuid index records it.
+    struct ItemLocation {
+        enum class Kind : int { VideoSlice = 0, MusicItem = 1, SubtitleItem = 2 };
+        Kind kind = Kind::VideoSlice;
+        std::string trackUuid;
+        size_t itemIndex = 0;
+    };
+    using CompositionLayerQueryIndex = detail::CompositionLayerQueryIndex;
+
+    // One published composition snapshot: the page's layers sorted by start,
+    // their query index, the main track's transition windows and the canvas
+    // size they were built for. Readers copy it under the snapshot lock and
+    // work on the copy; nothing inside is ever modified after publication.
+    struct CompositionSnapshot {
+        std::shared_ptr<const std::vector<CompositionLayer>> layers;
+        std::shared_ptr<const CompositionLayerQueryIndex> queryIndex;
+        std::shared_ptr<const std::vector<TransitionWindow>> transitionWindows;
+        int canvasWidth = 1920;
+        int canvasHeight = 1080;
+    };
+
+    // `hardware` describes the machine's display adapters for the preview's
+    // decoder routing; the default is a machine without hardware adapters.
+    explicit EditorSession(AppPreferences *preferences, QObject *parent = nullptr,
+                           detail::HardwareFacts hardware = {});
+    ~EditorSession() override;
+
+    EditorSession(const EditorSession &) = delete;
+    EditorSession &operator=(const EditorSession &) = delete;
+
+    // Connects the debug options' denoise override; null does nothing.
+    void bindDebugOptions(DebugOptions *options);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Project &project() { return *project_; }
+    const Project &project() const { return *project_; }
+    CommandStack &commandStack() { return *commandStack_; }
+    const detail::PipRouting &pipRouting() const { return pipRouting_; }
+
+    // --- Project life cycle ---------------------------------------------------
+    Q_INVOKABLE void openProject(const QString &path);
+    Q_INVOKABLE void newProject(const QString &path);
+    Q_INVOKABLE void saveProject();
+    // Closes the open project. A project whose changes cannot be written is
+    // closed only after they are safe in an autosave snapshot; when even that
+    // fails it stays open and closeFailed is emitted.
+    Q_INVOKABLE void closeProject();
+    Q_INVOKABLE void setProjectTitle(const QString &name);
+
+    // --- Autosave and recovery ------------------------------------------------
+    Q_INVOKABLE QVariantList unfinishedSessions();
+    Q_INVOKABLE bool recoverSnapshot(const QString &uuid);
+    Q_INVOKABLE bool discardSnapshot(const QString &uuid);
+    // The open project's snapshot path (empty without project or cache folder).
+    QString currentSnapshotPath() const;
+
+    // --- Undo and macros ------------------------------------------------------
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void beginMacro(const QString &description);
+    Q_INVOKABLE void beginMacroPreservingRedo(const QString &description);
+    Q_INVOKABLE void endMacro();
+    Q_INVOKABLE void cancelMacro();
+    bool canUndo() const;
+    bool canRedo() const;
+    std::string undoText() const;
+    std::string redoText() const;
+    bool isMacroOpen() const { return sessionMacroOpen_; }
+    // Controllers call this after every push; silent while a session macro is open.
+    void notifyUndoStateChanged();
+    // Records a video or photo slice that the caller already placed at `row`
+    // of the video track: undo removes it (closing the main-track gap), redo
+    // puts it back.
+    void registerInsertedClipUndo(const VideoSlice &slice, const std::string &trackUuid, int row, bool joinOpenMacro,
+                                  int64_t shiftFromUs, int64_t shiftDeltaUs, int64_t shiftWindowUs);
+    void refreshDurationAndClampPlayhead();
+    void notifyAllSubtitleTracksChanged();
+    void shiftOverlayLayersFrom(int64_t fromUs, int64_t deltaUs);
+    void shiftSlicesFrom(const std::string &trackUuid, int64_t fromUs, int64_t deltaUs);
+
+    // --- Composition snapshot and uuid index ---------------------------------
+    // Any thread. The frame at one timeline time: the visible layers evaluated
+    // there, with the active and the next upcoming transition.
+    CompositionFrame compositionFrameAtUs(int64_t timeUs) const;
+    // Any thread. A copy of the published snapshot.
+    CompositionSnapshot compositionSnapshot() const;
+    std::shared_ptr<const std::vector<CompositionLayer>> compositionLayers() const;
+    // Any thread. The time the preview shows: a foreign preview's position,
+    // else the preview override, else the playhead.
+    int64_t effectivePreviewUs() const;
+    // Live fade preview: republishes the layer list with new fades for one item.
+    void patchSnapshotLayerFades(const std::string &uuid, bool videoLayer, int64_t fadeInUs, int64_t fadeOutUs);
+
+    // Lookups through the uuid index; null when the current page has no such
+    // item. A stale entry is corrected by a search, never followed blindly.
+    VideoSlice *findVideoSlice(const std::string &uuid);
+    MusicItem *findMusicItem(const std::string &uuid);
+    SubtitleItem *findSubtitleItem(const std::string &uuid);
+    std::optional<ItemLocation> uuidLocation(const std::string &uuid) const;
+
+    // --- Playhead and preview state (written by the playback controller) ------
+    int64_t playheadUs() const { return playheadUs_.load(std::memory_order_relaxed); }
+    // Stores the playhead and emits playheadMsChanged when it moved.
+    void setPlayheadUs(int64_t us);
+    void setPlaying(bool playing);
+    int64_t previewOverrideUs() const { return previewOverrideUs_.load(std::memory_order_relaxed); }
+    void setPreviewOverrideUs(int64_t us); // -1: none
+    void setPreviewSolo(const std::string &uuid, int64_t frozenUs);
+    void clearPreviewSolo();
+    // A library asset shown instead of the timeline (assetType 0: photo).
+    void setForeignPreview(const QString &path, int assetType, int64_t durationUs);
+    void clearForeignPreview();
+    bool foreignPreviewActive() const;
+    void setPreviewTransitionsSuppressed(bool suppressed);
+    bool previewTransitionsSuppressed() const { return previewTransitionsSuppressed_.load(); }
+
+    // --- State surface ----------------------------------------------------------
+    bool hasProject() const;
+    QString projectTitle() const;
+    QString projectDirPath() const;
+    QString currentPageId() const;
+    bool playing() const { return playing_.load(std::memory_order_relaxed); }
+    qlonglong playheadMs() const { return playheadUs() / 1000; }
+    qlonglong durationMs() const;
+    QString selectedClipId() const { return selectedClipId_; }
+    bool previewSelectionFrameVisible() const { return previewSelectionFrameVisible_; }
+    QString trimClipId() const { return trimClipId_; }
+    bool mediaHoverPreviewActive() const { return mediaHoverPreviewActive_; }
+    bool maskPanelActive() const { return maskPanelActive_; }
+    QString maskPanelTargetUuid() const { return maskPanelTargetUuid_; }
+    bool hasModalDialogOpen() const { return hasModalDialogOpen_; }
+    void setHasModalDialogOpen(bool open);
+    bool anyMouseButtonHeld() const { return anyMouseButtonHeld_; }
+    qulonglong clipLockRevision() const { return clipLockRevision_; }
+    qulonglong sliceTopologyRevision() const { return sliceTopologyRevision_; }
+    qulonglong transitionRevision() const { return transitionRevision_; }
+    QSize projectCanvasSize() const;
+    bool projectHasAudio() const;
+    int projectFrameType() const;
+    bool useProxiesEnabled() const;
+    void setUseProxiesEnabled(bool enabled);
+    bool mainVideoEmbeddedAudioMuted() const { return mainVideoEmbeddedAudioMuted_; }
+    void setMainVideoEmbeddedAudioMuted(bool muted);
+    bool linkLayersEnabled() const;
+    void setLinkLayersEnabled(bool enabled);
+
+    // Proxy status: read from the proxy manager's status snapshot; zero,
+    // false and empty while the session has no proxy manager.
+    int proxyTotalCount() const { return 0; }
+    int proxyReadyCount() const { return 0; }
+    int proxyQueuedCount() const { return 0; }
+    int proxyFailedCount() const { return 0; }
+    bool proxyInflight() const { return false; }
+    QString proxyInflightHash() const { return {}; }
+    int proxyInflightPercent() const { return 0; }
+    // Mirror of the drag controller's move; the values of "no move" while the
+    // session has no drag controller.
+    QString movingSliceId() const { return {}; }
+    double movingSliceDxPx() const { return 0.0; }
+    QString movingSliceKind() const { return {}; }
+    int movingSliceSourceRow() const { return -1; }
+    QString movingSliceTrackUuid() const { return {}; }
+    double absorbGuideMs() const { return -1.0; }
+
+    Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
+    Q_INVOKABLE void toggleLinkLayersEnabled();
+    Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
+    Q_INVOKABLE void clearMediaHoverPreview();
+    Q_INVOKABLE QString mediaHoverPreviewPath() const { return mediaHoverPreviewPath_; }
+    Q_INVOKABLE int mediaHoverPreviewType() const { return mediaHoverPreviewType_; }
+    Q_INVOKABLE qlonglong mediaHoverPreviewUs() const { return mediaHoverPreviewUs_; }
+    Q_INVOKABLE void setMaskPanelActive(bool active, const QString &targetUuid);
+    double timelineZoomPxPerMs() const;
+    // Stores the zoom in the open page when it differs (NaN always differs).
+    void setTimelineZoomPxPerMs(double pxPerMs);
+
+public Q_SLOTS:
+    void onAutoSaveTick();
+    void rebuildCompositionSnapshot();
+    void scheduleCompositionRebuild();
+    void rebuildUuidIndex();
+    void upsertUuidLocation(const std::string &uuid, jx::EditorSession::ItemLocation::Kind kind,
+                            const std::string &trackUuid, size_t itemIndex);
+
+Q_SIGNALS:
+    // project
+    void projectChanged();
+    void currentPageChanged();
+    void durationMsChanged();
+    void projectDurationMsChanged();
+    void projectCanvasSizeChanged();
+    void originalProjectCanvasSizeChanged();
+    void coverChanged();
+    // A close that could not keep the unsaved edits safe; the project stays open.
+    void closeFailed(const QString &reason);
+    // playback and preview
+    void playingChanged();
+    void playheadMsChanged();
+    void seekCompleted(qlonglong ms);
+    void previewFrameSourceChanged();
+    void mediaHoverPreviewChanged();
+    // selection
+    void selectedClipIdChanged();
+    void clipSelectedByUserClick();
+    void previewSelectionFrameVisibleChanged();
+    void trimClipIdChanged();
+    void previewClipSelected(const QString &uuid);
+    void editTextRequested(const QString &uuid);
+    // edit state
+    void undoStateChanged();
+    void editNavStateChanged();
+    void clipLockChanged(const QString &clipId);
+    void sliceTopologyChanged();
+    void transitionRevisionChanged();
+    void sliceTransitionChanged(const QString &uuid);
+    void headTransitionChanged();
+    void tailTransitionChanged();
+    void compositionSnapshotRebuilt();
+    // timeline content
+    void clipInserted(const QString &pageId, int row, const QString &trackUuid);
+    void clipRemoved(const QString &pageId, int row, const QString &trackUuid);
+    void clipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
+    void musicInserted(const QString &pageId, int row, const QString &trackUuid);
+    void musicRemoved(const QString &pageId, int row, const QString &trackUuid);
+    void musicChanged(const QString &pageId, int row, const QString &trackUuid);
+    void subtitleInserted(const QString &pageId, int row, const QString &trackUuid);
+    void subtitleRemoved(const QString &pageId, int row, const QString &trackUuid);
+    void subtitleChanged(const QString &pageId, int row, const QString &trackUuid);
+    void subtitleTrackBatchChanged(const QString &trackUuid);
+    void subtitlesChanged();
+    void videoTracksChanged();
+    void photoTracksChanged();
+    void audioTracksChanged();
+    void subtitleTracksChanged();
+    // panels and switches
+    void maskPanelActiveChanged();
+    void hasModalDialogOpenChanged();
+    void anyMouseButtonHeldChanged();
+    void linkLayersEnabledChanged();
+    void linkHudMessage(bool linked);
+    void useProxiesEnabledChanged();
+    void mainVideoEmbeddedAudioMutedChanged();
+    void proxyStatusChanged();
+    void moveSliceStateChanged();
+    void absorbGuideChanged();
+
+private:
+    struct FrameCache;
+    struct InsertedClipRecord;
+
+    void wireSignalsAndTimers();
+    void resetTransientPlaybackState();
+    void emitProjectStateSignals();
+    void applyInitialSelection(bool logSelection);
+    bool writeSnapshotFile(const QString &path);
+    void discardSnapshotAfterCleanSave();
+    void onProjectOpened();
+    void onProjectClosed();
+    void setSelectedClipIdInternal(const QString &uuid);
+    void setTrimClipIdInternal(const QString &uuid);
+    void setPreviewSelectionFrameVisibleInternal(bool visible);
+    bool removeInsertedClip(const InsertedClipRecord &record);
+    bool reinsertInsertedClip(const InsertedClipRecord &record);
+    void redirectReversedLayersToBakedAsset(std::vector<CompositionLayer> &layers);
+    template <typename Item, typename Tracks>
+    Item *lookupIndexed(const std::string &uuid, ItemLocation::Kind kind, Tracks &tracks);
+
+    // Construction order; destruction runs in reverse.
+    std::unique_ptr<Project> project_;
+    QString projectTitle_;
+    AppPreferences *preferences_ = nullptr; // not owned; may be null
+    detail::PipRouting pipRouting_;
+
+    std::atomic<int64_t> playheadUs_{0};
+    std::atomic<int64_t> previewOverrideUs_{-1};
+    mutable std::mutex previewSoloMutex_;
+    std::string previewSoloUuid_;
+    int64_t previewSoloFrozenUs_ = 0;
+    mutable std::mutex foreignPreviewMutex_;
+    bool foreignPreviewActive_ = false;
+    QString foreignPreviewPath_;
+    int foreignPreviewAssetType_ = 0;
+    int64_t foreignPreviewDurationUs_ = 0;
+    QString mediaHoverPreviewPath_;
+    int mediaHoverPreviewType_ = 0;
+    qlonglong mediaHoverPreviewUs_ = 0;
+    bool mediaHoverPreviewActive_ = false;
+    std::atomic<bool> playing_{false};
+
+    std::unique_ptr<CommandStack> commandStack_;
+    QTimer autosaveTimer_;
+    QString selectedClipId_;
+    bool previewSelectionFrameVisible_ = false;
+    QString trimClipId_;
+    bool maskPanelActive_ = false;
+    QString maskPanelTargetUuid_;
+    bool hasModalDialogOpen_ = false;
+    bool anyMouseButtonHeld_ = false;
+    bool sessionMacroOpen_ = false;
+    uint64_t clipLockRevision_ = 0;
+    uint64_t sliceTopologyRevision_ = 0;
+    uint64_t transitionRevision_ = 0;
+    std::atomic<bool> previewTransitionsSuppressed_{false};
+    bool mainVideoEmbeddedAudioMuted_ = false;
+
+    mutable std::mutex snapshotMutex_;
+    CompositionSnapshot snapshot_;
+    bool rebuildPending_ = false;
+    std::shared_ptr<FrameCache> frameCache_;
+    std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
+    // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
+    Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
+    Q_PROPERTY(bool canJumpToNextEdit READ canJumpToNextEdit NOTIFY editNavStateChanged)
+    Q_PROPERTY(qlonglong mainTrackLeadingOffsetMs READ mainTrackLeadingOffsetMs NOTIFY projectDurationMsChanged)
+    Q_PROPERTY(bool hasPreviewOverride READ hasPreviewOverride NOTIFY previewFrameSourceChanged)
+    Q_PROPERTY(bool previewOverrideIsOnTrimClip READ previewOverrideIsOnTrimClip NOTIFY previewFrameSourceChanged)
+    Q_PROPERTY(bool previewOverrideIsMotionSelfPreview READ previewOverrideIsMotionSelfPreview NOTIFY
+                   previewFrameSourceChanged)
+    Q_PROPERTY(bool trimClipIsPip READ trimClipIsPip NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool trimClipIsMusic READ trimClipIsMusic NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool trimClipIsText READ trimClipIsText NOTIFY trimClipIdChanged)
+    Q_PROPERTY(QSize originalProjectCanvasSize READ originalProjectCanvasSize NOTIFY originalProjectCanvasSizeChanged)
+
+public:
+    // Selection and keyboard navigation.
+    void setSelectedClipId(const QString &id);
+    void setTrimClipId(const QString &id);
+    void applySelection(const QString &id, bool userGesture);
+    Q_INVOKABLE void setSelectedClipIdFromUserClick(const QString &id);
+    Q_INVOKABLE void onEmptyAreaClicked();
+    Q_INVOKABLE void clearSelectionFromChrome();
+    void remapSelectionUuid(const QString &oldUuid, const QString &newUuid);
+    void selectClipForTrim(const QString &uuid, int64_t startUs, int64_t durationUs);
+    void selectClipForTrimAtMs(const QString &uuid, int64_t seekMs);
+    void notifyPreviewClipSelected(const QString &uuid);
+    Q_INVOKABLE bool selectAdjacentSlice(const QString &fromUuid, int rowDelta, int trackDelta, bool musicTrackVisible,
+                                         bool textTrackVisible, bool photoTrackVisible);
+    Q_INVOKABLE bool selectTrackEdgeSlice(const QString &fromUuid, bool toEnd);
+    bool canJumpToPrevEdit() const;
+    bool canJumpToNextEdit() const;
+    Q_INVOKABLE qlonglong selectedMainTrackSliceEndMs() const;
+    QString mainTrackSliceUuidAtPlayhead() const;
+
+    // Timeline queries.
+    Q_INVOKABLE int kindOfClip(const QString &clipUuid);
+    Q_INVOKABLE bool isSoundFxClip(const QString &uuid);
+    Q_INVOKABLE bool isVoiceClip(const QString &uuid);
+    Q_INVOKABLE bool isSubtitleAutoCaption(const QString &uuid);
+    Q_INVOKABLE bool sliceOnPipTrack(const QString &sliceUuid) const;
+    bool sliceOnMainTrack(const QString &uuid) const;
+    Q_INVOKABLE bool canConvertToFloatOver(const QString &sliceUuid) const;
+    Q_INVOKABLE QString videoClipAtPlayhead() const;
+    Q_INVOKABLE QString playingVideoSliceUuid() const;
+    Q_INVOKABLE qlonglong mainTrackEndUs() const;
+    Q_INVOKABLE qlonglong allTracksEndUs() const;
+    qlonglong mainTrackLeadingOffsetMs() const;
+    Q_INVOKABLE qlonglong mainTrackSliceStartAtPlayheadMs() const;
+    Q_INVOKABLE QStringList mainTrackVideoSliceUuids() const;
+    Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &uuid);
+    Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &uuid);
+    Q_INVOKABLE QStringList stackedPipVideoSliceUuids() const;
+    int64_t mainClipCreationDateMsAt(int64_t timeUs) const;
+    QStringList subtitleTitleTemplateTexts(const QString &uuid);
+    QString subtitleTitleTemplateJson(const QString &uuid);
+    QString subtitleTitleTemplateMd5(const QString &uuid);
+    struct SliceSourceAndBegin {
+        QString path;
+        int64_t beginUs = 0;
+        bool found = false;
+    };
+    SliceSourceAndBegin sliceSourcePathAndBeginUs(const QString &uuid);
+    std::vector<VideoSlice *> videoSlicesOfTrack(const std::string &trackUuid, int mediaType);
+    std::vector<MusicItem *> musicItemsOfTrack(const std::string &trackUuid);
+    std::vector<SubtitleItem *> subtitleItemsOfTrack(const std::string &trackUuid);
+    Q_INVOKABLE int transitionSlotCount() const;
+    Q_INVOKABLE int transitionTypeAtIndex(int index) const;
+    Q_INVOKABLE qlonglong transitionIntervalUsAtIndex(int index) const;
+    Q_INVOKABLE int headTransitionType() const;
+    Q_INVOKABLE int tailTransitionType() const;
+    Q_INVOKABLE qlonglong headTransitionIntervalUs() const;
+    Q_INVOKABLE qlonglong tailTransitionIntervalUs() const;
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire) const;
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire, int kindWire) const;
+    Q_INVOKABLE QString transitionTrackIconBasename(int typeWire) const;
+    Q_INVOKABLE QString transitionTrackIconBasename(int typeWire, int kindWire) const;
+    Q_INVOKABLE int transitionTypeForFamilyVariant(int family, int variantIndex) const;
+    bool transitionPreviewWindowMs(int slotKind, const QString &sliceUuid, int64_t *startMs, int64_t *endMs,
+                                   int64_t *anchorMs, int64_t intervalMs, int64_t padMs) const;
+    bool hasPreviewOverride() const;
+    bool previewOverrideIsOnTrimClip() const;
+    bool previewOverrideIsMotionSelfPreview() const;
+    int64_t effectivePlayheadMs() const;
+    bool trimClipIsPip() const;
+    bool trimClipIsMusic() const;
+    bool trimClipIsText() const;
+
+    // Tracks and text items.
+    Q_INVOKABLE QString addAudioTrack();
+    Q_INVOKABLE QString insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove);
+    Q_INVOKABLE bool removeAudioTrack(const QString &trackUuid);
+    Q_INVOKABLE bool removePhotoTrack(const QString &trackUuid);
+    Q_INVOKABLE int reservePipNewLane(const QString &trackUuid, bool aboveTop);
+    Q_INVOKABLE void removeSubtitleItem(const QString &id);
+    Q_INVOKABLE void requestEditText(const QString &uuid);
+    QString addDefaultTextItemToTrack(const QString &trackUuid);
+    QString addStyledTextItemToTrack(const QString &trackUuid, const StyledTextSpec &spec, int64_t startUs);
+    QString addTitleTemplateItemToTrack(const QString &trackUuid, const QString &md5, const QString &text,
+                                        double posXNorm, double posYNorm, int64_t startUs);
+    QString insertSubtitleItemCommand(const std::string &trackUuid, SubtitleItem item);
+    std::optional<std::string> resolveSubtitleTrackId(const QString &trackUuid) const;
+
+    // Subtitle import and auto-caption commit.
+    Q_INVOKABLE int importSrtFileToTrack(const QString &filePath, const QString &trackUuid);
+    Q_INVOKABLE QString importSrtFileToTrackAsync(const QString &filePath, const QString &trackUuid, int anchorMs = -1);
+    Q_INVOKABLE void cancelSrtImportJob(const QString &jobKey);
+    bool commitAutoCaptionSegments(const QVector<CaptionSegment> &segments, const std::string &sourceUuid,
+                                   const std::string &sourceMediaIdentifier, bool replaceExisting);
+    void addRemoveCaptionCommands(const std::string &sourceUuid, MacroCommand *macro);
+
+    // Project canvas size.
+    Q_INVOKABLE bool setProjectCanvasSize(int width, int height, int frameType);
+    Q_INVOKABLE bool setProjectCanvasSize(int width, int height);
+    QSize originalProjectCanvasSize() const;
+
+    // Slice trim info and panel trim commit.
+    Q_INVOKABLE QVariantMap sliceTrimInfo(const QString &uuid);
+    Q_INVOKABLE bool commitPanelTrim(const QString &uuid, qlonglong newBeginUs, qlonglong newEndUs,
+                                     qlonglong newDisplayDurationUs);
+    TrimPlacement computeTrimPlacement(const VideoSlice &slice, int64_t newBeginUs, int64_t newDisplayDurationUs) const;
+    bool applySliceTrim(const std::string &uuid, int64_t beginUs, int64_t endUs, int64_t displayDurationUs,
+                        std::optional<int64_t> startUs, bool onMainTrack);
+
+public Q_SLOTS:
+    void syncCanvasToFirstMainClip();
+    void syncCanvasIfFollowingOriginal();
+
+Q_SIGNALS:
+    void srtImportJobStarted(const QString &path);
+    void srtImportJobProgress(const QString &path, int percent);
+    void srtImportJobFinished(const QString &path, bool ok);
+    void autoCaptionsCommitted(const QString &trackUuid);
+
+private:
+    struct PendingSrtImport;
+    void runSrtImportBatch(const QString &jobKey, std::shared_ptr<std::vector<SubtitleItem>> cues, int startIndex,
+                           SrtImportJob *job);
+    void finishSrtImportJob(const QString &jobKey, SrtImportJob *job, bool ok);
+    // Ends every SRT import in flight when the project closes: partial cues
+    // are undone, jobs deleted later, each reported as failed.
+    void abandonSrtImportsOnClose();
+    void emitClipChangedForSlice(const std::string &uuid);
+    void seekPlayheadMs(int64_t ms);
+    // Open-time repairs: pass 1 runs before the leading-gap normalisation,
+    // the others after it.
+    void runFilterPathHeal();
+    void runOpenTimeRepairs();
+
+    QMap<QString, SrtImportJob *> srtImportJobs_;
+    QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
+    // ==== end sessionq block ====
+};
+
+} // namespace jx
