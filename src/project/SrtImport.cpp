@@ -127,19 +127,21 @@ private:
         }
         skipping_ = false;
         const QRegularExpressionMatch m = timingPattern().match(line);
-        const auto start = m.hasMatch() ? timeFromCaptures(m, 1) : std::nullopt;
-        const auto end = m.hasMatch() ? timeFromCaptures(m, 5) : std::nullopt;
-        if (!start || !end) {
+        const std::optional<int64_t> start = m.hasMatch() ? timeFromCaptures(m, 1) : std::nullopt;
+        const std::optional<int64_t> end = m.hasMatch() ? timeFromCaptures(m, 5) : std::nullopt;
+        if (!start.has_value() || !end.has_value()) {
             warn(lineNo, fmt::format("malformed timing '{}'; cue skipped", line.toStdString()));
             skipping_ = true;
             return;
         }
-        if (*end <= *start) {
+        const int64_t startUs = start.value();
+        const int64_t endUs = end.value();
+        if (endUs <= startUs) {
             warn(lineNo, "cue ends before it starts; cue skipped");
             skipping_ = true;
             return;
         }
-        cue_ = OpenCue{lineNo, *start, *end, {}};
+        cue_ = OpenCue{lineNo, startUs, endUs, {}};
     }
 
     void closeCue() {

@@ -46,8 +46,9 @@ TEST(HardwareRouting, DecisionTable) {
         EXPECT_EQ(routing.laneBudgetMin, c.min) << c.name;
         EXPECT_EQ(routing.laneBudgetMax, c.max) << c.name;
         EXPECT_NE(routing.logLine.find(c.log), std::string::npos) << c.name << ": " << routing.logLine;
-        if (c.secondary)
+        if (c.secondary) {
             EXPECT_EQ(routing.secondaryModes, c.facts.secondaryModes) << c.name;
+        }
     }
 }
 
