@@ -11,6 +11,7 @@
 #include "app/DebugOptions.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
+#include "session/EditorSession.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
 
@@ -38,8 +39,11 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
             adapters.push_back({static_cast<int>(a.dxgiIndex), QString::fromStdString(a.name)});
         return adapters;
     });
+    session_ = std::make_unique<EditorSession>(preferences_.get(), this);
+    session_->bindDebugOptions(debugOptions_.get());
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
+    qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
 
     QQmlContext *context = engine.rootContext();
@@ -77,7 +81,17 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
 void CompositionRoot::shutdownPlayback() {
     SPDLOG_INFO("[{}] enter", "shutdownPlayback");
+    if (session_ && session_->playing()) {
+        SPDLOG_INFO("[{}] session was playing, calling pause()", "shutdownPlayback");
+        session_->setPlaying(false);
+    }
     SPDLOG_INFO("[{}] done", "shutdownPlayback");
+}
+
+void CompositionRoot::closeOpenProject() {
+    if (!session_ || !session_->hasProject()) return;
+    SPDLOG_INFO("CompositionRoot::closeOpenProject: saving '{}' before quitting", session_->projectDirPath());
+    session_->closeProject();
 }
 
 void CompositionRoot::setBackgroundPaused(bool paused) { backgroundPaused_ = paused; }

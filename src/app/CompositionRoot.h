@@ -14,6 +14,7 @@ namespace jx {
 class AppPreferences;
 class AppSettings;
 class DebugOptions;
+class EditorSession;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -28,6 +29,10 @@ public:
     // Pauses playback and the audio output; used by every quit path.
     void shutdownPlayback();
 
+    // Saves and closes the open project (or keeps its edits in an autosave
+    // snapshot) before the process quits, so no quit path cuts a save short.
+    void closeOpenProject();
+
     // Pauses background work while the main window is hidden or minimised.
     void setBackgroundPaused(bool paused);
     bool backgroundPaused() const { return backgroundPaused_; }
@@ -35,11 +40,13 @@ public:
     AppPreferences *preferences() const { return preferences_.get(); }
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
+    EditorSession *session() const { return session_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
+    std::unique_ptr<EditorSession> session_;
     bool backgroundPaused_ = false;
 };
 

@@ -128,6 +128,7 @@ int main(int argc, char *argv[]) {
         SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
         SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
         compositionRoot->shutdownPlayback();
+        compositionRoot->closeOpenProject();
         SPDLOG_DEBUG("[main] shutdownPlayback returned, calling QCoreApplication::quit() directly");
         QCoreApplication::quit();
         jx::startShutdownWatchdog("[shutdown-watchdog] 1.5s elapsed without exec() return -- forcing process exit");

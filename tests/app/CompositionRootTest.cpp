@@ -10,6 +10,8 @@
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
 #include "core/AppSettings.h"
+#include "session/EditorSession.h"
+#include "support/TestEnvironment.h"
 #include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -30,12 +32,20 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
 
         // The singletons reach QML as the very objects the root owns.
         QQmlComponent probe(&engine);
-        probe.setData("import QtQuick\nimport JX\nQtObject { property var s: AppSettings; property var d: DebugOptions }",
+        probe.setData("import QtQuick\nimport JX\nQtObject { property var s: AppSettings; property var d: DebugOptions; property var e: EditorSession }",
                       QUrl());
         std::unique_ptr<QObject> obj(probe.create());
         ASSERT_TRUE(obj) << probe.errorString().toStdString();
         EXPECT_EQ(obj->property("s").value<QObject *>(), root->settings());
         EXPECT_EQ(obj->property("d").value<QObject *>(), root->debugOptions());
+        EXPECT_EQ(obj->property("e").value<QObject *>(), root->session());
+
+        // Quitting saves and closes an open project first.
+        jx::test::TempDir projects;
+        root->session()->newProject(QString::fromStdString((projects / "p").string()));
+        ASSERT_TRUE(root->session()->hasProject());
+        root->closeOpenProject();
+        EXPECT_FALSE(root->session()->hasProject());
     }
     // The engine goes first, then the root with everything it owns.
     root.reset();
