@@ -183,6 +183,13 @@ bool KeyframeContext::isDefault() const {
     return mine == defaultOriginal;
 }
 
+bool AnimatorParameters::isEmpty() const {
+    for (const AnimatorItem *item : {&inItem, &outItem, &overallItem})
+        if (item->type != 0 && item->interval > 0.0)
+            return false;
+    return true;
+}
+
 // ---- Motion animations ----------------------------------------------------------------
 
 void from_json(const json &j, AnimatorItem &a) {

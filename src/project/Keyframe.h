@@ -14,6 +14,8 @@
 
 namespace jx {
 
+struct CompositionLayer;
+
 struct Keyframe {
     int type = 0;
     double positionX = 0.5;
@@ -65,6 +67,12 @@ struct Keyframe {
     std::optional<FilterAdjustments> filterAdjust;
     double filterIntensity = 1.0;
 
+    // Writes this keyframe's values into the layer. A text-style value of 0
+    // means not keyframed: the layer keeps its own value.
+    void applyTo(CompositionLayer &layer) const;
+    // Writes the blend of this keyframe and the later one at eased progress
+    // `eased` (0 gives this keyframe, 1 the later one) into the layer.
+    void interpolateInto(const Keyframe &later, double eased, CompositionLayer &layer) const;
     bool operator==(const Keyframe &) const = default;
 };
 
@@ -76,6 +84,9 @@ struct KeyframeContext {
     // True when nothing in the context differs from a new one as stored:
     // no keyframes, no mask SVG and an "original" that writes as a default keyframe.
     bool isDefault() const;
+    // Writes the layer's values at `timeUs` (relative to the item's start) from
+    // keyframeArray; nothing when it has no keyframe at or after offset 0.
+    void evaluateAt(int64_t timeUs, CompositionLayer &layer) const;
     bool operator==(const KeyframeContext &) const = default;
 };
 
@@ -94,6 +105,8 @@ struct AnimatorParameters {
     // written back.
     std::string rawJson;
 
+    // True when no item has a type other than 0 and an interval above 0.
+    bool isEmpty() const;
     bool operator==(const AnimatorParameters &) const = default;
 };
 

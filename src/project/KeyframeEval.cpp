@@ -70,7 +70,8 @@ void writeTransform(TransformModel &t, const Keyframe &a, const Keyframe &b, dou
 
 } // namespace
 
-void applyKeyframeTo(const Keyframe &k, CompositionLayer &layer) {
+void Keyframe::applyTo(CompositionLayer &layer) const {
+    const Keyframe &k = *this;
     const TextStyleCopy old(layer);
     layer.opacity = static_cast<float>(k.alpha);
     layer.volume = k.volume;
@@ -105,7 +106,8 @@ void applyKeyframeTo(const Keyframe &k, CompositionLayer &layer) {
     layer.backgroundEnabled = old.backgroundEnabled || backgroundKeyed(k);
 }
 
-void interpolateKeyframeInto(const Keyframe &a, const Keyframe &b, double e, CompositionLayer &layer) {
+void Keyframe::interpolateInto(const Keyframe &b, double e, CompositionLayer &layer) const {
+    const Keyframe &a = *this;
     const TextStyleCopy old(layer);
     layer.opacity = static_cast<float>(lerp(a.alpha, b.alpha, e));
     layer.volume = static_cast<float>(lerp(a.volume, b.volume, e));
@@ -179,11 +181,11 @@ void interpolateKeyframesAt(const std::vector<Keyframe> &k, int64_t t, Compositi
     std::size_t lo = firstNonNegativeKeyframe(k);
     if (lo >= n) return;
     if (lo == n - 1 || t <= k[lo].timeOffsetUs) {
-        applyKeyframeTo(k[lo], layer);
+        k[lo].applyTo(layer);
         return;
     }
     if (t >= k[n - 1].timeOffsetUs) {
-        applyKeyframeTo(k[n - 1], layer);
+        k[n - 1].applyTo(layer);
         return;
     }
     std::size_t hi = n - 1;
@@ -200,11 +202,11 @@ void interpolateKeyframesAt(const std::vector<Keyframe> &k, int64_t t, Compositi
     const Keyframe &later = k[hi];
     const auto curved = evaluateKeyframeCurve(later.interpolateTypeRaw, later.curvePoints, p);
     const double e = curved ? *curved : easeKeyframeProgress(later.interpolateTypeRaw, later.interpolateType, p);
-    interpolateKeyframeInto(k[lo], later, e, layer);
+    k[lo].interpolateInto(later, e, layer);
 }
 
-void evaluateKeyframeContextAt(const KeyframeContext &context, int64_t timeUs, CompositionLayer &layer) {
-    interpolateKeyframesAt(context.keyframeArray, timeUs, layer);
+void KeyframeContext::evaluateAt(int64_t timeUs, CompositionLayer &layer) const {
+    interpolateKeyframesAt(keyframeArray, timeUs, layer);
 }
 
 const std::vector<Keyframe> &keyframesWithinDuration(const std::vector<Keyframe> &keyframes, int64_t durationUs,

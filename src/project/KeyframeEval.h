@@ -16,9 +16,6 @@ namespace jx {
 // Writes the layer's values at `timeUs` (relative to the clip start); nothing
 // when the list has no keyframe at or after offset 0.
 void interpolateKeyframesAt(const std::vector<Keyframe> &keyframes, int64_t timeUs, CompositionLayer &layer);
-void evaluateKeyframeContextAt(const KeyframeContext &context, int64_t timeUs, CompositionLayer &layer);
-void applyKeyframeTo(const Keyframe &keyframe, CompositionLayer &layer);
-void interpolateKeyframeInto(const Keyframe &earlier, const Keyframe &later, double eased, CompositionLayer &layer);
 
 // The list itself when every keyframe lies within the duration (or the
 // duration is not positive), else `storage` filled with those that do.

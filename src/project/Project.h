@@ -19,6 +19,7 @@
 #include <QObject>
 
 #include "project/PageState.h"
+#include "project/ProjectEditRecords.h"
 #include "project/ProjectFileManager.h"
 
 namespace jx {
@@ -136,6 +137,102 @@ public:
     bool unsplitSlice(const std::string &leftUuid, const std::string &rightUuid, const VideoSlice &merged);
     bool unsplitMusicItem(const std::string &leftUuid, const std::string &rightUuid, const MusicItem &merged);
     bool unsplitSubtitleItem(const std::string &leftUuid, const std::string &rightUuid, const SubtitleItem &merged);
+
+    // --- Slice timing ---------------------------------------------------------
+    // Trims, start and duration, flat and curve speed, lanes, and the time
+    // setters of music and text items. Each finds its item by uuid on the
+    // current page; the duration edits recalculate the page duration and
+    // ripple the slices that follow.
+    bool trimVideoSlice(const std::string &uuid, int64_t newBeginUs, int64_t newEndUs, int64_t newDisplayDurationUs,
+                        std::optional<int64_t> newStartUs = std::nullopt, bool ripple = false);
+    bool setSliceStartTime(const std::string &uuid, int64_t startUs);
+    bool setSliceDisplayDuration(const std::string &uuid, int64_t durationUs);
+    bool setSliceSpeed(const std::string &uuid, double speed);
+    bool setSliceCurveSpeed(const std::string &uuid, int presetType, const std::vector<SpeedPoint> &points);
+    bool setVideoSliceLane(const std::string &uuid, int lane);
+    bool restoreSliceFlatSpeedState(const std::string &uuid, const SliceFlatSpeedState &state);
+    bool setSliceSpeedValueOnly(const std::string &uuid, double speed);
+    void setMusicItemTiming(const std::string &uuid, int64_t startUs, int64_t beginUs, int64_t sliceDurationUs);
+    void setSubtitleTimeRange(const std::string &uuid, int64_t startUs, int64_t endUs);
+
+    // --- Item property setters --------------------------------------------------
+    // Each finds its item by uuid on the current page, writes the given values
+    // and marks the project modified (stateChanged). They know nothing of undo.
+    bool setSliceAnimation(const std::string &uuid, const AnimatorParameters &value);
+    bool setSliceAudio(const std::string &uuid, bool muted, double volume);
+    bool setSliceBackground(const std::string &uuid, const BackgroundModel &value);
+    bool setSliceBlendMode(const std::string &uuid, int mode);
+    bool setSliceBlur(const std::string &uuid, int type, double radius, double centerX, double centerY);
+    bool setSliceBorder(const std::string &uuid, int width, uint32_t colorArgb);
+    bool setSliceChroma(const std::string &uuid, const ChromaState &value);
+    bool setSliceCropRect(const std::string &uuid, const CropRectF &value);
+    bool setSliceCutout(const std::string &uuid, const CutoutState &value);
+    bool setSliceCutoutStroke(const std::string &uuid, const CutoutStrokeState &value);
+    bool setSliceDenoise(const std::string &uuid, bool enabled, int level);
+    bool setSliceFade(const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify = true);
+    bool setSliceFilter(const std::string &uuid, const FilterState &value);
+    bool setSliceFlip(const std::string &uuid, bool flip);
+    bool setSliceFrameSvgInfo(const std::string &uuid, const FrameSvgInfo &value);
+    bool setSliceFx(const std::string &uuid, const FxParameters &value);
+    bool setSliceMagnifier(const std::string &uuid, const MagnifierModel &value);
+    bool setSliceMediaIdentifier(const std::string &uuid, const std::string &identifier);
+    bool setSliceMirror(const std::string &uuid, bool mirror);
+    bool setSliceMockupOverlay(const std::string &uuid, const std::string &overlayPath,
+                               const std::string &underlayPath);
+    bool setSliceMosaic(const std::string &uuid, const MosaicModel &value);
+    bool setSliceOpacity(const std::string &uuid, double opacity);
+    bool setSlicePhotoCutout(const std::string &uuid, const PhotoCutoutState &value);
+    bool setSlicePhotoCutoutStroke(const std::string &uuid, const CutoutStrokeState &value);
+    bool setSliceReverse(const std::string &uuid, bool reverse);
+    bool setSliceReverseInfo(const std::string &uuid, const std::optional<ReverseInfo> &info); // nullopt = not valid
+    bool setSliceScaleMode(const std::string &uuid, int mode);
+    bool setSliceSvgColorMap(const std::string &uuid, const std::string &json);
+    bool setSliceTransitionParameters(const std::string &uuid, int type, int64_t intervalUs, int64_t startOffsetUs,
+                                      int64_t loopLengthUs, float intensity);
+    bool setSliceTransitionKeepParams(const std::string &uuid, int type, int64_t intervalUs, int64_t startOffsetUs);
+    bool setSliceTransition(const std::string &uuid, int type, int64_t intervalUs);
+    bool setSliceVoiceEffect(const std::string &uuid, int effect);
+    bool setSliceZoom(const std::string &uuid, int zoomType, float intensity);
+    bool setVideoSliceLanePinned(const std::string &uuid, bool pinned);
+    bool setSliceKeyframeContext(const std::string &uuid, const KeyframeContext &value);
+    bool setSliceMask(const std::string &uuid, const MaskModel &value);
+    bool setSliceTransform(const std::string &uuid, const TransformModel &value);
+    bool setMusicDenoise(const std::string &uuid, bool enabled, int level);
+    bool setMusicFade(const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify = true);
+    bool setMusicLane(const std::string &uuid, int lane);
+    bool setMusicLanePinned(const std::string &uuid, bool pinned);
+    bool setMusicMuted(const std::string &uuid, bool muted);
+    bool setMusicVoiceEffect(const std::string &uuid, int effect);
+    bool setMusicVolume(const std::string &uuid, double volume);
+    bool setSubtitleAnimation(const std::string &uuid, const AnimatorParameters &value);
+    bool setSubtitleBlendMode(const std::string &uuid, int mode);
+    bool setSubtitleContent(const std::string &uuid, const std::string &content);
+    bool setSubtitleGridState(const std::string &uuid, double anchorX, double anchorY, double offsetX, double offsetY,
+                              int gridCell);
+    bool setSubtitleLane(const std::string &uuid, int lane);
+    bool setSubtitleLanePinned(const std::string &uuid, bool pinned);
+    bool setSubtitleOpacity(const std::string &uuid, double opacity);
+    bool setSubtitlePosition(const std::string &uuid, double x, double y);
+    bool setSubtitleStyle(const std::string &uuid, const SubtitleStyleData &style);
+    bool setSubtitleTitleTemplateJson(const std::string &uuid, const std::string &json);
+    bool setSubtitleTitleTemplateTexts(const std::string &uuid, const std::vector<std::string> &texts);
+    bool setSubtitleWordAnimation(const std::string &uuid, const SubtitleAnimationModel &value);
+    bool setCanvasSize(int width, int height, std::optional<int> frameType = std::nullopt);
+    bool setMainVideoEmbeddedAudioMuted(bool muted);
+    bool setTailTransition(const TransitionModel &transition);
+    void setTimelineZoomPxPerMs(double pxPerMs);
+    bool clearSliceChroma(const std::string &uuid);
+    bool clearSliceCutout(const std::string &uuid);
+    bool clearSliceCutoutStroke(const std::string &uuid);
+    bool clearSlicePhotoCutout(const std::string &uuid);
+    bool clearSlicePhotoCutoutStroke(const std::string &uuid);
+    bool clearSliceCurveSpeed(const std::string &uuid);
+
+    // --- Readers (no side effects; nullopt when the uuid matches nothing) ------
+    std::optional<KeyframeContext> keyframeContextFor(const std::string &uuid) const;
+    std::optional<FilterState> sliceFilterState(const std::string &uuid) const;
+    std::optional<PhotoCutoutState> slicePhotoCutout(const std::string &uuid) const;
+    std::optional<CutoutStrokeState> slicePhotoCutoutStroke(const std::string &uuid) const;
 
 Q_SIGNALS:
     void stateChanged();

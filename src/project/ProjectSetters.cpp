@@ -7,7 +7,7 @@
 #include <numeric>
 #include <type_traits>
 
-#include "project/ProjectItemEdits.h"
+#include "project/Project.h"
 #include "project/SpeedCurve.h"
 #include "project/SvgSize.h"
 #include "utils/Log.h"
@@ -85,65 +85,65 @@ bool lanePinnedAt(int &laneIndex, bool &lanePinned, int lane) {
 
 // --- Video slices -------------------------------------------------------------
 
-bool setSliceAnimation(Project &project, const std::string &uuid, const AnimatorParameters &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.animatorParameters = value; });
+bool Project::setSliceAnimation(const std::string &uuid, const AnimatorParameters &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.animatorParameters = value; });
 }
 
-bool setSliceAudio(Project &project, const std::string &uuid, bool muted, double volume) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceAudio(const std::string &uuid, bool muted, double volume) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.audioMuted = muted;
         s.volume = volume;
         if (!muted) s.extractedAudioUuid.clear();
     });
 }
 
-bool setSliceBackground(Project &project, const std::string &uuid, const BackgroundModel &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.backgroundModel = value; });
+bool Project::setSliceBackground(const std::string &uuid, const BackgroundModel &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.backgroundModel = value; });
 }
 
-bool setSliceBlendMode(Project &project, const std::string &uuid, int mode) {
-    return editSlice(project, uuid, "setSliceBlendMode", [&](VideoSlice &s) { s.blendMode = mode; });
+bool Project::setSliceBlendMode(const std::string &uuid, int mode) {
+    return editSlice(*this, uuid, "setSliceBlendMode", [&](VideoSlice &s) { s.blendMode = mode; });
 }
 
-bool setSliceBlur(Project &project, const std::string &uuid, int type, double radius, double centerX, double centerY) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceBlur(const std::string &uuid, int type, double radius, double centerX, double centerY) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.blurModel = BlurState{type, radius, centerX, centerY};
     });
 }
 
-bool setSliceBorder(Project &project, const std::string &uuid, int width, uint32_t colorArgb) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceBorder(const std::string &uuid, int width, uint32_t colorArgb) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.borderWidth = width;
         s.borderColor = colorArgb;
     });
 }
 
-bool setSliceChroma(Project &project, const std::string &uuid, const ChromaState &value) {
-    return editSlice(project, uuid, "setSliceChroma", [&](VideoSlice &s) { s.chroma = value; });
+bool Project::setSliceChroma(const std::string &uuid, const ChromaState &value) {
+    return editSlice(*this, uuid, "setSliceChroma", [&](VideoSlice &s) { s.chroma = value; });
 }
 
-bool setSliceCropRect(Project &project, const std::string &uuid, const CropRectF &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.mCropRectF = value; });
+bool Project::setSliceCropRect(const std::string &uuid, const CropRectF &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.mCropRectF = value; });
 }
 
-bool setSliceCutout(Project &project, const std::string &uuid, const CutoutState &value) {
-    return editSlice(project, uuid, "setSliceCutout", [&](VideoSlice &s) { s.videoCutoutInfo = value; });
+bool Project::setSliceCutout(const std::string &uuid, const CutoutState &value) {
+    return editSlice(*this, uuid, "setSliceCutout", [&](VideoSlice &s) { s.videoCutoutInfo = value; });
 }
 
-bool setSliceCutoutStroke(Project &project, const std::string &uuid, const CutoutStrokeState &value) {
-    return editSlice(project, uuid, "setSliceCutoutStroke", [&](VideoSlice &s) { s.stroke = value; });
+bool Project::setSliceCutoutStroke(const std::string &uuid, const CutoutStrokeState &value) {
+    return editSlice(*this, uuid, "setSliceCutoutStroke", [&](VideoSlice &s) { s.stroke = value; });
 }
 
-bool setSliceDenoise(Project &project, const std::string &uuid, bool enabled, int level) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceDenoise(const std::string &uuid, bool enabled, int level) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.denoiseEnabled = enabled;
         s.denoiseLevel = level;
     });
 }
 
-bool setSliceFade(Project &project, const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify) {
+bool Project::setSliceFade(const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify) {
     return editSlice(
-        project, uuid, nullptr,
+        *this, uuid, nullptr,
         [&](VideoSlice &s) {
             s.fadeInIntervalUs = std::max<int64_t>(fadeInUs, 0);
             s.fadeOutIntervalUs = std::max<int64_t>(fadeOutUs, 0);
@@ -151,16 +151,16 @@ bool setSliceFade(Project &project, const std::string &uuid, int64_t fadeInUs, i
         notify);
 }
 
-bool setSliceFilter(Project &project, const std::string &uuid, const FilterState &value) {
-    return editSlice(project, uuid, "setSliceFilter", [&](VideoSlice &s) { s.filter = value; });
+bool Project::setSliceFilter(const std::string &uuid, const FilterState &value) {
+    return editSlice(*this, uuid, "setSliceFilter", [&](VideoSlice &s) { s.filter = value; });
 }
 
-bool setSliceFlip(Project &project, const std::string &uuid, bool flip) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.isFlip = flip; });
+bool Project::setSliceFlip(const std::string &uuid, bool flip) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.isFlip = flip; });
 }
 
-bool setSliceFrameSvgInfo(Project &project, const std::string &uuid, const FrameSvgInfo &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceFrameSvgInfo(const std::string &uuid, const FrameSvgInfo &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.frameSVGInfo = value;
         if (value.valid && value.ratioHeight >= 1) {
             s.representationType = 1;
@@ -172,35 +172,35 @@ bool setSliceFrameSvgInfo(Project &project, const std::string &uuid, const Frame
     });
 }
 
-bool setSliceFx(Project &project, const std::string &uuid, const FxParameters &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceFx(const std::string &uuid, const FxParameters &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.fxParametersArray.clear();
         if (!value.uniqueKey.empty()) s.fxParametersArray.push_back(value);
     });
 }
 
-bool setSliceMagnifier(Project &project, const std::string &uuid, const MagnifierModel &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.magnifier = value; });
+bool Project::setSliceMagnifier(const std::string &uuid, const MagnifierModel &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.magnifier = value; });
 }
 
-bool setSliceMediaIdentifier(Project &project, const std::string &uuid, const std::string &identifier) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.mediaInfo.mediaIdentifier = identifier; });
+bool Project::setSliceMediaIdentifier(const std::string &uuid, const std::string &identifier) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.mediaInfo.mediaIdentifier = identifier; });
 }
 
-bool setSliceMirror(Project &project, const std::string &uuid, bool mirror) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.isMirror = mirror; });
+bool Project::setSliceMirror(const std::string &uuid, bool mirror) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.isMirror = mirror; });
 }
 
-bool setSliceMockupOverlay(Project &project, const std::string &uuid, const std::string &overlayPath,
-                           const std::string &underlayPath) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceMockupOverlay(const std::string &uuid, const std::string &overlayPath,
+                                    const std::string &underlayPath) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.mockupOverlayPath = overlayPath;
         s.mockupUnderlayPath = underlayPath;
     });
 }
 
-bool setSliceMosaic(Project &project, const std::string &uuid, const MosaicModel &value) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceMosaic(const std::string &uuid, const MosaicModel &value) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         const double sx = s.transform.scaleX;
         const double sy = s.transform.scaleY;
         const SvgPixelSize old = mosaicShapeSize(s.mosaic);
@@ -223,21 +223,21 @@ bool setSliceMosaic(Project &project, const std::string &uuid, const MosaicModel
     });
 }
 
-bool setSliceOpacity(Project &project, const std::string &uuid, double opacity) {
-    return editSlice(project, uuid, "setSliceOpacity",
+bool Project::setSliceOpacity(const std::string &uuid, double opacity) {
+    return editSlice(*this, uuid, "setSliceOpacity",
                      [&](VideoSlice &s) { s.opacity = std::clamp(opacity, 0.0, 1.0); });
 }
 
-bool setSlicePhotoCutout(Project &project, const std::string &uuid, const PhotoCutoutState &value) {
-    return editSlice(project, uuid, "setSlicePhotoCutout", [&](VideoSlice &s) { s.photoCutout = value; });
+bool Project::setSlicePhotoCutout(const std::string &uuid, const PhotoCutoutState &value) {
+    return editSlice(*this, uuid, "setSlicePhotoCutout", [&](VideoSlice &s) { s.photoCutout = value; });
 }
 
-bool setSlicePhotoCutoutStroke(Project &project, const std::string &uuid, const CutoutStrokeState &value) {
-    return editSlice(project, uuid, "setSlicePhotoCutoutStroke", [&](VideoSlice &s) { s.photoCutoutStroke = value; });
+bool Project::setSlicePhotoCutoutStroke(const std::string &uuid, const CutoutStrokeState &value) {
+    return editSlice(*this, uuid, "setSlicePhotoCutoutStroke", [&](VideoSlice &s) { s.photoCutoutStroke = value; });
 }
 
-bool setSliceReverse(Project &project, const std::string &uuid, bool reverse) {
-    const auto loc = uuid.empty() ? std::nullopt : project.locateVideoSlice(uuid);
+bool Project::setSliceReverse(const std::string &uuid, bool reverse) {
+    const auto loc = uuid.empty() ? std::nullopt : locateVideoSlice(uuid);
     SPDLOG_DEBUG("Project::setSliceReverse: uuid='{}' reverse={} ok={}", uuid, reverse, loc.has_value());
     if (!loc) return false;
     VideoSlice &s = loc->item();
@@ -261,30 +261,30 @@ bool setSliceReverse(Project &project, const std::string &uuid, bool reverse) {
         }
     }
     s.isReverse = reverse;
-    project.markModified();
+    markModified();
     return true;
 }
 
-bool setSliceReverseInfo(Project &project, const std::string &uuid, const std::optional<ReverseInfo> &info) {
-    const auto loc = uuid.empty() ? std::nullopt : project.locateVideoSlice(uuid);
+bool Project::setSliceReverseInfo(const std::string &uuid, const std::optional<ReverseInfo> &info) {
+    const auto loc = uuid.empty() ? std::nullopt : locateVideoSlice(uuid);
     SPDLOG_DEBUG("Project::setSliceReverseInfo: uuid='{}' valid={} ok={}", uuid, info.has_value(), loc.has_value());
     if (!loc) return false;
     loc->item().reverseInfo = info;
-    project.markModified();
+    markModified();
     return true;
 }
 
-bool setSliceScaleMode(Project &project, const std::string &uuid, int mode) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.scaleMode = mode; });
+bool Project::setSliceScaleMode(const std::string &uuid, int mode) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.scaleMode = mode; });
 }
 
-bool setSliceSvgColorMap(Project &project, const std::string &uuid, const std::string &json) {
-    return editSlice(project, uuid, "setSliceSvgColorMap", [&](VideoSlice &s) { s.svgColorMap = json; });
+bool Project::setSliceSvgColorMap(const std::string &uuid, const std::string &json) {
+    return editSlice(*this, uuid, "setSliceSvgColorMap", [&](VideoSlice &s) { s.svgColorMap = json; });
 }
 
-bool setSliceTransitionParameters(Project &project, const std::string &uuid, int type, int64_t intervalUs,
-                                  int64_t startOffsetUs, int64_t loopLengthUs, float intensity) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceTransitionParameters(const std::string &uuid, int type, int64_t intervalUs,
+                                           int64_t startOffsetUs, int64_t loopLengthUs, float intensity) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.transition.type = type;
         s.transition.intervalUs = std::max<int64_t>(intervalUs, 0);
         s.transition.startOffsetUs = std::max<int64_t>(startOffsetUs, 0);
@@ -293,9 +293,9 @@ bool setSliceTransitionParameters(Project &project, const std::string &uuid, int
     });
 }
 
-bool setSliceTransitionKeepParams(Project &project, const std::string &uuid, int type, int64_t intervalUs,
-                                  int64_t startOffsetUs) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) {
+bool Project::setSliceTransitionKeepParams(const std::string &uuid, int type, int64_t intervalUs,
+                                           int64_t startOffsetUs) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.transition.type = type;
         s.transition.intervalUs = std::max<int64_t>(intervalUs, 0);
         s.transition.startOffsetUs = std::max<int64_t>(startOffsetUs, 0);
@@ -303,64 +303,64 @@ bool setSliceTransitionKeepParams(Project &project, const std::string &uuid, int
     });
 }
 
-bool setSliceTransition(Project &project, const std::string &uuid, int type, int64_t intervalUs) {
-    return setSliceTransitionKeepParams(project, uuid, type, intervalUs, 0);
+bool Project::setSliceTransition(const std::string &uuid, int type, int64_t intervalUs) {
+    return setSliceTransitionKeepParams(uuid, type, intervalUs, 0);
 }
 
-bool setSliceVoiceEffect(Project &project, const std::string &uuid, int effect) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { s.voiceEffect = effect; });
+bool Project::setSliceVoiceEffect(const std::string &uuid, int effect) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { s.voiceEffect = effect; });
 }
 
-bool setSliceZoom(Project &project, const std::string &uuid, int zoomType, float intensity) {
-    return editSlice(project, uuid, "setSliceZoom", [&](VideoSlice &s) {
+bool Project::setSliceZoom(const std::string &uuid, int zoomType, float intensity) {
+    return editSlice(*this, uuid, "setSliceZoom", [&](VideoSlice &s) {
         s.mZoomType = zoomType;
         s.zoomIntensity = intensity;
     });
 }
 
-bool setVideoSliceLanePinned(Project &project, const std::string &uuid, bool pinned) {
-    return editSlice(project, uuid, nullptr, [&](VideoSlice &s) { return assign(s.lanePinned, pinned); });
+bool Project::setVideoSliceLanePinned(const std::string &uuid, bool pinned) {
+    return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) { return assign(s.lanePinned, pinned); });
 }
 
 // --- Several item kinds ---------------------------------------------------------
 
-bool setSliceKeyframeContext(Project &project, const std::string &uuid, const KeyframeContext &value) {
+bool Project::setSliceKeyframeContext(const std::string &uuid, const KeyframeContext &value) {
     if (uuid.empty()) return false;
-    if (auto loc = project.locateVideoSlice(uuid))
-        return editItem(project, loc, nullptr, uuid, [&](VideoSlice &s) { s.keyframeContext = value; });
-    if (auto loc = project.locateMusicItem(uuid))
-        return editItem(project, loc, nullptr, uuid, [&](MusicItem &m) { m.keyframeContext = value; });
-    return editItem(project, project.locateSubtitleItem(uuid), "setSliceKeyframeContext", uuid,
+    if (auto loc = locateVideoSlice(uuid))
+        return editItem(*this, loc, nullptr, uuid, [&](VideoSlice &s) { s.keyframeContext = value; });
+    if (auto loc = locateMusicItem(uuid))
+        return editItem(*this, loc, nullptr, uuid, [&](MusicItem &m) { m.keyframeContext = value; });
+    return editItem(*this, locateSubtitleItem(uuid), "setSliceKeyframeContext", uuid,
                     [&](SubtitleItem &t) { t.keyframeContext = value; });
 }
 
-bool setSliceMask(Project &project, const std::string &uuid, const MaskModel &value) {
+bool Project::setSliceMask(const std::string &uuid, const MaskModel &value) {
     if (uuid.empty()) return false;
-    if (auto loc = project.locateVideoSlice(uuid))
-        return editItem(project, loc, nullptr, uuid, [&](VideoSlice &s) { s.mask = value; });
-    return editItem(project, project.locateSubtitleItem(uuid), nullptr, uuid, [&](SubtitleItem &t) { t.mask = value; });
+    if (auto loc = locateVideoSlice(uuid))
+        return editItem(*this, loc, nullptr, uuid, [&](VideoSlice &s) { s.mask = value; });
+    return editItem(*this, locateSubtitleItem(uuid), nullptr, uuid, [&](SubtitleItem &t) { t.mask = value; });
 }
 
-bool setSliceTransform(Project &project, const std::string &uuid, const TransformModel &value) {
+bool Project::setSliceTransform(const std::string &uuid, const TransformModel &value) {
     if (uuid.empty()) return false;
-    if (auto loc = project.locateVideoSlice(uuid))
-        return editItem(project, loc, nullptr, uuid, [&](VideoSlice &s) { s.transform = value; });
-    return editItem(project, project.locateSubtitleItem(uuid), nullptr, uuid,
+    if (auto loc = locateVideoSlice(uuid))
+        return editItem(*this, loc, nullptr, uuid, [&](VideoSlice &s) { s.transform = value; });
+    return editItem(*this, locateSubtitleItem(uuid), nullptr, uuid,
                     [&](SubtitleItem &t) { t.transform = value; });
 }
 
 // --- Music items -------------------------------------------------------------------
 
-bool setMusicDenoise(Project &project, const std::string &uuid, bool enabled, int level) {
-    return editMusic(project, uuid, [&](MusicItem &m) {
+bool Project::setMusicDenoise(const std::string &uuid, bool enabled, int level) {
+    return editMusic(*this, uuid, [&](MusicItem &m) {
         m.denoiseEnabled = enabled;
         m.denoiseLevel = level;
     });
 }
 
-bool setMusicFade(Project &project, const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify) {
+bool Project::setMusicFade(const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool notify) {
     return editMusic(
-        project, uuid,
+        *this, uuid,
         [&](MusicItem &m) {
             m.fadeInDurationUs = std::max<int64_t>(fadeInUs, 0);
             m.fadeOutDurationUs = std::max<int64_t>(fadeOutUs, 0);
@@ -370,47 +370,47 @@ bool setMusicFade(Project &project, const std::string &uuid, int64_t fadeInUs, i
         notify);
 }
 
-bool setMusicLane(Project &project, const std::string &uuid, int lane) {
-    return editMusic(project, uuid, [&](MusicItem &m) { return lanePinnedAt(m.laneIndex, m.lanePinned, lane); });
+bool Project::setMusicLane(const std::string &uuid, int lane) {
+    return editMusic(*this, uuid, [&](MusicItem &m) { return lanePinnedAt(m.laneIndex, m.lanePinned, lane); });
 }
 
-bool setMusicLanePinned(Project &project, const std::string &uuid, bool pinned) {
-    return editMusic(project, uuid, [&](MusicItem &m) { return assign(m.lanePinned, pinned); });
+bool Project::setMusicLanePinned(const std::string &uuid, bool pinned) {
+    return editMusic(*this, uuid, [&](MusicItem &m) { return assign(m.lanePinned, pinned); });
 }
 
-bool setMusicMuted(Project &project, const std::string &uuid, bool muted) {
-    return editMusic(project, uuid, [&](MusicItem &m) { m.isMuted = muted; });
+bool Project::setMusicMuted(const std::string &uuid, bool muted) {
+    return editMusic(*this, uuid, [&](MusicItem &m) { m.isMuted = muted; });
 }
 
-bool setMusicVoiceEffect(Project &project, const std::string &uuid, int effect) {
-    return editMusic(project, uuid, [&](MusicItem &m) { m.voiceEffect = effect; });
+bool Project::setMusicVoiceEffect(const std::string &uuid, int effect) {
+    return editMusic(*this, uuid, [&](MusicItem &m) { m.voiceEffect = effect; });
 }
 
-bool setMusicVolume(Project &project, const std::string &uuid, double volume) {
-    return editMusic(project, uuid, [&](MusicItem &m) { m.volume = volume; });
+bool Project::setMusicVolume(const std::string &uuid, double volume) {
+    return editMusic(*this, uuid, [&](MusicItem &m) { m.volume = volume; });
 }
 
 // --- Subtitle items --------------------------------------------------------------
 
-bool setSubtitleAnimation(Project &project, const std::string &uuid, const AnimatorParameters &value) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { t.animatorParameters = value; });
+bool Project::setSubtitleAnimation(const std::string &uuid, const AnimatorParameters &value) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { t.animatorParameters = value; });
 }
 
-bool setSubtitleBlendMode(Project &project, const std::string &uuid, int mode) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { return assign(t.blendMode, mode); });
+bool Project::setSubtitleBlendMode(const std::string &uuid, int mode) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { return assign(t.blendMode, mode); });
 }
 
-bool setSubtitleContent(Project &project, const std::string &uuid, const std::string &content) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) {
+bool Project::setSubtitleContent(const std::string &uuid, const std::string &content) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) {
         if (!assign(t.content, content)) return false;
         t.textArray.clear();
         return true;
     });
 }
 
-bool setSubtitleGridState(Project &project, const std::string &uuid, double anchorX, double anchorY, double offsetX,
-                          double offsetY, int gridCell) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) {
+bool Project::setSubtitleGridState(const std::string &uuid, double anchorX, double anchorY, double offsetX,
+                                   double offsetY, int gridCell) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) {
         bool changed = assign(t.anchorPointX01, anchorX);
         changed |= assign(t.anchorPointY01, anchorY);
         changed |= assign(t.offsetXBase375, offsetX);
@@ -420,28 +420,28 @@ bool setSubtitleGridState(Project &project, const std::string &uuid, double anch
     });
 }
 
-bool setSubtitleLane(Project &project, const std::string &uuid, int lane) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { return lanePinnedAt(t.laneIndex, t.lanePinned, lane); });
+bool Project::setSubtitleLane(const std::string &uuid, int lane) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { return lanePinnedAt(t.laneIndex, t.lanePinned, lane); });
 }
 
-bool setSubtitleLanePinned(Project &project, const std::string &uuid, bool pinned) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { return assign(t.lanePinned, pinned); });
+bool Project::setSubtitleLanePinned(const std::string &uuid, bool pinned) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { return assign(t.lanePinned, pinned); });
 }
 
-bool setSubtitleOpacity(Project &project, const std::string &uuid, double opacity) {
-    return editSubtitle(project, uuid,
+bool Project::setSubtitleOpacity(const std::string &uuid, double opacity) {
+    return editSubtitle(*this, uuid,
                         [&](SubtitleItem &t) { return assign(t.opacity, std::clamp(opacity, 0.0, 1.0)); });
 }
 
-bool setSubtitlePosition(Project &project, const std::string &uuid, double x, double y) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) {
+bool Project::setSubtitlePosition(const std::string &uuid, double x, double y) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) {
         const bool changed = assign(t.posXNorm, x);
         return assign(t.posYNorm, y) || changed;
     });
 }
 
-bool setSubtitleStyle(Project &project, const std::string &uuid, const SubtitleStyleData &v) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) {
+bool Project::setSubtitleStyle(const std::string &uuid, const SubtitleStyleData &v) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) {
         bool c = false;
         c |= assign(t.fontFamily, v.fontFamily);
         c |= assign(t.fontStyle, v.fontStyle);
@@ -481,84 +481,82 @@ bool setSubtitleStyle(Project &project, const std::string &uuid, const SubtitleS
     });
 }
 
-bool setSubtitleTitleTemplateJson(Project &project, const std::string &uuid, const std::string &json) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { return assign(t.titleTemplateJSON, json); });
+bool Project::setSubtitleTitleTemplateJson(const std::string &uuid, const std::string &json) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { return assign(t.titleTemplateJSON, json); });
 }
 
-bool setSubtitleTitleTemplateTexts(Project &project, const std::string &uuid, const std::vector<std::string> &texts) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { return assign(t.titleTemplateTexts, texts); });
+bool Project::setSubtitleTitleTemplateTexts(const std::string &uuid, const std::vector<std::string> &texts) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { return assign(t.titleTemplateTexts, texts); });
 }
 
-bool setSubtitleWordAnimation(Project &project, const std::string &uuid, const SubtitleAnimationModel &value) {
-    return editSubtitle(project, uuid, [&](SubtitleItem &t) { t.subtitleAnimation = value; });
+bool Project::setSubtitleWordAnimation(const std::string &uuid, const SubtitleAnimationModel &value) {
+    return editSubtitle(*this, uuid, [&](SubtitleItem &t) { t.subtitleAnimation = value; });
 }
 
 // --- Page -------------------------------------------------------------------------
 
-bool setCanvasSize(Project &project, int width, int height, std::optional<int> frameType) {
-    if (!project.isOpen() || width < 1 || height < 1) return false;
+bool Project::setCanvasSize(int width, int height, std::optional<int> frameType) {
+    if (!isOpen() || width < 1 || height < 1) return false;
     const int type = frameType.value_or(frameTypeForRatio(width, height));
-    if (project.page().renderRatioWidth == width && project.page().renderRatioHeight == height &&
-        project.page().mFrameType == type)
+    if (page_.renderRatioWidth == width && page_.renderRatioHeight == height && page_.mFrameType == type)
         return true;
-    project.page().renderRatioWidth = width;
-    project.page().renderRatioHeight = height;
-    project.page().mFrameType = type;
-    project.markModified();
+    page_.renderRatioWidth = width;
+    page_.renderRatioHeight = height;
+    page_.mFrameType = type;
+    markModified();
     return true;
 }
 
-bool setMainVideoEmbeddedAudioMuted(Project &project, bool muted) {
-    if (!project.isOpen()) return false;
-    if (assign(project.page().mainVideoEmbeddedAudioMuted, muted)) project.markModified();
+bool Project::setMainVideoEmbeddedAudioMuted(bool muted) {
+    if (!isOpen()) return false;
+    if (assign(page_.mainVideoEmbeddedAudioMuted, muted)) markModified();
     return true;
 }
 
-bool setTailTransition(Project &project, const TransitionModel &transition) {
-    if (!project.isOpen()) return false;
-    if (project.page().tailTransition.type == transition.type &&
-        project.page().tailTransition.intervalUs == transition.intervalUs)
+bool Project::setTailTransition(const TransitionModel &transition) {
+    if (!isOpen()) return false;
+    if (page_.tailTransition.type == transition.type && page_.tailTransition.intervalUs == transition.intervalUs)
         return false;
-    project.page().tailTransition = transition;
-    project.markModified();
+    page_.tailTransition = transition;
+    markModified();
     return true;
 }
 
-void setTimelineZoomPxPerMs(Project &project, double pxPerMs) {
-    if (!project.isOpen() || project.page().timelineZoomPxPerMs == pxPerMs) return;
-    project.page().timelineZoomPxPerMs = pxPerMs;
-    project.markModified();
+void Project::setTimelineZoomPxPerMs(double pxPerMs) {
+    if (!isOpen() || page_.timelineZoomPxPerMs == pxPerMs) return;
+    page_.timelineZoomPxPerMs = pxPerMs;
+    markModified();
 }
 
 // --- Clearing optional effects -------------------------------------------------------
 
-bool clearSliceChroma(Project &project, const std::string &uuid) {
-    return editSlice(project, uuid, "clearSliceChroma", [](VideoSlice &s) { s.chroma.reset(); });
+bool Project::clearSliceChroma(const std::string &uuid) {
+    return editSlice(*this, uuid, "clearSliceChroma", [](VideoSlice &s) { s.chroma.reset(); });
 }
 
-bool clearSliceCutout(Project &project, const std::string &uuid) {
-    return editSlice(project, uuid, "clearSliceCutout", [](VideoSlice &s) { s.videoCutoutInfo.reset(); });
+bool Project::clearSliceCutout(const std::string &uuid) {
+    return editSlice(*this, uuid, "clearSliceCutout", [](VideoSlice &s) { s.videoCutoutInfo.reset(); });
 }
 
-bool clearSliceCutoutStroke(Project &project, const std::string &uuid) {
-    return editSlice(project, uuid, "clearSliceCutoutStroke", [](VideoSlice &s) { s.stroke.reset(); });
+bool Project::clearSliceCutoutStroke(const std::string &uuid) {
+    return editSlice(*this, uuid, "clearSliceCutoutStroke", [](VideoSlice &s) { s.stroke.reset(); });
 }
 
-bool clearSlicePhotoCutout(Project &project, const std::string &uuid) {
-    return editSlice(project, uuid, "clearSlicePhotoCutout", [](VideoSlice &s) { s.photoCutout.reset(); });
+bool Project::clearSlicePhotoCutout(const std::string &uuid) {
+    return editSlice(*this, uuid, "clearSlicePhotoCutout", [](VideoSlice &s) { s.photoCutout.reset(); });
 }
 
-bool clearSlicePhotoCutoutStroke(Project &project, const std::string &uuid) {
-    return editSlice(project, uuid, "clearSlicePhotoCutoutStroke", [](VideoSlice &s) { s.photoCutoutStroke.reset(); });
+bool Project::clearSlicePhotoCutoutStroke(const std::string &uuid) {
+    return editSlice(*this, uuid, "clearSlicePhotoCutoutStroke", [](VideoSlice &s) { s.photoCutoutStroke.reset(); });
 }
 
-bool clearSliceCurveSpeed(Project &project, const std::string &uuid) {
+bool Project::clearSliceCurveSpeed(const std::string &uuid) {
     if (uuid.empty()) return false;
-    const auto loc = project.locateVideoSlice(uuid);
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     loc->item().speedPoints.clear();
     loc->item().curveSpeedPresetType = kSpeedPresetNone;
-    return setSliceSpeed(project, uuid, 1.0);
+    return setSliceSpeed(uuid, 1.0);
 }
 
 // --- Read accessors -------------------------------------------------------------
@@ -576,25 +574,25 @@ const typename decltype(Track::items)::value_type *findIn(const std::vector<Trac
 
 } // namespace
 
-std::optional<KeyframeContext> keyframeContextFor(const Project &project, const std::string &uuid) {
-    if (const VideoSlice *s = findIn(project.page().videoTracks, uuid)) return s->keyframeContext;
-    if (const MusicItem *m = findIn(project.page().audioTracks, uuid)) return m->keyframeContext;
-    if (const SubtitleItem *t = findIn(project.page().subtitleTracks, uuid)) return t->keyframeContext;
+std::optional<KeyframeContext> Project::keyframeContextFor(const std::string &uuid) const {
+    if (const VideoSlice *s = findIn(page_.videoTracks, uuid)) return s->keyframeContext;
+    if (const MusicItem *m = findIn(page_.audioTracks, uuid)) return m->keyframeContext;
+    if (const SubtitleItem *t = findIn(page_.subtitleTracks, uuid)) return t->keyframeContext;
     return std::nullopt;
 }
 
-std::optional<FilterState> sliceFilterState(const Project &project, const std::string &uuid) {
-    const VideoSlice *s = findIn(project.page().videoTracks, uuid);
+std::optional<FilterState> Project::sliceFilterState(const std::string &uuid) const {
+    const VideoSlice *s = findIn(page_.videoTracks, uuid);
     return s ? s->filter : std::nullopt;
 }
 
-std::optional<PhotoCutoutState> slicePhotoCutout(const Project &project, const std::string &uuid) {
-    const VideoSlice *s = findIn(project.page().videoTracks, uuid);
+std::optional<PhotoCutoutState> Project::slicePhotoCutout(const std::string &uuid) const {
+    const VideoSlice *s = findIn(page_.videoTracks, uuid);
     return s ? s->photoCutout : std::nullopt;
 }
 
-std::optional<CutoutStrokeState> slicePhotoCutoutStroke(const Project &project, const std::string &uuid) {
-    const VideoSlice *s = findIn(project.page().videoTracks, uuid);
+std::optional<CutoutStrokeState> Project::slicePhotoCutoutStroke(const std::string &uuid) const {
+    const VideoSlice *s = findIn(page_.videoTracks, uuid);
     return s ? s->photoCutoutStroke : std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "project/PageRepairs.h"
-#include "project/ProjectItemEdits.h"
+#include "project/Project.h"
 #include "project/SpeedCurve.h"
 #include "utils/Log.h"
 
@@ -40,17 +40,11 @@ void scaleKeyframeOffsets(VideoSlice &s, int64_t oldDurationUs, int64_t newDurat
         k.timeOffsetUs = static_cast<int64_t>(static_cast<double>(k.timeOffsetUs) * ratio);
 }
 
-// Page duration, then the modified flag and stateChanged.
-void finishEdit(Project &project) {
-    project.recalculateDuration();
-    project.markModified();
-}
-
 } // namespace
 
-bool trimVideoSlice(Project &project, const std::string &uuid, int64_t newBeginUs, int64_t newEndUs,
-                    int64_t newDisplayDurationUs, std::optional<int64_t> newStartUs, bool ripple) {
-    const auto loc = project.locateVideoSlice(uuid);
+bool Project::trimVideoSlice(const std::string &uuid, int64_t newBeginUs, int64_t newEndUs,
+                             int64_t newDisplayDurationUs, std::optional<int64_t> newStartUs, bool ripple) {
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     VideoSlice &slice = loc->item();
     if (newDisplayDurationUs < 1 || newDisplayDurationUs > kPhotoMaxIntervalUs) {
@@ -120,37 +114,37 @@ bool trimVideoSlice(Project &project, const std::string &uuid, int64_t newBeginU
         for (VideoSlice &other : *loc->items)
             if (other.uuid != uuid && other.startTimeUs > oldStart) other.startTimeUs += change;
     }
-    finishEdit(project);
-    if (main) checkMainTrackContiguity(project.page(), "trimVideoSlice");
+    finishEdit();
+    if (main) checkMainTrackContiguity(page_, "trimVideoSlice");
     return true;
 }
 
-bool setSliceStartTime(Project &project, const std::string &uuid, int64_t startUs) {
-    const auto loc = project.locateVideoSlice(uuid);
+bool Project::setSliceStartTime(const std::string &uuid, int64_t startUs) {
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) {
         SPDLOG_WARN("setSliceStartTime: uuid '{}' not found", uuid);
         return false;
     }
     loc->item().startTimeUs = startUs;
-    finishEdit(project);
+    finishEdit();
     return true;
 }
 
-bool setSliceDisplayDuration(Project &project, const std::string &uuid, int64_t durationUs) {
-    const auto loc = project.locateVideoSlice(uuid);
+bool Project::setSliceDisplayDuration(const std::string &uuid, int64_t durationUs) {
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) {
         SPDLOG_WARN("setSliceDisplayDuration: uuid '{}' not found", uuid);
         return false;
     }
     loc->item().displayDurationUs = loc->item().durationUsWithSpeed = durationUs;
-    finishEdit(project);
+    finishEdit();
     return true;
 }
 
-bool setSliceSpeed(Project &project, const std::string &uuid, double speed) {
+bool Project::setSliceSpeed(const std::string &uuid, double speed) {
     // NaN and infinities are refused with the non-positive speeds.
     if (uuid.empty() || !std::isfinite(speed) || speed <= 0.0) return false;
-    const auto loc = project.locateVideoSlice(uuid);
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     VideoSlice &slice = loc->item();
     const int64_t oldStart = slice.startTimeUs;
@@ -169,19 +163,18 @@ bool setSliceSpeed(Project &project, const std::string &uuid, double speed) {
     const int64_t newDuration = slice.displayDurationUs;
     scaleKeyframeOffsets(slice, oldDuration, newDuration);
     const int64_t delta = newDuration - oldDuration;
-    VideoTrack &track = project.page().videoTracks[static_cast<std::size_t>(loc->trackIndex)];
+    VideoTrack &track = page_.videoTracks[static_cast<std::size_t>(loc->trackIndex)];
     const int moved = shiftOtherSlices(track, uuid, main, oldStart, oldStart + oldDuration, delta);
     SPDLOG_INFO("Project::setSliceSpeed: uuid={} main={} speed={} start={} dur {}->{} delta={} rippled={}/{}", uuid,
                 main, speed, oldStart, oldDuration, newDuration, delta, moved, track.items.size() - 1);
-    finishEdit(project);
-    if (main) checkMainTrackContiguity(project.page(), "setSliceSpeed");
+    finishEdit();
+    if (main) checkMainTrackContiguity(page_, "setSliceSpeed");
     return true;
 }
 
-bool setSliceCurveSpeed(Project &project, const std::string &uuid, int presetType,
-                        const std::vector<SpeedPoint> &points) {
+bool Project::setSliceCurveSpeed(const std::string &uuid, int presetType, const std::vector<SpeedPoint> &points) {
     if (uuid.empty() || points.size() < 2) return false;
-    const auto loc = project.locateVideoSlice(uuid);
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     VideoSlice &slice = loc->item();
     if (slice.mediaInfo.type == kMediaTypeMosaic) return false;
@@ -195,19 +188,19 @@ bool setSliceCurveSpeed(Project &project, const std::string &uuid, int presetTyp
     slice.curveSpeedPresetType = presetType;
     slice.displayDurationUs = slice.durationUsWithSpeed = newDuration;
     const int64_t delta = newDuration - oldDuration;
-    VideoTrack &track = project.page().videoTracks[static_cast<std::size_t>(loc->trackIndex)];
+    VideoTrack &track = page_.videoTracks[static_cast<std::size_t>(loc->trackIndex)];
     const int moved = shiftOtherSlices(track, uuid, main, oldStart, oldStart + oldDuration, delta);
     SPDLOG_INFO("Project::setSliceCurveSpeed: uuid={} main={} preset={} points={} source={} start={} dur {}->{} "
                 "delta={} rippled={}/{}",
                 uuid, main, presetType, points.size(), w, oldStart, oldDuration, newDuration, delta, moved,
                 track.items.size() - 1);
-    finishEdit(project);
-    if (main) checkMainTrackContiguity(project.page(), "setSliceCurveSpeed");
+    finishEdit();
+    if (main) checkMainTrackContiguity(page_, "setSliceCurveSpeed");
     return true;
 }
 
-bool setVideoSliceLane(Project &project, const std::string &uuid, int lane) {
-    const auto loc = project.locateVideoSlice(uuid);
+bool Project::setVideoSliceLane(const std::string &uuid, int lane) {
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) {
         SPDLOG_WARN("setVideoSliceLane: uuid '{}' not found", uuid);
         return false;
@@ -221,47 +214,46 @@ bool setVideoSliceLane(Project &project, const std::string &uuid, int lane) {
     if (slice.laneIndex == target && slice.lanePinned) return true;
     slice.laneIndex = target;
     slice.lanePinned = true;
-    project.markModified();
+    markModified();
     return true;
 }
 
-bool restoreSliceFlatSpeedState(Project &project, const std::string &uuid, const SliceFlatSpeedState &state) {
-    if (!setSliceSpeed(project, uuid, state.speed)) return false;
-    VideoSlice &slice = project.locateVideoSlice(uuid)->item();
+bool Project::restoreSliceFlatSpeedState(const std::string &uuid, const SliceFlatSpeedState &state) {
+    if (!setSliceSpeed(uuid, state.speed)) return false;
+    VideoSlice &slice = locateVideoSlice(uuid)->item();
     slice.isReverse = state.isReverse;
     slice.audioMuted = state.audioMuted;
     slice.volume = state.volume;
     slice.reverseInfo = state.reverseInfo;
-    project.markModified();
+    markModified();
     return true;
 }
 
-bool setSliceSpeedValueOnly(Project &project, const std::string &uuid, double speed) {
+bool Project::setSliceSpeedValueOnly(const std::string &uuid, double speed) {
     if (uuid.empty()) return false;
-    const auto loc = project.locateVideoSlice(uuid);
+    const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     loc->item().mSpeed = speed;
-    project.markModified();
+    markModified();
     return true;
 }
 
-void setMusicItemTiming(Project &project, const std::string &uuid, int64_t startUs, int64_t beginUs,
-                        int64_t sliceDurationUs) {
-    const auto loc = project.locateMusicItem(uuid);
+void Project::setMusicItemTiming(const std::string &uuid, int64_t startUs, int64_t beginUs, int64_t sliceDurationUs) {
+    const auto loc = locateMusicItem(uuid);
     if (!loc) return;
     MusicItem &item = loc->item();
     item.startTimeUs = startUs;
     item.beginUs = beginUs;
     item.sliceDurationUs = sliceDurationUs;
-    finishEdit(project);
+    finishEdit();
 }
 
-void setSubtitleTimeRange(Project &project, const std::string &uuid, int64_t startUs, int64_t endUs) {
-    const auto loc = project.locateSubtitleItem(uuid);
+void Project::setSubtitleTimeRange(const std::string &uuid, int64_t startUs, int64_t endUs) {
+    const auto loc = locateSubtitleItem(uuid);
     if (!loc) return;
     loc->item().startTimeUs = startUs;
     loc->item().endTimeUs = endUs;
-    finishEdit(project);
+    finishEdit();
 }
 
 } // namespace jx

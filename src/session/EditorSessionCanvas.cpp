@@ -6,7 +6,6 @@
 #include "editor/StructuralCommands.h"
 #include "project/CanvasSizing.h"
 #include "project/Project.h"
-#include "project/ProjectItemEdits.h"
 #include "session/CanvasFit.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -46,7 +45,7 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
     auto applier = [this](int32_t w, int32_t h, int32_t type) -> bool {
         if (!project_->isOpen())
             return false;
-        const bool ok = setCanvasSize(*project_, w, h, type >= 0 ? std::optional<int>(type) : std::nullopt);
+        const bool ok = project_->setCanvasSize(w, h, type >= 0 ? std::optional<int>(type) : std::nullopt);
         if (ok)
             Q_EMIT projectCanvasSizeChanged();
         return ok;
@@ -77,8 +76,8 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
                 return false;
             if (!findVideoSlice(o.uuid))
                 return false;
-            setSliceScaleMode(*project_, o.uuid, kScaleModeFit);
-            setSliceTransform(*project_, o.uuid, canvasfit::fitTransformKeepingRotation(o.transform));
+            project_->setSliceScaleMode(o.uuid, kScaleModeFit);
+            project_->setSliceTransform(o.uuid, canvasfit::fitTransformKeepingRotation(o.transform));
             emitClipChangedForSlice(o.uuid);
             return true;
         };
@@ -87,8 +86,8 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
                 return;
             if (!findVideoSlice(o.uuid))
                 return;
-            setSliceScaleMode(*project_, o.uuid, o.scaleMode);
-            setSliceTransform(*project_, o.uuid, o.transform);
+            project_->setSliceScaleMode(o.uuid, o.scaleMode);
+            project_->setSliceTransform(o.uuid, o.transform);
             emitClipChangedForSlice(o.uuid);
         };
         commandStack_->push(std::make_unique<LambdaCommand>("Fit PiP to canvas", exec, undo));
@@ -122,7 +121,7 @@ void EditorSession::syncCanvasToFirstMainClip() {
                                  : followedCanvasSize(kNoOriginalCanvasSide, kNoOriginalCanvasSide);
     const PageState &page = project_->page();
     const bool changed = page.renderRatioWidth != w || page.renderRatioHeight != h;
-    if (setCanvasSize(*project_, w, h, static_cast<int>(FrameType::Original)) && changed)
+    if (project_->setCanvasSize(w, h, static_cast<int>(FrameType::Original)) && changed)
         Q_EMIT projectCanvasSizeChanged();
 }
 

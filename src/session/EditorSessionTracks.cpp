@@ -12,7 +12,6 @@
 #include "editor/StructuralCommands.h"
 #include "project/LaneLayout.h"
 #include "project/Project.h"
-#include "project/ProjectItemEdits.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -129,7 +128,7 @@ int EditorSession::reservePipNewLane(const QString &trackUuid, bool aboveTop) {
     const int reserved = aboveTop ? static_cast<int>(uuids.size()) : 0;
     bool anySet = false;
     for (size_t k = 0; k < uuids.size(); ++k)
-        anySet = setVideoSliceLane(*project_, uuids[k], static_cast<int>(k) + (aboveTop ? 0 : 1)) || anySet;
+        anySet = project_->setVideoSliceLane(uuids[k], static_cast<int>(k) + (aboveTop ? 0 : 1)) || anySet;
     if (anySet) {
         rebuildCompositionSnapshot();
         Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);

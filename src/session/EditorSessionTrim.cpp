@@ -3,7 +3,6 @@
 #include "editor/CommandStack.h"
 #include "project/KeyframeCurvePresets.h"
 #include "project/Project.h"
-#include "project/ProjectItemEdits.h"
 #include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -81,7 +80,7 @@ bool EditorSession::applySliceTrim(const std::string &uuid, int64_t beginUs, int
         trackIndex >= 0 ? QString::fromStdString(project_->page().videoTracks[static_cast<size_t>(trackIndex)].uuid)
                         : QString();
     // The model validates the values and logs its own refusals.
-    trimVideoSlice(*project_, uuid, beginUs, endUs, displayDurationUs, startUs, onMainTrack);
+    project_->trimVideoSlice(uuid, beginUs, endUs, displayDurationUs, startUs, onMainTrack);
     rebuildCompositionSnapshot();
     Q_EMIT clipChanged(currentPageId(), -1, -1, trackUuid);
     Q_EMIT projectDurationMsChanged();

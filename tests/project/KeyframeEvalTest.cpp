@@ -68,10 +68,10 @@ TEST(KeyframeEval, TextStyleZeroMeansNotKeyframed) {
     Keyframe red = keyAt(1000000, 1.0);
     red.color = static_cast<int>(0xFFFF0000u);
     red.lineSpacingScale = 1.2;
-    applyKeyframeTo(plain, l);
+    plain.applyTo(l);
     EXPECT_EQ(l.fillColor, 0xFF00FF00u);
     EXPECT_FALSE(l.borderEnabled);
-    applyKeyframeTo(red, l);
+    red.applyTo(l);
     EXPECT_EQ(l.fillColor, 0xFFFF0000u);
     EXPECT_EQ(l.lineHeight, 120);
 
@@ -97,7 +97,7 @@ TEST(KeyframeEval, BorderColourAndTransformOfVisualLayers) {
     k.borderModel.width = 4.6;
     k.radians = 3.14159265358979323846 / 2;
     k.positionX = 0.25;
-    applyKeyframeTo(k, l);
+    k.applyTo(l);
     EXPECT_EQ(l.borderColor, 0x80FF0000u);
     EXPECT_EQ(l.borderWidth, 5);
     EXPECT_DOUBLE_EQ(l.transform.rotationDeg, 90.0);
@@ -105,7 +105,7 @@ TEST(KeyframeEval, BorderColourAndTransformOfVisualLayers) {
     EXPECT_DOUBLE_EQ(l.posXNorm, 0.5); // the text position block is for text layers
     k.borderModel.hexColor = "red";
     l.borderColor = 0xFF123456u;
-    applyKeyframeTo(k, l);
+    k.applyTo(l);
     EXPECT_EQ(l.borderColor, 0xFF123456u);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "project/ProjectItemEdits.h"
+#include "project/Project.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -34,31 +34,31 @@ protected:
 
 TEST_F(Setters, EmptyAndUnknownUuids) {
     LogCapture log;
-    EXPECT_FALSE(setSliceOpacity(project, "", 0.5));
-    EXPECT_FALSE(setSliceZoom(project, "", 1001, 1.0f));
+    EXPECT_FALSE(project.setSliceOpacity("", 0.5));
+    EXPECT_FALSE(project.setSliceZoom("", 1001, 1.0f));
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_FALSE(setSliceOpacity(project, "nope", 0.5));
+    EXPECT_FALSE(project.setSliceOpacity("nope", 0.5));
     EXPECT_TRUE(log.contains("setSliceOpacity: uuid not found [nope]", spdlog::level::warn));
-    EXPECT_FALSE(setSliceFlip(project, "nope", true)); // a silent row
+    EXPECT_FALSE(project.setSliceFlip("nope", true)); // a silent row
     EXPECT_EQ(log.count("uuid not found"), 1);
-    EXPECT_FALSE(clearSliceChroma(project, "nope"));
+    EXPECT_FALSE(project.clearSliceChroma("nope"));
     EXPECT_TRUE(log.contains("clearSliceChroma: uuid not found [nope]"));
     EXPECT_EQ(signals, 0);
 }
 
 TEST_F(Setters, ClampsAndComparesFirst) {
-    EXPECT_TRUE(setSliceOpacity(project, "v", 1.7));
+    EXPECT_TRUE(project.setSliceOpacity("v", 1.7));
     EXPECT_DOUBLE_EQ(slice().opacity, 1.0);
-    EXPECT_TRUE(setSliceOpacity(project, "v", -0.2));
+    EXPECT_TRUE(project.setSliceOpacity("v", -0.2));
     EXPECT_DOUBLE_EQ(slice().opacity, 0.0);
     EXPECT_EQ(signals, 2);
-    EXPECT_TRUE(setSubtitleOpacity(project, "t", 1.0)); // already stored
+    EXPECT_TRUE(project.setSubtitleOpacity("t", 1.0)); // already stored
     EXPECT_EQ(signals, 2);
-    EXPECT_TRUE(setSubtitleOpacity(project, "t", 0.4));
+    EXPECT_TRUE(project.setSubtitleOpacity("t", 0.4));
     EXPECT_EQ(signals, 3);
-    EXPECT_TRUE(setSubtitleContent(project, "t", "new"));
+    EXPECT_TRUE(project.setSubtitleContent("t", "new"));
     EXPECT_TRUE(text().textArray.empty());
-    EXPECT_TRUE(setSubtitleTitleTemplateTexts(project, "t", {}));
+    EXPECT_TRUE(project.setSubtitleTitleTemplateTexts("t", {}));
     EXPECT_EQ(signals, 4);
 }
 
@@ -69,13 +69,13 @@ TEST_F(Setters, FadesAndNotify) {
         bool has;
     };
     for (const Case &c : {Case{50000, 50000, false}, Case{50001, 50001, true}, Case{-10, 0, false}}) {
-        EXPECT_TRUE(setMusicFade(project, "m", c.in, c.in));
+        EXPECT_TRUE(project.setMusicFade("m", c.in, c.in));
         EXPECT_EQ(music().fadeInDurationUs, c.stored);
         EXPECT_EQ(music().hasFadeIn, c.has);
         EXPECT_EQ(music().hasFadeOut, c.has);
     }
     const int before = signals;
-    EXPECT_TRUE(setSliceFade(project, "v", 300000, -1, false));
+    EXPECT_TRUE(project.setSliceFade("v", 300000, -1, false));
     EXPECT_EQ(slice().fadeInIntervalUs, 300000);
     EXPECT_EQ(slice().fadeOutIntervalUs, 0);
     EXPECT_EQ(signals, before);
@@ -83,18 +83,18 @@ TEST_F(Setters, FadesAndNotify) {
 
 TEST_F(Setters, AudioFxAndFrame) {
     slice().extractedAudioUuid = "x";
-    EXPECT_TRUE(setSliceAudio(project, "v", true, 0.5));
+    EXPECT_TRUE(project.setSliceAudio("v", true, 0.5));
     EXPECT_EQ(slice().extractedAudioUuid, "x");
-    EXPECT_TRUE(setSliceAudio(project, "v", false, 0.5));
+    EXPECT_TRUE(project.setSliceAudio("v", false, 0.5));
     EXPECT_EQ(slice().extractedAudioUuid, "");
 
     FxParameters fx;
     fx.uniqueKey = "flash_black";
     slice().fxParametersArray = {FxParameters{}, FxParameters{}};
-    EXPECT_TRUE(setSliceFx(project, "v", fx));
+    EXPECT_TRUE(project.setSliceFx("v", fx));
     ASSERT_EQ(slice().fxParametersArray.size(), 1u);
     EXPECT_EQ(slice().fxParametersArray[0].uniqueKey, "flash_black");
-    EXPECT_TRUE(setSliceFx(project, "v", FxParameters{}));
+    EXPECT_TRUE(project.setSliceFx("v", FxParameters{}));
     EXPECT_TRUE(slice().fxParametersArray.empty());
 
     FrameSvgInfo frame;
@@ -102,26 +102,26 @@ TEST_F(Setters, AudioFxAndFrame) {
     frame.identifier = "f";
     frame.ratioWidth = 3;
     frame.ratioHeight = 2;
-    EXPECT_TRUE(setSliceFrameSvgInfo(project, "v", frame));
+    EXPECT_TRUE(project.setSliceFrameSvgInfo("v", frame));
     EXPECT_EQ(slice().representationType, 1);
     EXPECT_DOUBLE_EQ(slice().lockedRatio, 1.5);
-    EXPECT_TRUE(setSliceFrameSvgInfo(project, "v", FrameSvgInfo{}));
+    EXPECT_TRUE(project.setSliceFrameSvgInfo("v", FrameSvgInfo{}));
     EXPECT_EQ(slice().representationType, 0);
     EXPECT_DOUBLE_EQ(slice().lockedRatio, 0.0);
 }
 
 TEST_F(Setters, ReverseKeepsTheUsersAudio) {
     slice().volume = 0.6;
-    EXPECT_TRUE(setSliceReverse(project, "v", true));
+    EXPECT_TRUE(project.setSliceReverse("v", true));
     EXPECT_TRUE(slice().audioMuted);
     EXPECT_DOUBLE_EQ(slice().volume, 0.6);
     slice().reverseInfo = ReverseInfo{};
-    EXPECT_TRUE(setSliceReverse(project, "v", false));
+    EXPECT_TRUE(project.setSliceReverse("v", false));
     EXPECT_FALSE(slice().audioMuted);
     EXPECT_DOUBLE_EQ(slice().volume, 0.6);
     EXPECT_FALSE(slice().reverseInfo.has_value());
     const int before = signals;
-    EXPECT_TRUE(setSliceReverse(project, "v", false)); // unchanged, still marks
+    EXPECT_TRUE(project.setSliceReverse("v", false)); // unchanged, still marks
     EXPECT_EQ(signals, before + 1);
 
     // After a reopen the saved audio is unknown: un-reversing keeps the
@@ -133,12 +133,12 @@ TEST_F(Setters, ReverseKeepsTheUsersAudio) {
     reopened.savedAudioBeforeReverseValid = false;
     reopened.savedVolumeBeforeReverse = 1.0;
     slice() = reopened;
-    EXPECT_TRUE(setSliceReverse(project, "v", false));
+    EXPECT_TRUE(project.setSliceReverse("v", false));
     EXPECT_DOUBLE_EQ(slice().volume, 0.35);
     EXPECT_FALSE(slice().audioMuted);
 
     LogCapture log;
-    EXPECT_FALSE(setSliceReverseInfo(project, "nope", ReverseInfo{}));
+    EXPECT_FALSE(project.setSliceReverseInfo("nope", ReverseInfo{}));
     EXPECT_TRUE(log.contains("Project::setSliceReverseInfo: uuid='nope' valid=true ok=false"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(Setters, MosaicScalesFollowTheMaskShape) {
     slice().mosaic.mask.height = 100;
     MosaicModel tall;
     tall.mask.svgContent = R"(<svg width="100" height="300"></svg>)";
-    EXPECT_TRUE(setSliceMosaic(project, "v", tall));
+    EXPECT_TRUE(project.setSliceMosaic("v", tall));
     EXPECT_DOUBLE_EQ(slice().transform.scaleX, 1.0);
     EXPECT_DOUBLE_EQ(slice().transform.scaleY, 3.0);
     // User-stretched scales that do not match the old shape stay for a non-square mask.
@@ -158,7 +158,7 @@ TEST_F(Setters, MosaicScalesFollowTheMaskShape) {
     MosaicModel wide;
     wide.mask.width = 400;
     wide.mask.height = 100;
-    EXPECT_TRUE(setSliceMosaic(project, "v", wide));
+    EXPECT_TRUE(project.setSliceMosaic("v", wide));
     EXPECT_DOUBLE_EQ(slice().transform.scaleX, 5.0);
     EXPECT_EQ(slice().mosaic, wide);
 }
@@ -166,23 +166,23 @@ TEST_F(Setters, MosaicScalesFollowTheMaskShape) {
 TEST_F(Setters, SeveralItemKindsAndLanes) {
     KeyframeContext ctx;
     ctx.maskSVGInfo = "{}";
-    EXPECT_TRUE(setSliceKeyframeContext(project, "m", ctx));
+    EXPECT_TRUE(project.setSliceKeyframeContext("m", ctx));
     EXPECT_EQ(music().keyframeContext.maskSVGInfo, "{}");
     LogCapture log;
-    EXPECT_FALSE(setSliceKeyframeContext(project, "nope", ctx));
+    EXPECT_FALSE(project.setSliceKeyframeContext("nope", ctx));
     EXPECT_EQ(log.count("setSliceKeyframeContext: uuid not found [nope]"), 1);
     TransformModel transform;
     transform.scale = 2.0;
-    EXPECT_TRUE(setSliceTransform(project, "t", transform));
+    EXPECT_TRUE(project.setSliceTransform("t", transform));
     EXPECT_EQ(text().transform, transform);
-    EXPECT_EQ(keyframeContextFor(project, "m"), ctx);
-    EXPECT_FALSE(keyframeContextFor(project, "nope").has_value());
+    EXPECT_EQ(project.keyframeContextFor("m"), ctx);
+    EXPECT_FALSE(project.keyframeContextFor("nope").has_value());
 
-    EXPECT_TRUE(setMusicLane(project, "m", -3));
+    EXPECT_TRUE(project.setMusicLane("m", -3));
     EXPECT_EQ(music().laneIndex, 0);
     EXPECT_TRUE(music().lanePinned);
     const int before = signals;
-    EXPECT_TRUE(setMusicLane(project, "m", -3));
+    EXPECT_TRUE(project.setMusicLane("m", -3));
     EXPECT_EQ(signals, before);
 }
 
@@ -190,22 +190,22 @@ TEST_F(Setters, TextStyleAndTransitionParameters) {
     SubtitleStyleData style;
     style.widthBehavior = 1;
     style.widthNorm = 0.5;
-    EXPECT_TRUE(setSubtitleStyle(project, "t", style));
+    EXPECT_TRUE(project.setSubtitleStyle("t", style));
     EXPECT_DOUBLE_EQ(text().maxWidth, 187.5);
     EXPECT_DOUBLE_EQ(text().minWidth, 187.5);
     const int before = signals;
-    EXPECT_TRUE(setSubtitleStyle(project, "t", style));
+    EXPECT_TRUE(project.setSubtitleStyle("t", style));
     EXPECT_EQ(signals, before);
 
     slice().transition.loopLengthUs = 700;
     slice().transition.intensity = 0.25f;
     slice().transition.scriptUUID = "script";
-    EXPECT_TRUE(setSliceTransition(project, "v", 3, -5));
+    EXPECT_TRUE(project.setSliceTransition("v", 3, -5));
     EXPECT_EQ(slice().transition.intervalUs, 0);
     EXPECT_EQ(slice().transition.loopLengthUs, 700);
     EXPECT_FLOAT_EQ(slice().transition.intensity, 0.25f);
     EXPECT_EQ(slice().transition.scriptUUID, "script");
-    EXPECT_TRUE(setSliceTransitionParameters(project, "v", 4, 500000, -1, -1, 0.5f));
+    EXPECT_TRUE(project.setSliceTransitionParameters("v", 4, 500000, -1, -1, 0.5f));
     EXPECT_EQ(slice().transition.startOffsetUs, 0);
     EXPECT_EQ(slice().transition.loopLengthUs, 0);
 }
@@ -213,20 +213,20 @@ TEST_F(Setters, TextStyleAndTransitionParameters) {
 TEST_F(Setters, ClearsAndReaders) {
     slice().chroma = ChromaState{};
     slice().filter = FilterState{};
-    EXPECT_TRUE(sliceFilterState(project, "v").has_value());
-    EXPECT_TRUE(clearSliceChroma(project, "v"));
+    EXPECT_TRUE(project.sliceFilterState("v").has_value());
+    EXPECT_TRUE(project.clearSliceChroma("v"));
     EXPECT_FALSE(slice().chroma.has_value());
     const int before = signals;
-    EXPECT_TRUE(clearSliceChroma(project, "v")); // already absent, still marks
+    EXPECT_TRUE(project.clearSliceChroma("v")); // already absent, still marks
     EXPECT_EQ(signals, before + 1);
-    EXPECT_FALSE(slicePhotoCutout(project, "v").has_value());
-    EXPECT_TRUE(setSlicePhotoCutout(project, "v", PhotoCutoutState{"m.png", "i.png"}));
-    EXPECT_EQ(slicePhotoCutout(project, "v")->imagePath, "i.png");
+    EXPECT_FALSE(project.slicePhotoCutout("v").has_value());
+    EXPECT_TRUE(project.setSlicePhotoCutout("v", PhotoCutoutState{"m.png", "i.png"}));
+    EXPECT_EQ(project.slicePhotoCutout("v")->imagePath, "i.png");
 }
 
 TEST(ProjectPageSetters, CanvasAndTransitionsNeedAnOpenProject) {
     Project project;
-    EXPECT_FALSE(setCanvasSize(project, 1920, 1080));
+    EXPECT_FALSE(project.setCanvasSize(1920, 1080));
     test::TempDir dir;
     ASSERT_TRUE(project.create(dir.path(), "p", 1080, 1080));
     int signals = 0;
@@ -238,24 +238,24 @@ TEST(ProjectPageSetters, CanvasAndTransitionsNeedAnOpenProject) {
     };
     for (const Case &c : {Case{1920, 1080, std::nullopt, 2001}, Case{1000, 700, std::nullopt, 2000},
                           Case{1080, 1350, std::nullopt, 2011}, Case{1000, 700, 2002, 2002}}) {
-        EXPECT_TRUE(setCanvasSize(project, c.w, c.h, c.type));
+        EXPECT_TRUE(project.setCanvasSize(c.w, c.h, c.type));
         EXPECT_EQ(project.page().mFrameType, c.stored) << c.w << "x" << c.h;
     }
-    EXPECT_FALSE(setCanvasSize(project, 0, 1080));
+    EXPECT_FALSE(project.setCanvasSize(0, 1080));
     const int before = signals;
-    EXPECT_TRUE(setCanvasSize(project, 1000, 700, 2002));
+    EXPECT_TRUE(project.setCanvasSize(1000, 700, 2002));
     EXPECT_EQ(signals, before);
 
     TransitionModel tail;
     tail.type = 3;
     tail.intervalUs = 500000;
-    EXPECT_TRUE(setTailTransition(project, tail));
+    EXPECT_TRUE(project.setTailTransition(tail));
     tail.intensity = 0.5f;
-    EXPECT_FALSE(setTailTransition(project, tail));
+    EXPECT_FALSE(project.setTailTransition(tail));
     EXPECT_FLOAT_EQ(project.page().tailTransition.intensity, 1.0f);
-    setTimelineZoomPxPerMs(project, 0.25);
+    project.setTimelineZoomPxPerMs(0.25);
     EXPECT_DOUBLE_EQ(project.page().timelineZoomPxPerMs, 0.25);
-    EXPECT_TRUE(setMainVideoEmbeddedAudioMuted(project, true));
+    EXPECT_TRUE(project.setMainVideoEmbeddedAudioMuted(true));
     EXPECT_TRUE(project.page().mainVideoEmbeddedAudioMuted);
 }
 

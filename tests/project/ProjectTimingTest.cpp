@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "project/ProjectItemEdits.h"
+#include "project/Project.h"
 #include "project/SpeedCurve.h"
 #include "support/LogCapture.h"
 
@@ -64,7 +64,7 @@ TEST_F(Timing, TrimValidation) {
     };
     for (const Case &c : cases) {
         LogCapture log;
-        EXPECT_EQ(trimVideoSlice(project, "b", c.begin, c.end, c.duration), c.accepted) << c.begin << " " << c.duration;
+        EXPECT_EQ(project.trimVideoSlice("b", c.begin, c.end, c.duration), c.accepted) << c.begin << " " << c.duration;
         if (c.log) {
             EXPECT_TRUE(log.contains(c.log, spdlog::level::err)) << c.log;
         }
@@ -73,29 +73,29 @@ TEST_F(Timing, TrimValidation) {
     EXPECT_EQ(main()[1].displayDurationUs, 2 * kS);
     // A media duration of 0 skips the window test; 24 h is accepted.
     main()[0].mediaInfo.durationUs = 0;
-    EXPECT_TRUE(trimVideoSlice(project, "a", 50 * kS, 0, kPhotoMaxIntervalUs));
+    EXPECT_TRUE(project.trimVideoSlice("a", 50 * kS, 0, kPhotoMaxIntervalUs));
     LogCapture log;
-    EXPECT_FALSE(trimVideoSlice(project, "a", 0, 1, 1, int64_t{-1}));
+    EXPECT_FALSE(project.trimVideoSlice("a", 0, 1, 1, int64_t{-1}));
     EXPECT_TRUE(log.contains("rejected negative timeline start"));
-    EXPECT_FALSE(trimVideoSlice(project, "missing", 0, 1, 1));
+    EXPECT_FALSE(project.trimVideoSlice("missing", 0, 1, 1));
 }
 
 TEST_F(Timing, TrimRipplesTheMainTrackOnly) {
-    EXPECT_TRUE(trimVideoSlice(project, "a", 0, 2 * kS, 2 * kS));
+    EXPECT_TRUE(project.trimVideoSlice("a", 0, 2 * kS, 2 * kS));
     EXPECT_EQ(startsOf(main()), (std::vector<int64_t>{0, 2 * kS, 5 * kS}));
     EXPECT_EQ(project.page().mDurationMs, 8000);
-    EXPECT_TRUE(trimVideoSlice(project, "o1", 0, 3 * kS, 3 * kS));
+    EXPECT_TRUE(project.trimVideoSlice("o1", 0, 3 * kS, 3 * kS));
     EXPECT_EQ(startsOf(overlay()), (std::vector<int64_t>{0, 4 * kS, 3900000}));
     // The same trim again changes nothing: no edit, no signal.
     const int before = signals;
-    EXPECT_FALSE(trimVideoSlice(project, "o1", 0, 3 * kS, 3 * kS));
+    EXPECT_FALSE(project.trimVideoSlice("o1", 0, 3 * kS, 3 * kS));
     EXPECT_EQ(signals, before);
     EXPECT_TRUE(project.isModified());
 }
 
 TEST_F(Timing, LeftEdgeTrimWithRipple) {
     // 1 s later, 1 s shorter: earlier slices follow the shift, later ones stay.
-    EXPECT_TRUE(trimVideoSlice(project, "b", kS, 3 * kS, 2 * kS, 4 * kS, true));
+    EXPECT_TRUE(project.trimVideoSlice("b", kS, 3 * kS, 2 * kS, 4 * kS, true));
     EXPECT_EQ(startsOf(main()), (std::vector<int64_t>{kS, 4 * kS, 6 * kS}));
 }
 
@@ -103,10 +103,10 @@ TEST_F(Timing, LeftEdgeExtensionStopsAtTimeZero) {
     main()[0].startTimeUs = 1500000;
     main()[1].beginUs = 2 * kS;
     LogCapture log;
-    EXPECT_FALSE(trimVideoSlice(project, "b", 0, 5 * kS, 5 * kS, 1 * kS, true));
+    EXPECT_FALSE(project.trimVideoSlice("b", 0, 5 * kS, 5 * kS, 1 * kS, true));
     EXPECT_TRUE(log.contains("rejected upstream ripple past t=0: uuid=b leftShift=-2000000 minUpstreamStart=1500000"));
     main()[0].startTimeUs = 2 * kS;
-    EXPECT_TRUE(trimVideoSlice(project, "b", 0, 5 * kS, 5 * kS, 1 * kS, true));
+    EXPECT_TRUE(project.trimVideoSlice("b", 0, 5 * kS, 5 * kS, 1 * kS, true));
     EXPECT_EQ(main()[0].startTimeUs, 0);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Timing, FlatSpeedScalesDurationKeyframesAndRipples) {
     main()[1].speedPoints = speedCurvePresetPoints(kSpeedPresetMontage);
     main()[1].curveSpeedPresetType = kSpeedPresetMontage;
     LogCapture log;
-    EXPECT_TRUE(setSliceSpeed(project, "b", 2.0));
+    EXPECT_TRUE(project.setSliceSpeed("b", 2.0));
     EXPECT_EQ(main()[1].displayDurationUs, 5 * kS);
     EXPECT_EQ(main()[1].durationUsWithSpeed, 5 * kS);
     EXPECT_EQ(main()[1].keyframeContext.keyframeArray[0].timeOffsetUs, 2 * kS);
@@ -129,78 +129,78 @@ TEST_F(Timing, FlatSpeedScalesDurationKeyframesAndRipples) {
     EXPECT_EQ(main()[2].startTimeUs, 8 * kS);
     EXPECT_TRUE(log.contains("Project::setSliceSpeed: uuid=b main=true speed=2 start=3000000 dur 10000000->5000000 "
                              "delta=-5000000 rippled=1/2"));
-    EXPECT_TRUE(setSliceSpeed(project, "b", 3.0));
+    EXPECT_TRUE(project.setSliceSpeed("b", 3.0));
     EXPECT_EQ(main()[1].displayDurationUs, 3333333);
 }
 
 TEST_F(Timing, BadSpeedsAreRefusedAndTinyOnesClamped) {
     const VideoSlice before = main()[1];
     for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
-        EXPECT_FALSE(setSliceSpeed(project, "b", bad)) << bad;
+        EXPECT_FALSE(project.setSliceSpeed("b", bad)) << bad;
     EXPECT_EQ(main()[1], before);
-    EXPECT_FALSE(setSliceSpeed(project, "", 1.0));
-    EXPECT_FALSE(setSliceSpeed(project, "missing", 1.0));
+    EXPECT_FALSE(project.setSliceSpeed("", 1.0));
+    EXPECT_FALSE(project.setSliceSpeed("missing", 1.0));
     EXPECT_EQ(signals, 0);
     // A denormal speed would overflow the duration: it is kept at the largest one a trim accepts.
-    EXPECT_TRUE(setSliceSpeed(project, "b", 1e-300));
+    EXPECT_TRUE(project.setSliceSpeed("b", 1e-300));
     EXPECT_EQ(main()[1].displayDurationUs, kPhotoMaxIntervalUs);
     EXPECT_GT(main()[2].startTimeUs, 0);
 }
 
 TEST_F(Timing, OverlaySpeedRipplesFromTheOldEnd) {
-    EXPECT_TRUE(setSliceSpeed(project, "o1", 2.0)); // 4 s -> 2 s, old end 4 s
+    EXPECT_TRUE(project.setSliceSpeed("o1", 2.0)); // 4 s -> 2 s, old end 4 s
     EXPECT_EQ(startsOf(overlay()), (std::vector<int64_t>{0, 2 * kS, 3900000}));
 }
 
 TEST_F(Timing, CurveSpeed) {
     main()[1].endUs = 3 * kS;
-    EXPECT_TRUE(setSliceCurveSpeed(project, "b", kSpeedPresetMontage, speedCurvePresetPoints(kSpeedPresetMontage)));
+    EXPECT_TRUE(project.setSliceCurveSpeed("b", kSpeedPresetMontage, speedCurvePresetPoints(kSpeedPresetMontage)));
     EXPECT_EQ(main()[1].displayDurationUs, 2091435);
     EXPECT_EQ(main()[1].curveSpeedPresetType, kSpeedPresetMontage);
     EXPECT_EQ(main()[2].startTimeUs, 3 * kS + 2091435);
-    EXPECT_FALSE(setSliceCurveSpeed(project, "b", 1, {SpeedPoint{0, 0}}));
+    EXPECT_FALSE(project.setSliceCurveSpeed("b", 1, {SpeedPoint{0, 0}}));
     main()[0].mediaInfo.type = kMediaTypeMosaic;
-    EXPECT_FALSE(setSliceCurveSpeed(project, "a", 1, speedCurvePresetPoints(1)));
+    EXPECT_FALSE(project.setSliceCurveSpeed("a", 1, speedCurvePresetPoints(1)));
     // Clearing the curve returns to speed 1 over the window.
-    EXPECT_TRUE(clearSliceCurveSpeed(project, "b"));
+    EXPECT_TRUE(project.clearSliceCurveSpeed("b"));
     EXPECT_EQ(main()[1].displayDurationUs, 3 * kS);
-    EXPECT_FALSE(clearSliceCurveSpeed(project, "missing"));
+    EXPECT_FALSE(project.clearSliceCurveSpeed("missing"));
 
     SliceFlatSpeedState saved;
     saved.speed = 2.0;
     saved.audioMuted = true;
     saved.volume = 0.3;
     saved.reverseInfo = ReverseInfo{};
-    EXPECT_TRUE(restoreSliceFlatSpeedState(project, "b", saved));
+    EXPECT_TRUE(project.restoreSliceFlatSpeedState("b", saved));
     EXPECT_EQ(main()[1].displayDurationUs, 1500000);
     EXPECT_TRUE(main()[1].audioMuted);
     EXPECT_DOUBLE_EQ(main()[1].volume, 0.3);
     EXPECT_TRUE(main()[1].reverseInfo.has_value());
-    EXPECT_TRUE(setSliceSpeedValueOnly(project, "b", 4.0));
+    EXPECT_TRUE(project.setSliceSpeedValueOnly("b", 4.0));
     EXPECT_DOUBLE_EQ(main()[1].mSpeed, 4.0);
     EXPECT_EQ(main()[1].displayDurationUs, 1500000);
 }
 
 TEST_F(Timing, LanesStartsAndDurations) {
     LogCapture log;
-    EXPECT_TRUE(setVideoSliceLane(project, "o2", -2));
+    EXPECT_TRUE(project.setVideoSliceLane("o2", -2));
     EXPECT_EQ(overlay()[1].laneIndex, 0);
     EXPECT_TRUE(overlay()[1].lanePinned);
     const int before = signals;
-    EXPECT_TRUE(setVideoSliceLane(project, "o2", 0));
+    EXPECT_TRUE(project.setVideoSliceLane("o2", 0));
     EXPECT_EQ(signals, before);
-    EXPECT_FALSE(setVideoSliceLane(project, "a", 1));
+    EXPECT_FALSE(project.setVideoSliceLane("a", 1));
     EXPECT_TRUE(log.contains("setVideoSliceLane: refusing lane 1 on main-track slice a"));
-    EXPECT_TRUE(setVideoSliceLane(project, "a", -1));
-    EXPECT_FALSE(setVideoSliceLane(project, "zz", 1));
+    EXPECT_TRUE(project.setVideoSliceLane("a", -1));
+    EXPECT_FALSE(project.setVideoSliceLane("zz", 1));
     EXPECT_TRUE(log.contains("setVideoSliceLane: uuid 'zz' not found"));
 
-    EXPECT_TRUE(setSliceStartTime(project, "o3", -5)); // no clamp
+    EXPECT_TRUE(project.setSliceStartTime("o3", -5)); // no clamp
     EXPECT_EQ(overlay()[2].startTimeUs, -5);
-    EXPECT_TRUE(setSliceDisplayDuration(project, "c", 7 * kS));
+    EXPECT_TRUE(project.setSliceDisplayDuration("c", 7 * kS));
     EXPECT_EQ(main()[2].durationUsWithSpeed, 7 * kS);
     EXPECT_EQ(project.page().mDurationMs, 13000);
-    EXPECT_FALSE(setSliceStartTime(project, "zz", 0));
+    EXPECT_FALSE(project.setSliceStartTime("zz", 0));
     EXPECT_TRUE(log.contains("setSliceStartTime: uuid 'zz' not found"));
 }
 
@@ -208,13 +208,13 @@ TEST_F(Timing, MusicAndTextTimes) {
     PageState &page = project.page();
     page.audioTracks[0].items = {makeMusic("m", 0, kS)};
     page.subtitleTracks[0].items = {makeText("t", 0, kS)};
-    setMusicItemTiming(project, "m", 2 * kS, 500000, 20 * kS);
+    project.setMusicItemTiming("m", 2 * kS, 500000, 20 * kS);
     EXPECT_EQ(page.audioTracks[0].items[0].sliceDurationUs, 20 * kS);
     EXPECT_EQ(page.mDurationMs, 22000);
-    setSubtitleTimeRange(project, "t", 5 * kS, 4 * kS); // stored as given
+    project.setSubtitleTimeRange("t", 5 * kS, 4 * kS); // stored as given
     EXPECT_EQ(page.subtitleTracks[0].items[0].endTimeUs, 4 * kS);
     const int before = signals;
-    setSubtitleTimeRange(project, "missing", 0, 1);
+    project.setSubtitleTimeRange("missing", 0, 1);
     EXPECT_EQ(signals, before);
 }
 
