@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <map>
 
 #include <QBuffer>
@@ -42,11 +44,15 @@ protected:
         return s;
     }
     VideoSlice &slice(size_t track, size_t i) { return project.page().videoTracks[track].items[i]; }
-    // A probe that answers from a table and counts its calls per path.
+    // A probe that answers from a table and counts its calls per path. The
+    // repairs probe from several worker threads at once.
     OpenRepairHooks fakeHooks() {
         OpenRepairHooks hooks;
         hooks.probe = [this](const std::string &path) {
-            ++probes[path];
+            {
+                std::lock_guard<std::mutex> lock(probesMutex);
+                ++probes[path];
+            }
             const auto it = media.find(path);
             return it == media.end() ? MediaProbeResult{} : it->second;
         };
@@ -56,6 +62,7 @@ protected:
     TempDir dir;
     Project project;
     std::map<std::string, MediaProbeResult> media;
+    std::mutex probesMutex;
     std::map<std::string, int> probes;
 };
 
