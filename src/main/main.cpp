@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include <SDL.h>
 
 #include "app/CompositionRoot.h"
+#include "app/DebugOptions.h"
 #include "av/HwEncoderProbe.h"
 #include "main/DataRoot.h"
 #include "main/Startup.h"
@@ -71,6 +73,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "JX: file logging unavailable (%s); continuing without it\n", e.what());
     }
     SPDLOG_INFO("---------- Starting DE Zoruza ----------");
+    jx::applyDebugOptionsFromEnv();
     SPDLOG_INFO("[startup] T0→T1 QGuiApplication: {}ms", msBetween(t0, t1));
     SPDLOG_INFO("[startup] T1→T2 font registration: {}ms", msBetween(t1, t2));
     if (defaultFontId < 0) SPDLOG_WARN("[main] Noto Sans font load failed — UI will use system fallback");
@@ -115,9 +118,13 @@ int main(int argc, char *argv[]) {
         // The first frame on screen closes the start-up timing; the start-up
         // benchmark asks the program to leave right after it.
         const bool quitAfterFirstFrame = qEnvironmentVariableIsSet("JX_BENCH_QUIT_AFTER_FIRST_FRAME");
+        // frameSwapped comes from the render thread: several may be queued
+        // before the first reaches us, so a flag rather than the disconnect decides.
         auto firstFrame = std::make_shared<QMetaObject::Connection>();
+        auto seen = std::make_shared<bool>(false);
         *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, app, [=] {
             QObject::disconnect(*firstFrame);
+            if (std::exchange(*seen, true)) return;
             SPDLOG_INFO("[startup] T0→first frame: {}ms", msBetween(t0, Clock::now()));
             if (quitAfterFirstFrame) QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
         }, Qt::QueuedConnection);
