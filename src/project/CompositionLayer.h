@@ -14,6 +14,7 @@
 #include "project/EffectStates.h"
 #include "project/Keyframe.h"
 #include "project/SliceRecords.h"
+#include "project/SubtitleTextStyle.h"
 
 namespace jx {
 
@@ -144,7 +145,9 @@ struct LayerSubtitleAnimation {
     bool operator==(const LayerSubtitleAnimation &) const = default;
 };
 
-struct CompositionLayer {
+// Text layers use the style fields of their base; other kinds leave them at
+// their defaults.
+struct CompositionLayer : SubtitleTextStyle {
     int kind = kLayerKindVideo;
     std::string sourcePath;
     std::map<std::string, std::string> svgColorMap;
@@ -168,36 +171,6 @@ struct CompositionLayer {
     int64_t fadeOutUs = 0;
 
     std::string text;
-    std::string fontFamily;
-    std::string fontStyle;
-    double fontPointSize = 36.0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    uint32_t fillColor = 0xFFFFFFFFu;
-    uint32_t strokeColor = 0xFF000000u;
-    double strokeWidth = 6.0;
-    bool borderEnabled = false;
-    bool shadowEnabled = false;
-    uint32_t shadowColor = 0xFF000000u;
-    int shadowBlur = 50;
-    double shadowOffsetX = 0.0;
-    double shadowOffsetY = 1.2;
-    bool backgroundEnabled = false;
-    uint32_t backgroundColor = 0xFF000000u;
-    int backgroundRadius = 0;
-    double backgroundPaddingX = 0.6;
-    double backgroundPaddingY = 0.6;
-    double backgroundOffsetX = 0.0;
-    double backgroundOffsetY = 0.0;
-    int alignment = 1;
-    int listStyle = 0;
-    int textCase = 0;
-    int anchorBox = 1;
-    int widthBehavior = 0;
-    double widthNorm = 0.0;
-    int letterSpacing = 0;
-    int lineHeight = 0;
     double posXNorm = 0.5;
     double posYNorm = 0.85;
     double anchorPointX01 = 0.5;

@@ -442,37 +442,8 @@ bool Project::setSubtitlePosition(const std::string &uuid, double x, double y) {
 
 bool Project::setSubtitleStyle(const std::string &uuid, const SubtitleStyleData &v) {
     return editSubtitle(*this, uuid, [&](SubtitleItem &t) {
-        bool c = false;
-        c |= assign(t.fontFamily, v.fontFamily);
-        c |= assign(t.fontStyle, v.fontStyle);
-        c |= assign(t.fontPointSize, v.fontPointSize);
-        c |= assign(t.bold, v.bold);
-        c |= assign(t.italic, v.italic);
-        c |= assign(t.underline, v.underline);
-        c |= assign(t.fillColor, v.fillColor);
-        c |= assign(t.strokeColor, v.strokeColor);
-        c |= assign(t.strokeWidth, v.strokeWidth);
-        c |= assign(t.borderEnabled, v.borderEnabled);
-        c |= assign(t.shadowEnabled, v.shadowEnabled);
-        c |= assign(t.shadowColor, v.shadowColor);
-        c |= assign(t.shadowBlur, v.shadowBlur);
-        c |= assign(t.shadowOffsetX, v.shadowOffsetX);
-        c |= assign(t.shadowOffsetY, v.shadowOffsetY);
-        c |= assign(t.backgroundEnabled, v.backgroundEnabled);
-        c |= assign(t.backgroundColor, v.backgroundColor);
-        c |= assign(t.backgroundRadius, v.backgroundRadius);
-        c |= assign(t.backgroundPaddingX, v.backgroundPaddingX);
-        c |= assign(t.backgroundPaddingY, v.backgroundPaddingY);
-        c |= assign(t.backgroundOffsetX, v.backgroundOffsetX);
-        c |= assign(t.backgroundOffsetY, v.backgroundOffsetY);
-        c |= assign(t.alignment, v.alignment);
-        c |= assign(t.listStyle, v.listStyle);
-        c |= assign(t.textCase, v.textCase);
-        c |= assign(t.anchorBox, v.anchorBox);
-        c |= assign(t.widthBehavior, v.widthBehavior);
-        c |= assign(t.widthNorm, v.widthNorm);
-        c |= assign(t.letterSpacing, v.letterSpacing);
-        c |= assign(t.lineHeight, v.lineHeight);
+        SubtitleTextStyle &style = t;
+        bool c = assign(style, v);
         if (v.widthBehavior == 1 && v.widthNorm > 0.0) {
             c |= assign(t.maxWidth, v.widthNorm * 375.0);
             c |= assign(t.minWidth, v.widthNorm * 375.0);

@@ -14,6 +14,7 @@
 #include "project/Keyframe.h"
 #include "project/MainTrackPin.h"
 #include "project/SliceRecords.h"
+#include "project/SubtitleTextStyle.h"
 
 namespace jx {
 
@@ -54,10 +55,9 @@ inline constexpr int kTitleTypeAutoCaption = 80001;
 inline constexpr int kTitleTypeSrtCue = 81001;
 
 // Colours are packed 0xAARRGGBB.
-inline constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
-struct SubtitleItem {
+
+struct SubtitleItem : SubtitleTextStyle {
     // Timing and placement on the timeline (µs).
     std::string uuid;
     int64_t startTimeUs = 0;
@@ -74,44 +74,14 @@ struct SubtitleItem {
     // Content and font.
     std::string content; // '\n' separates lines
     std::string placeholder;
-    std::string fontFamily;
-    std::string fontStyle;
-    double fontPointSize = 36.0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
     double fontLineHeightScale = 0.0; // 0: not set
     double fontPrice = 0.0;
 
     // Colours and effects of the text.
-    uint32_t fillColor = kOpaqueWhite;
     double opacity = 1.0;
-    uint32_t strokeColor = kOpaqueBlack;
-    double strokeWidth = 6.0;
-    bool borderEnabled = false;
-    bool shadowEnabled = false;
-    uint32_t shadowColor = kOpaqueBlack;
-    int shadowBlur = 50;
-    double shadowOffsetX = 0.0;
-    double shadowOffsetY = 1.2;
-    bool backgroundEnabled = false;
-    uint32_t backgroundColor = kOpaqueBlack;
-    int backgroundRadius = 0;
-    double backgroundPaddingX = 0.6;
-    double backgroundPaddingY = 0.6;
-    double backgroundOffsetX = 0.0;
-    double backgroundOffsetY = 0.0;
     int blendMode = 0; // a BlendMode code
 
     // Layout of the text block.
-    int alignment = 1;     // 0 left, 1 centre, 2 right
-    int listStyle = 0;     // 0 none, 1 bulleted, 2 numbered
-    int textCase = 0;      // 0 as typed, 1 upper, 2 lower, 3 capitalised words
-    int anchorBox = 1;     // edge kept in place on relayout: 0 top, 1 centre, 2 bottom
-    int widthBehavior = 0; // 0 grows with the text, 1 fixed widthNorm and wraps
-    double widthNorm = 0.0;
-    int letterSpacing = 0; // pixels
-    int lineHeight = 0;    // percent offset from the font's line spacing
     int textVerticalAnchor = 0;
 
     // Position of the text block on the canvas (normalised).
