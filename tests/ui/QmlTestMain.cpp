@@ -1,6 +1,14 @@
+#include <QDesktopServices>
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
+
+#include "QmlTestFakes.h"
+#include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
 
@@ -18,4 +26,39 @@ struct RuntimeDir {
 } runtimeDir;
 } // namespace
 
-QUICK_TEST_MAIN(jx)
+// The application objects the widgets reach: the real translation manager on
+// the English pack, and fakes of the session and the settings.
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable() {
+        I18nManager::instance()->initializeWith(QStringLiteral("en"), QStringLiteral(JX_TEST_LOCALES_DIR),
+                                                [] { return QStringList{QStringLiteral("en")}; });
+        qmlRegisterSingletonType<jx::test::FakeEditorSession>(
+            "JX", 1, 0, "EditorSession", [](QQmlEngine *, QJSEngine *) -> QObject * {
+                return new jx::test::FakeEditorSession;
+            });
+        qmlRegisterSingletonType<jx::test::FakeAppSettings>(
+            "JX", 1, 0, "AppSettings",
+            [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeAppSettings; });
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urlRecorder_, "open");
+        QDir().mkpath(QStringLiteral(JX_TEST_SCREENSHOT_DIR));
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine) {
+        engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
+        engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  QStringLiteral(JX_TEST_SCREENSHOT_DIR));
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+private:
+    jx::test::UrlOpenRecorder urlRecorder_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(jx, Setup)
+
+#include "QmlTestMain.moc"

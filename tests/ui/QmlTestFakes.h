@@ -1,0 +1,145 @@
+#pragma once
+// Stand-ins for the application objects the shared widgets reach through
+// module JX singletons. Each engine (one per test file) gets its own.
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+namespace jx::test {
+
+// The import batch progress as the session reports it: every property is
+// announced by the one `changed()` signal, and `beginBatch` sets the count
+// before it turns the batch active, as the real tracker does.
+class FakeImportProgressTracker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
+    Q_PROPERTY(int doneCount READ doneCount NOTIFY changed)
+    Q_PROPERTY(int failedCount READ failedCount NOTIFY changed)
+    Q_PROPERTY(double fraction READ fraction NOTIFY changed)
+    Q_PROPERTY(int cancelCalls READ cancelCalls NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    bool active() const { return active_; }
+    int totalCount() const { return total_; }
+    int doneCount() const { return done_; }
+    int failedCount() const { return failed_; }
+    double fraction() const { return fractionOverride_ >= -0.5 ? fractionOverride_ : (total_ ? double(done_) / total_ : 0.0); }
+    int cancelCalls() const { return cancelCalls_; }
+
+    Q_INVOKABLE void beginBatch(int n) {
+        if (!active_) { total_ = 0; done_ = 0; failed_ = 0; fractionOverride_ = -1; }
+        total_ += n;
+        active_ = true;
+        Q_EMIT changed();
+    }
+    Q_INVOKABLE void finishItem(bool ok) {
+        if (!active_) return;
+        (ok ? done_ : failed_)++;
+        if (done_ + failed_ >= total_) active_ = false;
+        Q_EMIT changed();
+    }
+    // A weighted blend may report any value; the card must clamp it.
+    Q_INVOKABLE void reportFraction(double f) { fractionOverride_ = f; Q_EMIT changed(); }
+    Q_INVOKABLE void cancel() {
+        ++cancelCalls_;
+        if (!active_) { Q_EMIT changed(); return; }
+        active_ = false;
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool active_ = false;
+    int total_ = 0;
+    int done_ = 0;
+    int failed_ = 0;
+    double fractionOverride_ = -1;
+    int cancelCalls_ = 0;
+};
+
+class FakeEditorSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
+    Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
+                   hasModalDialogOpenChanged)
+
+public:
+    explicit FakeEditorSession(QObject *parent = nullptr) : QObject(parent), tracker_(new FakeImportProgressTracker(this)) {}
+
+    QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
+    bool hasModalDialogOpen() const { return hasModalDialogOpen_; }
+    void setHasModalDialogOpen(bool open) {
+        if (open == hasModalDialogOpen_) return;
+        hasModalDialogOpen_ = open;
+        Q_EMIT hasModalDialogOpenChanged();
+    }
+    // The tracker stays reachable for the test after it is detached.
+    Q_INVOKABLE QObject *tracker() const { return tracker_; }
+    Q_INVOKABLE void setTrackerAttached(bool attached) {
+        withTracker_ = attached;
+        Q_EMIT importProgressChanged();
+    }
+
+Q_SIGNALS:
+    void importProgressChanged();
+    void hasModalDialogOpenChanged();
+
+private:
+    FakeImportProgressTracker *tracker_;
+    bool withTracker_ = true;
+    bool hasModalDialogOpen_ = false;
+};
+
+// Records the identifiers whose import tips were dismissed.
+class FakeAppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList dismissed READ dismissed NOTIFY dismissedChanged)
+
+public:
+    using QObject::QObject;
+    QStringList dismissed() const { return dismissed_; }
+    Q_INVOKABLE bool shouldShowCopyrightTips(const QString &identifier, bool) const {
+        return !dismissed_.contains(identifier);
+    }
+    Q_INVOKABLE void dismissCopyrightTips(const QString &identifier) {
+        if (identifier.isEmpty() || dismissed_.contains(identifier)) return;
+        dismissed_ << identifier;
+        Q_EMIT dismissedChanged();
+    }
+
+Q_SIGNALS:
+    void dismissedChanged();
+
+private:
+    QStringList dismissed_;
+};
+
+// Stands in for the system URL opener.
+class UrlOpenRecorder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList opened READ opened NOTIFY openedChanged)
+
+public:
+    using QObject::QObject;
+    QStringList opened() const { return opened_; }
+
+public Q_SLOTS:
+    void open(const QUrl &url) {
+        opened_ << url.toString();
+        Q_EMIT openedChanged();
+    }
+
+Q_SIGNALS:
+    void openedChanged();
+
+private:
+    QStringList opened_;
+};
+
+} // namespace jx::test
