@@ -3,6 +3,8 @@
 // module JX singletons. Each engine (one per test file) gets its own.
 
 #include <QObject>
+#include <QTest>
+#include <QWindow>
 #include <QStringList>
 #include <QUrl>
 
@@ -140,6 +142,18 @@ Q_SIGNALS:
 
 private:
     QStringList opened_;
+};
+
+// TestCase sends keys to its own window only; widgets with windows of their
+// own get theirs through this.
+class WindowKeys : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void click(QObject *window, int key) {
+        if (auto *w = qobject_cast<QWindow *>(window)) QTest::keyClick(w, Qt::Key(key));
+    }
 };
 
 } // namespace jx::test

@@ -31,6 +31,9 @@ struct RuntimeDir {
 class Setup : public QObject {
     Q_OBJECT
 
+public:
+    ~Setup() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
 public Q_SLOTS:
     void applicationAvailable() {
         I18nManager::instance()->initializeWith(QStringLiteral("en"), QStringLiteral(JX_TEST_LOCALES_DIR),
@@ -49,14 +52,14 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
         engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);
+        engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), &windowKeys_);
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
                                                   QStringLiteral(JX_TEST_SCREENSHOT_DIR));
     }
 
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
 private:
     jx::test::UrlOpenRecorder urlRecorder_;
+    jx::test::WindowKeys windowKeys_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(jx, Setup)

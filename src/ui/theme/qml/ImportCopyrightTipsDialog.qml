@@ -1,4 +1,5 @@
 import QtQuick
+import JX
 
 // "Import Tips": asks the user to confirm that imported content complies
 // with the terms of use, with a "Do not show again" box. The caller decides

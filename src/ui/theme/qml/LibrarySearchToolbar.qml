@@ -1,4 +1,5 @@
 import QtQuick
+import JX
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts

@@ -1,4 +1,5 @@
 import QtQuick
+import JX
 import QtQuick.Controls
 
 // The modal progress card of an import batch. It watches the session's import

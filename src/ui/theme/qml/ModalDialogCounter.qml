@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import JX
 
 // Keeps the session's "a modal dialog is open" flag true while any modal
 // window is shown. A plain flag written by each window would drop to false as

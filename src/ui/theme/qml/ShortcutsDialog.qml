@@ -20,6 +20,13 @@ Window {
 
     function open() {
         activeTabIndex = 0
+        // The window system reports the change later; hold the gate now so
+        // no shortcut slips through in between.
+        ModalDialogCounter.setOpen(root, true)
+        // A window declared inside an item is made transient for that item's
+        // window; the host given is the one that counts.
+        if (transientParent !== hostWindow)
+            transientParent = hostWindow
         show()
     }
 
