@@ -68,7 +68,7 @@ Item {
         id: iconButton
         property alias iconSource: iconImage.source
         property real iconOpacity: 0.7
-        readonly property bool hovered: iconMouse.containsMouse
+        readonly property bool hovered: iconMouse.containsMouse && enabled
         signal clicked()
 
         implicitWidth: 20
