@@ -14,7 +14,10 @@ Popup {
     property bool anchorHovered: false
     property bool wheelDismissed: false
     readonly property int cardWidth: 240
-    readonly property bool hoverWantsVisible: anchorHovered || cardHover.hovered
+    readonly property bool hoverWantsVisible: anchorHovered || _cardHovered
+    // A hidden card gets no leave event, so its hover is dropped on hiding;
+    // otherwise a wheel-dismissed card would count as hovered for ever.
+    property bool _cardHovered: false
 
     signal copyRequested(string text)
 
@@ -27,6 +30,11 @@ Popup {
         if (license !== "")
             lines.push(i18n.tr("audio.license.license_%1").arg(license))
         return lines.join("\n")
+    }
+
+    onVisibleChanged: {
+        if (!visible)
+            _cardHovered = false
     }
 
     onHoverWantsVisibleChanged: {
@@ -53,7 +61,7 @@ Popup {
         spacing: 6
 
         HoverHandler {
-            id: cardHover
+            onHoveredChanged: root._cardHovered = hovered && root.visible
         }
 
         WheelHandler {
