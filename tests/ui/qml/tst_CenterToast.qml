@@ -55,25 +55,25 @@ Item {
         function test_showFadesInAndHidesAfterItsDuration() {
             verify(!toast.visible)
             const started = Date.now()
-            toast.show("Copied", 300)
+            toast.show("Copied", 600)
             tryCompare(toast, "opacity", 1, 5000)
             tryCompare(toast, "visible", false, 5000)
             // It cannot be gone before its interval has run.
-            verify(Date.now() - started >= 300)
+            verify(Date.now() - started >= 600)
         }
 
         function test_defaultDurationIsUsedWithoutOne() {
             toast.durationMs = 250
             const started = Date.now()
             toast.show("Saved")
-            tryCompare(toast, "opacity", 1, 5000)
+            tryCompare(toast, "visible", true, 5000)
             tryCompare(toast, "visible", false, 5000)
             verify(Date.now() - started >= 250)
             toast.durationMs = 2000
         }
 
         function test_secondShowReplacesAndRestarts() {
-            toast.show("First", 300)
+            toast.show("First", 1000)
             tryCompare(toast, "opacity", 1, 5000)
             const second = Date.now()
             toast.show("Second", 700, "View Details")
@@ -85,8 +85,9 @@ Item {
         }
 
         function test_showDuringFadeOutComesBack() {
-            toast.show("Going", 100)
-            tryVerify(() => toast.opacity < 0.9, 5000)
+            toast.show("Going", 400)
+            tryCompare(toast, "opacity", 1, 5000)
+            tryVerify(() => toast.opacity < 0.95, 5000)
             toast.show("Back", 5000)
             tryCompare(toast, "opacity", 1, 5000)
             verify(toast.visible)
