@@ -16,6 +16,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "utils/AtomicFileWrite.h"
 #include "utils/JsonFile.h"
 
 namespace fs = std::filesystem;
@@ -132,30 +133,30 @@ TEST(JsonFileWrite, InvalidUtf8FailsWithoutTouchingDisk) {
 }
 
 TEST(JsonFileWrite, TemporaryNameForm) {
-    EXPECT_EQ(jx::detail::jsonTemporarySuffix(0xabcdef0123456789ull, 0, 0xffffffffu), ".tmp.abcdef0123456789.0.ffffffff");
-    EXPECT_EQ(jx::detail::jsonTemporarySuffix(0x1ull, 0x1aull, 0x0u), ".tmp.1.1a.0");
+    EXPECT_EQ(jx::detail::atomicTemporarySuffix(0xabcdef0123456789ull, 0, 0xffffffffu), ".tmp.abcdef0123456789.0.ffffffff");
+    EXPECT_EQ(jx::detail::atomicTemporarySuffix(0x1ull, 0x1aull, 0x0u), ".tmp.1.1a.0");
 }
 
 namespace {
 
-[[noreturn]] void dieAtStage(jx::detail::JsonWriteStage, const fs::path &) { ::_exit(0); }
+[[noreturn]] void dieAtStage(jx::detail::AtomicWriteStage, const fs::path &) { ::_exit(0); }
 
-void dieAfterTemporary(jx::detail::JsonWriteStage stage, const fs::path &target) {
-    if (stage == jx::detail::JsonWriteStage::TemporaryWritten)
+void dieAfterTemporary(jx::detail::AtomicWriteStage stage, const fs::path &target) {
+    if (stage == jx::detail::AtomicWriteStage::TemporaryWritten)
         dieAtStage(stage, target);
 }
 
-void dieAfterBackup(jx::detail::JsonWriteStage stage, const fs::path &target) {
-    if (stage == jx::detail::JsonWriteStage::BackupRefreshed)
+void dieAfterBackup(jx::detail::AtomicWriteStage stage, const fs::path &target) {
+    if (stage == jx::detail::AtomicWriteStage::BackupRefreshed)
         dieAtStage(stage, target);
 }
 
 // Runs a second write in a child process that dies at the hook's stage.
-void writeInDyingChild(const fs::path &target, jx::detail::JsonWriteStageHook hook) {
+void writeInDyingChild(const fs::path &target, jx::detail::AtomicWriteStageHook hook) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        jx::detail::setJsonWriteStageHook(hook);
+        jx::detail::setAtomicWriteStageHook(hook);
         jx::writeJsonToFile(target, json::object({{"v", 2}}));
         ::_exit(3); // not reached when the hook fires
     }
@@ -170,7 +171,7 @@ void writeInDyingChild(const fs::path &target, jx::detail::JsonWriteStageHook ho
 TEST(JsonFileWrite, ProcessDeathBeforeMoveLeavesOldDocumentReadable) {
     struct Case {
         const char *name;
-        jx::detail::JsonWriteStageHook hook;
+        jx::detail::AtomicWriteStageHook hook;
         bool backupRefreshed;
     };
     const Case cases[] = {
