@@ -35,6 +35,15 @@ bool compactPinnedLanes(std::vector<VideoSlice> &items);
 bool compactPinnedLanes(std::vector<MusicItem> &items);
 bool compactPinnedLanes(std::vector<SubtitleItem> &items);
 
+// Puts every time, duration, fade, interval and rate of the page into its
+// valid range, logging each value it changes: durations, fades, intervals
+// and in-points are 0 .. kMaxTimelineUs, start times ±kMaxTimelineUs, a text
+// ends no earlier than it starts, a speed that is not a finite number above 0
+// becomes 1 and one outside 1/1000 .. 1000 is clamped, and animation
+// intervals (seconds) are finite and not negative. Returns the number of
+// values changed. Run on every page read from a file or a snapshot.
+int repairTimesAndRates(PageState &page);
+
 // A new random track uuid: 36 lower-case characters, no braces.
 std::string newTrackUuid();
 

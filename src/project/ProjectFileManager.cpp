@@ -4,6 +4,7 @@
 #include "utils/AtomicFileWrite.h"
 #include "utils/BuildSecrets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <mutex>
@@ -293,14 +294,10 @@ bool ProjectFileManager::saveStep(const PageState &page, bool preserveModifiedTi
     const fs::path path = root_ / pageId_ / stepName;
 
     bool written = false;
-    if (page.version < kPageStoresOutgoingTransitionsVersion) {
-        written = writePageFile(path, page, rootText());
-    } else {
-        // Files of these versions keep a junction's transition on the slice
-        // before it; the page being edited keeps the incoming placement.
-        PageState stored = page;
-        stored.moveTransitionsToOutgoingSlices();
-        written = writePageFile(path, stored, rootText());
+    try {
+        written = writeJsonObjectFile(path, stepFileJson(page, root_));
+    } catch (const std::exception &e) {
+        SPDLOG_ERROR("ProjectFileManager: cannot write '{}': {}", path.string(), e.what());
     }
     if (!written) {
         SPDLOG_ERROR("Failed to save step: '{}'", path.string());
@@ -379,6 +376,23 @@ fs::path ProjectFileManager::thumbDir(const fs::path &folder) {
         return {};
     }
     return dir;
+}
+
+nlohmann::json stepFileJson(const PageState &page, const fs::path &root) {
+    std::string rootText = root.generic_string();
+    std::replace(rootText.begin(), rootText.end(), '\\', '/');
+    ScopedProjectDirectory scope(rootText);
+    nlohmann::json object;
+    if (page.version < kPageStoresOutgoingTransitionsVersion) {
+        to_json(object, page);
+    } else {
+        // Files of these versions keep a junction's transition on the slice
+        // before it; the page being edited keeps the incoming placement.
+        PageState stored = page;
+        stored.moveTransitionsToOutgoingSlices();
+        to_json(object, stored);
+    }
+    return object;
 }
 
 fs::path projectAssetDir(const fs::path &folder) { return folder / "Asset"; }

@@ -339,6 +339,7 @@ bool EditorSession::recoverSnapshot(const QString &uuid) {
         return false;
     }
     // A stored state gets the repairs a load from the folder makes.
+    repairTimesAndRates(state);
     state.ensureDefaultTracks();
     state.ensureTrackUuids();
     clampMainVideoLanes(state);
