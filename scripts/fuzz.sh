@@ -28,13 +28,16 @@ status=0
 for target in project_step:project package:package; do
   name="${target%%:*}"
   corpus="$here/tests/fuzz/corpus/${target##*:}"
+  dict="$here/tests/fuzz/$name.dict"
+  dict_arg=()
+  [ -f "$dict" ] && dict_arg=(-dict="$dict")
   # New inputs go to a scratch folder, so the repository's corpus stays as committed.
   scratch="$build/corpus-$name"
   mkdir -p "$scratch"
   echo "fuzz: jx_fuzz_$name for ${seconds}s"
   if ! ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
        "$build/bin/jx_fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$scratch" "$corpus" \
+       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "${dict_arg[@]}" "$scratch" "$corpus" \
        >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzz: jx_fuzz_$name crashed; input and log in $artifacts and $build/fuzz-$name.log" >&2
     grep -E "ERROR|runtime error|invariant broken|SUMMARY" "$build/fuzz-$name.log" | head -20 >&2 || true

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <thread>
@@ -223,6 +226,99 @@ TEST(JsonFileWrite, FailedWriteOfTemporaryKeepsTargetAndRemovesTemporary) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"step.json"});
 }
 
+namespace {
+
+// A tmpfs of a few KiB mounted for one test, standing for a nearly full disk;
+// unavailable without the right to mount.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path &at) : path_(at) {
+        fs::create_directories(path_);
+        mounted_ = std::system(("mount -t tmpfs -o size=64k tmpfs '" + path_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            std::system(("umount '" + path_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Takes up the free space, leaving less than `leave` bytes.
+    void fill(std::size_t leave) {
+        const std::string block(1024, 'f');
+        FILE *f = std::fopen((path_ / "filler").c_str(), "wb");
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        if (f)
+            std::fclose(f);
+        (void)leave;
+    }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+struct FaultGuard {
+    explicit FaultGuard(jx::detail::AtomicWriteFault fault) { jx::detail::setAtomicWriteFault(fault); }
+    ~FaultGuard() { jx::detail::setAtomicWriteFault(jx::detail::AtomicWriteFault::None); }
+};
+
+} // namespace
+
+TEST(JsonFileWrite, FullDiskFailsTheSaveAndKeepsTargetAndBackup) {
+    TempDir dir;
+    SmallDisk disk(dir / "disk");
+    struct Case {
+        const char *name;
+        fs::path folder;
+        std::function<void()> makeFull;
+        jx::detail::AtomicWriteFault fault;
+    };
+    std::vector<Case> cases = {
+        {"injected: the write stops half-way with no space left", dir / "plain", [] {},
+         jx::detail::AtomicWriteFault::TemporaryWriteNoSpace},
+    };
+    if (disk.mounted())
+        cases.push_back({"a 64 KiB file system filled up", dir / "disk", [&] { disk.fill(0); },
+                         jx::detail::AtomicWriteFault::None});
+    else
+        std::printf("note: tmpfs cannot be mounted here; only the injected failure runs\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.folder);
+        const fs::path target = c.folder / "step.json";
+        ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 1}})));
+        ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 2}})));
+        c.makeFull();
+        LogCapture log;
+        {
+            FaultGuard fault(c.fault);
+            EXPECT_FALSE(jx::writeJsonToFile(target, json::object({{"big", std::string(200000, 'x')}})));
+        }
+        EXPECT_TRUE(log.contains("writeJsonToFile: stream went bad while writing", spdlog::level::err));
+        EXPECT_EQ(readFile(target), "{\n  \"v\": 2\n}");
+        EXPECT_EQ(readFile(c.folder / "step.json.jxBackupLocal"), "{\n  \"v\": 1\n}");
+        EXPECT_FALSE(hasTemporarySibling(c.folder));
+    }
+}
+
+TEST(JsonFileWrite, FailedBackupKeepsTheOldBackupWhole) {
+    // The backup is refreshed under a temporary name: when that fails the
+    // previous backup stays as it was, never truncated, and the save goes on.
+    TempDir dir;
+    const fs::path target = dir / "step.json";
+    ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 1}})));
+    ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 2}})));
+    LogCapture log;
+    {
+        FaultGuard fault(jx::detail::AtomicWriteFault::BackupFails);
+        EXPECT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 3}})));
+    }
+    EXPECT_TRUE(log.contains("(continuing with save)", spdlog::level::warn));
+    EXPECT_EQ(readFile(target), "{\n  \"v\": 3\n}");
+    EXPECT_EQ(readFile(dir / "step.json.jxBackupLocal"), "{\n  \"v\": 1\n}");
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"step.json", "step.json.jxBackupLocal"}));
+}
+
 TEST(JsonFileWrite, ConcurrentWritersInOneFolderAllSucceed) {
     TempDir dir;
     constexpr int kThreads = 8;
@@ -272,6 +368,37 @@ TEST(JsonFileRead, ResultTable) {
             EXPECT_EQ(*read, c.expected);
         else
             EXPECT_TRUE(log.contains("JSON parse error in '" + path.string() + "': ", spdlog::level::err));
+    }
+}
+
+TEST(JsonFileRead, DamageThatOnceStoppedTheProcessIsAnError) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+        bool ok;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"number beyond a double", [](const fs::path &p) { writeFile(p, R"({"d": 1e400})"); }, false,
+         "JSON parse error in"},
+        {"negative number beyond a double", [](const fs::path &p) { writeFile(p, "[-1e400]"); }, false,
+         "JSON parse error in"},
+        {"a folder", [](const fs::path &p) { fs::create_directory(p); }, false, "it is a folder, not a file"},
+        {"nesting at the limit", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth)); }, true, ""},
+        {"nesting one level deeper", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth + 1)); }, false,
+         "nest deeper than 256 levels"},
+        {"nesting far deeper", [&](const fs::path &p) { writeFile(p, nested(100000)); }, false, "nest deeper than"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir / "r.json");
+        LogCapture log;
+        const auto read = jx::readJsonFromFile(dir / "r.json");
+        EXPECT_EQ(read.has_value(), c.ok);
+        if (!c.ok)
+            EXPECT_TRUE(log.contains(c.line, spdlog::level::err));
     }
 }
 
