@@ -9,6 +9,7 @@
 // slice), and slice 0 carries None with interval 0.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ bool compactPinnedLanes(std::vector<SubtitleItem> &items);
 // intervals (seconds) are finite and not negative. Returns the number of
 // values changed. Run on every page read from a file or a snapshot.
 int repairTimesAndRates(PageState &page);
+
+// An edit's length argument (a fade, a transition interval) held to
+// 0 .. kMaxTimelineUs; a value outside is logged with the operation's name.
+int64_t clampEditLengthUs(int64_t value, const char *operation, const std::string &uuid);
+
+// True when an edit's times lie within the model's range; otherwise false
+// with a warning naming the operation, so the edit can be refused.
+bool editTimesInRange(const char *operation, const std::string &uuid, std::initializer_list<int64_t> starts,
+                      std::initializer_list<int64_t> lengths);
 
 // A new random track uuid: 36 lower-case characters, no braces.
 std::string newTrackUuid();

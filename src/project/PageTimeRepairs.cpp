@@ -69,6 +69,28 @@ private:
 
 } // namespace
 
+int64_t clampEditLengthUs(int64_t value, const char *operation, const std::string &uuid) {
+    const int64_t fixed = std::clamp<int64_t>(value, 0, kMaxTimelineUs);
+    if (fixed != value)
+        SPDLOG_WARN("Project::{}: length {} us for {} is out of range; using {} us", operation, value, uuid, fixed);
+    return fixed;
+}
+
+bool editTimesInRange(const char *operation, const std::string &uuid, std::initializer_list<int64_t> starts,
+                      std::initializer_list<int64_t> lengths) {
+    for (const int64_t t : starts)
+        if (t < -kMaxTimelineUs || t > kMaxTimelineUs) {
+            SPDLOG_WARN("Project::{}: refusing time {} us for {}: out of range", operation, t, uuid);
+            return false;
+        }
+    for (const int64_t d : lengths)
+        if (d < 0 || d > kMaxTimelineUs) {
+            SPDLOG_WARN("Project::{}: refusing length {} us for {}: out of range", operation, d, uuid);
+            return false;
+        }
+    return true;
+}
+
 int repairTimesAndRates(PageState &page) {
     RangeRepair r;
     for (VideoTrack &track : page.videoTracks)
