@@ -24,6 +24,7 @@ extern "C" {
 #include "project/JsonFieldAccess.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
+#include "project/TimeMath.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -77,7 +78,7 @@ int64_t probeKeyframeIntervalUs(AVFormatContext *ctx, int videoIndex) {
             continue;
         }
         if (ts > first) {
-            result = av_rescale_q(ts - first, stream->time_base, AVRational{1, 1000000});
+            result = av_rescale_q(saturatingSub(ts, first), stream->time_base, AVRational{1, 1000000});
             break;
         }
     }
@@ -127,6 +128,12 @@ MediaProbeResult probeMediaFile(const std::string &pathUtf8) {
         r.keyframeIntervalUs = probeKeyframeIntervalUs(ctx, videoIndex);
     }
     avformat_close_input(&ctx);
+    // A damaged or hostile file can claim any length; the model holds none
+    // beyond its time range.
+    r.durationUs = std::clamp<int64_t>(r.durationUs, 0, kMaxTimelineUs);
+    r.keyframeIntervalUs = std::clamp<int64_t>(r.keyframeIntervalUs, 0, kMaxTimelineUs);
+    if (!std::isfinite(r.fps) || r.fps < 0.0)
+        r.fps = 0.0;
     return r;
 }
 
