@@ -146,11 +146,14 @@ void refreshBackup(const fs::path &target, const AtomicWriteOptions &options) {
     fs::path backup = target;
     backup += options.backupSuffix;
     const fs::path staged = temporarySiblingOf(backup);
+    if (!S_ISREG(st.st_mode)) {
+        SPDLOG_WARN("{}: backup copy '{}' -> '{}' failed: not a regular file (continuing with save)",
+                    options.logName, target.string(), backup.string());
+        return;
+    }
     int error = 0;
     if (g_fault.load(std::memory_order_relaxed) == detail::AtomicWriteFault::BackupFails)
         error = ENOSPC;
-    else if (!S_ISREG(st.st_mode))
-        error = EISDIR;
     else if (::link(target.c_str(), staged.c_str()) != 0)
         error = copyFileSynced(target, staged);
     if (error == 0 && ::rename(staged.c_str(), backup.c_str()) != 0)
