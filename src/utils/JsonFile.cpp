@@ -22,7 +22,9 @@ struct NestingTooDeep {};
 
 // The whole content of a regular file, or an error text.
 std::optional<std::string> readRegularFile(const std::filesystem::path &path, std::string &error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe or device in place of the file is refused
+    // instead of waiting forever; regular files ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::error_code(errno, std::generic_category()).message();
         return std::nullopt;

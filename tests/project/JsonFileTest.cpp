@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -385,6 +386,7 @@ TEST(JsonFileRead, DamageThatOnceStoppedTheProcessIsAnError) {
         {"negative number beyond a double", [](const fs::path &p) { writeFile(p, "[-1e400]"); }, false,
          "JSON parse error in"},
         {"a folder", [](const fs::path &p) { fs::create_directory(p); }, false, "it is a folder, not a file"},
+        {"a pipe", [](const fs::path &p) { ::mkfifo(p.c_str(), 0600); }, false, "it is not a regular file"},
         {"nesting at the limit", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth)); }, true, ""},
         {"nesting one level deeper", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth + 1)); }, false,
          "nest deeper than 256 levels"},
