@@ -242,15 +242,14 @@ public:
             std::system(("umount '" + path_.string() + "'").c_str());
     }
     bool mounted() const { return mounted_; }
-    // Takes up the free space, leaving less than `leave` bytes.
-    void fill(std::size_t leave) {
+    // Takes up all the free space.
+    void fill() {
         const std::string block(1024, 'f');
         FILE *f = std::fopen((path_ / "filler").c_str(), "wb");
         while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
         }
         if (f)
             std::fclose(f);
-        (void)leave;
     }
 
 private:
@@ -279,7 +278,7 @@ TEST(JsonFileWrite, FullDiskFailsTheSaveAndKeepsTargetAndBackup) {
          jx::detail::AtomicWriteFault::TemporaryWriteNoSpace},
     };
     if (disk.mounted())
-        cases.push_back({"a 64 KiB file system filled up", dir / "disk", [&] { disk.fill(0); },
+        cases.push_back({"a 64 KiB file system filled up", dir / "disk", [&] { disk.fill(); },
                          jx::detail::AtomicWriteFault::None});
     else
         std::printf("note: tmpfs cannot be mounted here; only the injected failure runs\n");
