@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in their own build folder and runs
 # each for a bounded time, starting from its corpus in tests/fuzz/corpus.
-# Fails only when a target crashes (a sanitizer report, an abort, a leak or a
-# broken invariant); the crashing input is kept in the artefact folder.
+# Fails only when a target crashes (a sanitizer report, an abort, a leak, a
+# hang or a broken invariant; a fuzz build that does not compile fails too);
+# the crashing input is kept in the artefact folder. Without clang the run is
+# skipped with a message.
 #
 #   scripts/fuzz.sh [seconds per target, default 60]
 # Environment: JX_FUZZ_BUILD_DIR (default build-fuzz), JX_FUZZ_ARTIFACTS
@@ -15,8 +17,9 @@ artifacts="${JX_FUZZ_ARTIFACTS:-$build/artifacts}"
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found (scripts/setup.sh installs it)" >&2
-  exit 2
+  # Not a crash: the run is skipped, loudly.
+  echo "fuzz: SKIPPED, clang++ not found (scripts/setup.sh installs it)" >&2
+  exit 0
 fi
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJX_FUZZ=ON >/dev/null
