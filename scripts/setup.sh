@@ -20,8 +20,8 @@ PACKAGES=(
   # libraries
   libcurl4-openssl-dev libminizip-dev zlib1g-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libxxhash-dev
   libssl-dev libopencv-dnn-dev libx11-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zip unzip
+  # tests and benchmarks; clang and its sanitizer runtimes build the fuzz targets
+  libgtest-dev libgmock-dev libbenchmark-dev zip unzip clang libclang-rt-14-dev
   # headless display, OpenGL and fonts
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 libegl-mesa0 libgl-dev libegl-dev mesa-utils
   fontconfig fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-inter fonts-bebas-neue

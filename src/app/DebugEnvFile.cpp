@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
+#include "utils/AtomicFileWrite.h"
 #include "utils/Log.h"
 
 namespace jx::debugenv {
@@ -60,15 +60,9 @@ QByteArray formatEnvFile(const EnvFileValues &v) {
 }
 
 bool writeEnvFile(const QString &path, const EnvFileValues &values) {
-    QDir().mkpath(QFileInfo(path).absolutePath()); // a failure shows up at open
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SPDLOG_ERROR("DebugOptions: cannot write {}: {}", path, file.errorString());
-        return false;
-    }
-    file.write(formatEnvFile(values));
-    if (!file.commit()) {
-        SPDLOG_ERROR("DebugOptions: cannot commit {}: {}", path, file.errorString());
+    QString error;
+    if (!writeFileAtomically(path, formatEnvFile(values), &error)) {
+        SPDLOG_ERROR("DebugOptions: cannot write {}: {}", path, error);
         return false;
     }
     return true;

@@ -156,7 +156,7 @@ void to_json(json &j, const FilterState &f) {
     if (anyHslNonZero(f.hsl))
         array.push_back(json{{"name", kHslEntryName}, {"valueMap", writeHslBands(f.hsl)}, {"version", f.hslVersion}});
     if (!f.otherAdjustEntries.empty()) {
-        const json others = json::parse(f.otherAdjustEntries, nullptr, false);
+        const json others = parseKeptText(f.otherAdjustEntries);
         if (others.is_array())
             for (const json &entry : others)
                 array.push_back(entry);

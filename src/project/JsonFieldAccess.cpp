@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "project/RecordReadHelpers.h"
+#include "utils/JsonFile.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -66,9 +68,16 @@ bool toFloating(const json &value, bool acceptBool, Float &out) {
     case json::value_t::number_unsigned:
         out = static_cast<Float>(value.get_ref<const json::number_unsigned_t &>());
         return true;
-    case json::value_t::number_float:
-        out = static_cast<Float>(value.get_ref<const json::number_float_t &>());
+    case json::value_t::number_float: {
+        // A double beyond the field's range would become infinity, which is
+        // written as null and read back as the default: refuse it here, so
+        // that a read and a write are a fixed point.
+        const double v = value.get_ref<const json::number_float_t &>();
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<Float>::max())))
+            return false;
+        out = static_cast<Float>(v);
         return true;
+    }
     case json::value_t::boolean:
         if (!acceptBool)
             return false;
@@ -223,19 +232,21 @@ void readOpaqueBlob(std::string &target, const json &object, std::string_view ke
         return;
     // Replace rather than throw on bytes that are not UTF-8: the text is only
     // carried, and a read must not fail on it.
-    target = member->dump(-1, ' ', false, json::error_handler_t::replace);
+    target = compactText(*member);
 }
 
 void writeOpaqueBlob(json &object, std::string_view key, const std::string &text) {
     if (text.empty() || text == "null")
         return;
-    try {
-        object[std::string(key)] = json::parse(text, nullptr, true, false);
-    } catch (const json::parse_error &e) {
+    std::string error;
+    json value = parseJsonText(text, &error, kKeptTextMaxDepth);
+    if (value.is_discarded()) {
         SPDLOG_WARN("Serialization: opaque blob '{}' has malformed JSON ('{}'); omitting from output. "
                     "Content (first 96 chars): {}",
-                    key, e.what(), std::string_view(text).substr(0, 96));
+                    key, error, std::string_view(text).substr(0, 96));
+        return;
     }
+    object[std::string(key)] = std::move(value);
 }
 
 ScopedProjectDirectory::ScopedProjectDirectory(std::string directory)

@@ -7,6 +7,7 @@
 
 #include "project/HexColor.h"
 #include "project/KeyframeCurvePresets.h"
+#include "project/RecordReadHelpers.h"
 #include "project/VideoSlice.h"
 
 namespace jx {
@@ -299,7 +300,7 @@ void CompositionLayer::applyZoomAt(int64_t timelineUs) {
 std::map<std::string, std::string> parseSvgColorMap(const std::string &text) {
     std::map<std::string, std::string> out;
     if (text.empty()) return out;
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json doc = parseKeptText(text);
     if (!doc.is_object()) return out;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (!it.value().is_string()) continue;

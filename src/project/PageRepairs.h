@@ -9,6 +9,7 @@
 // slice), and slice 0 carries None with interval 0.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,24 @@ bool clampOrZeroCross(PageState &page);
 bool compactPinnedLanes(std::vector<VideoSlice> &items);
 bool compactPinnedLanes(std::vector<MusicItem> &items);
 bool compactPinnedLanes(std::vector<SubtitleItem> &items);
+
+// Puts every time, duration, fade, interval and rate of the page into its
+// valid range, logging each value it changes: durations, fades, intervals
+// and in-points are 0 .. kMaxTimelineUs, start times ±kMaxTimelineUs, a text
+// ends no earlier than it starts, a speed that is not a finite number above 0
+// becomes 1 and one outside 1/1000 .. 1000 is clamped, and animation
+// intervals (seconds) are finite and not negative. Returns the number of
+// values changed. Run on every page read from a file or a snapshot.
+int repairTimesAndRates(PageState &page);
+
+// An edit's length argument (a fade, a transition interval) held to
+// 0 .. kMaxTimelineUs; a value outside is logged with the operation's name.
+int64_t clampEditLengthUs(int64_t value, const char *operation, const std::string &uuid);
+
+// True when an edit's times lie within the model's range; otherwise false
+// with a warning naming the operation, so the edit can be refused.
+bool editTimesInRange(const char *operation, const std::string &uuid, std::initializer_list<int64_t> starts,
+                      std::initializer_list<int64_t> lengths);
 
 // A new random track uuid: 36 lower-case characters, no braces.
 std::string newTrackUuid();

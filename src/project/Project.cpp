@@ -91,6 +91,7 @@ bool Project::open(const fs::path &folder) {
         return false;
     }
     page_ = std::move(*loaded);
+    repairTimesAndRates(page_);
     ensureTracks();
     clampMainVideoLanes(page_);
     if (page_.version >= kPageStoresOutgoingTransitionsVersion)
@@ -292,6 +293,9 @@ bool Project::normalizeMainTrackLeadingGap() {
         }
     const int64_t cursor = page_.mCursorTimeMs - a / 1000;
     page_.mCursorTimeMs = cursor < 1 ? 0 : cursor;
+    // Moving by a far negative origin can push late items past the time
+    // range; they are held at its end, so the next open changes nothing.
+    repairTimesAndRates(page_);
 
     recalculateDuration();
     modified_ = true;

@@ -1,11 +1,12 @@
 #include "project/ProjectFileManager.h"
 
 #include "utils/Aes128Cbc.h"
+#include "utils/AtomicFileWrite.h"
 #include "utils/BuildSecrets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -30,6 +31,39 @@ int64_t systemNowMs() {
 
 std::string stepNameFor(int64_t t) { return "Steps/" + std::to_string(t) + ".json"; }
 std::string briefStepNameFor(int64_t t) { return "BriefSteps/" + std::to_string(t) + ".json"; }
+
+// A step name from the page meta or the brief: a relative '/'-separated path
+// that stays inside the folder it is joined to (no absolute path, no "..",
+// no drive or backslash form, no empty file name).
+bool isContainedStepName(const std::string &name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' ||
+        name.find_first_of(std::string_view("\\\0", 2)) != std::string::npos)
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view component = std::string_view(name).substr(start, end - start);
+        if (component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Every name valid, or a logged error naming the first bad one.
+bool stepNamesContained(const std::vector<std::string> &names, const char *what, const fs::path &root) {
+    for (const std::string &name : names)
+        if (!isContainedStepName(name)) {
+            SPDLOG_ERROR("Project '{}' names a {} '{}' outside its folder; the project is not opened", root.string(),
+                         what, name);
+            return false;
+        }
+    return true;
+}
 
 PagesIndex pagesIndexFor(const std::string &pageId, const std::string &stepName) {
     PagesIndex index;
@@ -220,7 +254,13 @@ bool ProjectFileManager::openProject(const fs::path &folder) {
         SPDLOG_ERROR("Failed to read meta.json for page '{}'", pageId_);
         return false;
     }
+    if (!stepNamesContained(brief_.briefSteps, "brief step", root_) ||
+        !stepNamesContained(meta.steps, "step", root_))
+        return false;
     pageMeta_ = std::move(meta);
+    // Temporary files of saves that were cut short are of no further use.
+    for (const fs::path &dir : {root_, root_ / "BriefSteps", pageDir(), pageDir() / "Steps"})
+        removeLeftoverTemporaries(dir);
 
     // A missing or unreadable configuration keeps the current value.
     ProjectConfig config;
@@ -254,14 +294,10 @@ bool ProjectFileManager::saveStep(const PageState &page, bool preserveModifiedTi
     const fs::path path = root_ / pageId_ / stepName;
 
     bool written = false;
-    if (page.version < kPageStoresOutgoingTransitionsVersion) {
-        written = writePageFile(path, page, rootText());
-    } else {
-        // Files of these versions keep a junction's transition on the slice
-        // before it; the page being edited keeps the incoming placement.
-        PageState stored = page;
-        stored.moveTransitionsToOutgoingSlices();
-        written = writePageFile(path, stored, rootText());
+    try {
+        written = writeJsonObjectFile(path, stepFileJson(page, root_));
+    } catch (const std::exception &e) {
+        SPDLOG_ERROR("ProjectFileManager: cannot write '{}': {}", path.string(), e.what());
     }
     if (!written) {
         SPDLOG_ERROR("Failed to save step: '{}'", path.string());
@@ -342,6 +378,23 @@ fs::path ProjectFileManager::thumbDir(const fs::path &folder) {
     return dir;
 }
 
+nlohmann::json stepFileJson(const PageState &page, const fs::path &root) {
+    std::string rootText = root.generic_string();
+    std::replace(rootText.begin(), rootText.end(), '\\', '/');
+    ScopedProjectDirectory scope(rootText);
+    nlohmann::json object;
+    if (page.version < kPageStoresOutgoingTransitionsVersion) {
+        to_json(object, page);
+    } else {
+        // Files of these versions keep a junction's transition on the slice
+        // before it; the page being edited keeps the incoming placement.
+        PageState stored = page;
+        stored.moveTransitionsToOutgoingSlices();
+        to_json(object, stored);
+    }
+    return object;
+}
+
 fs::path projectAssetDir(const fs::path &folder) { return folder / "Asset"; }
 
 std::string newPageId() {
@@ -411,14 +464,11 @@ std::optional<fs::path> writeProjectConfig(const fs::path &folder, const Project
     }
 
     const fs::path file = folder / "config" / ".projectConfig";
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec)
-        return std::nullopt;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    out.flush();
-    if (!out.good())
+    AtomicWriteOptions options;
+    options.createFolders = true;
+    options.logName = "writeProjectConfig";
+    if (!replaceFileAtomically(
+            file, std::string_view(reinterpret_cast<const char *>(bytes->data()), bytes->size()), options))
         return std::nullopt;
     return file;
 }

@@ -88,6 +88,11 @@ private:
     Clock clock_;
 };
 
+// The JSON object a save writes to the page's step file: paths under `root`
+// stored relative to it, and for pages of version 138 and later each
+// junction's transition on the slice before it. Throws what to_json throws.
+nlohmann::json stepFileJson(const PageState &page, const std::filesystem::path &root);
+
 // The folder joined with "Asset" (not created).
 std::filesystem::path projectAssetDir(const std::filesystem::path &folder);
 

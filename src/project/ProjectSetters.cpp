@@ -7,6 +7,7 @@
 #include <numeric>
 #include <type_traits>
 
+#include "project/PageRepairs.h"
 #include "project/Project.h"
 #include "project/SpeedCurve.h"
 #include "project/SvgSize.h"
@@ -145,8 +146,8 @@ bool Project::setSliceFade(const std::string &uuid, int64_t fadeInUs, int64_t fa
     return editSlice(
         *this, uuid, nullptr,
         [&](VideoSlice &s) {
-            s.fadeInIntervalUs = std::max<int64_t>(fadeInUs, 0);
-            s.fadeOutIntervalUs = std::max<int64_t>(fadeOutUs, 0);
+            s.fadeInIntervalUs = clampEditLengthUs(fadeInUs, "setSliceFade", uuid);
+            s.fadeOutIntervalUs = clampEditLengthUs(fadeOutUs, "setSliceFade", uuid);
         },
         notify);
 }
@@ -286,9 +287,9 @@ bool Project::setSliceTransitionParameters(const std::string &uuid, int type, in
                                            int64_t startOffsetUs, int64_t loopLengthUs, float intensity) {
     return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.transition.type = type;
-        s.transition.intervalUs = std::max<int64_t>(intervalUs, 0);
-        s.transition.startOffsetUs = std::max<int64_t>(startOffsetUs, 0);
-        s.transition.loopLengthUs = std::max<int64_t>(loopLengthUs, 0);
+        s.transition.intervalUs = clampEditLengthUs(intervalUs, "setSliceTransition", uuid);
+        s.transition.startOffsetUs = clampEditLengthUs(startOffsetUs, "setSliceTransition", uuid);
+        s.transition.loopLengthUs = clampEditLengthUs(loopLengthUs, "setSliceTransition", uuid);
         s.transition.intensity = intensity;
     });
 }
@@ -297,8 +298,8 @@ bool Project::setSliceTransitionKeepParams(const std::string &uuid, int type, in
                                            int64_t startOffsetUs) {
     return editSlice(*this, uuid, nullptr, [&](VideoSlice &s) {
         s.transition.type = type;
-        s.transition.intervalUs = std::max<int64_t>(intervalUs, 0);
-        s.transition.startOffsetUs = std::max<int64_t>(startOffsetUs, 0);
+        s.transition.intervalUs = clampEditLengthUs(intervalUs, "setSliceTransition", uuid);
+        s.transition.startOffsetUs = clampEditLengthUs(startOffsetUs, "setSliceTransition", uuid);
         s.transition.loopLengthUs = std::max<int64_t>(s.transition.loopLengthUs, 0);
     });
 }
@@ -362,8 +363,8 @@ bool Project::setMusicFade(const std::string &uuid, int64_t fadeInUs, int64_t fa
     return editMusic(
         *this, uuid,
         [&](MusicItem &m) {
-            m.fadeInDurationUs = std::max<int64_t>(fadeInUs, 0);
-            m.fadeOutDurationUs = std::max<int64_t>(fadeOutUs, 0);
+            m.fadeInDurationUs = clampEditLengthUs(fadeInUs, "setMusicFade", uuid);
+            m.fadeOutDurationUs = clampEditLengthUs(fadeOutUs, "setMusicFade", uuid);
             m.hasFadeIn = m.fadeInDurationUs > kAudibleFadeUs;
             m.hasFadeOut = m.fadeOutDurationUs > kAudibleFadeUs;
         },

@@ -7,6 +7,7 @@
 #include "project/PageRepairs.h"
 #include "project/Project.h"
 #include "project/SpeedCurve.h"
+#include "project/TimeMath.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -57,6 +58,7 @@ bool Project::trimVideoSlice(const std::string &uuid, int64_t newBeginUs, int64_
         SPDLOG_ERROR("Project::trimVideoSlice rejected negative beginUs: uuid={} newBeginUs={}", uuid, newBeginUs);
         return false;
     }
+    if (!editTimesInRange("trimVideoSlice", uuid, {newStartUs.value_or(0)}, {newBeginUs, newEndUs})) return false;
     if (newStartUs && *newStartUs < 0) {
         SPDLOG_ERROR("Project::trimVideoSlice rejected negative timeline start: uuid={} newStart={}", uuid,
                      *newStartUs);
@@ -120,6 +122,7 @@ bool Project::trimVideoSlice(const std::string &uuid, int64_t newBeginUs, int64_
 }
 
 bool Project::setSliceStartTime(const std::string &uuid, int64_t startUs) {
+    if (!editTimesInRange("setSliceStartTime", uuid, {startUs}, {})) return false;
     const auto loc = locateVideoSlice(uuid);
     if (!loc) {
         SPDLOG_WARN("setSliceStartTime: uuid '{}' not found", uuid);
@@ -131,6 +134,7 @@ bool Project::setSliceStartTime(const std::string &uuid, int64_t startUs) {
 }
 
 bool Project::setSliceDisplayDuration(const std::string &uuid, int64_t durationUs) {
+    if (!editTimesInRange("setSliceDisplayDuration", uuid, {}, {durationUs})) return false;
     const auto loc = locateVideoSlice(uuid);
     if (!loc) {
         SPDLOG_WARN("setSliceDisplayDuration: uuid '{}' not found", uuid);
@@ -231,6 +235,10 @@ bool Project::restoreSliceFlatSpeedState(const std::string &uuid, const SliceFla
 
 bool Project::setSliceSpeedValueOnly(const std::string &uuid, double speed) {
     if (uuid.empty()) return false;
+    if (!std::isfinite(speed) || speed <= 0.0) {
+        SPDLOG_WARN("Project::setSliceSpeedValueOnly: refusing speed {} for {}", speed, uuid);
+        return false;
+    }
     const auto loc = locateVideoSlice(uuid);
     if (!loc) return false;
     loc->item().mSpeed = speed;
@@ -239,6 +247,7 @@ bool Project::setSliceSpeedValueOnly(const std::string &uuid, double speed) {
 }
 
 void Project::setMusicItemTiming(const std::string &uuid, int64_t startUs, int64_t beginUs, int64_t sliceDurationUs) {
+    if (!editTimesInRange("setMusicItemTiming", uuid, {startUs}, {beginUs, sliceDurationUs})) return;
     const auto loc = locateMusicItem(uuid);
     if (!loc) return;
     MusicItem &item = loc->item();
@@ -249,6 +258,7 @@ void Project::setMusicItemTiming(const std::string &uuid, int64_t startUs, int64
 }
 
 void Project::setSubtitleTimeRange(const std::string &uuid, int64_t startUs, int64_t endUs) {
+    if (!editTimesInRange("setSubtitleTimeRange", uuid, {startUs, endUs}, {saturatingSub(endUs, startUs)})) return;
     const auto loc = locateSubtitleItem(uuid);
     if (!loc) return;
     loc->item().startTimeUs = startUs;

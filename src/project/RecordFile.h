@@ -25,10 +25,10 @@ void logRecordReadFailure(const std::filesystem::path &path, std::string_view wh
 // repaired by the reader and do not fail the read.
 template <typename T>
 bool readRecordFile(const std::filesystem::path &path, T &record) {
-    const std::optional<nlohmann::json> object = readJsonObjectFile(path);
-    if (!object)
-        return false;
     try {
+        const std::optional<nlohmann::json> object = readJsonObjectFile(path);
+        if (!object)
+            return false;
         T read{};
         from_json(*object, read);
         record = std::move(read);

@@ -1,10 +1,16 @@
 #include "project/RecordReadHelpers.h"
 
 #include "project/JsonFieldAccess.h"
+#include "utils/JsonFile.h"
+#include "utils/Log.h"
 
 namespace jx {
 
 std::string compactText(const json &value) {
+    if (jsonNestsDeeperThan(value, kKeptTextMaxDepth)) {
+        logTypeRepair("(kept JSON value)", fmt::format("nests deeper than {} levels", kKeptTextMaxDepth));
+        return {};
+    }
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -39,7 +45,7 @@ std::string compactObjectText(const json &object, std::string_view key, bool all
 json parseKeptText(const std::string &text) {
     if (text.empty())
         return json(json::value_t::discarded);
-    return json::parse(text, nullptr, false);
+    return parseJsonText(text, nullptr, kKeptTextMaxDepth);
 }
 
 json keptObjectOrEmpty(const std::string &text) {

@@ -12,11 +12,12 @@ namespace {
 
 constexpr double kUsPerSecond = 1000000.0;
 
-// Seconds in the file to microseconds, rounded by adding half a microsecond
-// and dropping the fraction. A value beyond the int64 range is a damaged
-// member and reads as 0.
+// Seconds in the file to microseconds, rounded to the nearest microsecond
+// (halves away from zero, the same for negative values, so that writing the
+// result back and reading it again gives the same number). A value beyond the
+// int64 range is a damaged member and reads as 0.
 int64_t secondsToUs(std::string_view key, double seconds) {
-    const double us = seconds * kUsPerSecond + 0.5;
+    const double us = std::round(seconds * kUsPerSecond);
     if (!(us > -9.2e18 && us < 9.2e18)) {
         logTypeRepair(key, "number out of range");
         return 0;

@@ -1,6 +1,7 @@
 #include "project/SubtitleItem.h"
 
 #include "project/JsonFieldAccess.h"
+#include "project/TimeMath.h"
 #include <limits>
 
 #include "utils/Log.h"
@@ -58,7 +59,7 @@ void from_json(const json &j, SubtitleItem &s) {
     s.startTimeUs = valueOr(j, "startTimeUs", d.startTimeUs);
     s.endTimeUs = valueOr(j, "endTimeUs", d.endTimeUs);
     if (s.endTimeUs <= s.startTimeUs) {
-        const int64_t repairedEnd = s.startTimeUs + 1000;
+        const int64_t repairedEnd = saturatingAdd(s.startTimeUs, 1000);
         SPDLOG_WARN("SubtitleItem::from_json: repairing inverted range [{}us, {}us) -> [{}us, {}us) for subtitle {}",
                     s.startTimeUs, s.endTimeUs, s.startTimeUs, repairedEnd, s.uuid);
         s.endTimeUs = repairedEnd;

@@ -222,8 +222,12 @@ void EditorSession::setProjectTitle(const QString &name) {
     if (trimmed.isEmpty() || trimmed == projectTitle_)
         return;
     projectTitle_ = trimmed;
-    if (project_->isOpen())
+    if (project_->isOpen()) {
         project_->folder().brief().name = trimmed.toStdString();
+        // The brief is written by the project's save: without this the new
+        // name would reach the disk only by chance with some later edit.
+        project_->markModified();
+    }
     emitProjectStateSignals();
 }
 
@@ -258,21 +262,26 @@ void EditorSession::discardSnapshotAfterCleanSave() {
 void EditorSession::onAutoSaveTick() {
     if (!project_->isOpen() || !project_->isModified())
         return;
+    // The snapshot is written before the save, so the case it exists for (a
+    // save that fails on a read-only folder or a full disk) still finds the
+    // edits kept in the cache.
+    bool snapshotWritten = false;
+    const QString path = detail::sessionsFolder().isEmpty() ? QString() : currentSnapshotPath();
+    if (!path.isEmpty()) {
+        snapshotWritten = writeSnapshotFile(path);
+        if (snapshotWritten)
+            SPDLOG_INFO("autosave snapshot written: '{}'", path);
+        else
+            SPDLOG_WARN("autosave snapshot write failed: '{}'", path);
+    }
     if (!project_->save(false)) {
         SPDLOG_ERROR("auto-save: failed to save project");
         return;
     }
     SPDLOG_INFO("auto-save: saved project");
-    discardSnapshotAfterCleanSave();
-    if (detail::sessionsFolder().isEmpty())
-        return;
-    const QString path = currentSnapshotPath();
-    if (path.isEmpty())
-        return;
-    if (writeSnapshotFile(path))
-        SPDLOG_INFO("autosave snapshot written: '{}'", path);
-    else
-        SPDLOG_WARN("autosave snapshot write failed: '{}'", path);
+    // A snapshot older than what was just saved must not be offered later.
+    if (!snapshotWritten)
+        discardSnapshotAfterCleanSave();
 }
 
 QVariantList EditorSession::unfinishedSessions() {
@@ -311,21 +320,32 @@ bool EditorSession::recoverSnapshot(const QString &uuid) {
         return false;
     }
 
+    // The state is checked like a project file: anything but an object is
+    // refused (it would read as an empty page that the next save writes over
+    // the project), and the file stays where it is for inspection.
     PageState state;
     try {
         const auto stateMember = document->find("state");
         if (stateMember == document->end())
             throw std::runtime_error("no 'state' member");
+        if (!stateMember->is_object())
+            throw std::runtime_error(std::string("'state' holds a JSON ") + stateMember->type_name() +
+                                     ", not an object");
         ScopedProjectDirectory scope(folderText(project_->projectDir()));
         from_json(*stateMember, state);
     } catch (const std::exception &e) {
         SPDLOG_WARN("recoverSnapshot: state parse failed: {}", e.what());
+        SPDLOG_WARN("recoverSnapshot: snapshot '{}' is not applied and kept for inspection", path);
         return false;
     }
-    // A stored state may predate the track repairs a load makes.
+    // A stored state gets the repairs a load from the folder makes.
+    repairTimesAndRates(state);
     state.ensureDefaultTracks();
     state.ensureTrackUuids();
+    clampMainVideoLanes(state);
+    Project::repairTransitionsOnLoad(state);
     project_->page() = std::move(state);
+    project_->recalculateDuration();
     project_->markModified();
     rebuildCompositionSnapshot();
     rebuildUuidIndex();

@@ -12,6 +12,7 @@
 #include "editor/StructuralCommands.h"
 #include "project/LaneLayout.h"
 #include "project/Project.h"
+#include "project/RecordReadHelpers.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -294,7 +295,7 @@ QString EditorSession::addTitleTemplateItemToTrack(const QString &trackUuid, con
         }
     }
     if (item.content.empty() && !item.titleTemplateJSON.empty()) {
-        const auto doc = nlohmann::json::parse(item.titleTemplateJSON, nullptr, false);
+        const auto doc = parseKeptText(item.titleTemplateJSON);
         if (doc.is_object() && doc.contains("titles") && doc["titles"].is_array()) {
             std::string joined;
             bool first = true;

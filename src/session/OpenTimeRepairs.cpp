@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -23,6 +24,7 @@ extern "C" {
 #include "project/JsonFieldAccess.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
+#include "project/TimeMath.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -76,7 +78,7 @@ int64_t probeKeyframeIntervalUs(AVFormatContext *ctx, int videoIndex) {
             continue;
         }
         if (ts > first) {
-            result = av_rescale_q(ts - first, stream->time_base, AVRational{1, 1000000});
+            result = av_rescale_q(saturatingSub(ts, first), stream->time_base, AVRational{1, 1000000});
             break;
         }
     }
@@ -126,6 +128,12 @@ MediaProbeResult probeMediaFile(const std::string &pathUtf8) {
         r.keyframeIntervalUs = probeKeyframeIntervalUs(ctx, videoIndex);
     }
     avformat_close_input(&ctx);
+    // A damaged or hostile file can claim any length; the model holds none
+    // beyond its time range.
+    r.durationUs = std::clamp<int64_t>(r.durationUs, 0, kMaxTimelineUs);
+    r.keyframeIntervalUs = std::clamp<int64_t>(r.keyframeIntervalUs, 0, kMaxTimelineUs);
+    if (!std::isfinite(r.fps) || r.fps < 0.0)
+        r.fps = 0.0;
     return r;
 }
 
@@ -215,12 +223,27 @@ void OpenTimeRepairs::repairPlaceholdersAndRotation() {
         if (fileExists(p))
             outside.push_back(p);
     });
-    std::vector<QFuture<std::string>> copies;
+    // Only a file the media reader opens as video, audio or a photo is
+    // copied: a shared project must not pull arbitrary files of this machine
+    // (and from there into a package) by naming them as media.
+    std::vector<QFuture<std::optional<std::string>>> copies;
     for (const std::string &p : outside)
-        copies.push_back(QtConcurrent::run([p, assetDir] { return importAssetTo(fs::u8path(p), assetDir); }));
+        copies.push_back(QtConcurrent::run([p, assetDir, probe = hooks_.probe]() -> std::optional<std::string> {
+            const MediaProbeResult r = probe(p);
+            if (!r.opened || !(r.hasVideo || r.hasAudio))
+                return std::nullopt;
+            return importAssetTo(fs::u8path(p), assetDir);
+        }));
     std::map<std::string, std::string> repaired;
     for (size_t i = 0; i < outside.size(); ++i) {
-        const std::string copy = copies[i].result();
+        const std::optional<std::string> result = copies[i].result();
+        if (!result) {
+            SPDLOG_WARN("EditorSession::openProject: source is not a media file, reported missing and not copied "
+                        "src={}",
+                        outside[i]);
+            continue;
+        }
+        const std::string &copy = *result;
         if (copy.empty()) {
             SPDLOG_WARN("EditorSession::openProject: repair copy failed src={}", outside[i]);
             continue;

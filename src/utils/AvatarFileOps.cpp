@@ -1,8 +1,6 @@
 #include "utils/AvatarFileOps.h"
 
-#include <fstream>
-
-#include "utils/Log.h"
+#include "utils/AtomicFileWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -18,31 +16,9 @@ bool looksLikePngOrJpeg(const std::string &bytes) {
 }
 
 bool writeAvatarAtomically(const fs::path &target, const std::string &bytes) {
-    const fs::path tmp = fs::path(target.string() + ".tmp");
-    std::error_code ignored;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            SPDLOG_WARN("jx::writeAvatarAtomically: cannot open tmp {}", tmp.string());
-            return false;
-        }
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ignored);
-            SPDLOG_WARN("jx::writeAvatarAtomically: write failed for {}", tmp.string());
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ignored);
-        SPDLOG_WARN("jx::writeAvatarAtomically: rename failed: {}", ec.message());
-        return false;
-    }
-    return true;
+    AtomicWriteOptions options;
+    options.logName = "jx::writeAvatarAtomically";
+    return replaceFileAtomically(target, bytes, options);
 }
 
 } // namespace jx

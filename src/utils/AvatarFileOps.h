@@ -9,8 +9,8 @@ namespace jx {
 // True when the bytes begin with the PNG signature or the JPEG start bytes.
 bool looksLikePngOrJpeg(const std::string &bytes);
 
-// Writes the bytes to "<target>.tmp" and renames it over the target, so the
-// target holds either its previous content or exactly these bytes.
+// Replaces the target with the bytes through the atomic file write, so it
+// holds either its previous content or exactly these bytes.
 bool writeAvatarAtomically(const std::filesystem::path &target, const std::string &bytes);
 
 } // namespace jx

@@ -1,165 +1,151 @@
 #include "utils/JsonFile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <exception>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "utils/AtomicFileWrite.h"
 #include "utils/Log.h"
 
 namespace jx {
 
 namespace {
 
-std::atomic<std::uint64_t> g_writeCounter{0};
-std::atomic<detail::JsonWriteStageHook> g_stageHook{nullptr};
+// Thrown by the parse callback when a value nests too deep; caught below.
+struct NestingTooDeep {};
 
-// 64-bit FNV-1a over the four bytes of the kernel thread id, least
-// significant byte first.
-std::uint64_t threadIdHash() {
-    const auto tid = static_cast<std::uint32_t>(::syscall(SYS_gettid));
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (int i = 0; i < 4; ++i) {
-        hash ^= (tid >> (8 * i)) & 0xffu;
-        hash *= 0x100000001b3ull;
+// The whole content of a regular file, or an error text.
+std::optional<std::string> readRegularFile(const std::filesystem::path &path, std::string &error) {
+    // Non-blocking, so a pipe or device in place of the file is refused
+    // instead of waiting forever; regular files ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = std::error_code(errno, std::generic_category()).message();
+        return std::nullopt;
     }
-    return hash;
-}
-
-std::uint32_t monotonicClockLow() {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ns));
-}
-
-void runStageHook(detail::JsonWriteStage stage, const std::filesystem::path &target) {
-    if (auto hook = g_stageHook.load(std::memory_order_acquire))
-        hook(stage, target);
-}
-
-// Writes all bytes and forces them to the storage device, so that the rename
-// that follows can never expose an empty or partial file after a power loss.
-bool writeAndSync(int fd, const std::string &text) {
-    const char *data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::exception &e) {
+        error = e.what();
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size())
+            text.resize(text.size() + 4096 + text.size() / 2); // a file that grew while read
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+            error = std::error_code(errno, std::generic_category()).message();
+            ::close(fd);
+            return std::nullopt;
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    ::close(fd);
+    text.resize(got);
+    return text;
 }
 
-// Makes the rename itself durable. Best effort: a folder that cannot be
-// opened or synced does not undo a save that already happened.
-void syncFolderOf(const std::filesystem::path &target) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+// Strict parse with the nesting limit. Throws the library's exceptions and
+// NestingTooDeep.
+nlohmann::json parseStrict(std::string_view text, int maxDepth) {
+    if (text.size() >= 3 && text.compare(0, 3, "\xef\xbb\xbf") == 0)
+        text.remove_prefix(3);
+    const nlohmann::json::parser_callback_t limitDepth = [maxDepth](int depth, nlohmann::json::parse_event_t event,
+                                                            nlohmann::json &) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= maxDepth)
+            throw NestingTooDeep{};
+        return true;
+    };
+    return nlohmann::json::parse(text.begin(), text.end(), limitDepth, true, false);
 }
 
 } // namespace
-
-namespace detail {
-
-void setJsonWriteStageHook(JsonWriteStageHook hook) { g_stageHook.store(hook, std::memory_order_release); }
-
-std::string jsonTemporarySuffix(std::uint64_t threadHash, std::uint64_t counter, std::uint32_t clockLow) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, ".tmp.%llx.%llx.%x", static_cast<unsigned long long>(threadHash),
-                  static_cast<unsigned long long>(counter), static_cast<unsigned>(clockLow));
-    return buffer;
-}
-
-} // namespace detail
 
 std::string serializeJsonDocument(const nlohmann::json &document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
-std::optional<nlohmann::json> readJsonFromFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        SPDLOG_ERROR("Failed to open file for reading: '{}'", path.string());
-        return std::nullopt;
-    }
+nlohmann::json parseJsonText(std::string_view text, std::string *errorText, int maxDepth) {
     try {
-        return nlohmann::json::parse(in, nullptr, true, false);
-    } catch (const nlohmann::json::parse_error &e) {
-        SPDLOG_ERROR("JSON parse error in '{}': {}", path.string(), e.what());
+        return parseStrict(text, maxDepth);
+    } catch (const NestingTooDeep &) {
+        if (errorText)
+            *errorText = "values nest deeper than " + std::to_string(maxDepth) + " levels";
+    } catch (const std::exception &e) { // the library's parse, number range and type errors; out of memory
+        if (errorText)
+            *errorText = e.what();
+    }
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+bool jsonNestsDeeperThan(const nlohmann::json &value, int limit) {
+    // Depth-first walk with an explicit stack of (container, depth).
+    std::vector<std::pair<const nlohmann::json *, int>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured())
+            continue;
+        if (depth + 1 > limit)
+            return true;
+        for (const nlohmann::json &child : *node)
+            if (child.is_structured())
+                pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+std::optional<nlohmann::json> readJsonFromFile(const std::filesystem::path &path) {
+    std::string error;
+    const std::optional<std::string> text = readRegularFile(path, error);
+    if (!text) {
+        SPDLOG_ERROR("Failed to open file for reading: '{}' ({})", path.string(), error);
         return std::nullopt;
     }
+    nlohmann::json value = parseJsonText(*text, &error);
+    if (value.is_discarded()) {
+        SPDLOG_ERROR("JSON parse error in '{}': {}", path.string(), error);
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool writeJsonToFile(const std::filesystem::path &target, const nlohmann::json &document) {
-    const std::uint64_t counter = g_writeCounter.fetch_add(1, std::memory_order_relaxed);
-    std::filesystem::path temporary = target;
-    temporary += detail::jsonTemporarySuffix(threadIdHash(), counter, monotonicClockLow());
-
     // Serialise first: a document that cannot be written (a string that is
     // not UTF-8) then fails before anything touches the disk.
     std::string text;
     try {
         text = serializeJsonDocument(document);
-    } catch (const nlohmann::json::type_error &e) {
+    } catch (const std::exception &e) {
         SPDLOG_ERROR("writeJsonToFile: cannot serialise document for '{}': {}", target.string(), e.what());
         return false;
     }
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        SPDLOG_ERROR("writeJsonToFile: failed to open tmp '{}' for '{}'", temporary.string(), target.string());
-        return false;
-    }
-    const bool written = writeAndSync(fd, text);
-    const bool closed = ::close(fd) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        SPDLOG_ERROR("writeJsonToFile: stream went bad while writing '{}'", temporary.string());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    runStageHook(detail::JsonWriteStage::TemporaryWritten, target);
-
-    std::filesystem::path backup = target;
-    backup += kJsonBackupSuffix;
-    if (std::filesystem::exists(target, ec)) {
-        std::error_code copyError;
-        std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, copyError);
-        if (copyError)
-            SPDLOG_WARN("writeJsonToFile: backup copy '{}' -> '{}' failed: {} (continuing with save)",
-                        target.string(), backup.string(), copyError.message());
-    }
-    runStageHook(detail::JsonWriteStage::BackupRefreshed, target);
-
-    std::error_code renameError;
-    std::filesystem::rename(temporary, target, renameError);
-    if (renameError) {
-        SPDLOG_ERROR("writeJsonToFile: rename '{}' -> '{}' failed: {}", temporary.string(), target.string(),
-                     renameError.message());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    syncFolderOf(target);
-    return true;
+    AtomicWriteOptions options;
+    options.keepBackup = true;
+    options.backupSuffix = kJsonBackupSuffix;
+    options.logName = "writeJsonToFile";
+    return replaceFileAtomically(target, text, options);
 }
 
 } // namespace jx

@@ -53,8 +53,21 @@ struct PlannedEntry {
     uLong crc = 0;
     uLong dosDate = 0;
     std::uint64_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
     tm_unz date{};
 };
+
+// The running count of bytes inflated by one extraction, against its limit.
+struct InflateBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+};
+
+// True when `produced` bytes from `consumed` compressed bytes exceed the ratio
+// an entry may have (entries under the floor are exempt).
+bool overRatio(std::uint64_t produced, std::uint64_t consumed) {
+    return produced > kZipRatioFloorBytes && produced / kZipMaxCompressionRatio > consumed;
+}
 
 bool isDotsAndSpaces(std::string_view element) {
     return !element.empty() && element.find_first_not_of(". ") == std::string_view::npos;
@@ -72,7 +85,8 @@ int readEntryInfo(unzFile uf, unz_file_info64 &info, std::string &name) {
 
 // Streams the current entry (opened raw) into out: decrypts, inflates and
 // checks size and CRC. Returns a ZipError code.
-int copyEntryData(unzFile uf, const PlannedEntry &entry, int method, std::string_view password, std::FILE *out) {
+int copyEntryData(unzFile uf, const PlannedEntry &entry, int method, std::string_view password, std::FILE *out,
+                  InflateBudget &budget) {
     std::unique_ptr<ZipTraditionalCrypto> crypto;
     if (entry.flag & kFlagEncrypted) {
         if (password.empty()) return kZipPasswordError;
@@ -100,6 +114,15 @@ int copyEntryData(unzFile uf, const PlannedEntry &entry, int method, std::string
         // No entry may produce more than it declares: this bounds what a
         // lying archive can write, together with the total limit.
         if (size > entry.uncompressedSize - written) return kZipDataError;
+        if (size > budget.limit - budget.used) {
+            SPDLOG_ERROR("ZipCryptoExtractor: '{}' inflates past the {} byte limit", entry.name, budget.limit);
+            return kZipDataError;
+        }
+        if (method == Z_DEFLATED && overRatio(written + size, zs.total_in)) {
+            SPDLOG_ERROR("ZipCryptoExtractor: '{}' expands more than {}:1", entry.name, kZipMaxCompressionRatio);
+            return kZipDataError;
+        }
+        budget.used += size;
         if (std::fwrite(data, 1, size, out) != size) return kZipWriteError;
         crc = crc32(crc, data, uInt(size));
         written += size;
@@ -164,7 +187,8 @@ void setModifiedTime(const fs::path &path, const tm_unz &date) {
 
 // Saves the current entry to target. Returns a ZipError code; a file that was
 // not completely written is removed.
-int saveEntry(unzFile uf, const PlannedEntry &entry, std::string_view password, const fs::path &target) {
+int saveEntry(unzFile uf, const PlannedEntry &entry, std::string_view password, const fs::path &target,
+              InflateBudget &budget) {
     int method = 0;
     int level = 0;
     int rc = unzOpenCurrentFile3(uf, &method, &level, 1, nullptr);
@@ -178,7 +202,7 @@ int saveEntry(unzFile uf, const PlannedEntry &entry, std::string_view password, 
         unzCloseCurrentFile(uf);
         return kZipWriteError;
     }
-    rc = copyEntryData(uf, entry, method, password, out.get());
+    rc = copyEntryData(uf, entry, method, password, out.get(), budget);
     // Traditional encryption checks the password with one byte only, so one
     // wrong password in 256 passes it and then yields garbage that fails to
     // inflate or fails the CRC: for an encrypted entry that is reported as a
@@ -259,9 +283,15 @@ int planEntries(unzFile uf, std::uint64_t maxTotalBytes, std::vector<PlannedEntr
         entry.crc = info.crc;
         entry.dosDate = info.dosDate;
         entry.uncompressedSize = info.uncompressed_size;
+        entry.compressedSize = info.compressed_size;
         entry.date = info.tmu_date;
+        if (!entry.isFolder && overRatio(entry.uncompressedSize, entry.compressedSize)) {
+            SPDLOG_ERROR("ZipCryptoExtractor: entry '{}' claims to expand more than {}:1 ({} from {} bytes)",
+                         entry.name, kZipMaxCompressionRatio, entry.uncompressedSize, entry.compressedSize);
+            return kZipExtractDamaged;
+        }
         if (!entry.isFolder) total += info.uncompressed_size;
-        if (total > maxTotalBytes) {
+        if (total > maxTotalBytes || total < info.uncompressed_size) {
             SPDLOG_ERROR("ZipCryptoExtractor: archive expands to more than the {} byte limit", maxTotalBytes);
             return kZipExtractDamaged;
         }
@@ -282,7 +312,8 @@ int planEntries(unzFile uf, std::uint64_t maxTotalBytes, std::vector<PlannedEntr
 // Second walk: writes the planned entries under staging. Returns a result code.
 int extractPlanned(unzFile uf, const std::vector<PlannedEntry> &plan, const fs::path &staging,
                    std::string_view password, const ZipEntryFilter &filter, const ZipProgress &progress,
-                   const std::atomic<bool> *cancel) {
+                   const std::atomic<bool> *cancel, std::uint64_t maxTotalBytes) {
+    InflateBudget budget{maxTotalBytes, 0};
     const int total = int(plan.size());
     int rc = unzGoToFirstFile(uf);
     for (int i = 0; i < total; ++i) {
@@ -314,7 +345,7 @@ int extractPlanned(unzFile uf, const std::vector<PlannedEntry> &plan, const fs::
                              target.parent_path().string(), ec.message());
                 return kZipExtractFailed;
             }
-            if (const int e = saveEntry(uf, entry, password, target); e != kZipOk) {
+            if (const int e = saveEntry(uf, entry, password, target, budget); e != kZipOk) {
                 SPDLOG_ERROR("ZipCryptoExtractor: save '{}' failed err={}", entry.name, e);
                 return zipResultFromError(e);
             }
@@ -415,7 +446,7 @@ int extractMatchingTo(const fs::path &archivePath, const fs::path &destDir, std:
         }
     } guard{staging};
 
-    const int rc = extractPlanned(reader.uf, plan, staging, password, filter, progress, cancel);
+    const int rc = extractPlanned(reader.uf, plan, staging, password, filter, progress, cancel, maxTotalBytes);
     if (rc != kZipExtractOk) return rc;
 
     // A destination that does not exist yet takes the staged tree in one step.

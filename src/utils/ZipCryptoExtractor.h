@@ -12,8 +12,11 @@
 // - Entries are first extracted into a fresh staging folder beside the
 //   destination and moved into it only when every entry succeeded, so a
 //   failed, cancelled or refused extraction leaves the destination as it was.
-// - The declared uncompressed sizes may not add up to more than a limit, and
-//   no entry may inflate to more than it declares.
+// - The declared uncompressed sizes may not add up to more than a limit, the
+//   bytes actually inflated are counted against the same limit, no entry may
+//   inflate to more than it declares, and no entry larger than a floor may
+//   expand more than kZipMaxCompressionRatio times (declared or actual): a
+//   small archive can never fill the disk.
 // A wrong password shows as result 2; for an encrypted entry that passes the
 // one-byte password check but does not decrypt to its CRC, 2 as well (see
 // saveEntry), while damage outside the encrypted data stays result 3.
@@ -29,7 +32,13 @@
 namespace jx {
 
 // Default ceiling on the total uncompressed size of one extraction.
-inline constexpr std::uint64_t kZipDefaultMaxExtractBytes = std::uint64_t(64) << 30;
+inline constexpr std::uint64_t kZipDefaultMaxExtractBytes = std::uint64_t(4) << 30;
+// Most an entry may expand (uncompressed : compressed). Deflate reaches about
+// 1030:1 on constant data; real media and project files stay far below 200:1.
+inline constexpr std::uint64_t kZipMaxCompressionRatio = 200;
+// Entries up to this size are not held to the ratio (small, very regular
+// texts compress better than any ratio worth enforcing).
+inline constexpr std::uint64_t kZipRatioFloorBytes = std::uint64_t(8) << 20;
 
 // Returns a ZipExtractResult. With a filter, folder entries are neither
 // created nor offered to it (but count in the progress).

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "project/JsonFieldAccess.h"
+#include "project/RecordReadHelpers.h"
 #include "support/LogCapture.h"
 
 using jx::json;
@@ -118,6 +119,49 @@ TEST(JsonFieldAccess, OpaqueBlobTable) {
             EXPECT_FALSE(out.contains("blob"));
         else
             EXPECT_EQ(out["blob"], obj["blob"]);
+    }
+}
+
+TEST(JsonFieldAccess, KeptTextsNestingTooDeepAreRefused) {
+    // Kept texts are serialised again on save; nesting beyond the limit is
+    // refused when read, so a save never recurses that deep.
+    const auto nested = [](int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); };
+    struct Case {
+        int depth;
+        bool kept;
+    };
+    const Case cases[] = {{1, true}, {jx::kKeptTextMaxDepth, true}, {jx::kKeptTextMaxDepth + 1, false}, {250, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        LogCapture log;
+        const json obj = json::parse("{\"blob\": " + nested(c.depth) + "}");
+        std::string field;
+        jx::readOpaqueBlob(field, obj, "blob");
+        EXPECT_EQ(field.empty(), !c.kept);
+        EXPECT_EQ(log.contains("nests deeper than", spdlog::level::warn), !c.kept);
+        // The same text arriving from memory (a setter) is left out of the file.
+        json out = json::object();
+        jx::writeOpaqueBlob(out, "blob", nested(c.depth));
+        EXPECT_EQ(out.contains("blob"), c.kept);
+    }
+}
+
+TEST(JsonFieldAccess, NumbersBeyondAFloatReadAsTheDefault) {
+    // Infinity would be written as null and read back as the default, so a
+    // second save would differ from the first.
+    struct Case {
+        const char *stored;
+        float expected;
+        bool repaired;
+    };
+    const Case cases[] = {{"1e308", 7.0f, true},         {"-1e308", 7.0f, true},          {"3.5e38", 7.0f, true},
+                          {"3.4e38", 3.4e38f, false},    {"-1e-300", -0.0f, false},       {"0.25", 0.25f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        LogCapture log;
+        const json obj = json::parse(std::string("{\"k\": ") + c.stored + "}");
+        EXPECT_EQ(jx::valueOr(obj, "k", 7.0f), c.expected);
+        EXPECT_EQ(log.contains("holds a number out of range", spdlog::level::warn), c.repaired);
     }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <thread>
@@ -11,11 +14,13 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "utils/AtomicFileWrite.h"
 #include "utils/JsonFile.h"
 
 namespace fs = std::filesystem;
@@ -132,30 +137,30 @@ TEST(JsonFileWrite, InvalidUtf8FailsWithoutTouchingDisk) {
 }
 
 TEST(JsonFileWrite, TemporaryNameForm) {
-    EXPECT_EQ(jx::detail::jsonTemporarySuffix(0xabcdef0123456789ull, 0, 0xffffffffu), ".tmp.abcdef0123456789.0.ffffffff");
-    EXPECT_EQ(jx::detail::jsonTemporarySuffix(0x1ull, 0x1aull, 0x0u), ".tmp.1.1a.0");
+    EXPECT_EQ(jx::detail::atomicTemporarySuffix(0xabcdef0123456789ull, 0, 0xffffffffu), ".tmp.abcdef0123456789.0.ffffffff");
+    EXPECT_EQ(jx::detail::atomicTemporarySuffix(0x1ull, 0x1aull, 0x0u), ".tmp.1.1a.0");
 }
 
 namespace {
 
-[[noreturn]] void dieAtStage(jx::detail::JsonWriteStage, const fs::path &) { ::_exit(0); }
+[[noreturn]] void dieAtStage(jx::detail::AtomicWriteStage, const fs::path &) { ::_exit(0); }
 
-void dieAfterTemporary(jx::detail::JsonWriteStage stage, const fs::path &target) {
-    if (stage == jx::detail::JsonWriteStage::TemporaryWritten)
+void dieAfterTemporary(jx::detail::AtomicWriteStage stage, const fs::path &target) {
+    if (stage == jx::detail::AtomicWriteStage::TemporaryWritten)
         dieAtStage(stage, target);
 }
 
-void dieAfterBackup(jx::detail::JsonWriteStage stage, const fs::path &target) {
-    if (stage == jx::detail::JsonWriteStage::BackupRefreshed)
+void dieAfterBackup(jx::detail::AtomicWriteStage stage, const fs::path &target) {
+    if (stage == jx::detail::AtomicWriteStage::BackupRefreshed)
         dieAtStage(stage, target);
 }
 
 // Runs a second write in a child process that dies at the hook's stage.
-void writeInDyingChild(const fs::path &target, jx::detail::JsonWriteStageHook hook) {
+void writeInDyingChild(const fs::path &target, jx::detail::AtomicWriteStageHook hook) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        jx::detail::setJsonWriteStageHook(hook);
+        jx::detail::setAtomicWriteStageHook(hook);
         jx::writeJsonToFile(target, json::object({{"v", 2}}));
         ::_exit(3); // not reached when the hook fires
     }
@@ -170,7 +175,7 @@ void writeInDyingChild(const fs::path &target, jx::detail::JsonWriteStageHook ho
 TEST(JsonFileWrite, ProcessDeathBeforeMoveLeavesOldDocumentReadable) {
     struct Case {
         const char *name;
-        jx::detail::JsonWriteStageHook hook;
+        jx::detail::AtomicWriteStageHook hook;
         bool backupRefreshed;
     };
     const Case cases[] = {
@@ -222,6 +227,98 @@ TEST(JsonFileWrite, FailedWriteOfTemporaryKeepsTargetAndRemovesTemporary) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"step.json"});
 }
 
+namespace {
+
+// A tmpfs of a few KiB mounted for one test, standing for a nearly full disk;
+// unavailable without the right to mount.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path &at) : path_(at) {
+        fs::create_directories(path_);
+        mounted_ = std::system(("mount -t tmpfs -o size=64k tmpfs '" + path_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            std::system(("umount '" + path_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Takes up all the free space.
+    void fill() {
+        const std::string block(1024, 'f');
+        FILE *f = std::fopen((path_ / "filler").c_str(), "wb");
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        if (f)
+            std::fclose(f);
+    }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+struct FaultGuard {
+    explicit FaultGuard(jx::detail::AtomicWriteFault fault) { jx::detail::setAtomicWriteFault(fault); }
+    ~FaultGuard() { jx::detail::setAtomicWriteFault(jx::detail::AtomicWriteFault::None); }
+};
+
+} // namespace
+
+TEST(JsonFileWrite, FullDiskFailsTheSaveAndKeepsTargetAndBackup) {
+    TempDir dir;
+    SmallDisk disk(dir / "disk");
+    struct Case {
+        const char *name;
+        fs::path folder;
+        std::function<void()> makeFull;
+        jx::detail::AtomicWriteFault fault;
+    };
+    std::vector<Case> cases = {
+        {"injected: the write stops half-way with no space left", dir / "plain", [] {},
+         jx::detail::AtomicWriteFault::TemporaryWriteNoSpace},
+    };
+    if (disk.mounted())
+        cases.push_back({"a 64 KiB file system filled up", dir / "disk", [&] { disk.fill(); },
+                         jx::detail::AtomicWriteFault::None});
+    else
+        std::printf("note: tmpfs cannot be mounted here; only the injected failure runs\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.folder);
+        const fs::path target = c.folder / "step.json";
+        ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 1}})));
+        ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 2}})));
+        c.makeFull();
+        LogCapture log;
+        {
+            FaultGuard fault(c.fault);
+            EXPECT_FALSE(jx::writeJsonToFile(target, json::object({{"big", std::string(200000, 'x')}})));
+        }
+        EXPECT_TRUE(log.contains("writeJsonToFile: stream went bad while writing", spdlog::level::err));
+        EXPECT_EQ(readFile(target), "{\n  \"v\": 2\n}");
+        EXPECT_EQ(readFile(c.folder / "step.json.jxBackupLocal"), "{\n  \"v\": 1\n}");
+        EXPECT_FALSE(hasTemporarySibling(c.folder));
+    }
+}
+
+TEST(JsonFileWrite, FailedBackupKeepsTheOldBackupWhole) {
+    // The backup is refreshed under a temporary name: when that fails the
+    // previous backup stays as it was, never truncated, and the save goes on.
+    TempDir dir;
+    const fs::path target = dir / "step.json";
+    ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 1}})));
+    ASSERT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 2}})));
+    LogCapture log;
+    {
+        FaultGuard fault(jx::detail::AtomicWriteFault::BackupFails);
+        EXPECT_TRUE(jx::writeJsonToFile(target, json::object({{"v", 3}})));
+    }
+    EXPECT_TRUE(log.contains("(continuing with save)", spdlog::level::warn));
+    EXPECT_EQ(readFile(target), "{\n  \"v\": 3\n}");
+    EXPECT_EQ(readFile(dir / "step.json.jxBackupLocal"), "{\n  \"v\": 1\n}");
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"step.json", "step.json.jxBackupLocal"}));
+}
+
 TEST(JsonFileWrite, ConcurrentWritersInOneFolderAllSucceed) {
     TempDir dir;
     constexpr int kThreads = 8;
@@ -271,6 +368,38 @@ TEST(JsonFileRead, ResultTable) {
             EXPECT_EQ(*read, c.expected);
         else
             EXPECT_TRUE(log.contains("JSON parse error in '" + path.string() + "': ", spdlog::level::err));
+    }
+}
+
+TEST(JsonFileRead, DamageThatOnceStoppedTheProcessIsAnError) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+        bool ok;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"number beyond a double", [](const fs::path &p) { writeFile(p, R"({"d": 1e400})"); }, false,
+         "JSON parse error in"},
+        {"negative number beyond a double", [](const fs::path &p) { writeFile(p, "[-1e400]"); }, false,
+         "JSON parse error in"},
+        {"a folder", [](const fs::path &p) { fs::create_directory(p); }, false, "it is a folder, not a file"},
+        {"a pipe", [](const fs::path &p) { ::mkfifo(p.c_str(), 0600); }, false, "it is not a regular file"},
+        {"nesting at the limit", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth)); }, true, ""},
+        {"nesting one level deeper", [&](const fs::path &p) { writeFile(p, nested(jx::kJsonMaxDepth + 1)); }, false,
+         "nest deeper than 256 levels"},
+        {"nesting far deeper", [&](const fs::path &p) { writeFile(p, nested(100000)); }, false, "nest deeper than"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir / "r.json");
+        LogCapture log;
+        const auto read = jx::readJsonFromFile(dir / "r.json");
+        EXPECT_EQ(read.has_value(), c.ok);
+        if (!c.ok)
+            EXPECT_TRUE(log.contains(c.line, spdlog::level::err));
     }
 }
 

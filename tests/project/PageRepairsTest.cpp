@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "project/PageRepairs.h"
 #include "project/Project.h"
+#include "project/TimeMath.h"
 #include "support/LogCapture.h"
 
 #include "ProjectModelFixtures.h"
@@ -340,4 +345,76 @@ TEST(PageRepairs, LeadingGapReanchorsAtZeroKeepingLengths) {
 }
 
 } // namespace
+} // namespace jx
+
+namespace jx {
+
+TEST(PageRepairs, TimesAndRatesOutOfRangeAreClampedAndLogged) {
+    constexpr int64_t kMax = jx::kMaxTimelineUs;
+    constexpr int64_t kHuge = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char *name;
+        std::function<void(PageState &)> damage;
+        std::function<bool(const PageState &)> repaired;
+    };
+    const auto slice = [](PageState &p) -> VideoSlice & { return p.videoTracks[0].items[0]; };
+    const auto cslice = [](const PageState &p) -> const VideoSlice & { return p.videoTracks[0].items[0]; };
+    const std::vector<Case> cases = {
+        {"zero speed", [&](PageState &p) { slice(p).mSpeed = 0.0; },
+         [&](const PageState &p) { return cslice(p).mSpeed == 1.0; }},
+        {"negative speed", [&](PageState &p) { slice(p).mSpeed = -2.0; },
+         [&](const PageState &p) { return cslice(p).mSpeed == 1.0; }},
+        {"NaN speed", [&](PageState &p) { slice(p).mSpeed = std::nan(""); },
+         [&](const PageState &p) { return cslice(p).mSpeed == 1.0; }},
+        {"tiny speed", [&](PageState &p) { slice(p).mSpeed = 1e-300; },
+         [&](const PageState &p) { return cslice(p).mSpeed == 0.001; }},
+        {"negative duration", [&](PageState &p) { slice(p).displayDurationUs = -5; },
+         [&](const PageState &p) { return cslice(p).displayDurationUs == 0; }},
+        {"INT64_MAX fade", [&](PageState &p) { slice(p).fadeInIntervalUs = kHuge; },
+         [&](const PageState &p) { return cslice(p).fadeInIntervalUs == kMax; }},
+        {"negative transition interval", [&](PageState &p) { slice(p).transition.intervalUs = -1; },
+         [&](const PageState &p) { return cslice(p).transition.intervalUs == 0; }},
+        {"far start", [&](PageState &p) { slice(p).startTimeUs = -kHuge; },
+         [&](const PageState &p) { return cslice(p).startTimeUs == -kMax; }},
+        {"music speed", [&](PageState &p) { p.audioTracks[0].items[0].speed = 0.0; },
+         [](const PageState &p) { return p.audioTracks[0].items[0].speed == 1.0; }},
+        {"music fade", [&](PageState &p) { p.audioTracks[0].items[0].fadeOutDurationUs = -kHuge; },
+         [](const PageState &p) { return p.audioTracks[0].items[0].fadeOutDurationUs == 0; }},
+        {"text ending before it starts", [&](PageState &p) { p.subtitleTracks[0].items[0].endTimeUs = -kHuge; },
+         [](const PageState &p) {
+             return p.subtitleTracks[0].items[0].endTimeUs == p.subtitleTracks[0].items[0].startTimeUs + 1;
+         }},
+        {"negative word interval",
+         [&](PageState &p) { p.subtitleTracks[0].items[0].subtitleAnimation.interval = -0.5; },
+         [](const PageState &p) { return p.subtitleTracks[0].items[0].subtitleAnimation.interval == 0.0; }},
+        {"infinite animator interval",
+         [&](PageState &p) {
+             slice(p).animatorParameters = AnimatorParameters{};
+             slice(p).animatorParameters->inItem.interval = INFINITY;
+         },
+         [&](const PageState &p) { return cslice(p).animatorParameters->inItem.interval == 0.0; }},
+        {"far keyframe",
+         [&](PageState &p) {
+             slice(p).keyframeContext.keyframeArray.resize(1);
+             slice(p).keyframeContext.keyframeArray[0].timeOffsetUs = kHuge;
+         },
+         [&](const PageState &p) { return cslice(p).keyframeContext.keyframeArray[0].timeOffsetUs == kMax; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageState page;
+        page.ensureDefaultTracks();
+        page.videoTracks[0].items.push_back(test::makeSlice("v", 0, 1'000'000));
+        page.audioTracks[0].items.push_back(test::makeMusic("m", 0, 1'000'000));
+        page.subtitleTracks[0].items.push_back(test::makeText("t", 0, 1'000'000));
+        EXPECT_EQ(jx::repairTimesAndRates(page), 0) << "a sound page is left alone";
+        c.damage(page);
+        LogCapture log;
+        EXPECT_EQ(jx::repairTimesAndRates(page), 1);
+        EXPECT_TRUE(c.repaired(page));
+        EXPECT_TRUE(log.contains("repairTimesAndRates: item", spdlog::level::warn));
+        EXPECT_EQ(jx::repairTimesAndRates(page), 0) << "the repair is done in one pass";
+    }
+}
+
 } // namespace jx

@@ -417,6 +417,23 @@ TEST_F(ProjectLifecycle, OpenFailuresLeaveNoProjectOpen) {
          },
          "No page found in project"},
         {"brief is an array", [&] { test::writeFile(root / "brief.json", "[1,2]"); }, "Failed to read brief.json"},
+        // Damage that once stopped the process instead of failing the open.
+        {"step number beyond a double", [&] { test::writeFile(step, R"({"mDurationMs": 1e400})"); },
+         "Failed to read latest step"},
+        {"folder in place of the step",
+         [&] {
+             fs::remove(step);
+             fs::create_directory(step);
+         },
+         "Failed to read latest step"},
+        {"folder in place of the meta",
+         [&] {
+             fs::remove(root / pageId / "meta.json");
+             fs::create_directory(root / pageId / "meta.json");
+         },
+         "Failed to read meta.json for page"},
+        {"brief number beyond a double", [&] { test::writeFile(root / "brief.json", R"({"durationMs": -1e999})"); },
+         "Failed to read brief.json"},
     };
     const fs::path pristine = tmp.path() / "pristine";
     fs::copy(root, pristine, fs::copy_options::recursive);
@@ -432,6 +449,73 @@ TEST_F(ProjectLifecycle, OpenFailuresLeaveNoProjectOpen) {
         EXPECT_TRUE(signals.events.empty()) << c.name;
         EXPECT_TRUE(log.contains(c.line, spdlog::level::err)) << c.name;
     }
+}
+
+TEST_F(ProjectLifecycle, StepNamesLeadingOutOfTheProjectFailTheOpen) {
+    ASSERT_TRUE(project.create(tmp.path(), "hostile", 1080, 1080));
+    const fs::path root = project.projectDir();
+    const fs::path metaPath = root / project.pageId() / "meta.json";
+    ASSERT_TRUE(project.close());
+    // A file outside the project that a hostile name would read and overwrite.
+    test::writeFile(tmp.path() / "victim.json", R"({"version": 1})");
+    const nlohmann::json meta = readJson(metaPath);
+    const nlohmann::json brief = readJson(root / "brief.json");
+
+    struct Case {
+        const char *member; // "steps" of the page meta or "briefSteps" of the brief
+        std::string name;
+        bool opens;
+    };
+    const std::string absolute = (tmp.path() / "victim.json").string();
+    const std::vector<Case> cases = {
+        {"steps", meta["steps"][0].get<std::string>(), true},
+        {"steps", "../../victim.json", false},
+        {"steps", "Steps/../../../victim.json", false},
+        {"steps", absolute, false},
+        {"steps", "C:/victim.json", false},
+        {"steps", "Steps\\1.json", false},
+        {"steps", "", false},
+        {"briefSteps", "../victim.json", false},
+        {"briefSteps", absolute, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " = " + c.name);
+        nlohmann::json m = meta;
+        nlohmann::json b = brief;
+        (std::string(c.member) == "steps" ? m : b)[c.member] = nlohmann::json::array({c.name});
+        ASSERT_TRUE(writeJsonToFile(metaPath, m));
+        ASSERT_TRUE(writeJsonToFile(root / "brief.json", b));
+        Project p;
+        LogCapture log;
+        EXPECT_EQ(p.open(root), c.opens);
+        if (!c.opens)
+            EXPECT_TRUE(log.contains("outside its folder; the project is not opened", spdlog::level::err));
+        p.closeDiscardingChanges();
+        EXPECT_EQ(test::readFile(tmp.path() / "victim.json"), R"({"version": 1})");
+    }
+}
+
+TEST_F(ProjectLifecycle, OpenRemovesTemporariesOfInterruptedSaves) {
+    ASSERT_TRUE(project.create(tmp.path(), "leftovers", 1080, 1080));
+    const fs::path root = project.projectDir();
+    const fs::path page = root / project.pageId();
+    ASSERT_TRUE(project.close());
+    const std::vector<fs::path> leftovers = {
+        root / "brief.json.tmp.9f3a.0.1c2d", page / "meta.json.tmp.1.2.3",
+        page / "Steps" / "1700000000000.json.tmp.abcdef0123456789.1a.ffffffff",
+        root / "BriefSteps" / "1.json.jxBackupLocal.tmp.5.6.7"};
+    // Names that only look alike, and a leftover in a media folder, stay.
+    const std::vector<fs::path> kept = {root / "notes.tmp.txt", page / "meta.json.tmp.x.2.3",
+                                        root / "Asset" / "clip.mp4.tmp.1.2.3"};
+    for (const fs::path &p : leftovers)
+        test::writeFile(p, "{");
+    for (const fs::path &p : kept)
+        test::writeFile(p, "{");
+    ASSERT_TRUE(project.open(root));
+    for (const fs::path &p : leftovers)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path &p : kept)
+        EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 TEST_F(ProjectLifecycle, CloseSavesAndSignals) {

@@ -39,6 +39,8 @@ TEST_F(ProjectMetaIndexTest, LoadCases) {
         {"no projects key", R"({"schemaVersion":1})", false, 0},
         {"projects not an array", R"({"projects":{}})", false, 0},
         {"not an object", R"([1,2])", false, 0},
+        {"number beyond a double keeps the list", R"({"projects":[{"id":"a","dir":"/p/a","size":1e400}]})", false,
+         1},
         {"skips incomplete and keeps duplicates",
          R"({"projects":[{"id":"a","dir":"/p/a"},{"id":"","dir":"/p/x"},{"dir":"/p/y"},{"id":"z"},
                           {"id":"a","dir":"/q/a"},7,{"id":5,"dir":"/p/n"}]})",
@@ -64,6 +66,19 @@ TEST_F(ProjectMetaIndexTest, CorruptFileIsMovedAsideAndListKept) {
     for (const auto &e : fs::directory_iterator(jx::dataRootDir()))
         if (e.path().filename().string().rfind("project_meta_info.json.corrupt.", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1);
+}
+
+TEST_F(ProjectMetaIndexTest, FolderInPlaceOfTheIndexFailsTheLoad) {
+    fs::create_directories(ProjectMetaIndex::indexFilePath() / "inner");
+    ProjectMetaIndex index;
+    index.upsert({"kept", "/k"});
+    EXPECT_FALSE(index.load());
+    EXPECT_EQ(index.entries().size(), 1u);
+    // The folder may have been moved aside like a corrupt file.
+    std::error_code ec;
+    fs::remove_all(ProjectMetaIndex::indexFilePath(), ec);
+    for (const auto &e : fs::directory_iterator(jx::dataRootDir(), ec))
+        if (e.path().filename().string().find(".corrupt.") != std::string::npos) fs::remove_all(e.path(), ec);
 }
 
 TEST_F(ProjectMetaIndexTest, LegacyFileMigratesOnlyWhenNoIndexExists) {

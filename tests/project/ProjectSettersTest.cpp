@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "project/Project.h"
+#include "project/TimeMath.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -68,7 +71,8 @@ TEST_F(Setters, FadesAndNotify) {
         int64_t stored;
         bool has;
     };
-    for (const Case &c : {Case{50000, 50000, false}, Case{50001, 50001, true}, Case{-10, 0, false}}) {
+    for (const Case &c : {Case{50000, 50000, false}, Case{50001, 50001, true}, Case{-10, 0, false},
+                          Case{std::numeric_limits<int64_t>::max(), kMaxTimelineUs, true}}) {
         EXPECT_TRUE(project.setMusicFade("m", c.in, c.in));
         EXPECT_EQ(music().fadeInDurationUs, c.stored);
         EXPECT_EQ(music().hasFadeIn, c.has);

@@ -211,8 +211,15 @@ TEST_F(Timing, MusicAndTextTimes) {
     project.setMusicItemTiming("m", 2 * kS, 500000, 20 * kS);
     EXPECT_EQ(page.audioTracks[0].items[0].sliceDurationUs, 20 * kS);
     EXPECT_EQ(page.mDurationMs, 22000);
-    project.setSubtitleTimeRange("t", 5 * kS, 4 * kS); // stored as given
-    EXPECT_EQ(page.subtitleTracks[0].items[0].endTimeUs, 4 * kS);
+    // Out-of-range times are refused and leave the item as it was.
+    for (const auto &[start, end] : std::vector<std::pair<int64_t, int64_t>>{
+             {5 * kS, 4 * kS}, {0, std::numeric_limits<int64_t>::max()}, {std::numeric_limits<int64_t>::min(), kS}}) {
+        project.setSubtitleTimeRange("t", start, end);
+        EXPECT_EQ(page.subtitleTracks[0].items[0].startTimeUs, 0);
+        EXPECT_EQ(page.subtitleTracks[0].items[0].endTimeUs, kS);
+    }
+    project.setMusicItemTiming("m", 0, -1, kS);
+    EXPECT_EQ(page.audioTracks[0].items[0].beginUs, 500000);
     const int before = signals;
     project.setSubtitleTimeRange("missing", 0, 1);
     EXPECT_EQ(signals, before);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "project/JsonFieldAccess.h"
 #include "project/MediaInfo.h"
 #include "project/SliceRecords.h"
@@ -56,6 +58,19 @@ TEST(SliceRecords, TransitionLoopLengthInSeconds) {
     }
     EXPECT_EQ(writeRecord(readRecord<jx::TransitionModel>(json{{"loopLength", 0.25}}))["loopLength"], 0.25);
     EXPECT_EQ(writeRecord(jx::TransitionModel{}), json::parse(R"({"type": 1000, "intervalUs": 0})"));
+}
+
+TEST(SliceRecords, LoopLengthSurvivesRepeatedSavesUnchanged) {
+    // Rounding must not drift a value (negative ones included) on each save.
+    for (const double seconds : {-0.0000015, -0.000001, -1.25, -3.0000004, 0.0000015, 12.345678}) {
+        SCOPED_TRACE(seconds);
+        const auto first = readRecord<jx::TransitionModel>(json{{"loopLength", seconds}});
+        auto current = first;
+        for (int save = 0; save < 5; ++save)
+            current = readRecord<jx::TransitionModel>(writeRecord(current));
+        EXPECT_EQ(current.loopLengthUs, first.loopLengthUs);
+        EXPECT_EQ(first.loopLengthUs, std::llround(seconds * 1e6));
+    }
 }
 
 TEST(SliceRecords, TransformWritesOnlyWhatDiffers) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +159,103 @@ TEST_F(EditorSessionAutosave, RecoveryFailures) {
     EXPECT_FALSE(session.discardSnapshot("missing"));
     EXPECT_TRUE(session.discardSnapshot("broken"));
     EXPECT_FALSE(fs::exists(sessionsFolderPath() / "broken.autosave.jxproj"));
+}
+
+// Makes a folder read-only for one test: a read-only bind mount when the test
+// runs as root (permissions do not stop root), else the write bits removed.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path &folder) : folder_(folder) {
+        if (::geteuid() == 0) {
+            const std::string quoted = "'" + folder_.string() + "'";
+            mounted_ = std::system(("mount --bind " + quoted + " " + quoted + " 2>/dev/null").c_str()) == 0;
+            active_ = mounted_ &&
+                      std::system(("mount -o remount,bind,ro " + quoted + " 2>/dev/null").c_str()) == 0;
+        } else {
+            for (const auto &e : fs::recursive_directory_iterator(folder_))
+                if (e.is_directory())
+                    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::remove);
+            fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
+            active_ = true;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            std::system(("umount '" + folder_.string() + "'").c_str());
+        } else if (active_) {
+            fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+            for (const auto &e : fs::recursive_directory_iterator(folder_))
+                if (e.is_directory())
+                    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    bool active() const { return active_; }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+    bool active_ = false;
+};
+
+TEST_F(EditorSessionAutosave, FailingSaveStillLeavesARecoverableSnapshot) {
+    // The snapshot exists for the save that fails: a read-only project
+    // folder must not keep the edits out of it.
+    QString uuid;
+    fs::path folder;
+    {
+        auto session = std::make_unique<EditorSession>(nullptr);
+        folder = openFresh(*session, {{0, 1'000'000}});
+        session->project().addVideoSlice(makeSlice("edited", 1'000'000, 2'000'000));
+        uuid = QFileInfo(session->projectDirPath()).fileName();
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.active())
+            GTEST_SKIP() << "the project folder cannot be made read-only here";
+        LogCapture capture;
+        session->onAutoSaveTick();
+        EXPECT_TRUE(capture.contains("auto-save: failed to save project", spdlog::level::err));
+        EXPECT_TRUE(capture.contains("autosave snapshot written:", spdlog::level::info));
+        EXPECT_TRUE(session->project().isModified());
+        session.reset(); // the process is killed: no save, no close
+    }
+    EditorSession next(nullptr);
+    ASSERT_TRUE(next.recoverSnapshot(uuid));
+    EXPECT_NE(next.findVideoSlice("edited"), nullptr);
+}
+
+TEST_F(EditorSessionAutosave, SnapshotWithABadStateIsRefusedAndKept) {
+    const fs::path folder = makeProjectFolder(dir.path(), {{0, 1'000'000}});
+    const std::vector<std::string> badStates = {"[]", "\"page\"", "0", "null", "[{\"videoTracks\": []}]"};
+    fs::create_directories(sessionsFolderPath());
+    for (size_t i = 0; i < badStates.size(); ++i) {
+        SCOPED_TRACE(badStates[i]);
+        const std::string uuid = "bad" + std::to_string(i);
+        const fs::path file = sessionsFolderPath() / (uuid + ".autosave.jxproj");
+        writeFile(file, R"({"originalPath":")" + folder.generic_string() + R"(","state":)" + badStates[i] + "}");
+        EditorSession session(nullptr);
+        LogCapture capture;
+        EXPECT_FALSE(session.recoverSnapshot(QString::fromStdString(uuid)));
+        EXPECT_TRUE(capture.contains("not an object", spdlog::level::warn));
+        EXPECT_TRUE(capture.contains("is not applied and kept for inspection", spdlog::level::warn));
+        EXPECT_TRUE(fs::exists(file));
+        // The project stays as its folder has it, with nothing to save over it.
+        ASSERT_TRUE(session.hasProject());
+        EXPECT_FALSE(session.project().isModified());
+        EXPECT_NE(session.findVideoSlice(session.project().page().videoTracks.front().items.front().uuid), nullptr);
+    }
+}
+
+TEST_F(EditorSessionAutosave, RenamedTitleReachesTheBriefWithTheNextTick) {
+    EditorSession session(nullptr);
+    const fs::path folder = openFresh(session, {{0, 1'000'000}});
+    ASSERT_FALSE(session.project().isModified());
+    session.setProjectTitle(QStringLiteral("  Holiday cut "));
+    EXPECT_TRUE(session.project().isModified());
+    session.onAutoSaveTick();
+    session.closeProject();
+
+    Project reopened;
+    ASSERT_TRUE(reopened.open(folder));
+    EXPECT_EQ(reopened.folder().brief().name, "Holiday cut");
 }
 
 } // namespace

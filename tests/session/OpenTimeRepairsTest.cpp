@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -103,6 +105,7 @@ TEST_F(RepairsTest, OutsideSourcesAreCopiedOnceAndRotationIsBackFilled) {
     add(0, sliceAt("r270", "/media/r270.mp4"));
     add(0, sliceAt("audioOnly", "/media/audio.m4a"));
     add(0, sliceAt("neg", "/media/neg.mp4"));
+    media[src] = {true, true, true, 0};
     media["/media/r270.mp4"] = {true, true, false, 270};
     media["/media/audio.m4a"] = {true, false, true, 90};
     media["/media/neg.mp4"] = {true, true, false, -90};
@@ -118,6 +121,46 @@ TEST_F(RepairsTest, OutsideSourcesAreCopiedOnceAndRotationIsBackFilled) {
     EXPECT_EQ(slice(0, 3).rotation, 0); // no video stream
     EXPECT_EQ(slice(0, 4).rotation, -1);
     EXPECT_FALSE(project.isModified());
+}
+
+TEST_F(RepairsTest, OnlyMediaFilesOutsideTheProjectAreCopied) {
+    // A shared project naming files of this machine as its media must not pull
+    // them in: only what the media reader opens is copied.
+    TempDir outside;
+    writeFile(outside / "passwd", "root:x:0:0:root:/root:/bin/bash\n");
+    writeFile(outside / "notes.txt", "secret notes\n");
+    writeFile(outside / "fake.mp4", "not really a video");
+    fs::create_directories(outside / "folder.mp4");
+    ASSERT_EQ(::symlink((outside / "passwd").c_str(), (outside / "link.mov").c_str()), 0);
+    const fs::path video = makeVideoFixture("outside-source.mp4");
+    const fs::path photo = makeImageFixture("outside-photo.png", 64, 48);
+    struct Case {
+        std::string path;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {(outside / "passwd").string(), false},    {(outside / "notes.txt").string(), false},
+        {(outside / "fake.mp4").string(), false},  {(outside / "folder.mp4").string(), false},
+        {(outside / "link.mov").string(), false},  {video.string(), true},
+        {photo.string(), true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        add(0, sliceAt("s" + std::to_string(i), cases[i].path));
+    LogCapture log;
+    OpenTimeRepairs(project, OpenRepairHooks{}).repairPlaceholdersAndRotation();
+    const std::string assets = projectAssetDir(project.projectDir()).string();
+    int copies = 0;
+    for (const auto &e : fs::directory_iterator(projectAssetDir(project.projectDir())))
+        copies += e.is_regular_file() ? 1 : 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const std::string now = slice(0, i).mediaInfo.imagePath;
+        EXPECT_EQ(now.rfind(assets, 0) == 0, cases[i].copied);
+        if (!cases[i].copied)
+            EXPECT_EQ(now, cases[i].path);
+    }
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(log.count("source is not a media file, reported missing and not copied"), 4); // the folder is not a file
 }
 
 TEST_F(RepairsTest, ProbedFactsAreFilledOncePerSource) {

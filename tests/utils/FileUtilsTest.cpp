@@ -1,5 +1,6 @@
 // Delete-with-retry, avatar checks and writes, modification times, SHA-256.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -132,18 +133,24 @@ TEST(WriteAvatarAtomically, ReplacesTheTargetOrLeavesNothing) {
     writeFile(dir / "avatar.png", "old");
     EXPECT_TRUE(jx::writeAvatarAtomically(dir / "avatar.png", std::string("new\0bytes", 9)));
     EXPECT_EQ(readFile(dir / "avatar.png"), std::string("new\0bytes", 9));
-    EXPECT_FALSE(fs::exists(dir / "avatar.png.tmp"));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto &e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"avatar.png"});
 
     jx::test::LogCapture log;
     EXPECT_FALSE(jx::writeAvatarAtomically(dir / "missing/avatar.png", "x"));
-    EXPECT_TRUE(log.contains("jx::writeAvatarAtomically: cannot open tmp"));
+    EXPECT_TRUE(log.contains("jx::writeAvatarAtomically: failed to open tmp"));
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
     // A folder in the way of the rename: the temporary file is removed again.
     fs::create_directories(dir / "dirtarget/inner");
     EXPECT_FALSE(jx::writeAvatarAtomically(dir / "dirtarget", "x"));
-    EXPECT_TRUE(log.contains("jx::writeAvatarAtomically: rename failed: "));
-    EXPECT_FALSE(fs::exists(dir / "dirtarget.tmp"));
+    EXPECT_TRUE(log.contains("jx::writeAvatarAtomically: rename '"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"avatar.png", "dirtarget"}));
 }
 
 TEST(FileModifiedTimeMs, ReadsMillisecondsAndWarnsOnFailure) {

@@ -392,6 +392,34 @@ TEST(ZipCrypto, EntryInflatingBeyondItsDeclaredSizeIsDamage) {
     EXPECT_FALSE(fs::exists(dir / "t"));
 }
 
+TEST(ZipCrypto, BombsAreStoppedByTheirRatio) {
+    // 20 MiB of zeros deflate to about 20 KiB. Declared honestly the entry is
+    // refused before anything is written; declared as 9 MiB (a ratio that
+    // passes) it is stopped while inflating, once its actual ratio shows.
+    TempDir dir;
+    writeFile(dir / "zeros.bin", std::string(20u << 20, '\0') + randomBytes(60000, 3));
+    ASSERT_EQ(jx::createZipFromManifest({{dir / "zeros.bin", "zeros.bin"}}, dir / "bomb.zip", "", {}, nullptr), 0);
+    std::string lying = readFile(dir / "bomb.zip");
+    patchUncompressedSize(lying, 9u << 20);
+    writeFile(dir / "lying.zip", lying);
+    struct Case {
+        const char *archive;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"bomb.zip", "claims to expand more than 200:1"},
+        {"lying.zip", "'zeros.bin' expands more than 200:1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive);
+        jx::test::LogCapture log;
+        EXPECT_EQ(jx::extractAllTo(dir / c.archive, dir / "t", "", {}, nullptr), jx::kZipExtractDamaged);
+        EXPECT_TRUE(log.contains(c.line, spdlog::level::err));
+        EXPECT_FALSE(fs::exists(dir / "t"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+    }
+}
+
 TEST(ZipCrypto, MissingSourceFailsTheWriteAndKeepsTheOldArchive) {
     TempDir dir;
     writeFile(dir / "a", "a");

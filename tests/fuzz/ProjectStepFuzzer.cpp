@@ -1,0 +1,15 @@
+// libFuzzer target: a project's step file through open, repairs, layers and save.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/FuzzEntries.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    jx::fuzz::silenceLogs();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    return jx::fuzz::runProjectStepInput(data, size);
+}
