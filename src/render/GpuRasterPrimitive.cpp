@@ -417,6 +417,12 @@ void GpuRasterPrimitive::setCutoutStroke(int type, float size, float distance, f
     impl_->cutoutStroke = CutoutStrokeState{type, size, distance, {red, green, blue, alpha}};
 }
 
+void GpuRasterPrimitive::warnFxV2UnknownKindOnce(int kind) {
+    if (impl_->warnedFxV2Kinds.insert(kind).second) {
+        SPDLOG_WARN("fx_v2: unrecognised effect kind, passthrough (kind={})", kind);
+    }
+}
+
 void GpuRasterPrimitive::setAlphaFrame(const VideoFrameYuv420 *frame) {
     impl_->nextAlphaFrame = frame;
 }

@@ -87,6 +87,9 @@ public:
     // and modification time; 0 when it cannot be loaded.
     uint32_t resolveOverlayImageTexture(const std::string &path);
 
+    // Logs an unrecognised effect kind once per kind for this primitive (until shutdown).
+    void warnFxV2UnknownKindOnce(int kind);
+
     struct Impl;
 
 private:
