@@ -232,8 +232,9 @@ std::string maskShapesDirFor(const std::string &shaderDir) {
 // --- Impl ---------------------------------------------------------------------
 
 GpuRasterPrimitive::Impl::~Impl() {
-    // Whatever shutdown left (it normally leaves nothing): programs and caches.
-    releaseTextureCaches();
+    // The owner's shutdown normally left nothing; a programs-only state (a
+    // failed build) still releases its programs.
+    releaseAll();
     for (GLuint *slot : programSlots()) storeProgram(*slot, 0);
 }
 
@@ -312,10 +313,18 @@ int GpuRasterPrimitive::init(const std::string &shaderDir, const std::filesystem
         shutdown();
         impl_ = std::make_unique<Impl>();
     }
-    Impl &d = *impl_;
+    return impl_->build(shaderDir, cacheDir);
+}
+
+void GpuRasterPrimitive::shutdown() {
+    if (impl_) impl_->releaseAll();
+}
+
+int GpuRasterPrimitive::Impl::build(const std::string &shaderDir, const std::filesystem::path &cacheDir) {
+    Impl &d = *this;
     const std::filesystem::path dir(shaderDir);
 
-    Impl::storeProgram(d.yuvShader, loadOrBuildProgram(dir / "yuv420p.vs", dir / "yuv420p.fs", cacheDir));
+    storeProgram(d.yuvShader, loadOrBuildProgram(dir / "yuv420p.vs", dir / "yuv420p.fs", cacheDir));
     if (d.yuvShader == 0) {
         SPDLOG_ERROR("GpuRasterPrimitive: yuv shader compile failed (dir={})", shaderDir);
         return -1;
@@ -335,8 +344,8 @@ int GpuRasterPrimitive::init(const std::string &shaderDir, const std::filesystem
         for (std::size_t k = i; k < end; ++k) {
             const ProgramSpec &spec = specs[k];
             GLuint &slot = d.*spec.slot;
-            Impl::storeProgram(slot, loadOrBuildProgram(dir / spec.vertex, dir / spec.fragment,
-                                                        spec.cached ? cacheDir : std::filesystem::path()));
+            storeProgram(slot, loadOrBuildProgram(dir / spec.vertex, dir / spec.fragment,
+                                                  spec.cached ? cacheDir : std::filesystem::path()));
             built.push_back(slot != 0);
         }
         for (std::size_t k = i; k < end; ++k) bindSamplers(d.*specs[k].slot, specs[k].samplers);
@@ -355,25 +364,23 @@ int GpuRasterPrimitive::init(const std::string &shaderDir, const std::filesystem
     return 0;
 }
 
-void GpuRasterPrimitive::shutdown() {
-    if (!impl_) return;
-    Impl &d = *impl_;
+void GpuRasterPrimitive::Impl::releaseAll() {
     // Texture accessors work without init, so caches filled after a shutdown
     // are released here too even when nothing else was created.
-    d.releaseTextureCaches();
-    if (!d.initialized && d.quadVao == 0) return;
+    releaseTextureCaches();
+    if (!initialized && quadVao == 0) return;
 
-    if (d.quadVao) glDeleteVertexArrays(1, &d.quadVao);
-    if (d.quadVbo) glDeleteBuffers(1, &d.quadVbo);
-    if (d.quadEbo) glDeleteBuffers(1, &d.quadEbo);
-    d.releaseFrameTextures();
-    d.releaseSingleTextures();
-    for (ScratchTargets *set : d.scratchSets()) set->release();
-    for (TransitionPlaneSet &set : d.transitionPlanes) set.release();
-    for (GLuint *slot : d.programSlots()) Impl::storeProgram(*slot, 0);
-    d.quadVao = d.quadVbo = d.quadEbo = 0;
-    d.warnedFxV2Kinds.clear();
-    d.initialized = false;
+    if (quadVao) glDeleteVertexArrays(1, &quadVao);
+    if (quadVbo) glDeleteBuffers(1, &quadVbo);
+    if (quadEbo) glDeleteBuffers(1, &quadEbo);
+    releaseFrameTextures();
+    releaseSingleTextures();
+    for (ScratchTargets *set : scratchSets()) set->release();
+    for (TransitionPlaneSet &set : transitionPlanes) set.release();
+    for (GLuint *slot : programSlots()) storeProgram(*slot, 0);
+    quadVao = quadVbo = quadEbo = 0;
+    warnedFxV2Kinds.clear();
+    initialized = false;
 }
 
 // --- staged state ----------------------------------------------------------------

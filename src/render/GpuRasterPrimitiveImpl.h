@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +80,12 @@ struct GpuRasterPrimitive::Impl {
     ~Impl();
     Impl(const Impl &) = delete;
     Impl &operator=(const Impl &) = delete;
+
+    // Builds the program set and the quad (the body of init); -1 without the
+    // YUV program.
+    int build(const std::string &shaderDir, const std::filesystem::path &cacheDir);
+    // Releases every GL object (the body of shutdown).
+    void releaseAll();
 
     // --- programs (0 = not loaded); each slot owns its program -------------
     GLuint yuvShader = 0, nv12Shader = 0, rgbaShader = 0;
