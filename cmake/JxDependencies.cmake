@@ -6,6 +6,10 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
+# GL entry points of the raster primitives, resolved on whatever context is current.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+# Offline GLSL validation in the shader contract test (glslang-tools); optional.
+find_program(JX_GLSLANG_VALIDATOR glslangValidator)
 find_package(SDL2 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)

@@ -20,6 +20,8 @@ PACKAGES=(
   # libraries
   libcurl4-openssl-dev libminizip-dev zlib1g-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libxxhash-dev
   libssl-dev libopencv-dnn-dev libx11-dev
+  # OpenGL function loader and the shader validator of the shader contract test
+  libepoxy-dev glslang-tools
   # tests and benchmarks; clang and its sanitizer runtimes build the fuzz targets
   libgtest-dev libgmock-dev libbenchmark-dev zip unzip clang libclang-rt-14-dev
   # headless display, OpenGL and fonts

@@ -1,0 +1,37 @@
+#version 330 core
+// One-clip overlay transition: a flash through black, white, a light or a blink.
+in vec2 v_uv;
+uniform sampler2D tex_aY;
+uniform sampler2D tex_aU;
+uniform sampler2D tex_aV;
+uniform float u_progress;
+uniform int u_aFlipX;
+uniform int u_aFlipY;
+out vec4 fragColor;
+
+// Video-range BT.709 to RGB.
+vec3 yuvToRgb(float y, float u, float v) {
+    float l = (y - 16.0 / 255.0) * (255.0 / 219.0);
+    float cb = (u - 128.0 / 255.0) * (255.0 / 224.0);
+    float cr = (v - 128.0 / 255.0) * (255.0 / 224.0);
+    return clamp(vec3(l + 1.5748 * cr, l - 0.1873 * cb - 0.4681 * cr, l + 1.8556 * cb), 0.0, 1.0);
+}
+
+vec2 flipped(vec2 p, int fx, int fy) { return vec2(fx != 0 ? 1.0 - p.x : p.x, fy != 0 ? 1.0 - p.y : p.y); }
+float inside01(vec2 p) { vec2 s = step(vec2(0.0), p) * step(p, vec2(1.0)); return s.x * s.y; }
+// Clip A and clip B at a position 0..1 with y down; opaque inside, clear outside.
+vec4 clipA(vec2 p) {
+    vec2 q = flipped(p, u_aFlipX, u_aFlipY);
+    return vec4(yuvToRgb(texture(tex_aY, q).r, texture(tex_aU, q).r, texture(tex_aV, q).r), 1.0) * inside01(p);
+}
+uniform int u_variant;
+
+void main() {
+    float t = clamp(u_progress, 0.0, 1.0);
+    float k = 1.0 - abs(2.0 * t - 1.0);
+    vec4 a = clipA(v_uv);
+    if (u_variant == 0) fragColor = a * (1.0 - k);
+    else if (u_variant == 1) fragColor = mix(a, vec4(1.0), k);
+    else if (u_variant == 2) fragColor = vec4(min(a.rgb + k * 0.8, vec3(1.0)), 1.0);
+    else fragColor = a * step(0.5, fract(t * 4.0));
+}
