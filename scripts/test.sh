@@ -9,4 +9,16 @@ cd "$build"
 # Only read by sanitizer builds (JX_CMAKE_ARGS=-DJX_SANITIZE=address or =thread).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$here/tests/tsan.supp}"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+# The fuzz targets run for a bounded time first (JX_FUZZ_SECONDS per target,
+# 0 skips them), so the test runner's summary stays the last thing printed.
+fuzz_status=0
+if [ "${JX_FUZZ_SECONDS:-60}" != 0 ]; then
+  bash "$here/scripts/fuzz.sh" "${JX_FUZZ_SECONDS:-60}" || fuzz_status=$?
+fi
+ctest_status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@" || ctest_status=$?
+if [ "$fuzz_status" != 0 ]; then
+  echo "test: the fuzz run failed (see above)" >&2
+  exit "$fuzz_status"
+fi
+exit "$ctest_status"
