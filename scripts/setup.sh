@@ -20,6 +20,8 @@ PACKAGES=(
   # libraries
   libcurl4-openssl-dev libminizip-dev zlib1g-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libxxhash-dev
   libssl-dev libopencv-dnn-dev libx11-dev
+  # audio engine: time stretch and classical noise suppression
+  librubberband-dev libspeexdsp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zip unzip
   # headless display, OpenGL and fonts
