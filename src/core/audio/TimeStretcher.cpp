@@ -40,6 +40,7 @@ int16_t floatToS16(float v) {
 
 } // namespace
 
+TimeStretcher::TimeStretcher() = default;
 TimeStretcher::~TimeStretcher() = default;
 TimeStretcher::TimeStretcher(TimeStretcher &&) noexcept = default;
 TimeStretcher &TimeStretcher::operator=(TimeStretcher &&) noexcept = default;
@@ -47,6 +48,10 @@ TimeStretcher &TimeStretcher::operator=(TimeStretcher &&) noexcept = default;
 void TimeStretcher::create() { state_ = std::make_unique<State>(); }
 
 void TimeStretcher::destroy() { state_.reset(); }
+
+int32_t TimeStretcher::configuredChannels() const { return state_ ? state_->channels : 0; }
+
+int32_t TimeStretcher::configuredSampleRate() const { return state_ ? state_->sampleRate : 0; }
 
 std::vector<std::vector<float>> deinterleaveS16ToFloat(const AudioPcmS16 &pcm, int32_t channels, int32_t frames) {
     std::vector<std::vector<float>> out(size_t(std::max(channels, 0)), std::vector<float>(size_t(std::max(frames, 0)), 0.0f));

@@ -16,7 +16,7 @@ namespace jx {
 
 class TimeStretcher {
 public:
-    TimeStretcher() = default;
+    TimeStretcher();
     ~TimeStretcher();
     TimeStretcher(TimeStretcher &&) noexcept;
     TimeStretcher &operator=(TimeStretcher &&) noexcept;
@@ -28,6 +28,9 @@ public:
     // Frees the library instance and the state; nothing when there is none.
     void destroy();
     bool created() const { return state_ != nullptr; }
+    // The format the library instance is configured for; 0 until the first fed block.
+    int32_t configuredChannels() const;
+    int32_t configuredSampleRate() const;
 
     // Replaces pcm by its stretch to n frames. A block without channels or
     // frames, an n of 0 or less, or a block that already has n frames is left
