@@ -20,10 +20,13 @@ struct TimeStretcher::State {
 
 namespace {
 
-// Real-time streaming, the finer (R3) engine, all work on the calling thread.
+// Real-time streaming with all work on the calling thread. The faster (R2)
+// engine: the finer one costs about three times as much per block, well
+// beyond what a mix pass can spend on one clip. Smooth transients skip the
+// phase resets at onsets, which keeps the cost steady from block to block.
 constexpr RubberBand::RubberBandStretcher::Options kOptions =
-    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner |
-    RubberBand::RubberBandStretcher::OptionThreadingNever;
+    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFaster |
+    RubberBand::RubberBandStretcher::OptionThreadingNever | RubberBand::RubberBandStretcher::OptionTransientsSmooth;
 
 void configure(TimeStretcher::State &state, int32_t channels, int32_t sampleRate) {
     state.stretcher = std::make_unique<RubberBand::RubberBandStretcher>(size_t(sampleRate), size_t(channels), kOptions);
