@@ -47,22 +47,24 @@ void BM_TimeStretcher(benchmark::State &state) {
     const int32_t sourceFrames = int32_t(kBlock * speed + 0.5);
     jx::TimeStretcher stretcher;
     std::vector<double> left;
-    int64_t position = 0;
+    // The whole input up front, so the loop measures the stretch alone.
+    const int64_t maxBlocks = 600;
+    const auto input = jx::test::makeTone(440.0, 0.5, sourceFrames * maxBlocks, kRate, 2);
     const double cpuStart = cpuSeconds(RUSAGE_SELF);
     int64_t blocks = 0;
     for (auto _ : state) {
         jx::AudioPcmS16 pcm;
         pcm.sampleRate = kRate;
         pcm.channels = 2;
-        state.PauseTiming();
-        pcm.samples = jx::test::makeTone(440.0, 0.5, sourceFrames, kRate, 2, position);
-        state.ResumeTiming();
-        position += sourceFrames;
+        const auto first = input.begin() + std::ptrdiff_t((blocks % maxBlocks) * sourceFrames * 2);
+        pcm.samples.assign(first, first + sourceFrames * 2);
         jx::TimeStretcher::process(pcm, kBlock, stretcher);
         ++blocks;
         if (left.size() < size_t(6 * kRate)) {
+            state.PauseTiming();
             const auto l = jx::test::channelOf(pcm.samples, 2);
             left.insert(left.end(), l.begin(), l.end());
+            state.ResumeTiming();
         }
     }
     const double cpuMs = 1000.0 * (cpuSeconds(RUSAGE_SELF) - cpuStart) / double(blocks);
