@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core/audio/voicefx/VoiceFxProcessor.h"
 #include "core/audio/voicefx/VoiceFxProcessorCache.h"
@@ -166,6 +168,37 @@ TEST(VoiceFxProcessorCache, PrewarmOrder) {
     EXPECT_EQ(keys(VoiceFxProcessorCache::prewarm(spans, 5'000'000, 8)), "ACBED");
     EXPECT_EQ(VoiceFxProcessorCache::prewarm(spans, 5'000'000, 3)[0].effectId, 1);  // the first A in sorted order
     EXPECT_TRUE(VoiceFxProcessorCache::prewarm(spans, 5'000'000, 0).empty());
+}
+
+} // namespace
+} // namespace jx
+
+namespace jx {
+namespace {
+
+TEST(VoiceFxProcessorCache, InstallsAndClearsWhileTheAudioThreadProcesses) {
+    // The session installs and clears on its thread while the mixer finds and
+    // processes on the audio thread; a processor replaced or evicted meanwhile
+    // stays alive for the block that holds it.
+    VoiceFxProcessorCache cache;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<int16_t> block(2 * 256, 1000);
+        int64_t sourceUs = 0;
+        while (!stop.load(std::memory_order_acquire)) {
+            for (int k = 0; k < 10; ++k) {
+                if (auto p = cache.find("clip" + std::to_string(k), 1 + k % 2, sourceUs)) p->process(block.data(), 256, 48000, 2);
+            }
+            sourceUs += 5'333;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        for (int k = 0; k < 10; ++k) cache.install("clip" + std::to_string(k), 1 + (k + round) % 2, kUnityGain, 48000, 2);
+        if (round % 50 == 49) cache.clear();
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    EXPECT_LE(cache.size(), VoiceFxProcessorCache::kCapacity);
 }
 
 } // namespace
