@@ -29,7 +29,9 @@ int16_t roundToS16(double v) {
 bool VoiceFxProcessor::hasPitchShift(const std::vector<float> &params) {
     size_t pos = 1;
     while (pos + 1 < params.size()) {
-        if (int32_t(params[pos]) == int32_t(VoiceFxNodeType::PitchShift)) return true;
+        // The kind is the value's integer part (a NaN never matches).
+        const float kind = params[pos];
+        if (kind >= float(VoiceFxNodeType::PitchShift) && kind < float(VoiceFxNodeType::PitchShift) + 1.0f) return true;
         const float n = params[pos + 1];
         const size_t pairs = (std::isnan(n) || n <= 0.0f) ? 0 : size_t(std::min(n, float(params.size())));
         pos += 2 + 2 * pairs;
