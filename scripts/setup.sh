@@ -24,6 +24,8 @@ PACKAGES=(
   libepoxy-dev glslang-tools
   # tests and benchmarks; clang and its sanitizer runtimes build the fuzz targets
   libgtest-dev libgmock-dev libbenchmark-dev zip unzip clang libclang-rt-14-dev
+  # audio engine: time stretch and classical noise suppression
+  librubberband-dev libspeexdsp-dev
   # headless display, OpenGL and fonts
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 libegl-mesa0 libgl-dev libegl-dev mesa-utils
   fontconfig fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-inter fonts-bebas-neue

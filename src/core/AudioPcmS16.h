@@ -15,6 +15,12 @@ struct AudioPcmS16 {
 
     // Sample frames in the block (samples per channel).
     int64_t frameCount() const { return channels > 0 ? int64_t(samples.size()) / channels : 0; }
+
+    // Changes the block to `frames` frames by picking the nearest source frame
+    // (the pitch follows the length). Rate, channels and ptsUs stay; a block
+    // without channels or frames, or a count of 0 or less or equal to the
+    // current one, is left as it is.
+    void resampleNearest(int32_t frames);
 };
 
 // The kind of the layer an audio read belongs to; values match the layer kinds
