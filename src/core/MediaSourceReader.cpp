@@ -92,6 +92,9 @@ void MediaSourceReader::Impl::reset() {
     stillImage = false;
     keyframesUs.clear();
     keyframesIndexCount = -1;
+    keyIndexShift = 0;
+    presentationKeysUs.clear();
+    presentationKeysValid = false;
     firstKeyPts = AV_NOPTS_VALUE;
     demuxUser = DemuxUser::None;
     if (audioCtx) avcodec_free_context(&audioCtx);
@@ -149,6 +152,11 @@ void MediaSourceReader::Impl::rewindToHead() {
 }
 
 void MediaSourceReader::Impl::claimDemuxer(DemuxUser who) {
+    // None: a probe moved the demuxer; neither half can continue.
+    if (who == DemuxUser::None) {
+        resetVideoWalk();
+        resetAudioPosition();
+    }
     if (demuxUser == who) return;
     if (demuxUser == DemuxUser::Video) resetVideoWalk();
     if (demuxUser == DemuxUser::Audio) resetAudioPosition();
@@ -202,8 +210,11 @@ int MediaSourceReader::Impl::open(const std::string &p) {
                  videoStream, audioStream, format->nb_streams, format->duration);
     if (videoStream >= 0 && format->iformat && format->iformat->name) {
         const std::string name = format->iformat->name;
-        // The single-file image demuxers ("png_pipe", "jpeg_pipe", ...) carry one picture.
-        stillImage = name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0;
+        // The single-file image demuxers ("png_pipe", "jpeg_pipe", ...) carry
+        // one picture, and so does "image2" on one file (not a numbered sequence).
+        const int64_t frames = format->streams[videoStream]->duration;
+        stillImage = (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0) ||
+                     (name == "image2" && (frames == AV_NOPTS_VALUE || frames <= 1));
     }
 
     if (format->duration >= 1) info.durationUs = format->duration;
@@ -649,18 +660,20 @@ const std::vector<int64_t> &MediaSourceReader::Impl::seekKeyframesUs() {
     // Some containers index decode times (B-frames put the first keyframe at a
     // negative decode time); the demuxer seeks on that axis shifted by the
     // first keyframe's presentation delay, so shift the index the same way.
-    int64_t shift = 0;
+    keyIndexShift = 0;
+    presentationKeysUs.clear();
+    presentationKeysValid = false;
     for (int i = 0; i < n; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (e && (e->flags & AVINDEX_KEYFRAME)) {
-            if (firstKeyPts != AV_NOPTS_VALUE) shift = firstKeyPts - e->timestamp;
+            if (firstKeyPts != AV_NOPTS_VALUE) keyIndexShift = firstKeyPts - e->timestamp;
             break;
         }
     }
     for (int i = 0; i < n; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (!e || !(e->flags & AVINDEX_KEYFRAME)) continue;
-        const int64_t us = toUs(e->timestamp + shift, st->time_base);
+        const int64_t us = toUs(e->timestamp + keyIndexShift, st->time_base);
         if (us >= 0) keyframesUs.push_back(us);
     }
     std::sort(keyframesUs.begin(), keyframesUs.end());
@@ -1077,11 +1090,44 @@ MediaSourceReader::Impl::readVideoFramesAt(const std::vector<ThumbnailRequest> &
     return responses;
 }
 
+// Presentation times of the keyframes. Where the index holds decode times the
+// presentation delay of each keyframe is its own (it varies with a variable
+// frame rate), so each keyframe packet is read once to learn it; the list is
+// kept until the index changes.
+std::vector<int64_t> MediaSourceReader::Impl::presentationKeyframesUs() {
+    const std::vector<int64_t> &seekKeys = seekKeyframesUs();
+    if (keyIndexShift == 0) return seekKeys;
+    if (presentationKeysValid) return presentationKeysUs;
+    AVStream *st = format->streams[videoStream];
+    claimDemuxer(DemuxUser::None);
+    const int n = avformat_index_get_entries_count(st);
+    for (int i = 0; i < n; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, i);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME)) continue;
+        int64_t pts = e->timestamp + keyIndexShift;
+        if (av_seek_frame(format, videoStream, pts, AVSEEK_FLAG_BACKWARD) >= 0) {
+            while (av_read_frame(format, packet) >= 0) {
+                const bool mine = packet->stream_index == videoStream;
+                if (mine && packet->pts != AV_NOPTS_VALUE) pts = packet->pts;
+                av_packet_unref(packet);
+                if (mine) break;
+            }
+        }
+        const int64_t us = toUs(pts, st->time_base);
+        if (us >= 0) presentationKeysUs.push_back(us);
+    }
+    std::sort(presentationKeysUs.begin(), presentationKeysUs.end());
+    presentationKeysUs.erase(std::unique(presentationKeysUs.begin(), presentationKeysUs.end()),
+                             presentationKeysUs.end());
+    presentationKeysValid = true;
+    return presentationKeysUs;
+}
+
 std::vector<int64_t> MediaSourceReader::Impl::keyframeTimestamps() {
     if (!isOpen || videoStream < 0) return {};
     AVStream *st = format->streams[videoStream];
     if (st->time_base.num <= 0 || st->time_base.den <= 0) return {};
-    const std::vector<int64_t> out = seekKeyframesUs();
+    const std::vector<int64_t> out = presentationKeyframesUs();
     if (keyframesIndexCount == 0) {
         SPDLOG_DEBUG("MediaSourceReader::getVideoKeyframeTimestampsUs: empty index for '{}' (caller should fall back "
                      "to dense)",

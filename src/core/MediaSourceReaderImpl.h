@@ -65,6 +65,7 @@ struct MediaSourceReader::Impl {
     int64_t videoPacketTimeUs(const AVPacket *pkt) const;
     std::vector<int64_t> keyframeTimestamps();
     const std::vector<int64_t> &seekKeyframesUs();
+    std::vector<int64_t> presentationKeyframesUs();
     int64_t keyframeAtOrBeforeUs(int64_t us);
     int64_t acceptFromUs(int64_t wantUs);
     bool heldAnswers(int64_t wantUs, int64_t acceptUs, int32_t targetW, int32_t targetH);
@@ -127,6 +128,9 @@ struct MediaSourceReader::Impl {
     std::vector<int64_t> keyframesUs;
     int keyframesIndexCount = -1;
     int64_t firstKeyPts = AV_NOPTS_VALUE;  // presentation time of the first keyframe packet (stream units)
+    int64_t keyIndexShift = 0;             // index time to seek time (stream units)
+    std::vector<int64_t> presentationKeysUs;
+    bool presentationKeysValid = false;
 
     DemuxUser demuxUser = DemuxUser::None;
 
