@@ -319,25 +319,34 @@ int MediaSourceReader::Impl::openVideoDecoder() {
     return 0;
 }
 
-int MediaSourceReader::Impl::openAudioDecoder() {
+// A newly opened decoder of the audio stream; null with *rc set on failure.
+AVCodecContext *MediaSourceReader::Impl::newAudioDecoder(int *rc) {
     AVStream *st = format->streams[audioStream];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
         SPDLOG_ERROR("MediaSourceReader: no decoder for audio codec_id={}", int(st->codecpar->codec_id));
-        return AVERROR_DECODER_NOT_FOUND;
+        *rc = AVERROR_DECODER_NOT_FOUND;
+        return nullptr;
     }
-    audioCtx = avcodec_alloc_context3(codec);
-    if (!audioCtx) return AVERROR(ENOMEM);
-    int rc = avcodec_parameters_to_context(audioCtx, st->codecpar);
-    if (rc >= 0) {
-        audioCtx->pkt_timebase = st->time_base;
-        rc = avcodec_open2(audioCtx, codec, nullptr);
-        if (rc < 0) SPDLOG_ERROR("MediaSourceReader: avcodec_open2(audio) failed: {}", avErrorText(rc));
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) {
+        *rc = AVERROR(ENOMEM);
+        return nullptr;
     }
-    if (rc < 0) {
-        avcodec_free_context(&audioCtx);
-        return rc;
+    *rc = avcodec_parameters_to_context(ctx, st->codecpar);
+    if (*rc >= 0) {
+        ctx->pkt_timebase = st->time_base;
+        *rc = avcodec_open2(ctx, codec, nullptr);
+        if (*rc < 0) SPDLOG_ERROR("MediaSourceReader: avcodec_open2(audio) failed: {}", avErrorText(*rc));
     }
+    if (*rc < 0) avcodec_free_context(&ctx);
+    return ctx;
+}
+
+int MediaSourceReader::Impl::openAudioDecoder() {
+    int rc = 0;
+    audioCtx = newAudioDecoder(&rc);
+    if (!audioCtx) return rc;
     info.sampleRate = audioCtx->sample_rate;
     info.channels = audioCtx->ch_layout.nb_channels;
     info.hasAudio = true;

@@ -109,12 +109,20 @@ int MediaSourceReader::Impl::ensureSwrContext(const AVFrame *f) {
 
 void MediaSourceReader::Impl::seekAudio(int64_t timeUs) {
     claimDemuxer(DemuxUser::Audio);
-    // Decoder and resampler start over: nothing decoded before belongs after the seek.
+    // Decoder and resampler start over: nothing decoded before belongs after
+    // the seek. A flushed decoder still carries state of its own (window
+    // shapes, noise generators) into its first frame, so a new one is opened:
+    // the samples then do not depend on what was decoded before.
     resetAudioPosition();
+    int rc = 0;
+    if (AVCodecContext *fresh = newAudioDecoder(&rc)) {
+        avcodec_free_context(&audioCtx);
+        audioCtx = fresh;
+    }
     const AVStream *st = format->streams[audioStream];
     const int64_t fromUs = std::max<int64_t>(timeUs - kAudioPrerollUs, 0);
     const int64_t ts = av_rescale_q(fromUs, AVRational{1, 1000000}, st->time_base);
-    const int rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
+    rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
         SPDLOG_WARN("MediaSourceReader: audio seek failed: {} (continuing)", rc);
         rewindToHead();

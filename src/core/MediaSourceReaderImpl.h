@@ -43,6 +43,7 @@ struct MediaSourceReader::Impl {
     int open(const std::string &path);
     int openVideoDecoder();
     int openAudioDecoder();
+    AVCodecContext *newAudioDecoder(int *rc);
     int64_t probeUnknownDurationUs();
     void probeKeyframeInterval();
     SeekStrategy automaticStrategy() const;

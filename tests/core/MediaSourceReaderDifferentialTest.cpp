@@ -317,8 +317,8 @@ protected:
 TEST_F(ReaderDifferentialTest, EveryCallAnswersAsAFreshReader) {
     // Seeds that once found a fault stay as fixed cases; a few more run each
     // time (JX_READER_DIFF_SEEDS raises how many, for a longer local run).
-    const uint32_t fixedSeeds[] = {3, 11, 26, 41};
-    int extra = 2;
+    const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039};
+    int extra = 1;
     if (const char *env = std::getenv("JX_READER_DIFF_SEEDS")) extra = std::max(0, std::atoi(env));
     for (const Media &m : differentialMedia()) {
         ASSERT_FALSE(m.path.empty()) << m.name << ": fixture could not be made";
