@@ -111,6 +111,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// FFmpeg's text for a result code, with the code: "No such file or directory (-2)".
+std::string avErrorText(int rc);
+
 // Milliseconds since 1970 UTC of the file's "creation_time" tag, 0 when none.
 int64_t probeMediaCreationTimeMs(const std::string &path);
 // Parses a "creation_time" value; 0 when it does not parse.

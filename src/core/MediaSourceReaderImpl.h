@@ -20,9 +20,6 @@ extern "C" {
 
 namespace jx {
 
-// FFmpeg's text for an error code, with the code: "No such file or directory (-2)".
-std::string avErrorText(int rc);
-
 struct MediaSourceReader::Impl {
     // Which half last moved the demuxer: the other half cannot continue from
     // where it stopped, because the packets it needed were read and dropped.
