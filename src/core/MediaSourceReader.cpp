@@ -208,6 +208,12 @@ int MediaSourceReader::Impl::open(const std::string &p) {
     audioStream = a >= 0 ? a : -1;
     SPDLOG_DEBUG("MediaSourceReader: open '{}' videoIdx={} audioIdx={} nb_streams={} fmt->duration={}", path,
                  videoStream, audioStream, format->nb_streams, format->duration);
+    if (videoStream >= 0 && audioStream >= 0 && (format->streams[videoStream]->codecpar->width <= 0 ||
+                                                  format->streams[videoStream]->codecpar->height <= 0)) {
+        // A damaged picture beside sound (a broken cover image): the sound stays readable.
+        SPDLOG_WARN("MediaSourceReader: video stream of '{}' has no picture size; reading its audio only", path);
+        videoStream = -1;
+    }
     if (videoStream >= 0 && format->iformat && format->iformat->name) {
         const std::string name = format->iformat->name;
         // The single-file image demuxers ("png_pipe", "jpeg_pipe", ...) carry
@@ -263,6 +269,12 @@ int MediaSourceReader::Impl::open(const std::string &p) {
 int MediaSourceReader::Impl::openVideoDecoder() {
     if (videoStream < 0) return 0;
     AVStream *st = format->streams[videoStream];
+    if (st->codecpar->width <= 0 || st->codecpar->height <= 0) {
+        // A truncated or damaged picture: without a size nothing can be drawn.
+        SPDLOG_ERROR("MediaSourceReader: video stream of '{}' has no picture size ({}x{})", path,
+                     st->codecpar->width, st->codecpar->height);
+        return AVERROR_INVALIDDATA;
+    }
     videoParams = avcodec_parameters_alloc();
     if (!videoParams) return AVERROR(ENOMEM);
     int rc = avcodec_parameters_copy(videoParams, st->codecpar);
@@ -279,14 +291,6 @@ int MediaSourceReader::Impl::openVideoDecoder() {
         decoder.reset();
         avcodec_parameters_free(&videoParams);
         return rc;
-    }
-    if (st->codecpar->width <= 0 || st->codecpar->height <= 0) {
-        // A truncated or damaged picture: without a size nothing can be drawn.
-        SPDLOG_ERROR("MediaSourceReader: video stream of '{}' has no picture size ({}x{})", path,
-                     st->codecpar->width, st->codecpar->height);
-        decoder.reset();
-        avcodec_parameters_free(&videoParams);
-        return AVERROR_INVALIDDATA;
     }
     info.width = st->codecpar->width;
     info.height = st->codecpar->height;

@@ -38,6 +38,18 @@ int64_t toUs(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AVRational
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// Puts frames of interleaved samples at grid index at of the buffer that holds
+// samples from pcmStart on: a gap before them stays silent, an overlap is replaced.
+void appendAt(std::vector<int16_t> &pcm, int64_t &pcmStart, int64_t at, const int16_t *data, int64_t frames,
+              int channels) {
+    if (frames <= 0) return;
+    if (pcmStart == INT64_MIN) pcmStart = at;
+    const int64_t end = pcmStart + int64_t(pcm.size()) / channels;
+    if (at > end) pcm.insert(pcm.end(), size_t(at - end) * size_t(channels), int16_t(0));
+    else if (at < end) pcm.resize(size_t(std::max<int64_t>(at - pcmStart, 0)) * size_t(channels));
+    pcm.insert(pcm.end(), data, data + frames * channels);
+}
+
 } // namespace
 
 void MediaSourceReader::Impl::setTargetAudioFormat(int32_t sampleRate, int32_t channels) {
@@ -130,19 +142,6 @@ void MediaSourceReader::Impl::seekAudio(int64_t timeUs) {
     ++stats.audioSeeks;
 }
 
-// Appends resampled samples of size count frames at grid index resampledNext.
-namespace {
-void appendAt(std::vector<int16_t> &pcm, int64_t &pcmStart, int64_t at, const int16_t *data, int64_t frames,
-              int channels) {
-    if (frames <= 0) return;
-    if (pcmStart == INT64_MIN) pcmStart = at;
-    const int64_t end = pcmStart + int64_t(pcm.size()) / channels;
-    if (at > end) pcm.insert(pcm.end(), size_t(at - end) * size_t(channels), int16_t(0));  // a gap stays silent
-    else if (at < end) pcm.resize(size_t(std::max<int64_t>(at - pcmStart, 0)) * size_t(channels));
-    pcm.insert(pcm.end(), data, data + frames * channels);
-}
-} // namespace
-
 int MediaSourceReader::Impl::drainResampler() {
     if (!swr || resampledNext == INT64_MIN) return 0;
     const int64_t cap = av_rescale_rnd(swr_get_delay(swr, swrInRate) + 1, targetRate, swrInRate, AV_ROUND_UP) + 16;
@@ -159,7 +158,7 @@ int MediaSourceReader::Impl::appendResampled(const AVFrame *f) {
     const AVStream *st = format->streams[audioStream];
     const int inRate = f->sample_rate;
     if (inRate <= 0 || f->nb_samples <= 0) return 0;
-    int64_t startUs = f->pts != AV_NOPTS_VALUE ? toUs(f->pts, st->time_base)
+    const int64_t startUs = f->pts != AV_NOPTS_VALUE ? toUs(f->pts, st->time_base)
                                                : (lastSourceEndUs != INT64_MIN ? lastSourceEndUs : 0);
     const int64_t endUs = startUs + int64_t(f->nb_samples) * 1000000 / inRate;
     const bool gap = lastSourceEndUs != INT64_MIN && startUs > lastSourceEndUs + kGapToleranceUs;

@@ -123,6 +123,25 @@ TEST_F(CacheTest, TruncatedImageFailsToOpenWithAReadableReason) {
         EXPECT_EQ(cache.readVideoFrameAtNativeSize(c.path, 0, &f), -2) << c.path;
         EXPECT_FALSE(f.usable());
     }
+    // The same damage in a song's cover picture costs the picture, not the sound.
+    const auto song = jx::test::customFixture(
+        "covered.mp3", {"-f", "lavfi", "-i", "sine=duration=1", "-i", jx::test::makeImageFixture("cover.png", 64, 48),
+                        "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-disposition:v",
+                        "attached_pic"});
+    ASSERT_FALSE(song.empty());
+    std::string bytes = jx::test::readFile(song);
+    const size_t header = bytes.find("IHDR");
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header - 4, 4, std::string("\xff\xff\xff\x00", 4));  // a chunk length past the end of the file
+    const auto broken = (dir / "broken_cover.mp3").string();
+    jx::test::writeFile(broken, bytes);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(broken), 0);
+    EXPECT_FALSE(r.info().hasVideo);
+    AudioPcmS16 pcm;
+    int status = -1;
+    EXPECT_EQ(r.readAudioPcmAt(100000, 1024, &pcm, &status), 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(CacheTest, ConcurrentFirstReadsOpenOnce) {
