@@ -163,6 +163,13 @@ void MediaSourceReader::Impl::claimDemuxer(DemuxUser who) {
     demuxUser = who;
 }
 
+// The video decoder was replaced: its walk is gone, and its held picture
+// (possibly a hardware surface of the old device) is not served again.
+void MediaSourceReader::Impl::dropDecoderState() {
+    resetVideoWalk();
+    heldPtsUs = INT64_MIN;
+}
+
 void MediaSourceReader::Impl::resetVideoWalk() {
     cursorUs = INT64_MIN;
     walkPrevUs = INT64_MIN;
@@ -469,7 +476,7 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
                 decoder->mode() == HwDecodeMode::Software) {
                 SPDLOG_INFO("MediaSourceReader: HW decode rc={} for '{}', fallback to sw armed; caller will reseek",
                             rc, path);
-                resetVideoWalk();
+                dropDecoderState();
                 return AVERROR(EAGAIN);
             }
             return rc;
@@ -515,7 +522,7 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
         SPDLOG_INFO("MediaSourceReader: HW mode {} rejected '{}' at get_format; reopened rc={} as mode {}; caller "
                     "will reseek",
                     oldWord, path, rc, modeWord());
-        resetVideoWalk();
+        dropDecoderState();
         av_frame_unref(out);
         return AVERROR(EAGAIN);
     }
@@ -566,7 +573,7 @@ int MediaSourceReader::Impl::convertToYuv420(const AVFrame *src, VideoFrameYuv42
                 SPDLOG_INFO("MediaSourceReader: hwframe_transfer failure for '{}', fallback to sw armed; caller will "
                             "reseek",
                             path);
-                resetVideoWalk();
+                dropDecoderState();
                 return AVERROR(EAGAIN);
             }
             return rc;

@@ -59,6 +59,7 @@ struct MediaSourceReader::Impl {
     SwsContext *ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH);
     void seekVideo(int64_t targetUs, const char *failMessage);
     void resetVideoWalk();
+    void dropDecoderState();
     int64_t frameTimeUs(const AVFrame *frame) const;
     int64_t videoPacketTimeUs(const AVPacket *pkt) const;
     std::vector<int64_t> keyframeTimestamps();
@@ -121,8 +122,10 @@ struct MediaSourceReader::Impl {
     // only be rewound by bytes.
     bool stillImage = false;
 
-    // Keyframe times a seek can land on, from the demuxer's index shifted
-    // from its decode-time axis to presentation time.
+    // Keyframe times a seek can land on: the demuxer's index shifted by the
+    // first keyframe's presentation delay, the axis its seeks use. The true
+    // presentation times (the delay varies with a variable frame rate) are
+    // read once, when the keyframe list is asked for.
     std::vector<int64_t> keyframesUs;
     int keyframesIndexCount = -1;
     int64_t firstKeyPts = AV_NOPTS_VALUE;  // presentation time of the first keyframe packet (stream units)
