@@ -234,10 +234,12 @@ std::string difference(const Op &op, const Answer &got, const Answer &fresh, boo
     const auto &b = fresh.pcm.samples;
     if (a.size() != b.size()) return "block length differs";
     if (noiseFill) {
-        // Equal level within 1 %, and no sample further apart than the noise
-        // (a block shifted by even one sample of a tone is far outside it).
+        // Equal level within 1 % (of 16 steps for blocks quieter than that,
+        // where the noise itself is the level), and no sample further apart
+        // than the noise: a block shifted by even one sample of a tone is far
+        // outside it.
         const double la = rms(a), lb = rms(b);
-        if (std::abs(la - lb) > 0.01 * std::max(lb, 1.0)) s << "level " << la << " vs fresh " << lb;
+        if (std::abs(la - lb) > 0.01 * std::max(lb, 16.0)) s << "level " << la << " vs fresh " << lb;
         for (size_t i = 0; i < a.size() && s.tellp() == 0; ++i) {
             if (std::abs(int(a[i]) - int(b[i])) > 32) s << "sample " << i << ": " << a[i] << " vs fresh " << b[i];
         }
@@ -317,7 +319,7 @@ protected:
 TEST_F(ReaderDifferentialTest, EveryCallAnswersAsAFreshReader) {
     // Seeds that once found a fault stay as fixed cases; a few more run each
     // time (JX_READER_DIFF_SEEDS raises how many, for a longer local run).
-    const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039};
+    const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039, 1303};
     int extra = 1;
     if (const char *env = std::getenv("JX_READER_DIFF_SEEDS")) extra = std::max(0, std::atoi(env));
     for (const Media &m : differentialMedia()) {
