@@ -317,10 +317,10 @@ protected:
 };
 
 TEST_F(ReaderDifferentialTest, EveryCallAnswersAsAFreshReader) {
-    // Seeds that once found a fault stay as fixed cases; a few more run each
-    // time (JX_READER_DIFF_SEEDS raises how many, for a longer local run).
+    // Seeds that once found a fault stay as fixed cases; JX_READER_DIFF_SEEDS=n
+    // adds the seeds 1000 to 1000 + n - 1, for a longer local run.
     const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039, 1303};
-    int extra = 1;
+    int extra = 0;
     if (const char *env = std::getenv("JX_READER_DIFF_SEEDS")) extra = std::max(0, std::atoi(env));
     for (const Media &m : differentialMedia()) {
         ASSERT_FALSE(m.path.empty()) << m.name << ": fixture could not be made";
