@@ -167,7 +167,7 @@ struct MediaSourceCache::Impl {
         if (rc != 0 || (!info.hasVideo && !info.hasAudio)) {
             entry.ok = false;
             SPDLOG_WARN("MediaSourceCache: open({}) failed rc={}, or no streams; caching as bad (stream={})", key.path,
-                        rc, kind);
+                        avErrorText(rc), kind);
             entry.reader.reset();
             entry.failedAt = Clock::now();
             entry.failedSignature = signatureOf(key.path);

@@ -55,6 +55,12 @@ int roundUp32(int v) { return (v + 31) & ~31; }
 
 } // namespace
 
+std::string avErrorText(int rc) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    if (av_strerror(rc, buf, sizeof(buf)) < 0) return fmt::format("error {}", rc);
+    return fmt::format("{} ({})", buf, rc);
+}
+
 const char *seekStrategyName(SeekStrategy s) { return s == SeekStrategy::Aggressive ? "aggressive" : "default"; }
 
 // ---- Impl lifecycle --------------------------------------------------------
@@ -77,16 +83,22 @@ void MediaSourceReader::Impl::reset() {
     if (videoParams) avcodec_parameters_free(&videoParams);
     if (transferFrame) av_frame_free(&transferFrame);
     if (pendingPacket) av_packet_free(&pendingPacket);
-    cursorUs = INT64_MIN;
+    resetVideoWalk();
     heldPtsUs = INT64_MIN;
+    heldPrevUs = INT64_MIN;
+    heldIsLast = false;
     heldTargetW = heldTargetH = 0;
     if (heldFrame) av_frame_free(&heldFrame);
-    if (swr) swr_free(&swr);
-    swrOutRate = swrOutChannels = swrInRate = swrInChannels = 0;
-    swrInFormat = -1;
-    swrInMask = 0;
+    stillImage = false;
+    keyframesUs.clear();
+    keyframesIndexCount = -1;
+    keyIndexShift = 0;
+    presentationKeysUs.clear();
+    presentationKeysValid = false;
+    firstKeyPts = AV_NOPTS_VALUE;
+    demuxUser = DemuxUser::None;
     if (audioCtx) avcodec_free_context(&audioCtx);
-    leftover.clear();
+    resetAudioPosition();
     audioCursorUs = 0;
     audioEofWarned = false;
     audioFlushSent = false;
@@ -125,7 +137,8 @@ SeekStrategy MediaSourceReader::Impl::automaticStrategy() const {
 }
 
 void MediaSourceReader::Impl::seekToHead(const char *what) {
-    if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0) return;
+    // An image demuxer reports success without moving: rewind it by bytes.
+    if (!stillImage && avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, 0) >= 0) return;
     SPDLOG_DEBUG("MediaSourceReader: {} re-seek to head failed for '{}'", what, path);
     rewindToHead();
 }
@@ -136,6 +149,31 @@ void MediaSourceReader::Impl::seekToHead(const char *what) {
 void MediaSourceReader::Impl::rewindToHead() {
     if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
         SPDLOG_DEBUG("MediaSourceReader: byte rewind failed for '{}'", path);
+}
+
+void MediaSourceReader::Impl::claimDemuxer(DemuxUser who) {
+    // None: a probe moved the demuxer; neither half can continue.
+    if (who == DemuxUser::None) {
+        resetVideoWalk();
+        resetAudioPosition();
+    }
+    if (demuxUser == who) return;
+    if (demuxUser == DemuxUser::Video) resetVideoWalk();
+    if (demuxUser == DemuxUser::Audio) resetAudioPosition();
+    demuxUser = who;
+}
+
+// The video decoder was replaced: its walk is gone, and its held picture
+// (possibly a hardware surface of the old device) is not served again.
+void MediaSourceReader::Impl::dropDecoderState() {
+    resetVideoWalk();
+    heldPtsUs = INT64_MIN;
+}
+
+void MediaSourceReader::Impl::resetVideoWalk() {
+    cursorUs = INT64_MIN;
+    walkPrevUs = INT64_MIN;
+    walkAtEnd = false;
 }
 
 int64_t MediaSourceReader::Impl::videoPacketTimeUs(const AVPacket *pkt) const {
@@ -155,7 +193,7 @@ int MediaSourceReader::Impl::open(const std::string &p) {
     path = p;
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
-        SPDLOG_ERROR("MediaSourceReader: avformat_open_input failed for '{}': {}", path, rc);
+        SPDLOG_ERROR("MediaSourceReader: avformat_open_input failed for '{}': {}", path, avErrorText(rc));
         format = nullptr;
         reset();
         allocScratch();
@@ -168,7 +206,7 @@ int MediaSourceReader::Impl::open(const std::string &p) {
     };
     rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) {
-        SPDLOG_ERROR("MediaSourceReader: avformat_find_stream_info failed: {}", rc);
+        SPDLOG_ERROR("MediaSourceReader: avformat_find_stream_info failed: {}", avErrorText(rc));
         return fail(rc);
     }
     const int v = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -177,6 +215,20 @@ int MediaSourceReader::Impl::open(const std::string &p) {
     audioStream = a >= 0 ? a : -1;
     SPDLOG_DEBUG("MediaSourceReader: open '{}' videoIdx={} audioIdx={} nb_streams={} fmt->duration={}", path,
                  videoStream, audioStream, format->nb_streams, format->duration);
+    if (videoStream >= 0 && audioStream >= 0 && (format->streams[videoStream]->codecpar->width <= 0 ||
+                                                  format->streams[videoStream]->codecpar->height <= 0)) {
+        // A damaged picture beside sound (a broken cover image): the sound stays readable.
+        SPDLOG_WARN("MediaSourceReader: video stream of '{}' has no picture size; reading its audio only", path);
+        videoStream = -1;
+    }
+    if (videoStream >= 0 && format->iformat && format->iformat->name) {
+        const std::string name = format->iformat->name;
+        // The single-file image demuxers ("png_pipe", "jpeg_pipe", ...) carry
+        // one picture, and so does "image2" on one file (not a numbered sequence).
+        const int64_t frames = format->streams[videoStream]->duration;
+        stillImage = (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0) ||
+                     (name == "image2" && (frames == AV_NOPTS_VALUE || frames <= 1));
+    }
 
     if (format->duration >= 1) info.durationUs = format->duration;
     if (info.durationUs < 1 && videoStream >= 0) {
@@ -224,6 +276,12 @@ int MediaSourceReader::Impl::open(const std::string &p) {
 int MediaSourceReader::Impl::openVideoDecoder() {
     if (videoStream < 0) return 0;
     AVStream *st = format->streams[videoStream];
+    if (st->codecpar->width <= 0 || st->codecpar->height <= 0) {
+        // A truncated or damaged picture: without a size nothing can be drawn.
+        SPDLOG_ERROR("MediaSourceReader: video stream of '{}' has no picture size ({}x{})", path,
+                     st->codecpar->width, st->codecpar->height);
+        return AVERROR_INVALIDDATA;
+    }
     videoParams = avcodec_parameters_alloc();
     if (!videoParams) return AVERROR(ENOMEM);
     int rc = avcodec_parameters_copy(videoParams, st->codecpar);
@@ -236,7 +294,7 @@ int MediaSourceReader::Impl::openVideoDecoder() {
     else if (!hwModeOverride.empty()) decoder->setHwPriorityOverride(hwModeOverride);
     rc = decoder->open();
     if (rc < 0) {
-        SPDLOG_ERROR("MediaSourceReader: AVDecoder::open(video) failed rc={}", rc);
+        SPDLOG_ERROR("MediaSourceReader: AVDecoder::open(video) failed rc={} ({})", rc, avErrorText(rc));
         decoder.reset();
         avcodec_parameters_free(&videoParams);
         return rc;
@@ -272,25 +330,34 @@ int MediaSourceReader::Impl::openVideoDecoder() {
     return 0;
 }
 
-int MediaSourceReader::Impl::openAudioDecoder() {
+// A newly opened decoder of the audio stream; null with *rc set on failure.
+AVCodecContext *MediaSourceReader::Impl::newAudioDecoder(int *rc) {
     AVStream *st = format->streams[audioStream];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
         SPDLOG_ERROR("MediaSourceReader: no decoder for audio codec_id={}", int(st->codecpar->codec_id));
-        return AVERROR_DECODER_NOT_FOUND;
+        *rc = AVERROR_DECODER_NOT_FOUND;
+        return nullptr;
     }
-    audioCtx = avcodec_alloc_context3(codec);
-    if (!audioCtx) return AVERROR(ENOMEM);
-    int rc = avcodec_parameters_to_context(audioCtx, st->codecpar);
-    if (rc >= 0) {
-        audioCtx->pkt_timebase = st->time_base;
-        rc = avcodec_open2(audioCtx, codec, nullptr);
-        if (rc < 0) SPDLOG_ERROR("MediaSourceReader: avcodec_open2(audio) failed: {}", rc);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) {
+        *rc = AVERROR(ENOMEM);
+        return nullptr;
     }
-    if (rc < 0) {
-        avcodec_free_context(&audioCtx);
-        return rc;
+    *rc = avcodec_parameters_to_context(ctx, st->codecpar);
+    if (*rc >= 0) {
+        ctx->pkt_timebase = st->time_base;
+        *rc = avcodec_open2(ctx, codec, nullptr);
+        if (*rc < 0) SPDLOG_ERROR("MediaSourceReader: avcodec_open2(audio) failed: {}", avErrorText(*rc));
     }
+    if (*rc < 0) avcodec_free_context(&ctx);
+    return ctx;
+}
+
+int MediaSourceReader::Impl::openAudioDecoder() {
+    int rc = 0;
+    audioCtx = newAudioDecoder(&rc);
+    if (!audioCtx) return rc;
     info.sampleRate = audioCtx->sample_rate;
     info.channels = audioCtx->ch_layout.nb_channels;
     info.hasAudio = true;
@@ -344,7 +411,10 @@ void MediaSourceReader::Impl::probeKeyframeInterval() {
             if (t != INT64_MIN) {
                 if (first == INT64_MIN) first = t;
                 latest = t;
-                if (packet->flags & AV_PKT_FLAG_KEY) keys.push_back(t);
+                if (packet->flags & AV_PKT_FLAG_KEY) {
+                    if (keys.empty()) firstKeyPts = packet->pts;
+                    keys.push_back(t);
+                }
             }
         }
         av_packet_unref(packet);
@@ -373,24 +443,30 @@ int64_t MediaSourceReader::Impl::frameTimeUs(const AVFrame *f) const {
 }
 
 void MediaSourceReader::Impl::seekVideo(int64_t targetUs, const char *failMessage) {
-    const AVStream *st = format->streams[videoStream];
-    const int64_t ts = av_rescale_q(std::max<int64_t>(targetUs, 0), AVRational{1, 1000000}, st->time_base);
-    const int rc = av_seek_frame(format, videoStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) {
-        SPDLOG_WARN(fmt::runtime(failMessage), rc);
-        // A failed seek can leave the demuxer anywhere (a generic index scan
-        // reads to the end); decoding on from the head still finds the picture.
+    claimDemuxer(DemuxUser::Video);
+    if (stillImage) {
         rewindToHead();
+    } else {
+        const AVStream *st = format->streams[videoStream];
+        const int64_t ts = av_rescale_q(std::max<int64_t>(targetUs, 0), AVRational{1, 1000000}, st->time_base);
+        const int rc = av_seek_frame(format, videoStream, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            SPDLOG_WARN(fmt::runtime(failMessage), rc);
+            // A failed seek can leave the demuxer anywhere (a generic index scan
+            // reads to the end); decoding on from the head still finds the picture.
+            rewindToHead();
+        }
     }
     if (decoder) decoder->flush();
     if (pendingPacket) av_packet_unref(pendingPacket);
-    cursorUs = INT64_MIN;
-    heldPtsUs = INT64_MIN;
+    // The held picture stays: it is a fact of the stream, not of the position.
+    resetVideoWalk();
     ++stats.videoSeeks;
 }
 
 int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
     if (videoStream < 0 || !decoder || !decoder->codecContext()) return AVERROR_STREAM_NOT_FOUND;
+    claimDemuxer(DemuxUser::Video);
     for (;;) {
         AVCodecContext *ctx = decoder->codecContext();
         int rc = avcodec_receive_frame(ctx, out);
@@ -400,12 +476,15 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
                 decoder->mode() == HwDecodeMode::Software) {
                 SPDLOG_INFO("MediaSourceReader: HW decode rc={} for '{}', fallback to sw armed; caller will reseek",
                             rc, path);
-                cursorUs = INT64_MIN;
+                dropDecoderState();
                 return AVERROR(EAGAIN);
             }
             return rc;
         }
-        if (rc == AVERROR_EOF) return AVERROR_EOF;
+        if (rc == AVERROR_EOF) {
+            walkAtEnd = true;
+            return AVERROR_EOF;
+        }
         // A packet the decoder could not take last time goes first.
         if (pendingPacket && pendingPacket->data) {
             rc = avcodec_send_packet(ctx, pendingPacket);
@@ -419,6 +498,7 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
             avcodec_send_packet(ctx, nullptr);
             rc = avcodec_receive_frame(ctx, out);
             if (rc >= 0) break;
+            walkAtEnd = true;
             return AVERROR_EOF;
         }
         if (rc < 0) return rc;
@@ -437,17 +517,17 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
     }
     ++stats.videoFramesDecoded;
     if (decoder->hwRejected()) {
-        const HwDecodeMode old = decoder->mode();
         const char *oldWord = modeWord();
-        (void)old;
         const int rc = decoder->retryNextHwCandidate();
         SPDLOG_INFO("MediaSourceReader: HW mode {} rejected '{}' at get_format; reopened rc={} as mode {}; caller "
                     "will reseek",
                     oldWord, path, rc, modeWord());
-        cursorUs = INT64_MIN;
+        dropDecoderState();
         av_frame_unref(out);
         return AVERROR(EAGAIN);
     }
+    walkPrevUs = cursorUs;
+    cursorUs = frameTimeUs(out);
     return 0;
 }
 
@@ -493,7 +573,7 @@ int MediaSourceReader::Impl::convertToYuv420(const AVFrame *src, VideoFrameYuv42
                 SPDLOG_INFO("MediaSourceReader: hwframe_transfer failure for '{}', fallback to sw armed; caller will "
                             "reseek",
                             path);
-                cursorUs = INT64_MIN;
+                dropDecoderState();
                 return AVERROR(EAGAIN);
             }
             return rc;
@@ -580,17 +660,105 @@ int MediaSourceReader::Impl::convertToYuv420(const AVFrame *src, VideoFrameYuv42
     return 0;
 }
 
-int MediaSourceReader::Impl::readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *out, int32_t targetW,
+// ---- which picture answers a time -------------------------------------------
+//
+// The picture for a time w (clamped to 0) is the first one, in presentation
+// order, at or after acceptFromUs(w): w less the 16 ms tolerance, but never
+// before the keyframe a seek to w lands on (the frames in front of it are not
+// decoded after that seek). When no picture follows, the last one answers.
+// Every path (held picture, forward decoding, seek) answers by this rule, so a
+// read gives what a fresh reader gives whatever came before.
+
+const std::vector<int64_t> &MediaSourceReader::Impl::seekKeyframesUs() {
+    if (videoStream < 0) return keyframesUs;
+    AVStream *st = format->streams[videoStream];
+    if (st->time_base.num <= 0 || st->time_base.den <= 0) return keyframesUs;
+    const int n = avformat_index_get_entries_count(st);
+    if (n == keyframesIndexCount) return keyframesUs;
+    keyframesIndexCount = n;
+    keyframesUs.clear();
+    // Some containers index decode times (B-frames put the first keyframe at a
+    // negative decode time); the demuxer seeks on that axis shifted by the
+    // first keyframe's presentation delay, so shift the index the same way.
+    keyIndexShift = 0;
+    presentationKeysUs.clear();
+    presentationKeysValid = false;
+    for (int i = 0; i < n; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, i);
+        if (e && (e->flags & AVINDEX_KEYFRAME)) {
+            if (firstKeyPts != AV_NOPTS_VALUE) keyIndexShift = firstKeyPts - e->timestamp;
+            break;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, i);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME)) continue;
+        const int64_t us = toUs(e->timestamp + keyIndexShift, st->time_base);
+        if (us >= 0) keyframesUs.push_back(us);
+    }
+    std::sort(keyframesUs.begin(), keyframesUs.end());
+    keyframesUs.erase(std::unique(keyframesUs.begin(), keyframesUs.end()), keyframesUs.end());
+    return keyframesUs;
+}
+
+int64_t MediaSourceReader::Impl::keyframeAtOrBeforeUs(int64_t us) {
+    const auto &keys = seekKeyframesUs();
+    auto it = std::upper_bound(keys.begin(), keys.end(), us);
+    return it == keys.begin() ? INT64_MIN : *(it - 1);
+}
+
+int64_t MediaSourceReader::Impl::acceptFromUs(int64_t wantUs) {
+    return std::max(wantUs - kTolUs, keyframeAtOrBeforeUs(wantUs));
+}
+
+bool MediaSourceReader::Impl::heldAnswers(int64_t wantUs, int64_t acceptUs, int32_t targetW, int32_t targetH) {
+    // Served again only at the size it was converted at: another size is a
+    // request of another consumer (a thumbnail beside the preview).
+    if (!heldFrame || heldPtsUs == INT64_MIN || heldTargetW != targetW || heldTargetH != targetH) return false;
+    if (stillImage) return true;
+    if (heldPtsUs >= acceptUs) {
+        if (heldPrevUs != INT64_MIN) return heldPrevUs < acceptUs;
+        // First picture after its seek: a keyframe, the answer when a seek to
+        // wantUs lands on it.
+        return keyframeAtOrBeforeUs(wantUs) == heldPtsUs;
+    }
+    return heldIsLast;
+}
+
+void MediaSourceReader::Impl::holdFrame(const AVFrame *answer, int64_t ptsUs, int64_t prevUs, bool isLast,
+                                        int32_t targetW, int32_t targetH) {
+    if (answer == heldFrame) {
+        heldIsLast = heldIsLast || isLast;
+        heldTargetW = targetW;
+        heldTargetH = targetH;
+        return;
+    }
+    heldPtsUs = INT64_MIN;
+    if (!heldFrame) heldFrame = av_frame_alloc();
+    if (!heldFrame) return;
+    av_frame_unref(heldFrame);
+    if (av_frame_ref(heldFrame, answer) != 0) return;
+    heldPtsUs = ptsUs;
+    heldPrevUs = prevUs;
+    heldIsLast = isLast;
+    heldTargetW = targetW;
+    heldTargetH = targetH;
+}
+
+int MediaSourceReader::Impl::readVideoFrameAt(int64_t requestUs, VideoFrameYuv420 *out, int32_t targetW,
                                               int32_t targetH, int64_t scanBudgetUs) {
     if (!isOpen || !out) return AVERROR(EINVAL);
     if (videoStream < 0 || !decoder) return AVERROR_STREAM_NOT_FOUND;
     const auto callStart = Clock::now();
+    // Before the start the first picture answers, exactly as at 0.
+    const int64_t wantUs = std::max<int64_t>(requestUs, 0);
     int64_t ceiling = strategy == SeekStrategy::Aggressive ? 100000 : 5000000;
     if (scanBudgetUs > 0 && keyframeIntervalUs > 0) ceiling = std::max(ceiling, keyframeIntervalUs);
     const int64_t frameDurUs = info.fps > 0 ? int64_t(1000000.0 / info.fps) : 0;
     const int64_t entryCursor = cursorUs;
     const bool backward = cursorUs != INT64_MIN && wantUs < cursorUs;
     const bool snap = scrubKeyframeSnap && backward && strategy != SeekStrategy::Aggressive;
+    const int64_t acceptUs = acceptFromUs(wantUs);
 
     if (scanBudgetUs > 0) {
         const int64_t nowMs =
@@ -601,21 +769,13 @@ int MediaSourceReader::Impl::readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *
         if (backward) gDiagBackward.fetch_add(1);
     }
 
-    bool didSeek = false;
-    int64_t seekUs = 0;
-    if (cursorUs != INT64_MIN && wantUs >= cursorUs && wantUs - cursorUs <= ceiling) {
-        // decode forward from the cursor
-    } else {
-        if (backward && frameDurUs - kTolUs > 0 && cursorUs - wantUs < frameDurUs - kTolUs && heldFrame &&
-            heldPtsUs == cursorUs && heldTargetW == targetW && heldTargetH == targetH) {
-            if (convertToYuv420(heldFrame, out, heldPtsUs, targetW, targetH) == 0) return 0;
-        }
-        const auto seekStart = Clock::now();
-        seekVideo(wantUs, "MediaSourceReader: av_seek_frame failed: {} (continuing)");
-        seekUs = elapsedUs(seekStart);
-        didSeek = true;
-        if (backward) ceiling = frameDurUs + kTolUs;
-        if (scanBudgetUs > 0) gDiagSeeks.fetch_add(1);
+    // The held picture answers again (a repeated or slightly earlier request,
+    // the end of the clip, a still image) with no seek and no decode.
+    if (heldAnswers(wantUs, acceptUs, targetW, targetH) &&
+        convertToYuv420(heldFrame, out, heldPtsUs, targetW, targetH) == 0) {
+        heldTargetW = targetW;
+        heldTargetH = targetH;
+        return 0;
     }
 
     AVFrame *cand = av_frame_alloc();
@@ -625,86 +785,132 @@ int MediaSourceReader::Impl::readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *
         av_frame_free(&stale);
         return AVERROR(ENOMEM);
     }
-    const auto decodeStart = Clock::now();
+    bool forward = cursorUs != INT64_MIN && !walkAtEnd && cursorUs < acceptUs && wantUs - cursorUs <= ceiling;
+    bool didSeek = false;
+    int64_t seekUs = 0;
     int64_t framesDecoded = 0;
     int staleDropped = 0;
-    int64_t staleUs = INT64_MIN;
-    bool haveCand = false;
-    int64_t candUs = 0;
-    Clock::time_point scanClock;
+    auto decodeStart = Clock::now();
     AVFrame *answer = nullptr;
     int64_t answerUs = 0;
+    int64_t answerPrevUs = INT64_MIN;
+    bool answerIsLast = false;
     int rc = 0;
-
-    rc = decodeNextVideoFrameInto(frame);
-    if (rc == AVERROR_EOF) {
-        av_frame_free(&cand);
-        av_frame_free(&stale);
-        return AVERROR_EOF;
-    }
-    for (;;) {
-        if (rc < 0 && rc != AVERROR_EOF) break;
-        if (rc == AVERROR_EOF) {
-            if (haveCand) {
-                answer = cand;
-                answerUs = candUs;
-                rc = 0;
-            }
-            break;
+    for (int pass = 0; pass < 2 && !answer; ++pass) {
+        if (!forward) {
+            const auto seekStart = Clock::now();
+            seekVideo(wantUs, "MediaSourceReader: av_seek_frame failed: {} (continuing)");
+            seekUs = elapsedUs(seekStart);
+            didSeek = true;
+            if (backward) ceiling = frameDurUs + kTolUs;
+            if (scanBudgetUs > 0) gDiagSeeks.fetch_add(1);
         }
-        ++framesDecoded;
-        const int64_t t = frameTimeUs(frame);
-        if (!haveCand && t > wantUs + ceiling) {
-            if (staleDropped < kStaleDrainBudget) {
-                ++staleDropped;
-                if (staleUs == INT64_MIN || t < staleUs) {
-                    av_frame_unref(stale);
-                    av_frame_move_ref(stale, frame);
-                    staleUs = t;
-                }
-                av_frame_unref(frame);
-                rc = decodeNextVideoFrameInto(frame);
-                continue;
-            }
-            if (staleUs != INT64_MIN && staleUs < t) {
-                SPDLOG_WARN("MediaSourceReader: stale-ahead drain budget exhausted -- wantUs={} answeringPtsUs={} "
-                            "(walk reached {}) discarded={} ceilingUs={} didSeek={} backward={} entryCursorUs={} "
-                            "path={}",
-                            wantUs, staleUs, t, staleDropped, ceiling, didSeek, backward, entryCursor, path);
-                answer = stale;
-                answerUs = staleUs;
-                av_frame_unref(frame);
+        decodeStart = Clock::now();
+        staleDropped = 0;
+        int64_t staleUs = INT64_MIN;
+        int64_t stalePrevUs = INT64_MIN;
+        bool haveCand = false;
+        int64_t candUs = 0;
+        int64_t candPrevUs = INT64_MIN;
+        Clock::time_point scanClock;
+        av_frame_unref(cand);
+        av_frame_unref(stale);
+
+        rc = decodeNextVideoFrameInto(frame);
+        if (rc == AVERROR_EOF && forward) {
+            // The decoder was already past its last picture: that picture is
+            // the answer when it is the one held; otherwise seek for it.
+            if (heldFrame && heldPtsUs != INT64_MIN && heldPtsUs == entryCursor) {
+                heldIsLast = true;
+                answer = heldFrame;
+                answerUs = heldPtsUs;
+                answerPrevUs = heldPrevUs;
+                answerIsLast = true;
+                rc = 0;
                 break;
             }
+            forward = false;
+            continue;
         }
-        av_frame_unref(cand);
-        av_frame_move_ref(cand, frame);
-        candUs = t;
-        if (!haveCand) scanClock = Clock::now();
-        haveCand = true;
-        if (snap && didSeek) {
-            SPDLOG_TRACE("MediaSourceReader: backward-scrub keyframe-snap wantUs={} keyframePtsUs={} gopBackMs={} "
-                         "decode={}ms framesDecoded={} path={}",
-                         wantUs, candUs, (wantUs - candUs) / 1000, elapsedUs(decodeStart) / 1000, framesDecoded, path);
-            answer = cand;
+        if (rc == AVERROR_EOF) break;
+        for (;;) {
+            if (rc < 0 && rc != AVERROR_EOF) break;
+            if (rc == AVERROR_EOF) {
+                if (haveCand) {
+                    answer = cand;
+                    answerUs = candUs;
+                    answerPrevUs = candPrevUs;
+                    answerIsLast = true;
+                    rc = 0;
+                } else if (staleUs != INT64_MIN) {
+                    answer = stale;
+                    answerUs = staleUs;
+                    answerPrevUs = stalePrevUs;
+                    rc = 0;
+                }
+                break;
+            }
+            ++framesDecoded;
+            const int64_t t = cursorUs;
+            const int64_t prevUs = walkPrevUs;
+            if (!haveCand && t > wantUs + ceiling) {
+                if (staleDropped < kStaleDrainBudget) {
+                    ++staleDropped;
+                    if (staleUs == INT64_MIN || t < staleUs) {
+                        av_frame_unref(stale);
+                        av_frame_move_ref(stale, frame);
+                        staleUs = t;
+                        stalePrevUs = prevUs;
+                    }
+                    av_frame_unref(frame);
+                    rc = decodeNextVideoFrameInto(frame);
+                    continue;
+                }
+                if (staleUs != INT64_MIN && staleUs < t) {
+                    SPDLOG_WARN("MediaSourceReader: stale-ahead drain budget exhausted -- wantUs={} answeringPtsUs={} "
+                                "(walk reached {}) discarded={} ceilingUs={} didSeek={} backward={} entryCursorUs={} "
+                                "path={}",
+                                wantUs, staleUs, t, staleDropped, ceiling, didSeek, backward, entryCursor, path);
+                    answer = stale;
+                    answerUs = staleUs;
+                    answerPrevUs = stalePrevUs;
+                    av_frame_unref(frame);
+                    break;
+                }
+            }
+            av_frame_unref(cand);
+            av_frame_move_ref(cand, frame);
+            candUs = t;
+            candPrevUs = prevUs;
+            if (!haveCand) scanClock = Clock::now();
+            haveCand = true;
+            if (snap && didSeek) {
+                SPDLOG_TRACE("MediaSourceReader: backward-scrub keyframe-snap wantUs={} keyframePtsUs={} gopBackMs={} "
+                             "decode={}ms framesDecoded={} path={}",
+                             wantUs, candUs, (wantUs - candUs) / 1000, elapsedUs(decodeStart) / 1000, framesDecoded,
+                             path);
+                answer = cand;
+                break;
+            }
+            if (candUs >= acceptUs) {
+                answer = cand;
+                break;
+            }
+            if (scanBudgetUs > 0 && (entryCursor == INT64_MIN || entryCursor < candUs) &&
+                elapsedUs(scanClock) >= scanBudgetUs) {
+                SPDLOG_DEBUG("MediaSourceReader: scan budget exceeded wantUs={} gotPtsUs={} elapsedUs={} budgetUs={} "
+                             "framesDecoded={} path={}",
+                             wantUs, candUs, elapsedUs(scanClock), scanBudgetUs, framesDecoded, path);
+                answer = cand;
+                break;
+            }
+            rc = decodeNextVideoFrameInto(frame);
+        }
+        if (answer == cand) {
             answerUs = candUs;
-            break;
+            answerPrevUs = candPrevUs;
         }
-        if (candUs + kTolUs >= wantUs) {
-            answer = cand;
-            answerUs = candUs;
-            break;
-        }
-        if (scanBudgetUs > 0 && (entryCursor == INT64_MIN || entryCursor < candUs) &&
-            elapsedUs(scanClock) >= scanBudgetUs) {
-            SPDLOG_DEBUG("MediaSourceReader: scan budget exceeded wantUs={} gotPtsUs={} elapsedUs={} budgetUs={} "
-                         "framesDecoded={} path={}",
-                         wantUs, candUs, elapsedUs(scanClock), scanBudgetUs, framesDecoded, path);
-            answer = cand;
-            answerUs = candUs;
-            break;
-        }
-        rc = decodeNextVideoFrameInto(frame);
+        break;
     }
     av_frame_unref(frame);
     if (scanBudgetUs > 0) gDiagFrames.fetch_add(framesDecoded);
@@ -719,24 +925,11 @@ int MediaSourceReader::Impl::readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *
     rc = convertToYuv420(answer, out, answerUs, targetW, targetH);
     const int64_t convertUs = elapsedUs(convertStart);
     if (rc == 0) {
-        cursorUs = answerUs;
         if (staleDropped > 0)
             SPDLOG_TRACE("MediaSourceReader: drained {} stale-ahead frame(s) didSeek={} wantUs={} gotPtsUs={} "
                          "targetW={} path={}",
                          staleDropped, didSeek, wantUs, answerUs, targetW, path);
-        if (!heldFrame) heldFrame = av_frame_alloc();
-        if (heldFrame) {
-            av_frame_unref(heldFrame);
-            if (av_frame_ref(heldFrame, answer) == 0) {
-                heldPtsUs = answerUs;
-                heldTargetW = targetW;
-                heldTargetH = targetH;
-            } else {
-                heldPtsUs = INT64_MIN;
-            }
-        } else {
-            heldPtsUs = INT64_MIN;
-        }
+        holdFrame(answer, answerUs, answerPrevUs, answerIsLast, targetW, targetH);
     }
     av_frame_free(&cand);
     av_frame_free(&stale);
@@ -800,6 +993,12 @@ MediaSourceReader::Impl::readVideoFramesAt(const std::vector<ThumbnailRequest> &
         for (auto &r : responses) r.rc = AVERROR(ENOMEM);
         return responses;
     }
+    // The batch's last picture (the previous answer), kept so that a repeated
+    // or end-of-clip request is answered by it as a single read would be.
+    bool haveCand = false;
+    int64_t candUs = 0;
+    int64_t candPrevUs = INT64_MIN;
+    bool candIsLast = false;
     int clusters = 0;
     int seeks = 0;
     int64_t decodes = 0;
@@ -812,33 +1011,58 @@ MediaSourceReader::Impl::readVideoFramesAt(const std::vector<ThumbnailRequest> &
         const ThumbnailRequest &req = requests[idx];
         ThumbnailResponse &resp = responses[idx];
         const int64_t t = std::max<int64_t>(req.wantUs, 0);
-        bool afterSeek = false;
-        if (cursorUs == INT64_MIN || t < cursorUs || t - cursorUs > window) {
-            seekVideo(t, "MediaSourceReader::readVideoFramesAt: av_seek_frame failed rc={} (continuing)");
-            ++clusters;
-            ++seeks;
-            afterSeek = true;
-        }
-        bool haveCand = false;
-        int64_t candUs = 0;
-        int dropped = 0;
+        const int64_t acceptUs = acceptFromUs(t);
         int rc = 0;
-        av_frame_unref(cand);
-        for (;;) {
-            rc = decodeNextVideoFrameInto(frame);
-            if (rc < 0) break;
-            const int64_t ft = frameTimeUs(frame);
-            if (afterSeek && !haveCand && ft > t + window && dropped < 64) {
-                ++dropped;
-                av_frame_unref(frame);
-                continue;
+        const bool candAnswers =
+            haveCand && (candUs >= acceptUs ? (candPrevUs != INT64_MIN ? candPrevUs < acceptUs
+                                                                       : keyframeAtOrBeforeUs(t) == candUs)
+                                            : candIsLast);
+        if (!candAnswers || req.keyframeOnly) {
+            bool forward =
+                cursorUs != INT64_MIN && !walkAtEnd && cursorUs < acceptUs && t - cursorUs <= window;
+            // The previous answer ends the stream when the decoder has nothing after it.
+            const bool candIsCursor = haveCand && cursorUs == candUs;
+            bool answered = false;
+            for (int pass = 0; pass < 2 && !answered; ++pass) {
+                bool afterSeek = false;
+                if (!forward) {
+                    seekVideo(t, "MediaSourceReader::readVideoFramesAt: av_seek_frame failed rc={} (continuing)");
+                    ++clusters;
+                    ++seeks;
+                    afterSeek = true;
+                    haveCand = false;
+                }
+                bool newCand = false;
+                int dropped = 0;
+                for (;;) {
+                    rc = decodeNextVideoFrameInto(frame);
+                    if (rc < 0) break;
+                    const int64_t ft = cursorUs;
+                    if (afterSeek && !newCand && ft > t + window && dropped < 64) {
+                        ++dropped;
+                        av_frame_unref(frame);
+                        continue;
+                    }
+                    av_frame_unref(cand);
+                    av_frame_move_ref(cand, frame);
+                    candUs = ft;
+                    candPrevUs = walkPrevUs;
+                    candIsLast = false;
+                    haveCand = newCand = true;
+                    ++decodes;
+                    if (req.keyframeOnly || candUs >= acceptUs) break;
+                }
+                if (rc == AVERROR_EOF) {
+                    if (newCand || (forward && candIsCursor)) {
+                        candIsLast = true;
+                        rc = 0;
+                    } else if (forward) {
+                        forward = false;
+                        continue;
+                    }
+                }
+                answered = true;
             }
-            av_frame_unref(cand);
-            av_frame_move_ref(cand, frame);
-            candUs = ft;
-            haveCand = true;
-            ++decodes;
-            if (req.keyframeOnly || candUs + kTolUs >= t) break;
         }
         if (rc < 0 && rc != AVERROR_EOF) {
             resp.rc = rc;
@@ -850,10 +1074,9 @@ MediaSourceReader::Impl::readVideoFramesAt(const std::vector<ThumbnailRequest> &
             aborted = true;
             break;
         }
-        if (haveCand) {
+        if (haveCand && rc == 0) {
             const int crc = convertToYuv420(cand, &resp.frame, candUs, req.targetW, req.targetH);
             if (crc == 0) {
-                cursorUs = candUs;
                 resp.ptsUs = candUs;
                 resp.ok = true;
                 resp.rc = 0;
@@ -887,19 +1110,45 @@ MediaSourceReader::Impl::readVideoFramesAt(const std::vector<ThumbnailRequest> &
     return responses;
 }
 
-std::vector<int64_t> MediaSourceReader::Impl::keyframeTimestamps() {
-    std::vector<int64_t> out;
-    if (!isOpen || videoStream < 0) return out;
+// Presentation times of the keyframes. Where the index holds decode times the
+// presentation delay of each keyframe is its own (it varies with a variable
+// frame rate), so each keyframe packet is read once to learn it; the list is
+// kept until the index changes.
+std::vector<int64_t> MediaSourceReader::Impl::presentationKeyframesUs() {
+    const std::vector<int64_t> &seekKeys = seekKeyframesUs();
+    if (keyIndexShift == 0) return seekKeys;
+    if (presentationKeysValid) return presentationKeysUs;
     AVStream *st = format->streams[videoStream];
-    if (st->time_base.num <= 0 || st->time_base.den <= 0) return out;
+    claimDemuxer(DemuxUser::None);
     const int n = avformat_index_get_entries_count(st);
     for (int i = 0; i < n; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (!e || !(e->flags & AVINDEX_KEYFRAME)) continue;
-        const int64_t us = toUs(e->timestamp, st->time_base);
-        if (us >= 0) out.push_back(us);
+        int64_t pts = e->timestamp + keyIndexShift;
+        if (av_seek_frame(format, videoStream, pts, AVSEEK_FLAG_BACKWARD) >= 0) {
+            while (av_read_frame(format, packet) >= 0) {
+                const bool mine = packet->stream_index == videoStream;
+                if (mine && packet->pts != AV_NOPTS_VALUE) pts = packet->pts;
+                av_packet_unref(packet);
+                if (mine) break;
+            }
+        }
+        const int64_t us = toUs(pts, st->time_base);
+        if (us >= 0) presentationKeysUs.push_back(us);
     }
-    if (n == 0) {
+    std::sort(presentationKeysUs.begin(), presentationKeysUs.end());
+    presentationKeysUs.erase(std::unique(presentationKeysUs.begin(), presentationKeysUs.end()),
+                             presentationKeysUs.end());
+    presentationKeysValid = true;
+    return presentationKeysUs;
+}
+
+std::vector<int64_t> MediaSourceReader::Impl::keyframeTimestamps() {
+    if (!isOpen || videoStream < 0) return {};
+    AVStream *st = format->streams[videoStream];
+    if (st->time_base.num <= 0 || st->time_base.den <= 0) return {};
+    const std::vector<int64_t> out = presentationKeyframesUs();
+    if (keyframesIndexCount == 0) {
         SPDLOG_DEBUG("MediaSourceReader::getVideoKeyframeTimestampsUs: empty index for '{}' (caller should fall back "
                      "to dense)",
                      path);
@@ -914,7 +1163,6 @@ std::vector<int64_t> MediaSourceReader::Impl::keyframeTimestamps() {
     }
     return out;
 }
-
 // ---- public wrappers -------------------------------------------------------
 
 MediaSourceReader::MediaSourceReader() : impl_(std::make_unique<Impl>()) {}

@@ -89,6 +89,10 @@ public:
 
     // frames x channels samples of the target format into out. status: 2 failed,
     // 1 end of audio reached with nothing produced, 0 a block was produced.
+    // The block starts at the target-rate sample nearest timeUs, whatever was
+    // read before. Consecutive blocks join without a gap when their times come
+    // from a running sample count (round(n * 1e6 / rate)); adding rounded block
+    // durations drifts, and then a sample repeats now and then.
     int readAudioPcmAt(int64_t timeUs, int32_t frames, AudioPcmS16 *out, int *status = nullptr);
     void setTargetAudioFormat(int32_t sampleRate, int32_t channels);
 
@@ -110,6 +114,9 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;
 };
+
+// FFmpeg's text for a result code, with the code: "No such file or directory (-2)".
+std::string avErrorText(int rc);
 
 // Milliseconds since 1970 UTC of the file's "creation_time" tag, 0 when none.
 int64_t probeMediaCreationTimeMs(const std::string &path);

@@ -1,8 +1,16 @@
 // The PCM half of MediaSourceReader: blocks of interleaved 16-bit PCM at a
 // source time in the target rate and channel count.
+//
+// A block at time T holds the samples of the target-rate grid from
+// round(T * rate) on, sample n belonging at n / rate seconds. After a seek the
+// decoder starts a little before T and the resampler starts on a grid point
+// the source and target rates share, so its output does not depend on where
+// decoding began: a continued read and a read after a seek give the same
+// samples.
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -15,11 +23,32 @@ extern "C" {
 namespace jx {
 namespace {
 
-// A decoded frame that starts this much later than the block position it
-// belongs at has a real gap in front of it (not timestamp rounding).
+// A decoded frame that starts this much later than the previous one ended has
+// a real gap in front of it (not timestamp rounding); the gap stays silent.
 constexpr int64_t kGapToleranceUs = 10000;
+// Decoded and dropped in front of the wanted time after a seek: codecs need a
+// frame or more of history (overlapped transforms, bit reservoirs) and the
+// resampler its filter length before their output is exact.
+constexpr int64_t kAudioPrerollUs = 200000;
+// Reads continue without a seek from 1 ms before the last block's end to 5 s after it.
+constexpr int64_t kBackWindowUs = 1000;
+constexpr int64_t kForwardWindowUs = 5000000;
 
 int64_t toUs(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AVRational{1, 1000000}); }
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Puts frames of interleaved samples at grid index at of the buffer that holds
+// samples from pcmStart on: a gap before them stays silent, an overlap is replaced.
+void appendAt(std::vector<int16_t> &pcm, int64_t &pcmStart, int64_t at, const int16_t *data, int64_t frames,
+              int channels) {
+    if (frames <= 0) return;
+    if (pcmStart == INT64_MIN) pcmStart = at;
+    const int64_t end = pcmStart + int64_t(pcm.size()) / channels;
+    if (at > end) pcm.insert(pcm.end(), size_t(at - end) * size_t(channels), int16_t(0));
+    else if (at < end) pcm.resize(size_t(std::max<int64_t>(at - pcmStart, 0)) * size_t(channels));
+    pcm.insert(pcm.end(), data, data + frames * channels);
+}
 
 } // namespace
 
@@ -28,11 +57,22 @@ void MediaSourceReader::Impl::setTargetAudioFormat(int32_t sampleRate, int32_t c
     if (sampleRate == targetRate && channels == targetChannels) return;
     targetRate = sampleRate;
     targetChannels = channels;
+    // The samples held are of the old format: the next read seeks.
+    resetAudioPosition();
+}
+
+void MediaSourceReader::Impl::resetAudioPosition() {
     if (swr) swr_free(&swr);
-    leftover.clear();
     swrOutRate = swrOutChannels = swrInRate = swrInChannels = 0;
     swrInFormat = -1;
     swrInMask = 0;
+    pcm.clear();
+    pcmStart = INT64_MIN;
+    resampledNext = INT64_MIN;
+    lastSourceEndUs = INT64_MIN;
+    audioAtEnd = false;
+    audioFlushSent = false;
+    if (audioCtx) avcodec_flush_buffers(audioCtx);
 }
 
 int MediaSourceReader::Impl::ensureSwrContext(const AVFrame *f) {
@@ -80,16 +120,92 @@ int MediaSourceReader::Impl::ensureSwrContext(const AVFrame *f) {
 }
 
 void MediaSourceReader::Impl::seekAudio(int64_t timeUs) {
+    claimDemuxer(DemuxUser::Audio);
+    // Decoder and resampler start over: nothing decoded before belongs after
+    // the seek. A flushed decoder still carries state of its own (window
+    // shapes, noise generators) into its first frame, so a new one is opened:
+    // the samples then do not depend on what was decoded before.
+    resetAudioPosition();
+    int rc = 0;
+    if (AVCodecContext *fresh = newAudioDecoder(&rc)) {
+        avcodec_free_context(&audioCtx);
+        audioCtx = fresh;
+    }
     const AVStream *st = format->streams[audioStream];
-    const int64_t ts = av_rescale_q(std::max<int64_t>(timeUs, 0), AVRational{1, 1000000}, st->time_base);
-    const int rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
+    const int64_t fromUs = std::max<int64_t>(timeUs - kAudioPrerollUs, 0);
+    const int64_t ts = av_rescale_q(fromUs, AVRational{1, 1000000}, st->time_base);
+    rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
         SPDLOG_WARN("MediaSourceReader: audio seek failed: {} (continuing)", rc);
         rewindToHead();
     }
-    avcodec_flush_buffers(audioCtx);
-    audioFlushSent = false;
     ++stats.audioSeeks;
+}
+
+int MediaSourceReader::Impl::drainResampler() {
+    if (!swr || resampledNext == INT64_MIN) return 0;
+    const int64_t cap = av_rescale_rnd(swr_get_delay(swr, swrInRate) + 1, targetRate, swrInRate, AV_ROUND_UP) + 16;
+    std::vector<int16_t> tail(size_t(cap) * size_t(targetChannels));
+    uint8_t *dst = reinterpret_cast<uint8_t *>(tail.data());
+    const int got = swr_convert(swr, &dst, int(cap), nullptr, 0);
+    if (got < 0) return got;
+    appendAt(pcm, pcmStart, resampledNext, tail.data(), got, targetChannels);
+    resampledNext += got;
+    return 0;
+}
+
+int MediaSourceReader::Impl::appendResampled(const AVFrame *f) {
+    const AVStream *st = format->streams[audioStream];
+    const int inRate = f->sample_rate;
+    if (inRate <= 0 || f->nb_samples <= 0) return 0;
+    const int64_t startUs = f->pts != AV_NOPTS_VALUE ? toUs(f->pts, st->time_base)
+                                               : (lastSourceEndUs != INT64_MIN ? lastSourceEndUs : 0);
+    const int64_t endUs = startUs + int64_t(f->nb_samples) * 1000000 / inRate;
+    const bool gap = lastSourceEndUs != INT64_MIN && startUs > lastSourceEndUs + kGapToleranceUs;
+    const bool formatChanged = swr && (swrInRate != inRate || swrOutRate != targetRate);
+    int64_t skipIn = 0;
+    if (resampledNext == INT64_MIN || gap || formatChanged) {
+        // (Re)start the resampler on a grid point shared by both rates.
+        if (resampledNext != INT64_MIN) {
+            const int rc = drainResampler();
+            if (rc < 0) return rc;
+        }
+        if (swr) swr_free(&swr);
+        const int64_t g = std::gcd(int64_t(inRate), int64_t(targetRate));
+        const int64_t inStep = inRate / g;
+        const int64_t outStep = targetRate / g;
+        const int64_t first = f->pts != AV_NOPTS_VALUE ? av_rescale_q(f->pts, st->time_base, AVRational{1, inRate})
+                                                       : av_rescale(startUs, inRate, 1000000);
+        const int64_t anchor = -floorDiv(-first, inStep) * inStep;  // first multiple of inStep at or after it
+        skipIn = anchor - first;
+        lastSourceEndUs = endUs;
+        if (skipIn >= f->nb_samples) {
+            resampledNext = INT64_MIN;
+            return 0;
+        }
+        resampledNext = anchor / inStep * outStep;
+    }
+    lastSourceEndUs = endUs;
+    int rc = ensureSwrContext(f);
+    if (rc < 0) return rc;
+    const int count = f->nb_samples - int(skipIn);
+    const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(f->format));
+    const int inChannels = f->ch_layout.nb_channels;
+    std::vector<const uint8_t *> in(size_t(std::max(inChannels, 1)));
+    if (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format))) {
+        for (int c = 0; c < inChannels; ++c) in[size_t(c)] = f->extended_data[c] + skipIn * bytes;
+    } else {
+        in[0] = f->extended_data[0] + skipIn * bytes * inChannels;
+    }
+    const int64_t cap = av_rescale_rnd(swr_get_delay(swr, inRate) + count, targetRate, inRate, AV_ROUND_UP);
+    if (cap < 1) return 0;
+    std::vector<int16_t> converted(size_t(cap) * size_t(targetChannels));
+    uint8_t *dst = reinterpret_cast<uint8_t *>(converted.data());
+    const int got = swr_convert(swr, &dst, int(cap), in.data(), count);
+    if (got < 0) return got;
+    appendAt(pcm, pcmStart, resampledNext, converted.data(), got, targetChannels);
+    resampledNext += got;
+    return 0;
 }
 
 // One decoded audio frame into f: 0 with a frame, 0 with *endOfStream set at
@@ -104,6 +220,7 @@ int MediaSourceReader::Impl::receiveAudioFrame(AVFrame *f, bool *endOfStream) {
             *endOfStream = true;
             return 0;
         }
+        claimDemuxer(DemuxUser::Audio);
         rc = av_read_frame(format, packet);
         if (rc == AVERROR_EOF) {
             avcodec_send_packet(audioCtx, nullptr);
@@ -150,22 +267,20 @@ int MediaSourceReader::Impl::readAudioPcmAt(int64_t timeUs, int32_t frames, Audi
     out->channels = targetChannels;
     out->ptsUs = timeUs;
     out->samples.assign(size_t(frames) * size_t(ch), 0);
-    const size_t capacity = out->samples.size();
-    size_t filled = 0;  // samples (not frames) written into the block
 
-    const int64_t delta = timeUs - audioCursorUs;
-    const bool needSeek = (audioCursorUs == 0 && leftover.empty()) || delta < -1000 || delta > 5000000;
-    if (needSeek) {
+    const int64_t first = av_rescale_rnd(timeUs, rate, 1000000, AV_ROUND_NEAR_INF);  // grid index of the block
+    const int64_t end = first + frames;
+    const int64_t backFrames = kBackWindowUs * rate / 1000000 + 1;
+    auto pcmEnd = [&] { return pcmStart == INT64_MIN ? INT64_MIN : pcmStart + int64_t(pcm.size()) / ch; };
+
+    // Continue from what is decoded when the block starts inside it or up to
+    // 5 s after it; otherwise seek.
+    const bool continues = pcmStart != INT64_MIN && first >= pcmStart &&
+                           first <= pcmEnd() + kForwardWindowUs * rate / 1000000;
+    if (!continues) {
         SPDLOG_TRACE("[{}] audioSeek localUs={} cursorUs={} deltaUs={}", "readAudioPcmAt", timeUs, audioCursorUs,
-                     delta);
+                     timeUs - audioCursorUs);
         seekAudio(timeUs);
-        leftover.clear();
-        audioCursorUs = timeUs;
-    } else if (!leftover.empty()) {
-        const size_t take = std::min(leftover.size(), capacity);
-        std::memcpy(out->samples.data(), leftover.data(), take * sizeof(int16_t));
-        leftover.erase(leftover.begin(), leftover.begin() + long(take));
-        filled = take;
     }
 
     const AVStream *st = format->streams[audioStream];
@@ -173,22 +288,37 @@ int MediaSourceReader::Impl::readAudioPcmAt(int64_t timeUs, int32_t frames, Audi
     if (st->duration > 0 && st->time_base.den > 0) audioDurationUs = toUs(st->duration, st->time_base);
 
     bool retried = false;
-    bool endReached = false;
-    std::vector<int16_t> converted;
-    while (filled < capacity) {
+    for (;;) {
+        // Samples before the block are not needed (a block reaches back at
+        // most 1 ms before the end of the previous one).
+        if (pcmStart != INT64_MIN && pcmStart < first) {
+            const int64_t drop = std::min<int64_t>(first - pcmStart, int64_t(pcm.size()) / ch);
+            pcm.erase(pcm.begin(), pcm.begin() + long(drop * ch));
+            pcmStart += drop;
+        }
+        if (pcmStart != INT64_MIN && pcmEnd() >= end) break;
+        if (audioAtEnd) break;
         bool eos = false;
         int rc = receiveAudioFrame(frame, &eos);
         if (rc < 0) {
-            SPDLOG_WARN("MediaSourceReader: audio decode error: {}", rc);
+            SPDLOG_WARN("MediaSourceReader: audio decode error: {}", avErrorText(rc));
             return rc;
         }
         if (eos) {
             if (audioDurationUs < 1 || timeUs >= audioDurationUs - 1000000 || retried) {
-                endReached = true;
-                break;
+                rc = drainResampler();
+                if (rc < 0) {
+                    SPDLOG_WARN("MediaSourceReader: audio decode error: {}", avErrorText(rc));
+                    return rc;
+                }
+                audioAtEnd = true;
+                continue;
             }
             retried = true;
-            const int64_t ts = av_rescale_q(std::max<int64_t>(timeUs, 0), AVRational{1, 1000000}, st->time_base);
+            // A damaged index can end the stream early: start over from the time wanted.
+            resetAudioPosition();
+            const int64_t ts = av_rescale_q(std::max<int64_t>(timeUs - kAudioPrerollUs, 0), AVRational{1, 1000000},
+                                            st->time_base);
             const int seekRc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
             if (!audioEofWarned) {
                 audioEofWarned = true;
@@ -196,58 +326,34 @@ int MediaSourceReader::Impl::readAudioPcmAt(int64_t timeUs, int32_t frames, Audi
                             "(damaged-index recovery, seekRc={}); further occurrences on this reader are not logged",
                             timeUs, audioDurationUs, seekRc);
             }
-            avcodec_flush_buffers(audioCtx);
-            audioFlushSent = false;
             continue;
         }
-        rc = ensureSwrContext(frame);
+        rc = appendResampled(frame);
+        av_frame_unref(frame);
         if (rc < 0) {
-            av_frame_unref(frame);
+            SPDLOG_WARN("MediaSourceReader: audio decode error: {}", avErrorText(rc));
             return rc;
         }
-        const int64_t frameUs = frame->pts != AV_NOPTS_VALUE ? toUs(frame->pts, st->time_base) : audioCursorUs;
-        int64_t skipFrames = 0;
-        if (frameUs < timeUs) skipFrames = (timeUs - frameUs) * rate / 1000000;
-        // Where this frame belongs in the block; a later start is a real gap in
-        // the source's time stamps and is kept as silence rather than pulling
-        // the following audio earlier.
-        int64_t gapFrames = 0;
-        const int64_t expectedUs = timeUs + int64_t(filled / size_t(ch)) * 1000000 / rate;
-        if (frameUs > expectedUs + kGapToleranceUs) gapFrames = (frameUs - expectedUs) * rate / 1000000;
-
-        const int64_t delay = swr_get_delay(swr, frame->sample_rate);
-        const int64_t cap = av_rescale_rnd(delay + frame->nb_samples, rate, frame->sample_rate, AV_ROUND_UP);
-        if (cap < 1) {
-            av_frame_unref(frame);
-            continue;
-        }
-        converted.resize(size_t(cap) * size_t(ch));
-        uint8_t *dst = reinterpret_cast<uint8_t *>(converted.data());
-        const int got = swr_convert(swr, &dst, int(cap), const_cast<const uint8_t **>(frame->extended_data),
-                                    frame->nb_samples);
-        av_frame_unref(frame);
-        if (got < 0) {
-            SPDLOG_WARN("MediaSourceReader: audio decode error: {}", got);
-            return got;
-        }
-        if (got <= skipFrames) continue;
-        const size_t srcOffset = size_t(skipFrames) * size_t(ch);
-        const size_t srcCount = size_t(got) * size_t(ch) - srcOffset;
-        size_t gapSamples = size_t(gapFrames) * size_t(ch);
-        // Silence first (already zero in the block), then the samples.
-        const size_t gapInBlock = std::min(gapSamples, capacity - filled);
-        filled += gapInBlock;
-        gapSamples -= gapInBlock;
-        const size_t fit = gapSamples > 0 ? 0 : std::min(srcCount, capacity - filled);
-        if (fit > 0) std::memcpy(out->samples.data() + filled, converted.data() + srcOffset, fit * sizeof(int16_t));
-        filled += fit;
-        if (gapSamples > 0) leftover.insert(leftover.end(), gapSamples, int16_t(0));
-        if (fit < srcCount)
-            leftover.insert(leftover.end(), converted.begin() + long(srcOffset + fit),
-                            converted.begin() + long(srcOffset + srcCount));
     }
 
-    const int64_t produced = int64_t(filled / size_t(ch));
+    int64_t produced = 0;
+    if (pcmStart != INT64_MIN) {
+        const int64_t from = std::max(first, pcmStart);
+        const int64_t to = std::min(end, pcmEnd());
+        if (to > from) {
+            std::memcpy(out->samples.data() + (from - first) * ch, pcm.data() + (from - pcmStart) * ch,
+                        size_t(to - from) * size_t(ch) * sizeof(int16_t));
+            produced = to - from;
+        }
+        // Keep the block's last millisecond for a slightly earlier next read.
+        const int64_t keepFrom = std::max(pcmStart, end - backFrames);
+        if (keepFrom > pcmStart) {
+            const int64_t drop = std::min<int64_t>(keepFrom - pcmStart, int64_t(pcm.size()) / ch);
+            pcm.erase(pcm.begin(), pcm.begin() + long(drop * ch));
+            pcmStart += drop;
+        }
+    }
+    const bool endReached = audioAtEnd && (pcmStart == INT64_MIN || pcmEnd() < end);
     audioCursorUs = timeUs + produced * 1000000 / rate;
     SPDLOG_TRACE("MediaSourceReader::readAudioPcmAt localUs={} requested={} produced={}", timeUs, frames, produced);
     if (status) *status = (endReached && produced == 0) ? 1 : 0;

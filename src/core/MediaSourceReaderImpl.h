@@ -21,6 +21,10 @@ extern "C" {
 namespace jx {
 
 struct MediaSourceReader::Impl {
+    // Which half last moved the demuxer: the other half cannot continue from
+    // where it stopped, because the packets it needed were read and dropped.
+    enum class DemuxUser { None, Video, Audio };
+
     struct ScalerEntry {
         SwsContext *sws = nullptr;
         int srcW = 0, srcH = 0, srcFmt = -1, dstW = 0, dstH = 0;
@@ -36,11 +40,13 @@ struct MediaSourceReader::Impl {
     int open(const std::string &path);
     int openVideoDecoder();
     int openAudioDecoder();
+    AVCodecContext *newAudioDecoder(int *rc);
     int64_t probeUnknownDurationUs();
     void probeKeyframeInterval();
     SeekStrategy automaticStrategy() const;
     void seekToHead(const char *what);
     void rewindToHead();
+    void claimDemuxer(DemuxUser who);
 
     // Video.
     int readVideoFrameAt(int64_t wantUs, VideoFrameYuv420 *out, int32_t targetW, int32_t targetH,
@@ -52,9 +58,18 @@ struct MediaSourceReader::Impl {
                         int32_t targetH);
     SwsContext *ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH);
     void seekVideo(int64_t targetUs, const char *failMessage);
+    void resetVideoWalk();
+    void dropDecoderState();
     int64_t frameTimeUs(const AVFrame *frame) const;
     int64_t videoPacketTimeUs(const AVPacket *pkt) const;
     std::vector<int64_t> keyframeTimestamps();
+    const std::vector<int64_t> &seekKeyframesUs();
+    std::vector<int64_t> presentationKeyframesUs();
+    int64_t keyframeAtOrBeforeUs(int64_t us);
+    int64_t acceptFromUs(int64_t wantUs);
+    bool heldAnswers(int64_t wantUs, int64_t acceptUs, int32_t targetW, int32_t targetH);
+    void holdFrame(const AVFrame *answer, int64_t ptsUs, int64_t prevUs, bool isLast, int32_t targetW,
+                   int32_t targetH);
 
     // Audio.
     int readAudioPcmAt(int64_t timeUs, int32_t frames, AudioPcmS16 *out, int *status);
@@ -62,6 +77,9 @@ struct MediaSourceReader::Impl {
     int ensureSwrContext(const AVFrame *frame);
     int receiveAudioFrame(AVFrame *frame, bool *endOfStream);
     void seekAudio(int64_t timeUs);
+    void resetAudioPosition();
+    int appendResampled(const AVFrame *frame);
+    int drainResampler();
 
     const char *modeWord() const;
 
@@ -83,11 +101,39 @@ struct MediaSourceReader::Impl {
     ScalerEntry scalerCurrent;
     ScalerEntry scalerSpare;
 
+    // The video decoder's walk since its last seek. The cursor is the time of
+    // the last picture the decoder put out (its position, whatever was
+    // answered); walkPrevUs the picture before it in the walk (unset when the
+    // cursor picture was the first after the seek).
     int64_t cursorUs = INT64_MIN;
+    int64_t walkPrevUs = INT64_MIN;
+    bool walkAtEnd = false;  // the decoder was drained after the cursor picture
+
+    // The last answered picture, kept decoded: a later request whose answer is
+    // this same picture is served again without decoding.
     AVFrame *heldFrame = nullptr;
     int64_t heldPtsUs = INT64_MIN;
+    int64_t heldPrevUs = INT64_MIN;  // the picture before it in its walk
+    bool heldIsLast = false;         // nothing follows it in the stream
     int32_t heldTargetW = 0;
     int32_t heldTargetH = 0;
+
+    // A single still image (PNG, JPEG): one picture, and a demuxer that can
+    // only be rewound by bytes.
+    bool stillImage = false;
+
+    // Keyframe times a seek can land on: the demuxer's index shifted by the
+    // first keyframe's presentation delay, the axis its seeks use. The true
+    // presentation times (the delay varies with a variable frame rate) are
+    // read once, when the keyframe list is asked for.
+    std::vector<int64_t> keyframesUs;
+    int keyframesIndexCount = -1;
+    int64_t firstKeyPts = AV_NOPTS_VALUE;  // presentation time of the first keyframe packet (stream units)
+    int64_t keyIndexShift = 0;             // index time to seek time (stream units)
+    std::vector<int64_t> presentationKeysUs;
+    bool presentationKeysValid = false;
+
+    DemuxUser demuxUser = DemuxUser::None;
 
     // settings (survive reset)
     bool forceSoftware = false;
@@ -105,7 +151,15 @@ struct MediaSourceReader::Impl {
     int32_t targetRate = 48000;
     int32_t targetChannels = 2;
     int64_t audioCursorUs = 0;
-    std::vector<int16_t> leftover;
+    // Resampled PCM on the absolute sample grid of the target rate (sample n
+    // at n / rate seconds): pcm holds samples from pcmStart on, the tail of
+    // the last block (for slightly earlier re-reads) and what was decoded
+    // beyond it. Unset (INT64_MIN) until the decoder is anchored after a seek.
+    std::vector<int16_t> pcm;
+    int64_t pcmStart = INT64_MIN;
+    int64_t resampledNext = INT64_MIN;  // grid index of the next sample the resampler puts out
+    int64_t lastSourceEndUs = INT64_MIN;  // where the last decoded frame ended, for gap detection
+    bool audioAtEnd = false;
     bool audioEofWarned = false;
     bool audioFlushSent = false;
 

@@ -8,6 +8,7 @@ extern "C" {
 
 #include "av/FakeHardware.h"
 #include "core/MediaSourceCache.h"
+#include "core/MediaSourceReader.h"
 #include "core/ReaderFixtures.h"
 #include "support/LogCapture.h"
 
@@ -97,6 +98,50 @@ TEST_F(CacheTest, FailedOpenIsRememberedUntilEvictedOrTheFileChanges) {
     EXPECT_EQ(cache.readVideoFrameAtNativeSize(missing, 0, &f), 0);
     EXPECT_EQ(cache.openAttempts(), 4);
     EXPECT_TRUE(f.usable());
+}
+
+TEST_F(CacheTest, TruncatedImageFailsToOpenWithAReadableReason) {
+    jx::test::TempDir dir;
+    struct Case {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        // A PNG cut inside its first chunk: the demuxer finds no picture size.
+        {(dir / "cut.png").string(), "has no picture size"},
+        {(dir / "missing.png").string(), "No such file or directory"},
+    };
+    const std::string png = jx::test::readFile(jx::test::makeImageFixture("cut_source.png", 64, 48));
+    jx::test::writeFile(cases[0].path, png.substr(0, 100));
+    for (const auto &c : cases) {
+        LogCapture log;
+        MediaSourceReader r;
+        EXPECT_LT(r.open(c.path), 0) << c.path;
+        EXPECT_TRUE(log.contains(c.reason, spdlog::level::err)) << c.path;
+        // The cache keeps the source as bad rather than as a 0x0 picture.
+        MediaSourceCache cache;
+        VideoFrameYuv420 f;
+        EXPECT_EQ(cache.readVideoFrameAtNativeSize(c.path, 0, &f), -2) << c.path;
+        EXPECT_FALSE(f.usable());
+    }
+    // The same damage in a song's cover picture costs the picture, not the sound.
+    const auto song = jx::test::customFixture(
+        "covered.mp3", {"-f", "lavfi", "-i", "sine=duration=1", "-i", jx::test::makeImageFixture("cover.png", 64, 48),
+                        "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-disposition:v",
+                        "attached_pic"});
+    ASSERT_FALSE(song.empty());
+    std::string bytes = jx::test::readFile(song);
+    const size_t header = bytes.find("IHDR");
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header - 4, 4, std::string("\xff\xff\xff\x00", 4));  // a chunk length past the end of the file
+    const auto broken = (dir / "broken_cover.mp3").string();
+    jx::test::writeFile(broken, bytes);
+    MediaSourceReader r;
+    ASSERT_EQ(r.open(broken), 0);
+    EXPECT_FALSE(r.info().hasVideo);
+    AudioPcmS16 pcm;
+    int status = -1;
+    EXPECT_EQ(r.readAudioPcmAt(100000, 1024, &pcm, &status), 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(CacheTest, ConcurrentFirstReadsOpenOnce) {

@@ -63,6 +63,38 @@ TEST(ReaderPcm, ConsecutiveBlocksEqualTheStreamWithoutSeeking) {
     EXPECT_TRUE(std::equal(all.begin(), all.end(), ref.begin())) << "PCM differs from ffmpeg's decode";
 }
 
+TEST(ReaderPcm, BlocksTimedBySampleCountJoinIntoOneStream) {
+    // Resampled or not, blocks whose times come from a running sample count
+    // (so no rounding piles up) join into exactly what one long read gives.
+    struct Case {
+        const char *name;
+        int rate;
+        int channels;
+        int32_t frames;
+    } cases[] = {{"join48k.wav", 48000, 2, 1024}, {"join44k.wav", 44100, 1, 1000}, {"join44k.wav", 44100, 1, 333}};
+    for (const auto &c : cases) {
+        const auto path = toneWav(c.name, c.rate, c.channels, 2.0);
+        ASSERT_FALSE(path.empty());
+        MediaSourceReader blocks;
+        MediaSourceReader whole;
+        ASSERT_EQ(blocks.open(path), 0);
+        ASSERT_EQ(whole.open(path), 0);
+        const int count = 80;
+        const int64_t firstFrame = 4800;  // starts at 0.1 s
+        std::vector<int16_t> joined;
+        for (int i = 0; i < count; ++i) {
+            const int64_t frame = firstFrame + int64_t(i) * c.frames;
+            AudioPcmS16 block;
+            ASSERT_EQ(blocks.readAudioPcmAt(std::llround(double(frame) * 1e6 / 48000.0), c.frames, &block), 0);
+            joined.insert(joined.end(), block.samples.begin(), block.samples.end());
+        }
+        EXPECT_EQ(blocks.stats().audioSeeks, 1) << c.name;
+        AudioPcmS16 one;
+        ASSERT_EQ(whole.readAudioPcmAt(100000, c.frames * count, &one), 0);
+        EXPECT_TRUE(joined == one.samples) << c.name << " blocks of " << c.frames;
+    }
+}
+
 TEST(ReaderPcm, SeekWindowTable) {
     const auto path = toneWav("tone48k_10s.wav", 48000, 2, 10.0);
     struct Case {
