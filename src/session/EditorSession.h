@@ -49,6 +49,7 @@ class DebugOptions;
 class Project;
 class MacroCommand;
 class SrtImportJob;
+class ThumbnailServices;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -352,6 +353,10 @@ Q_SIGNALS:
     void moveSliceStateChanged();
     void absorbGuideChanged();
 
+public:
+    // Filmstrip atlases and waveform pictograms of the open project.
+    ThumbnailServices *thumbnailServices() const { return thumbnails_; }
+
 private:
     struct FrameCache;
     struct InsertedClipRecord;
@@ -396,6 +401,7 @@ private:
     std::atomic<bool> playing_{false};
 
     std::unique_ptr<CommandStack> commandStack_;
+    ThumbnailServices *thumbnails_ = nullptr; // child object
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
