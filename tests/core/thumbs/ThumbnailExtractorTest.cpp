@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/MediaSourceCache.h"
+#include "core/MediaSourceReader.h"
 #include "core/thumbs/ThumbnailExtractor.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
@@ -134,10 +135,15 @@ TEST(ThumbnailExtractor, RotatedVideosComeOutUpright) {
     const QImage cover = ThumbnailExtractor::extractThumbnailImage(QString::fromStdString(turned), 60, 80);
     const QImage plainCover = ThumbnailExtractor::extractThumbnailImage(QString::fromStdString(plain), 80, 60);
     ASSERT_EQ(cover.size(), QSize(60, 80));
-    EXPECT_EQ(cover, rotateImageBy90s(plainCover, 90));
+    // Both turn the way the media reader (and so the preview) does.
+    MediaSourceReader reader;
+    ASSERT_EQ(reader.open(turned), 0);
+    const int degrees = reader.info().rotationDeg;
+    ASSERT_TRUE(degrees == 90 || degrees == 270);
+    EXPECT_EQ(cover, rotateImageBy90s(plainCover, degrees));
     EXPECT_EQ(fit, rotateImageBy90s(ThumbnailExtractor::extractVideoFirstFrameImageFit(
                                         QString::fromStdString(plain), 320, 180),
-                                    90));
+                                    degrees));
 }
 
 TEST(ThumbnailExtractor, TimelineCellsComeFromTheCache) {
