@@ -76,9 +76,8 @@ uint64_t ThumbnailAtlas::pixelBytesFor(uint32_t tw, uint32_t th, uint32_t gc, ui
     return bytes;
 }
 
-ThumbnailAtlas::~ThumbnailAtlas() { clear(); }
-
 void ThumbnailAtlas::clear() {
+    releaseTextures();
     image_ = QImage();
     anchorTimesUs_.clear();
     ownedPixels_.clear();
@@ -95,6 +94,7 @@ void ThumbnailAtlas::clear() {
     std::lock_guard lock(cellMutex_);
     dirty_.clear();
 }
+
 
 void ThumbnailAtlas::wrapImage(const uint8_t *bytes) {
     const int w = int(thumbWidth_ * gridCols_);

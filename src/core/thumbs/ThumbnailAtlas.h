@@ -13,6 +13,14 @@
 //  48  uint32 anchorUs (1,000..60,000,000), uint32 flagsV2  -> 8-byte tail
 //  56  count int64 anchor times, then every cell of the grid row by row.
 // flagsV2: bit 0 sparse (keyframe anchors), bits 1-2 rotation in quarter turns.
+//
+// GPU textures: one texture of the whole atlas image per Qt Quick window,
+// asked for on that window's render thread (textureFor for immutable atlases,
+// textureForProgressive for progressive ones). Locks: the cell lock guards
+// pixel writes and the dirty set; the texture lock guards the per-window
+// textures; an upload takes the texture lock, then the cell lock. Textures
+// are deleted on their window's render thread (after its current frame), or
+// at once when the window is gone.
 
 #include <QImage>
 
@@ -25,6 +33,9 @@
 #include <vector>
 
 #include "platform/MappedFile.h"
+
+class QQuickWindow;
+class QSGTexture;
 
 namespace jx {
 
@@ -68,6 +79,18 @@ public:
     // Slots written since the last call (for the strip's texture refresh).
     std::vector<uint32_t> takeDirtySlots();
 
+    // Largest atlas image side an immutable atlas uploads; above it the strip
+    // draws its solid-colour fallback.
+    static constexpr int kMaxTextureSide = 16384;
+    // The window's texture of an immutable atlas, uploaded once; null on failure.
+    QSGTexture *textureFor(QQuickWindow *window);
+    // The window's texture of a progressive atlas, uploaded again when cells
+    // changed since the last call. A superseded texture stays valid for one
+    // more upload (strips switch at their next node update), then goes.
+    QSGTexture *textureForProgressive(QQuickWindow *window);
+    // Textures of all atlases not yet deleted (for tests and diagnostics).
+    static int liveTextureCount();
+
     bool isValid() const { return valid_; }
     bool isMutable() const { return mutable_; }
     bool isSparse() const { return (flagsV2_ & kFlagSparse) != 0; }
@@ -95,8 +118,11 @@ public:
     void setFillComplete() { fillComplete_.store(true); }
 
 private:
-    ThumbnailAtlas() = default;
+    struct TextureCache;
+
+    ThumbnailAtlas();
     void clear();
+    void releaseTextures();
     void wrapImage(const uint8_t *bytes);
 
     bool valid_ = false;
@@ -120,6 +146,8 @@ private:
     // Guards the pixel writes of markSlotDirty and the dirty set.
     mutable std::mutex cellMutex_;
     std::unordered_set<uint32_t> dirty_;
+    // Made with the atlas, so no render thread races to create it.
+    std::unique_ptr<TextureCache> textures_;
 };
 
 } // namespace jx
