@@ -43,6 +43,7 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
         SPDLOG_INFO("{}", pipRouting_.logLine);
 
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
+    connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     wireSignalsAndTimers();
 }
 

@@ -302,6 +302,8 @@ Q_SIGNALS:
     void coverChanged();
     // A close that could not keep the unsaved edits safe; the project stays open.
     void closeFailed(const QString &reason);
+    // The waveform of a source is ready (GUI thread).
+    void pictogramReady(const QString &absPath);
     // playback and preview
     void playingChanged();
     void playheadMsChanged();
@@ -356,6 +358,14 @@ Q_SIGNALS:
 public:
     // Filmstrip atlases and waveform pictograms of the open project.
     ThumbnailServices *thumbnailServices() const { return thumbnails_; }
+    // Queues a sparse atlas build of an asset of the open project.
+    Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
+    Q_INVOKABLE void requestPictogram(const QString &absPath);
+    Q_INVOKABLE void setPictogramCacheSoftLimitBytes(qint64 bytes);
+    // Per bar, the largest raw peak of its share of [beginUs, beginUs + durUs);
+    // empty until the source's pictogram is known.
+    Q_INVOKABLE QVariantList pictogramLevelBars(const QString &absPath, qlonglong beginUs, qlonglong durUs,
+                                                int barCount);
 
 private:
     struct FrameCache;

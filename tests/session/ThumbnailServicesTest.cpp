@@ -119,3 +119,32 @@ TEST(ThumbnailServices, PictogramReadyArrivesOnTheSessionThread) {
 
 } // namespace
 } // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+TEST(ThumbnailServices, SessionServesWaveformBarsOnceThePictogramIsReady) {
+    const fs::path audio = makeAudioFixture("session_bars.wav", 2.0, 48000, 1);
+    EditorSession session(nullptr);
+    const QString path = QString::fromStdString(audio.string());
+    EXPECT_TRUE(session.pictogramLevelBars(path, 0, 1'000'000, 10).isEmpty());
+    QSignalSpy ready(&session, &EditorSession::pictogramReady);
+    session.requestPictogram(path);
+    ASSERT_TRUE(ready.wait(30000));
+    // The fixture is a steady tone: every bar of the first second holds its peak.
+    const QVariantList bars = session.pictogramLevelBars(path, 0, 1'000'000, 10);
+    ASSERT_EQ(bars.size(), 10);
+    const double first = bars.front().toDouble();
+    EXPECT_GT(first, 0.05);
+    for (const QVariant &b : bars) EXPECT_NEAR(b.toDouble(), first, 0.02);
+    // More bars than values: each bar still gets one value.
+    EXPECT_EQ(session.pictogramLevelBars(path, 0, 10'000, 20).size(), 20);
+    EXPECT_TRUE(session.pictogramLevelBars(path, 5'000'000, 1'000'000, 10).isEmpty());  // past the end
+    EXPECT_TRUE(session.pictogramLevelBars(path, 0, 1'000'000, 0).isEmpty());
+    // Without a project there is nowhere to keep an atlas.
+    session.ensureAtlasBuilt("h", path, 0);
+    EXPECT_EQ(session.thumbnailServices()->atlasRegistry()->lookupState("h"), ThumbnailAtlasRegistry::Missing);
+}
+
+} // namespace
+} // namespace jx::test
