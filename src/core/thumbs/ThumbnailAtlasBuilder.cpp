@@ -339,13 +339,17 @@ ThumbnailAtlasBuilder::build(const QString &assetPath, const QString &hash, cons
         packed[slot] = true;
     };
 
-    const bool sparse = mode == Sparse;
+    // Sparse anchors are keyframes, so taking the first frame after a seek
+    // would be enough; but the reader also takes the first frame when it
+    // decodes on without a seek, which is the frame after the previous
+    // anchor, not the keyframe. Decoding on to the anchor keeps cells right.
+    const bool acceptFirstFrame = false;
     for (chunkBase = 0; chunkBase < count && !cancelled() && !conversionFailed;
          chunkBase += uint32_t(kChunkAnchors)) {
         const uint32_t end = std::min<uint32_t>(count, chunkBase + uint32_t(kChunkAnchors));
         std::vector<MediaSourceReader::ThumbnailRequest> requests;
         requests.reserve(end - chunkBase);
-        for (uint32_t i = chunkBase; i < end; ++i) requests.push_back({anchors[i], 0, 0, sparse});
+        for (uint32_t i = chunkBase; i < end; ++i) requests.push_back({anchors[i], 0, 0, acceptFirstFrame});
         // The responses (and their full-size frames) die at the end of this chunk.
         reader.readVideoFramesAt(requests, onFrame, cancel);
     }

@@ -174,6 +174,20 @@ TEST(ThumbnailAtlasBuilder, ProgressiveResultsArriveInOrderAndMatchTheFinalAtlas
     EXPECT_EQ(hero, result.atlas->cellImage(0));
 }
 
+TEST(ThumbnailAtlasBuilder, SparseCellsShowTheKeyframeAtTheirAnchor) {
+    // Keyframes sit on every whole second, so sparse and dense anchors agree
+    // and so must the pictures.
+    const std::string clip = plainClip();
+    ASSERT_FALSE(clip.empty());
+    auto sparse = Builder(opts(Builder::Sparse)).build(QString::fromStdString(clip), "s", nullptr, {}, 0, {}, {});
+    auto dense = Builder(opts(Builder::Dense)).build(QString::fromStdString(clip), "d", nullptr, {}, 0, {}, {});
+    ASSERT_TRUE(sparse.atlas);
+    ASSERT_TRUE(dense.atlas);
+    ASSERT_EQ(sparse.atlas->anchorTimesUs(), dense.atlas->anchorTimesUs());
+    for (uint32_t s = 0; s < dense.atlas->count(); ++s)
+        EXPECT_EQ(sparse.atlas->cellImage(s), dense.atlas->cellImage(s)) << "slot " << s;
+}
+
 TEST(ThumbnailAtlasBuilder, CancelDuringDecodingWritesNothing) {
     const std::string clip = plainClip();
     ASSERT_FALSE(clip.empty());
