@@ -11,8 +11,10 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
+#include "session/ThumbnailServices.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -40,6 +42,8 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
     if (!pipRouting_.logLine.empty())
         SPDLOG_INFO("{}", pipRouting_.logLine);
 
+    thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
+    connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     wireSignalsAndTimers();
 }
 
@@ -155,8 +159,10 @@ void EditorSession::setPlayheadUs(int64_t us) {
 }
 
 void EditorSession::setPlaying(bool playing) {
-    if (playing_.exchange(playing) != playing)
+    if (playing_.exchange(playing) != playing) {
+        thumbnails_->onPlaybackToggled();
         Q_EMIT playingChanged();
+    }
 }
 
 void EditorSession::setPreviewOverrideUs(int64_t us) {

@@ -49,6 +49,7 @@ class DebugOptions;
 class Project;
 class MacroCommand;
 class SrtImportJob;
+class ThumbnailServices;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -301,6 +302,8 @@ Q_SIGNALS:
     void coverChanged();
     // A close that could not keep the unsaved edits safe; the project stays open.
     void closeFailed(const QString &reason);
+    // The waveform of a source is ready (GUI thread).
+    void pictogramReady(const QString &absPath);
     // playback and preview
     void playingChanged();
     void playheadMsChanged();
@@ -352,6 +355,18 @@ Q_SIGNALS:
     void moveSliceStateChanged();
     void absorbGuideChanged();
 
+public:
+    // Filmstrip atlases and waveform pictograms of the open project.
+    ThumbnailServices *thumbnailServices() const { return thumbnails_; }
+    // Queues a sparse atlas build of an asset of the open project.
+    Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
+    Q_INVOKABLE void requestPictogram(const QString &absPath);
+    Q_INVOKABLE void setPictogramCacheSoftLimitBytes(qint64 bytes);
+    // Per bar, the largest raw peak of its share of [beginUs, beginUs + durUs);
+    // empty until the source's pictogram is known.
+    Q_INVOKABLE QVariantList pictogramLevelBars(const QString &absPath, qlonglong beginUs, qlonglong durUs,
+                                                int barCount);
+
 private:
     struct FrameCache;
     struct InsertedClipRecord;
@@ -396,6 +411,7 @@ private:
     std::atomic<bool> playing_{false};
 
     std::unique_ptr<CommandStack> commandStack_;
+    ThumbnailServices *thumbnails_ = nullptr; // child object
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
