@@ -9,9 +9,13 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "app/EditorSessionHomePort.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
+#include "main/DataRoot.h"
 #include "session/EditorSession.h"
+#include "ui/home/CircularAvatarImageProvider.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
 
@@ -42,6 +46,17 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
     session_->bindDebugOptions(debugOptions_.get());
 
+    homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
+    HomeViewModel::Services homeServices;
+    homeServices.session = homeSessionPort_.get();
+    homeServices.saveRoot = [prefs = preferences_.get()] { return prefs->effectiveProjectsSaveRoot(); };
+    homeServices.defaultProjectsRoot = dataRootDir() / "Projects";
+    homeVM_ = std::make_unique<HomeViewModel>(std::move(homeServices), this);
+    connect(preferences_.get(), &AppPreferences::projectsSaveRootChanged, homeVM_.get(),
+            &HomeViewModel::onSaveRootChanged);
+    // The engine owns the provider from here on.
+    engine.addImageProvider(QStringLiteral("avatar"), new CircularAvatarImageProvider);
+
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
@@ -53,6 +68,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
     engine.setInitialProperties({
         {QStringLiteral("appPreferences"), QVariant::fromValue(preferences_.get())},
+        {QStringLiteral("homeVM"), QVariant::fromValue(homeVM_.get())},
     });
 
     QObject::connect(

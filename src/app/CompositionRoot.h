@@ -15,6 +15,8 @@ class AppPreferences;
 class AppSettings;
 class DebugOptions;
 class EditorSession;
+class EditorSessionHomePort;
+class HomeViewModel;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -41,12 +43,15 @@ public:
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
     EditorSession *session() const { return session_.get(); }
+    HomeViewModel *homeViewModel() const { return homeVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
+    std::unique_ptr<HomeViewModel> homeVM_;
     bool backgroundPaused_ = false;
 };
 
