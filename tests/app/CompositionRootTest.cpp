@@ -8,6 +8,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/CompositionRoot.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
 #include "app/DebugOptions.h"
 #include "core/AppSettings.h"
 #include "session/EditorSession.h"
@@ -27,6 +28,8 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         ASSERT_EQ(engine.rootObjects().size(), 1);
         QObject *main = engine.rootObjects().first();
         EXPECT_EQ(main->property("appPreferences").value<QObject *>(), root->preferences());
+        ASSERT_NE(root->homeViewModel(), nullptr);
+        EXPECT_EQ(main->property("homeVM").value<QObject *>(), root->homeViewModel());
         EXPECT_EQ(engine.rootContext()->contextProperty("i18n").value<QObject *>(), I18nManager::instance());
         EXPECT_TRUE(engine.rootContext()->contextProperty("appDirUrl").toUrl().isLocalFile());
 

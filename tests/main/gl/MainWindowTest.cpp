@@ -18,7 +18,8 @@ namespace {
 TEST(MainWindow, LoadsAndRendersNonBlank) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(nullptr)}});
+    engine.setInitialProperties({{QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(nullptr)},
+                                 {QStringLiteral("homeVM"), QVariant::fromValue<QObject *>(nullptr)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/JX/Main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
