@@ -202,6 +202,9 @@ TestCase {
         w.requestActivate()
         tryCompare(w, "active", true)
         verify(preview.activeFocus)
+        // A press on the page leaves its keys working.
+        mouseClick(findChild(preview, "previewArea"))
+        verify(preview.activeFocus)
         windowKeys.click(w, Qt.Key_Escape)
         tryCompare(shell, "currentPage", "editor")
         compare(stack.depth, 2)
@@ -348,5 +351,49 @@ TestCase {
         // The top edge lives in the title bar's band.
         const band = findChild(bar, "topResizeBand")
         verify(band.visible)
+    }
+
+    Component {
+        id: editAndButton
+        Item {
+            anchors.fill: parent
+            property alias input: input
+            property int clicks: 0
+            TextInput { id: input; x: 20; y: 20; width: 200; height: 30; text: "caption" }
+            MouseArea { objectName: "pressTarget"; x: 300; y: 100; width: 100; height: 60; onClicked: parent.clicks++ }
+        }
+    }
+
+    // A press anywhere in the content area ends an inline edit and still
+    // reaches the item pressed.
+    function test_outsidePressEndsTheEditAndStillClicks() {
+        const w = makeMain({})
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        const content = editAndButton.createObject(w.homePageItem)
+        content.input.forceActiveFocus()
+        verify(content.input.activeFocus)
+        mouseClick(findChild(content, "pressTarget"))
+        verify(!content.input.activeFocus)
+        compare(content.clicks, 1)
+    }
+
+    Component {
+        id: fakeInspector
+        QtObject {
+            property int endCalls: 0
+            function endOpacityDrag() { endCalls++ }
+        }
+    }
+
+    function test_leavingTheEditorEndsAnOpacityDrag() {
+        const inspector = createTemporaryObject(fakeInspector, tc)
+        const w = makeMain({ inspectorVM: inspector })
+        go("editor")
+        go("expandPreview")
+        compare(inspector.endCalls, 1)
+        go("editor")
+        go("home")
+        compare(inspector.endCalls, 2)
     }
 }

@@ -397,9 +397,18 @@ ApplicationWindow {
         z: 500
         propagateComposedEvents: true
         onPressed: mouse => {
-            win.contentItem.forceActiveFocus()
+            // The page itself takes the focus: a field inside it loses it,
+            // while a page that is a focus scope of its own (the expanded
+            // preview) keeps answering its keys. The content item would not
+            // do: it is a focus scope, and the field's focus would stay.
+            (stack.currentItem || focusSink).forceActiveFocus()
             mouse.accepted = false
         }
+    }
+
+    Item {
+        id: focusSink
+        objectName: "focusSink"
     }
 
     // Invisible resize zones along the bottom and sides; the top edge lives in
