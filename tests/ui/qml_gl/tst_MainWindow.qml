@@ -396,4 +396,43 @@ TestCase {
         go("home")
         compare(inspector.endCalls, 2)
     }
+
+    Component {
+        id: scriptedControlBar
+        QtObject {
+            property double playheadMs: 20000
+            property double durationMs: 65000
+            property double mainTrackLeadingOffsetMs: 0
+            property bool playing: false
+            function togglePlay() {}
+            function seekToDisplayedMs(ms) {}
+            function formatClock(ms) {
+                const total = Math.floor(Math.max(0, ms) / 1000)
+                const s = total % 60
+                return Math.floor(total / 60) + ":" + (s < 10 ? "0" : "") + s
+            }
+        }
+    }
+
+    // The shell's look where it is drawn: title bar over the home page, and
+    // the expanded preview without a title bar, its control bar at the bottom.
+    function test_screenshots() {
+        const bar = createTemporaryObject(scriptedControlBar, tc)
+        const w = makeMain({ controlBarVM: bar })
+        const root = w.contentItem.parent
+        let shot = grabImage(root)
+        shot.save(screenshotDir + "/main_home.png")
+        verify(Qt.colorEqual(shot.pixel(100, 10), Theme.bgPanel), "the shell title bar")
+        verify(Qt.colorEqual(shot.pixel(100, 200), Theme.bgPrimary), "the page area")
+
+        go("editor")
+        go("expandPreview")
+        verify(waitForRendering(root))
+        shot = grabImage(root)
+        shot.save(screenshotDir + "/main_expand_preview.png")
+        verify(Qt.colorEqual(shot.pixel(100, 10), Theme.bgBlack), "no title bar on the expanded preview")
+        const slider = findChild(stackOf(w).currentItem, "seekSlider")
+        const filled = slider.mapToItem(root, slider.leftPadding + 4, slider.height / 2)
+        verify(Qt.colorEqual(shot.pixel(filled.x, filled.y), Theme.textPrimary), "the played part of the track")
+    }
 }
