@@ -435,4 +435,72 @@ TestCase {
         const filled = slider.mapToItem(root, slider.leftPadding + 4, slider.height / 2)
         verify(Qt.colorEqual(shot.pixel(filled.x, filled.y), Theme.textPrimary), "the played part of the track")
     }
+
+    Component {
+        id: fakeHomeAndEditor
+        QtObject {
+            property var pending: []
+            property var calls: []
+            function consumePendingMediaPaths() { const p = pending; pending = []; return p }
+            function importBatchToMainTrack(paths, ms) { calls = calls.concat([["batch", paths.length, ms]]) }
+            function importVideoOrPhotoFileToTrack(path, track, ms, fromDrag) {
+                calls = calls.concat([["one", path, track, ms, fromDrag]])
+            }
+            function save() { calls = calls.concat([["save"]]) }
+        }
+    }
+
+    // Media dropped on the home page is imported once the editor stands:
+    // several files as one batch, a single file as a drop on the main track.
+    function test_pendingMediaDispatch_data() {
+        return [
+            { tag: "three files", pending: ["/a.mp4", "/b.mp4", "/c.jpg"], call: ["batch", 3, -1] },
+            { tag: "one file", pending: ["/a.mp4"], call: ["one", "/a.mp4", "", -1, true] },
+            { tag: "none", pending: [], call: null }
+        ]
+    }
+
+    function test_pendingMediaDispatch(data) {
+        const vm = createTemporaryObject(fakeHomeAndEditor, tc, { pending: data.pending })
+        const w = makeMain({ homeVM: vm, editorVM: vm })
+        go("editor")
+        wait(0)
+        compare(vm.calls.length, data.call ? 1 : 0)
+        if (data.call)
+            compare(vm.calls[0], data.call)
+        compare(vm.pending.length, 0)
+        go("home")
+        go("editor")
+        wait(0)
+        compare(vm.calls.length, data.call ? 1 : 0, "a later visit imports nothing again")
+    }
+
+    function test_ctrlWSavesThroughTheToolbarAndGoesHome() {
+        const toolbar = createTemporaryObject(fakeHomeAndEditor, tc)
+        const w = makeMain({ toolbarVM: toolbar })
+        go("editor")
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        const direct = EditorSession.saveCalls
+        windowKeys.click(w, Qt.Key_W, Qt.ControlModifier)
+        compare(toolbar.calls, [["save"]])
+        compare(EditorSession.saveCalls, direct, "the toolbar's save, not a second one")
+        compare(shell.currentPage, "home")
+    }
+
+    function test_ctrlSlashOpensTheShortcutsWindowAndGatesTheRest() {
+        const w = makeMain({})
+        go("editor")
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        windowKeys.click(w, Qt.Key_Slash, Qt.ControlModifier)
+        const dialog = findChild(w, "shortcutsDialog")
+        tryCompare(dialog, "visible", true)
+        compare(EditorSession.hasModalDialogOpen, true)
+        compare(findChild(w, "modalDim").visible, true)
+        compare(findChild(w, "shortcutSave").enabled, false)
+        dialog.close()
+        tryCompare(EditorSession, "hasModalDialogOpen", false)
+        compare(findChild(w, "shortcutSave").enabled, true)
+    }
 }
