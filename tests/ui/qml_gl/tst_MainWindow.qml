@@ -503,4 +503,22 @@ TestCase {
         tryCompare(EditorSession, "hasModalDialogOpen", false)
         compare(findChild(w, "shortcutSave").enabled, true)
     }
+
+    // A maximised window offers no resize zone and shows the restore glyph.
+    // The window reports its new visibility before it signals it, so the
+    // waits are on what the chrome shows.
+    function test_maximisedWindowHidesTheResizeZones() {
+        const w = makeMain({})
+        const bar = shellHeaderOf(w).item
+        const edges = findChild(w.contentItem, "resizeEdges")
+        w.showMaximized()
+        tryCompare(edges, "visible", false)
+        compare(w.visibility, Window.Maximized)
+        compare(findChild(bar, "topResizeBand").visible, false)
+        compare(findChild(bar, "maximizeButton").glyph, "restore.svg")
+        w.showNormal()
+        tryCompare(edges, "visible", true)
+        compare(findChild(bar, "topResizeBand").visible, true)
+        compare(findChild(bar, "maximizeButton").glyph, "maximize.svg")
+    }
 }
