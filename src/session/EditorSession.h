@@ -46,6 +46,7 @@ namespace jx {
 class AppPreferences;
 class CommandStack;
 class DebugOptions;
+class EffectsController;
 class Project;
 class MacroCommand;
 class SrtImportJob;
@@ -105,6 +106,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+    Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -144,6 +146,9 @@ public:
     Project &project() { return *project_; }
     const Project &project() const { return *project_; }
     CommandStack &commandStack() { return *commandStack_; }
+    // The per-clip property writes; lives as long as the session.
+    EffectsController *effects() const { return effects_.get(); }
+    QObject *effectsObject() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -412,6 +417,7 @@ private:
 
     std::unique_ptr<CommandStack> commandStack_;
     ThumbnailServices *thumbnails_ = nullptr; // child object
+    std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
