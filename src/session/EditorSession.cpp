@@ -41,6 +41,7 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
         SPDLOG_INFO("{}", pipRouting_.logLine);
 
     wireSignalsAndTimers();
+    createEditingControllers();
 }
 
 EditorSession::~EditorSession() {

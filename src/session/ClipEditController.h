@@ -1,0 +1,82 @@
+#pragma once
+// The structural edits of the timeline's items: delete, duplicate, split,
+// audio extraction, caption merge and clip lock. The controller decides
+// whether an edit is allowed, finds the item and prepares the records; the
+// commands it pushes carry closures that do the edit's work on the project
+// and the session, on the first execute and on every undo and redo. Each
+// closure captures by value what it needs, so a redo reapplies exactly the
+// first edit (same uuids, same times). GUI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "project/MusicItem.h"
+#include "project/SubtitleItem.h"
+#include "project/VideoSlice.h"
+
+namespace jx {
+
+class EditorSession;
+
+struct SplitHalves {
+    VideoSlice left;
+    VideoSlice right;
+};
+
+struct SubtitleItemPlace {
+    QString trackUuid;
+    int row = -1;
+    bool found = false;
+};
+
+class ClipEditController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ClipEditController(EditorSession *session);
+
+    // --- Queries ----------------------------------------------------------------
+    Q_INVOKABLE bool isClipLocked(const QString &clipId) const;
+    Q_INVOKABLE bool isBlankSlice(const QString &sliceUuid) const;
+    SubtitleItemPlace locateSubtitleItem(const std::string &uuid) const;
+    // The two halves of a slice cut at a timeline time, with fresh uuids.
+    SplitHalves makeSplitHalves(const VideoSlice &slice, int64_t splitUs) const;
+
+    // --- Locks ------------------------------------------------------------------
+    Q_INVOKABLE bool setClipLocked(const QString &uuid, bool locked);
+    bool applyClipLocked(const std::string &uuid, bool locked);
+
+    // --- Deletes ----------------------------------------------------------------
+    // Each pushes one undo entry; false when the item is missing or locked.
+    Q_INVOKABLE bool removeClipUnlinked(const QString &uuid);
+    Q_INVOKABLE bool removeMusicClip(const QString &uuid);
+    Q_INVOKABLE bool removeSubtitleClip(const QString &uuid);
+
+    // --- Duplicates ---------------------------------------------------------------
+    Q_INVOKABLE QString duplicateVideoSlice(const QString &uuid);
+    Q_INVOKABLE QString duplicateMusicClip(const QString &uuid);
+    Q_INVOKABLE QString duplicateSubtitleClip(const QString &uuid);
+
+    // --- Splits -------------------------------------------------------------------
+    // The slice and music splits cut at the playhead.
+    Q_INVOKABLE bool splitSingleSlice(const QString &uuid);
+    Q_INVOKABLE bool splitSingleMusicItem(const QString &uuid);
+    Q_INVOKABLE bool splitSubtitleItemAt(const QString &uuid, qlonglong splitUs);
+
+    // --- Compound edits -------------------------------------------------------------
+    // Copies a video's sound into a music item and mutes the video.
+    Q_INVOKABLE QString extractAudio(const QString &videoUuid);
+    // Merges a caption into its next (or previous) neighbour on the track.
+    Q_INVOKABLE bool mergeAdjacentSubtitleItems(const QString &uuid, bool withNext);
+
+private:
+    void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);
+    void pushAndNotify(std::unique_ptr<class UndoCommand> command);
+
+    EditorSession *session_;
+};
+
+} // namespace jx
