@@ -1,0 +1,146 @@
+// The clip edit controller's commands: every kind round-trips do, undo and
+// redo to the same page, and the delete commands keep the page sound when
+// their item or track has gone.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "session/TimelineEditFixture.h"
+
+using namespace jx;
+using namespace jx::test;
+
+namespace {
+
+class ClipEditTest : public ::testing::Test, public TimelineEditFixture {};
+
+TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
+    struct Case {
+        const char *name;
+        int64_t playheadUs;
+        std::function<bool(ClipEditController &)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"delete main slice", 5 * kSec, [](ClipEditController &e) { return e.removeClipUnlinked("m2"); }},
+        {"delete overlay slice", 0, [](ClipEditController &e) { return e.removeClipUnlinked("o1"); }},
+        {"delete music", 0, [](ClipEditController &e) { return e.removeMusicClip("a1"); }},
+        {"delete subtitle", 0, [](ClipEditController &e) { return e.removeSubtitleClip("t2"); }},
+        {"duplicate main slice", 0, [](ClipEditController &e) { return !e.duplicateVideoSlice("m1").isEmpty(); }},
+        {"duplicate overlay slice", 0,
+         [](ClipEditController &e) { return !e.duplicateVideoSlice("o1").isEmpty(); }},
+        {"duplicate music", 0, [](ClipEditController &e) { return !e.duplicateMusicClip("a1").isEmpty(); }},
+        {"duplicate subtitle", 0, [](ClipEditController &e) { return !e.duplicateSubtitleClip("t1").isEmpty(); }},
+        {"split main slice", 5 * kSec, [](ClipEditController &e) { return e.splitSingleSlice("m2"); }},
+        {"split music", 5 * kSec, [](ClipEditController &e) { return e.splitSingleMusicItem("a1"); }},
+        {"split subtitle", 0, [](ClipEditController &e) { return e.splitSubtitleItemAt("t2", 4 * kSec); }},
+        {"extract audio", 0, [](ClipEditController &e) { return !e.extractAudio("m1").isEmpty(); }},
+        {"merge captions", 0, [](ClipEditController &e) { return e.mergeAdjacentSubtitleItems("t1", true); }},
+        {"lock clip", 0, [](ClipEditController &e) { return e.setClipLocked("o1", true); }},
+    };
+    for (const Case &c : cases) {
+        session.setPlayheadUs(c.playheadUs);
+        expectRoundTrip(c.name, [&] { EXPECT_TRUE(c.edit(edit())); });
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, MainDeleteClosesTheGapAndMovesThePlayhead) {
+    struct Case {
+        const char *name;
+        int64_t playheadUs;
+        int64_t afterDelete;
+        int64_t afterUndo; // at or after the start: forward by the length
+    };
+    const std::vector<Case> cases = {
+        {"inside the slice lands on its old start", 5 * kSec, 4 * kSec, 8 * kSec},
+        {"after the slice moves back by its length", 10 * kSec, 6 * kSec, 10 * kSec},
+        {"before the slice stays", 1 * kSec, 1 * kSec, 1 * kSec},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session.setPlayheadUs(c.playheadUs);
+        ASSERT_TRUE(edit().removeClipUnlinked("m2"));
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+        EXPECT_EQ(session.playheadUs(), c.afterDelete);
+        session.undo();
+        EXPECT_EQ(session.playheadUs(), c.afterUndo);
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, SplitHalvesKeepTheirUuidsOnRedoAndSelectionReturnsOnUndo) {
+    session.setPlayheadUs(5 * kSec);
+    session.setSelectedClipId("m2");
+    ASSERT_TRUE(edit().splitSingleSlice("m2"));
+    const auto &main = page().videoTracks[0].items;
+    ASSERT_EQ(main.size(), 4u);
+    const std::string left = main[1].uuid, right = main[2].uuid;
+    EXPECT_EQ(main[1].endUs, 1 * kSec);
+    EXPECT_EQ(main[2].beginUs, 1 * kSec);
+    EXPECT_EQ(session.selectedClipId().toStdString(), left);
+    session.undo();
+    EXPECT_EQ(session.selectedClipId(), "m2");
+    session.redo();
+    EXPECT_EQ(main[1].uuid, left);
+    EXPECT_EQ(main[2].uuid, right);
+
+    session.setPlayheadUs(4 * kSec); // exactly on an edge: refused
+    EXPECT_FALSE(edit().splitSingleSlice("m3"));
+}
+
+TEST_F(ClipEditTest, DeletingTheSelectedItemSelectsItsNeighbour) {
+    session.setSelectedClipId("t1");
+    ASSERT_TRUE(edit().removeSubtitleClip("t1"));
+    EXPECT_EQ(session.selectedClipId(), "t2");
+    session.setSelectedClipId("t2");
+    ASSERT_TRUE(edit().removeSubtitleClip("t2"));
+    EXPECT_TRUE(session.selectedClipId().isEmpty()) << "the last item leaves no selection";
+}
+
+TEST_F(ClipEditTest, RedoOfADeleteWhoseSliceWentAwayShiftsNothing) {
+    ASSERT_TRUE(edit().removeClipUnlinked("m2"));
+    session.undo();
+    auto &main = page().videoTracks[0].items;
+    main.erase(main.begin() + 1); // removed behind the history's back
+    reindex();
+    session.redo();
+    EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec) << "no gap closed for a slice that is absent";
+    expectConsistent("after the refused redo");
+}
+
+TEST_F(ClipEditTest, AnEntryWhoseUndoFailsIsDropped) {
+    ASSERT_TRUE(edit().removeMusicClip("a1"));
+    page().audioTracks.clear(); // the track the item would go back to is gone
+    session.undo();
+    EXPECT_FALSE(session.canUndo());
+    EXPECT_FALSE(session.canRedo()) << "a redo would apply the never-undone delete twice";
+}
+
+TEST_F(ClipEditTest, MusicDeleteThatShortensThePageAnnouncesThePlayhead) {
+    page().audioTracks[0].items[0].startTimeUs = 10 * kSec; // ends at 16 s, after the main track
+    session.project().recalculateDuration();
+    reindex();
+    session.setPlayheadUs(15 * kSec);
+    QSignalSpy playhead(&session, &EditorSession::playheadMsChanged);
+    ASSERT_TRUE(edit().removeMusicClip("a1"));
+    EXPECT_EQ(session.playheadUs(), 12 * kSec);
+    EXPECT_EQ(playhead.size(), 1);
+    // The command itself puts the playhead back (the session's undo then
+    // keeps it within the main track, which is its own rule).
+    session.commandStack().undo();
+    EXPECT_EQ(session.playheadUs(), 15 * kSec);
+    EXPECT_EQ(playhead.size(), 2);
+}
+
+TEST_F(ClipEditTest, LockedItemsRefuseDeleteAndLockIsOneEntry) {
+    ASSERT_TRUE(edit().setClipLocked("a1", true));
+    EXPECT_TRUE(edit().isClipLocked("a1"));
+    EXPECT_FALSE(edit().setClipLocked("a1", true)) << "no entry for an unchanged lock";
+    EXPECT_FALSE(edit().removeMusicClip("a1"));
+    EXPECT_EQ(session.commandStack().undoCount(), 1u);
+    session.undo();
+    EXPECT_FALSE(edit().isClipLocked("a1"));
+}
+
+} // namespace
