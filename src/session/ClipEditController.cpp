@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include <QUuid>
-
 #include "editor/CommandStack.h"
 #include "editor/StructuralCommands.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/NextSelection.h"
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -18,42 +17,8 @@ namespace {
 
 using Kind = EditorSession::ItemLocation::Kind;
 
-std::string shortId(const std::string &s) { return s.substr(0, std::min<size_t>(8, s.size())); }
-
-std::string freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
-
-template <typename Tracks>
-int rowIn(const Tracks &tracks, const std::string &trackUuid, const std::string &uuid) {
-    for (const auto &t : tracks)
-        if (t.uuid == trackUuid)
-            for (size_t i = 0; i < t.items.size(); ++i)
-                if (t.items[i].uuid == uuid)
-                    return static_cast<int>(i);
-    return -1;
-}
-
-template <typename Tracks>
-const typename Tracks::value_type *trackOf(const Tracks &tracks, const std::string &uuid, int *row = nullptr) {
-    for (const auto &t : tracks)
-        for (size_t i = 0; i < t.items.size(); ++i)
-            if (t.items[i].uuid == uuid) {
-                if (row)
-                    *row = static_cast<int>(i);
-                return &t;
-            }
-    return nullptr;
-}
-
-template <typename Item, typename EndOf>
-int freeLaneAbove(const std::vector<Item> &items, int sourceLane, int64_t start, int64_t end, EndOf endOf) {
-    for (int lane = sourceLane + 1;; ++lane) {
-        const bool taken = std::any_of(items.begin(), items.end(), [&](const Item &o) {
-            return o.laneIndex == lane && o.startTimeUs < end && start < endOf(o);
-        });
-        if (!taken)
-            return lane;
-    }
-}
+using detail::shortUuid;
+using detail::trackHolding;
 
 size_t countSecondaryItems(const PageState &page) {
     size_t n = 0;
@@ -131,7 +96,7 @@ SubtitleItemPlace ClipEditController::locateSubtitleItem(const std::string &uuid
     SubtitleItemPlace place;
     if (!session_->hasProject())
         return place;
-    if (const SubtitleTrack *t = trackOf(session_->project().page().subtitleTracks, uuid, &place.row)) {
+    if (const SubtitleTrack *t = trackHolding(session_->project().page().subtitleTracks, uuid, &place.row)) {
         place.trackUuid = QString::fromStdString(t->uuid);
         place.found = true;
     }
@@ -184,7 +149,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
     const std::string uuid = uuidQ.toStdString();
     const PageState &page = session_->project().page();
     int row = -1;
-    const VideoTrack *track = trackOf(page.videoTracks, uuid, &row);
+    const VideoTrack *track = trackHolding(page.videoTracks, uuid, &row);
     if (!track)
         return false;
     const VideoSlice copy = track->items[static_cast<size_t>(row)];
@@ -209,7 +174,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
     if (wasSelected) {
         next = detail::chooseNextSelectionOnTrack(page.videoTracks, trackUuid, uuid, copy.laneIndex, start,
                                                   session_->playheadUs());
-        SPDLOG_INFO("[DEL-SEL] removeClip pre-pick uuid={}... deletedLane={} playheadUs={} next={}", shortId(uuid),
+        SPDLOG_INFO("[DEL-SEL] removeClip pre-pick uuid={}... deletedLane={} playheadUs={} next={}", shortUuid(uuid),
                     copy.laneIndex, session_->playheadUs(), next);
     }
 
@@ -225,7 +190,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
             SPDLOG_WARN("removeClip: uuid={} not found; nothing removed", uuid);
             return false;
         }
-        SPDLOG_INFO("[PIP-DELETE] deleteFn before remove uuid={}... isPhoto={} isPip={}", shortId(uuid), isPhoto,
+        SPDLOG_INFO("[PIP-DELETE] deleteFn before remove uuid={}... isPhoto={} isPip={}", shortUuid(uuid), isPhoto,
                     isPip);
         PageState &page = project.page();
         if (!isPip && !linked) {
@@ -235,13 +200,13 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
             secondary->taken = true;
         }
         project.removeVideoSlice(uuid);
-        SPDLOG_INFO("[PIP-DELETE] deleteFn after remove uuid={}...", shortId(uuid));
+        SPDLOG_INFO("[PIP-DELETE] deleteFn after remove uuid={}...", shortUuid(uuid));
         if (session->selectedClipId() == QString::fromStdString(uuid)) {
-            SPDLOG_INFO("[PIP-DELETE] deleteFn clear stale selectedClipId uuid={}...", shortId(uuid));
+            SPDLOG_INFO("[PIP-DELETE] deleteFn clear stale selectedClipId uuid={}...", shortUuid(uuid));
             session->setSelectedClipId(QString());
         }
         if (isPip) {
-            SPDLOG_INFO("[PIP-DELETE] deleteFn skip ripple (PiP) uuid={}...", shortId(uuid));
+            SPDLOG_INFO("[PIP-DELETE] deleteFn skip ripple (PiP) uuid={}...", shortUuid(uuid));
         } else {
             session->shiftSlicesFrom(trackUuid, start, -duration);
             if (!linked)
@@ -282,7 +247,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
         Q_EMIT session->playheadMsChanged();
         if (!isPip)
             session->syncCanvasToFirstMainClip();
-        SPDLOG_INFO("[PIP-DELETE] deleteFn done uuid={}...", shortId(uuid));
+        SPDLOG_INFO("[PIP-DELETE] deleteFn done uuid={}...", shortUuid(uuid));
         return true;
     };
     auto undoFn = [session, pageId, trackUuid, trackQ, uuid, row, isPip, linked, start, duration, copy,
@@ -441,7 +406,7 @@ bool ClipEditController::removeMusicClip(const QString &uuidQ) {
     const std::string uuid = uuidQ.toStdString();
     const PageState &page = session_->project().page();
     int row = -1;
-    const AudioTrack *track = trackOf(page.audioTracks, uuid, &row);
+    const AudioTrack *track = trackHolding(page.audioTracks, uuid, &row);
     if (!track)
         return false;
     const MusicItem &item = track->items[static_cast<size_t>(row)];
@@ -468,7 +433,7 @@ bool ClipEditController::removeSubtitleClip(const QString &uuidQ) {
     const std::string uuid = uuidQ.toStdString();
     const PageState &page = session_->project().page();
     int row = -1;
-    const SubtitleTrack *track = trackOf(page.subtitleTracks, uuid, &row);
+    const SubtitleTrack *track = trackHolding(page.subtitleTracks, uuid, &row);
     if (!track)
         return false;
     const SubtitleItem &item = track->items[static_cast<size_t>(row)];

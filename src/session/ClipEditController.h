@@ -71,6 +71,13 @@ public:
     Q_INVOKABLE QString extractAudio(const QString &videoUuid);
     // Merges a caption into its next (or previous) neighbour on the track.
     Q_INVOKABLE bool mergeAdjacentSubtitleItems(const QString &uuid, bool withNext);
+    // Moves an overlay slice into the main track at the slot its start lies in.
+    Q_INVOKABLE bool convertSliceToMain(const QString &uuid);
+    // Lifts a main-track slice onto an overlay track, closing its gap (or
+    // leaving a blank placeholder when it was the last slice).
+    Q_INVOKABLE bool convertSliceToPip(const QString &uuid);
+    // Appends an overlay video track; its uuid, or empty without a project.
+    QString addVideoTrack();
 
 private:
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);

@@ -5,8 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include <QUuid>
-
 #include "editor/CommandStack.h"
 #include "editor/LambdaCommand.h"
 #include "editor/MacroCommand.h"
@@ -16,6 +14,8 @@
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
+#include "session/detail/MainTrackInsert.h"
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -23,38 +23,15 @@ namespace {
 
 using Kind = EditorSession::ItemLocation::Kind;
 
-std::string freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
-
+using detail::freeLaneAbove;
+const auto &freshUuid = detail::freshItemUuid;
 template <typename Tracks>
 auto *mutableTrackOf(Tracks &tracks, const std::string &uuid, int *row) {
-    for (auto &t : tracks)
-        for (size_t i = 0; i < t.items.size(); ++i)
-            if (t.items[i].uuid == uuid) {
-                *row = static_cast<int>(i);
-                return &t;
-            }
-    return static_cast<typename Tracks::value_type *>(nullptr);
+    return detail::trackHolding(tracks, uuid, row);
 }
-
 template <typename Tracks>
 int rowIn(const Tracks &tracks, const std::string &trackUuid, const std::string &uuid) {
-    for (const auto &t : tracks)
-        if (t.uuid == trackUuid)
-            for (size_t i = 0; i < t.items.size(); ++i)
-                if (t.items[i].uuid == uuid)
-                    return static_cast<int>(i);
-    return -1;
-}
-
-template <typename Item, typename EndOf>
-int freeLaneAbove(const std::vector<Item> &items, int sourceLane, int64_t start, int64_t end, EndOf endOf) {
-    for (int lane = std::max(0, sourceLane) + 1;; ++lane) {
-        const bool taken = std::any_of(items.begin(), items.end(), [&](const Item &o) {
-            return o.laneIndex == lane && o.startTimeUs < end && start < endOf(o);
-        });
-        if (!taken)
-            return lane;
-    }
+    return detail::rowOnTrack(tracks, trackUuid, uuid);
 }
 
 void emitDurations(EditorSession &session) {
@@ -82,6 +59,71 @@ void splitKeyframes(const KeyframeContext &source, int64_t cutUs, KeyframeContex
 
 } // namespace
 
+namespace detail {
+
+MainTrackInsert mainTrackInsert(EditorSession *session, const QString &pageId, const std::string &trackUuid,
+                                const VideoSlice &slice, int64_t atUs, bool selectAndSeek) {
+    const QString trackQ = QString::fromStdString(trackUuid);
+    const int64_t duration = slice.displayDurationUs;
+    VideoSlice placed = slice;
+    placed.startTimeUs = atUs;
+    MainTrackInsert out;
+    out.place = [session, pageId, trackUuid, trackQ, placed, atUs, duration, selectAndSeek] {
+        if (!session->hasProject())
+            return false;
+        session->shiftSlicesFrom(trackUuid, atUs, duration);
+        if (session->linkLayersEnabled())
+            session->shiftOverlayLayersFrom(atUs, duration);
+        const PageState &page = session->project().page();
+        int row = 0;
+        for (const VideoTrack &t : page.videoTracks)
+            if (t.uuid == trackUuid)
+                row = static_cast<int>(std::count_if(t.items.begin(), t.items.end(),
+                                                     [&](const VideoSlice &s) { return s.startTimeUs < atUs; }));
+        if (!session->project().restoreVideoSliceAt(trackUuid, placed, row)) {
+            session->shiftSlicesFrom(trackUuid, atUs + duration, -duration);
+            if (session->linkLayersEnabled())
+                session->shiftOverlayLayersFrom(atUs, -duration);
+            return false;
+        }
+        session->rebuildUuidIndex();
+        session->rebuildCompositionSnapshot();
+        Q_EMIT session->clipInserted(pageId, row, trackQ);
+        emitDurations(*session);
+        session->setSelectedClipIdFromUserClick(QString::fromStdString(placed.uuid));
+        if (selectAndSeek)
+            session->setPlayheadUs(atUs);
+        SPDLOG_DEBUG("duplicateClip (video): dup={} track={} photo={}", placed.uuid, trackUuid,
+                     placed.mediaInfo.type == kMediaTypePhoto);
+        return true;
+    };
+    out.remove = [session, pageId, trackUuid, trackQ, uuid = placed.uuid, atUs, duration] {
+        if (!session->hasProject())
+            return false;
+        const int r = rowIn(session->project().page().videoTracks, trackUuid, uuid);
+        if (r < 0)
+            return false;
+        session->project().removeVideoSlice(uuid);
+        session->shiftSlicesFrom(trackUuid, atUs + duration, -duration);
+        if (session->linkLayersEnabled())
+            session->shiftOverlayLayersFrom(atUs, -duration);
+        session->project().recalculateDuration();
+        session->rebuildCompositionSnapshot();
+        session->rebuildUuidIndex();
+        const int64_t ph = session->playheadUs();
+        if (ph >= atUs)
+            session->setPlayheadUs(std::max<int64_t>(0, ph < atUs + duration ? atUs : ph - duration));
+        session->remapSelectionUuid(QString::fromStdString(uuid), QString());
+        Q_EMIT session->clipRemoved(pageId, r, trackQ);
+        emitDurations(*session);
+        Q_EMIT session->playheadMsChanged();
+        return true;
+    };
+    return out;
+}
+
+} // namespace detail
+
 // --- Duplicates ----------------------------------------------------------------------
 
 QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
@@ -106,54 +148,9 @@ QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
     std::unique_ptr<DuplicateClipCommand> command;
     if (onMain) {
         const int64_t at = source.startTimeUs + source.displayDurationUs;
-        const int64_t duration = copy.displayDurationUs;
         copy.startTimeUs = at;
-        auto exec = [session, pageId, trackUuid, trackQ, copy, at, isPhoto] {
-            if (!session->hasProject())
-                return false;
-            // Later slices move right by the copy's length to make room.
-            session->shiftSlicesFrom(trackUuid, at, copy.displayDurationUs);
-            if (session->linkLayersEnabled())
-                session->shiftOverlayLayersFrom(at, copy.displayDurationUs);
-            const auto &items = session->project().page().videoTracks.front().items;
-            const int insertRow = static_cast<int>(std::count_if(
-                items.begin(), items.end(), [&](const VideoSlice &s) { return s.startTimeUs < at; }));
-            if (!session->project().restoreVideoSliceAt(trackUuid, copy, insertRow)) {
-                session->shiftSlicesFrom(trackUuid, at + copy.displayDurationUs, -copy.displayDurationUs);
-                return false;
-            }
-            session->rebuildUuidIndex();
-            session->rebuildCompositionSnapshot();
-            Q_EMIT session->clipInserted(pageId, insertRow, trackQ);
-            emitDurations(*session);
-            session->setSelectedClipIdFromUserClick(QString::fromStdString(copy.uuid));
-            session->setPlayheadUs(at);
-            SPDLOG_DEBUG("duplicateClip (video): dup={} track={} photo={}", copy.uuid, trackUuid, isPhoto);
-            return true;
-        };
-        auto undo = [session, pageId, trackUuid, trackQ, copyUuid, at, duration] {
-            if (!session->hasProject())
-                return false;
-            const int r = rowIn(session->project().page().videoTracks, trackUuid, copyUuid);
-            if (r < 0)
-                return false;
-            session->project().removeVideoSlice(copyUuid);
-            session->shiftSlicesFrom(trackUuid, at + duration, -duration);
-            if (session->linkLayersEnabled())
-                session->shiftOverlayLayersFrom(at, -duration);
-            session->project().recalculateDuration();
-            session->rebuildCompositionSnapshot();
-            session->rebuildUuidIndex();
-            const int64_t ph = session->playheadUs();
-            if (ph >= at)
-                session->setPlayheadUs(std::max<int64_t>(0, ph < at + duration ? at : ph - duration));
-            session->remapSelectionUuid(QString::fromStdString(copyUuid), QString());
-            Q_EMIT session->clipRemoved(pageId, r, trackQ);
-            emitDurations(*session);
-            Q_EMIT session->playheadMsChanged();
-            return true;
-        };
-        command = std::make_unique<DuplicateClipCommand>(copyUuid, exec, undo);
+        const detail::MainTrackInsert insert = detail::mainTrackInsert(session, pageId, trackUuid, copy, at, true);
+        command = std::make_unique<DuplicateClipCommand>(copyUuid, insert.place, insert.remove);
     } else {
         copy.laneIndex = freeLaneAbove(track->items, source.laneIndex, copy.startTimeUs,
                                        copy.startTimeUs + copy.displayDurationUs,

@@ -14,16 +14,18 @@
 #include "session/EditorSession.h"
 #include "session/TimelineSnap.h"
 #include "session/detail/CascadeBump.h"
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx {
 namespace {
 
+using detail::shortUuid;
+
 constexpr double kMoveSnapPx = 6.0;
 constexpr double kSubtitleLaneChangeMinDyPx = 11.0;
 constexpr int kMaxLaneHint = 100;
 
-std::string shortId(const std::string &s, size_t n = 8) { return s.substr(0, std::min(n, s.size())); }
 
 const char *kindName(MoveKind kind) {
     switch (kind) {
@@ -178,8 +180,8 @@ void TimelineDragController::beginMoveSlice(const QString &id, int subLaneHint) 
         return;
     }
     if (photoLog)
-        SPDLOG_INFO("[PHOTO-OP] beginMoveSlice uuid={}... track={}... mainLane={} moveKind={}", shortId(uuid),
-                    shortId(m.trackUuid), m.kind == MoveKind::Video,
+        SPDLOG_INFO("[PHOTO-OP] beginMoveSlice uuid={}... track={}... mainLane={} moveKind={}", shortUuid(uuid),
+                    shortUuid(m.trackUuid), m.kind == MoveKind::Video,
                     m.kind == MoveKind::Photo ? "Photo" : "Video");
     if (m.sourceRow < 0) {
         SPDLOG_WARN("beginMoveSlice: row for {} not found", id);
@@ -203,8 +205,8 @@ void TimelineDragController::beginMoveSlice(const QString &id, int subLaneHint) 
     move_ = std::move(m);
     if (!trimClip.isEmpty() && !keepTrimClip)
         session_->setTrimClipId(QString());
-    SPDLOG_TRACE("beginMoveSlice id={} kind={} sourceRow={} track={}", shortId(uuid), static_cast<int>(kind), row,
-                 shortId(track));
+    SPDLOG_TRACE("beginMoveSlice id={} kind={} sourceRow={} track={}", shortUuid(uuid), static_cast<int>(kind), row,
+                 shortUuid(track));
     Q_EMIT session_->moveSliceStateChanged();
 }
 
@@ -266,8 +268,8 @@ void TimelineDragController::endMoveSlice(bool commit, int targetRowHint, int ta
     if (m.kind == MoveKind::Video || m.kind == MoveKind::Photo)
         if (const VideoSlice *slice = session_->findVideoSlice(m.sliceId);
             slice && slice->mediaInfo.type == kMediaTypePhoto)
-            SPDLOG_INFO("[PHOTO-OP] endMoveSlice uuid={}... track={}... moveKindEnum={}", shortId(m.sliceId),
-                        shortId(m.trackUuid), static_cast<int>(m.kind));
+            SPDLOG_INFO("[PHOTO-OP] endMoveSlice uuid={}... track={}... moveKindEnum={}", shortUuid(m.sliceId),
+                        shortUuid(m.trackUuid), static_cast<int>(m.kind));
     const QString pageId = session_->currentPageId();
     const int64_t deltaUs = truncUs(m.dxPx, m.pxPerMs);
     if (m.kind == MoveKind::Video) {

@@ -13,10 +13,13 @@
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
 #include "session/TimelineSnap.h"
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx {
 namespace {
+
+using detail::shortUuid;
 
 constexpr int64_t kMaxDragMs = 86'400'001;
 constexpr int64_t kMinLengthUs = 50'000;
@@ -26,7 +29,6 @@ constexpr double kMainRightSnapPx = 10.0;
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
-std::string shortId(const std::string &s) { return s.substr(0, std::min<size_t>(8, s.size())); }
 
 bool isPhotoLike(int type) { return type == kMediaTypePhoto || type == kMediaTypeMagnifier || type == kMediaTypeMosaic; }
 
@@ -163,7 +165,7 @@ void TimelineDragController::trimStep(bool left, qlonglong dxMs, double pxPerMs)
     TrimSession &t = *trim_;
     if (t.kind == TrimKind::Photo)
         SPDLOG_INFO("[PHOTO-OP] {} uuid={}... track={}... lane={} dxMs={}", left ? "trimSliceLeft" : "trimSliceRight",
-                    shortId(t.sliceId), shortId(t.trackUuid), t.laneIndex, dxMs);
+                    shortUuid(t.sliceId), shortUuid(t.trackUuid), t.laneIndex, dxMs);
     int64_t deltaUs = std::clamp<int64_t>(dxMs, -kMaxDragMs, kMaxDragMs) * 1000;
     if (pxPerMs > 0.0) {
         const bool videoLike = t.kind == TrimKind::Video || t.kind == TrimKind::Photo;
@@ -539,8 +541,8 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
     const PageState &page = session_->project().page();
     const std::string holder = owningTrackUuid(page.videoTracks, sliceId);
     if (t.kind == TrimKind::Photo)
-        SPDLOG_INFO("[PHOTO-OP] endTrim uuid={}... track={}... lane={}", shortId(sliceId),
-                    holder.empty() ? std::string("?") : shortId(holder), slice->laneIndex);
+        SPDLOG_INFO("[PHOTO-OP] endTrim uuid={}... track={}... lane={}", shortUuid(sliceId),
+                    holder.empty() ? std::string("?") : shortUuid(holder), slice->laneIndex);
     const int64_t beginAfter = slice->beginUs, endAfter = slice->endUs, durAfter = slice->displayDurationUs,
                   startAfter = slice->startTimeUs;
     const bool changed = beginAfter != t.beginUs || endAfter != t.endUs || durAfter != t.displayDurationUs ||
@@ -557,7 +559,7 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
     SPDLOG_INFO("[Session.endTrim/2] snap-target uuid={}... wasLeft={} snap={} changed={} previousPlayheadMs={} "
                 "sliceStart={} postBegin={} postEnd={} postDur={} srcDurationUs={} targetPlayheadMs={} "
                 "trimmedActive={}",
-                shortId(sliceId), wasLeftHandle, snapPlayheadIntoClip, changed, session_->playheadMs(), startAfter,
+                shortUuid(sliceId), wasLeftHandle, snapPlayheadIntoClip, changed, session_->playheadMs(), startAfter,
                 beginAfter, endAfter, durAfter, slice->mediaInfo.durationUs, target, doSeek);
     if (changed) {
         EditorSession *session = session_;

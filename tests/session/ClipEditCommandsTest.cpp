@@ -37,6 +37,9 @@ TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
         {"extract audio", 0, [](ClipEditController &e) { return !e.extractAudio("m1").isEmpty(); }},
         {"merge captions", 0, [](ClipEditController &e) { return e.mergeAdjacentSubtitleItems("t1", true); }},
         {"lock clip", 0, [](ClipEditController &e) { return e.setClipLocked("o1", true); }},
+        {"overlay to main", 0, [](ClipEditController &e) { return e.convertSliceToMain("o2"); }},
+        {"main to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m2"); }},
+        {"last main slice to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m3"); }},
     };
     for (const Case &c : cases) {
         session.setPlayheadUs(c.playheadUs);
@@ -141,6 +144,52 @@ TEST_F(ClipEditTest, LockedItemsRefuseDeleteAndLockIsOneEntry) {
     EXPECT_EQ(session.commandStack().undoCount(), 1u);
     session.undo();
     EXPECT_FALSE(edit().isClipLocked("a1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, ConversionsPlaceTheSliceWhereItsStartLies) {
+    struct Case {
+        const char *name;
+        int64_t overlayStart;
+        int expectedRow; // the new slice's row on the main track
+    };
+    const std::vector<Case> cases = {
+        {"exactly in the middle goes before", 6 * kSec, 1},
+        {"just past the middle goes after", 6 * kSec + 1, 2},
+        {"after the main track's end goes last", 20 * kSec, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page().videoTracks[1].items[0].startTimeUs = c.overlayStart;
+        reindex();
+        ASSERT_TRUE(edit().convertSliceToMain("o1"));
+        const auto &main = page().videoTracks[0].items;
+        ASSERT_EQ(main.size(), 4u);
+        EXPECT_TRUE(session.findVideoSlice("o1") == nullptr);
+        EXPECT_EQ(main[static_cast<size_t>(c.expectedRow)].displayDurationUs, 2 * kSec);
+        expectConsistent(c.name);
+        session.undo();
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, LiftWithoutAnOverlayTrackMakesOneAndRedoKeepsItsUuid) {
+    page().videoTracks.resize(1);
+    reindex();
+    expectRoundTrip("lift to a new track", [&] { EXPECT_TRUE(edit().convertSliceToPip("m1")); });
+    EXPECT_EQ(page().videoTracks.size(), 1u) << "undo removes the track it made";
+}
+
+TEST_F(ClipEditTest, LiftClosesExactlyTheGapToTheNextSlice) {
+    page().videoTracks[0].items[2].startTimeUs = 9 * kSec; // a 1 s gap after m2
+    session.project().recalculateDuration();
+    reindex();
+    ASSERT_TRUE(edit().convertSliceToPip("m2"));
+    EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+    EXPECT_EQ(session.findMusicItem("a1")->startTimeUs, 0) << "items before the source's end stay";
 }
 
 } // namespace

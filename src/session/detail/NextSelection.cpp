@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx::detail {
 namespace {
 
-std::string shortId(const std::string &s) { return s.substr(0, std::min<size_t>(8, s.size())); }
+using detail::shortUuid;
 
 int64_t endOf(const VideoSlice &s) { return s.startTimeUs + s.displayDurationUs; }
 int64_t endOf(const MusicItem &m) { return m.startTimeUs + m.sliceDurationUs; }
@@ -33,7 +34,7 @@ std::string choose(const std::vector<Track> &tracks, const std::string &trackUui
         return {};
     }
     const auto &items = trackIt->items;
-    const std::string track = shortId(trackUuid);
+    const std::string track = shortUuid(trackUuid);
     int maxLane = deletedLane;
     for (const auto &item : items)
         if (item.uuid != deletedUuid)
@@ -50,13 +51,13 @@ std::string choose(const std::vector<Track> &tracks, const std::string &trackUui
     for (int lane = deletedLane + 1; lane <= maxLane; ++lane)
         if (const std::string *u = containingOn(lane)) {
             SPDLOG_INFO("[DEL-SEL pick] step=1(up-contains) track={}... lane={} pickedLane={} uuid={}...", track,
-                        deletedLane, lane, shortId(*u));
+                        deletedLane, lane, shortUuid(*u));
             return *u;
         }
     for (int lane = deletedLane - 1; lane >= 0; --lane)
         if (const std::string *u = containingOn(lane)) {
             SPDLOG_INFO("[DEL-SEL pick] step=2(down-contains) track={}... lane={} pickedLane={} uuid={}...", track,
-                        deletedLane, lane, shortId(*u));
+                        deletedLane, lane, shortUuid(*u));
             return *u;
         }
 
@@ -73,17 +74,17 @@ std::string choose(const std::vector<Track> &tracks, const std::string &trackUui
     }
     if (right) {
         SPDLOG_INFO("[DEL-SEL pick] step=3(right-neighbour) track={}... lane={} uuid={}... startUs={}", track,
-                    deletedLane, shortId(right->uuid), right->startTimeUs);
+                    deletedLane, shortUuid(right->uuid), right->startTimeUs);
         return right->uuid;
     }
     if (left) {
         SPDLOG_INFO("[DEL-SEL pick] step=4(left-neighbour) track={}... lane={} uuid={}... startUs={}", track,
-                    deletedLane, shortId(left->uuid), left->startTimeUs);
+                    deletedLane, shortUuid(left->uuid), left->startTimeUs);
         return left->uuid;
     }
     if (sibling) {
         SPDLOG_INFO("[DEL-SEL pick] step=4.5(same-start-sibling) track={}... lane={} uuid={}...", track, deletedLane,
-                    shortId(sibling->uuid));
+                    shortUuid(sibling->uuid));
         return sibling->uuid;
     }
     for (int lane = maxLane; lane >= 0; --lane) {
@@ -97,7 +98,7 @@ std::string choose(const std::vector<Track> &tracks, const std::string &trackUui
                 nearest = &item;
         if (nearest) {
             SPDLOG_INFO("[DEL-SEL pick] step=5(other-lane) track={}... pickedLane={} uuid={}...", track, lane,
-                        shortId(nearest->uuid));
+                        shortUuid(nearest->uuid));
             return nearest->uuid;
         }
     }
