@@ -9,6 +9,7 @@
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/NextSelection.h"
+#include "session/detail/SecondaryTracks.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
@@ -20,24 +21,9 @@ using Kind = EditorSession::ItemLocation::Kind;
 using detail::shortUuid;
 using detail::trackHolding;
 
-size_t countSecondaryItems(const PageState &page) {
-    size_t n = 0;
-    for (size_t t = 1; t < page.videoTracks.size(); ++t)
-        n += page.videoTracks[t].items.size();
-    for (const AudioTrack &t : page.audioTracks)
-        n += t.items.size();
-    for (const SubtitleTrack &t : page.subtitleTracks)
-        n += t.items.size();
-    return n;
-}
-
-// Copies of every track but the main one, taken when a main-track delete
-// runs, so its undo puts the shifted items back exactly.
-struct SecondaryClampSnapshot {
-    std::vector<VideoTrack> videoTracks;
-    std::vector<AudioTrack> audioTracks;
-    std::vector<SubtitleTrack> subtitleTracks;
-    bool taken = false;
+// The secondary tracks of a main-track delete, and whether the delete left
+// fewer items on them than the copy holds.
+struct SecondaryClampSnapshot : detail::SecondaryTracks {
     bool changed = false;
 };
 
@@ -194,10 +180,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
                     isPip);
         PageState &page = project.page();
         if (!isPip && !linked) {
-            secondary->videoTracks.assign(page.videoTracks.begin() + 1, page.videoTracks.end());
-            secondary->audioTracks = page.audioTracks;
-            secondary->subtitleTracks = page.subtitleTracks;
-            secondary->taken = true;
+            secondary->take(page);
         }
         project.removeVideoSlice(uuid);
         SPDLOG_INFO("[PIP-DELETE] deleteFn after remove uuid={}...", shortUuid(uuid));
@@ -229,14 +212,9 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
         if (!isPip) {
             session->drag()->broadcastItemChanged(pageId);
             if (!linked) {
-                size_t snapCount = 0;
-                for (const auto &t : secondary->videoTracks)
-                    snapCount += t.items.size();
-                for (const auto &t : secondary->audioTracks)
-                    snapCount += t.items.size();
-                for (const auto &t : secondary->subtitleTracks)
-                    snapCount += t.items.size();
-                secondary->changed = countSecondaryItems(page) < snapCount;
+                detail::SecondaryTracks now;
+                now.take(page);
+                secondary->changed = now.itemCount() < secondary->itemCount();
                 if (secondary->changed) {
                     Q_EMIT session->videoTracksChanged();
                     Q_EMIT session->audioTracksChanged();
@@ -272,13 +250,8 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
                             if (p.uuid == s.uuid)
                                 s.laneIndex = p.laneIndex;
         session->upsertUuidLocation(uuid, Kind::VideoSlice, trackUuid, static_cast<size_t>(row));
-        if (!isPip && !linked && secondary->taken) {
-            page.videoTracks.resize(1);
-            page.videoTracks.insert(page.videoTracks.end(), secondary->videoTracks.begin(),
-                                    secondary->videoTracks.end());
-            page.audioTracks = secondary->audioTracks;
-            page.subtitleTracks = secondary->subtitleTracks;
-        }
+        if (!isPip && !linked)
+            secondary->restoreInto(page);
         project.recalculateDuration();
         session->rebuildCompositionSnapshot();
         session->rebuildUuidIndex();

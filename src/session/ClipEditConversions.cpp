@@ -12,6 +12,7 @@
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/MainTrackInsert.h"
+#include "session/detail/SecondaryTracks.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
@@ -132,14 +133,6 @@ bool ClipEditController::convertSliceToMain(const QString &uuidQ) {
 
 namespace {
 
-// Copies of the tracks a conversion's ripple moves, taken when it runs.
-struct NonMainSnapshot {
-    std::vector<VideoTrack> videoTracks;
-    std::vector<AudioTrack> audioTracks;
-    std::vector<SubtitleTrack> subtitleTracks;
-    bool taken = false;
-};
-
 // The overlay track a conversion lands on; created on demand, and created
 // again under the same uuid on redo so the page comes back identical.
 struct PipTargetTrack {
@@ -223,18 +216,27 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
                                                    removeBlank));
     }
 
-    auto snapshot = std::make_shared<NonMainSnapshot>();
-    auto remove = [session, pageId, mainUuid, mainQ, uuid, row, start, end, ripple, sourceWasLast, linked,
-                   snapshot] {
+    auto snapshot = std::make_shared<detail::SecondaryTracks>();
+    // The signals of both directions: the main track changed at the row and
+    // every other track may have moved.
+    auto announce = [session, pageId, mainQ, row](bool inserted) {
+        if (inserted)
+            Q_EMIT session->clipInserted(pageId, row, mainQ);
+        else
+            Q_EMIT session->clipRemoved(pageId, row, mainQ);
+        Q_EMIT session->clipChanged(pageId, row, -1, mainQ);
+        session->drag()->broadcastItemChanged(pageId);
+        Q_EMIT session->audioTracksChanged();
+        Q_EMIT session->subtitleTracksChanged();
+        emitDurations(*session);
+        Q_EMIT session->playheadMsChanged();
+    };
+    auto remove = [session, mainUuid, uuid, start, end, ripple, sourceWasLast, linked, snapshot, announce] {
         if (!session->hasProject() || !session->project().locateVideoSlice(uuid))
             return false;
         PageState &pg = session->project().page();
-        if (!sourceWasLast) {
-            snapshot->videoTracks.assign(pg.videoTracks.begin() + 1, pg.videoTracks.end());
-            snapshot->audioTracks = pg.audioTracks;
-            snapshot->subtitleTracks = pg.subtitleTracks;
-            snapshot->taken = true;
-        }
+        if (!sourceWasLast)
+            snapshot->take(pg);
         session->project().removeVideoSlice(uuid);
         if (!sourceWasLast) {
             session->shiftSlicesFrom(mainUuid, start, -ripple);
@@ -257,27 +259,15 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
         session->rebuildCompositionSnapshot();
         session->rebuildUuidIndex();
         session->remapSelectionUuid(QString::fromStdString(uuid), QString());
-        Q_EMIT session->clipRemoved(pageId, row, mainQ);
-        Q_EMIT session->clipChanged(pageId, row, -1, mainQ);
-        session->drag()->broadcastItemChanged(pageId);
-        Q_EMIT session->audioTracksChanged();
-        Q_EMIT session->subtitleTracksChanged();
-        emitDurations(*session);
-        Q_EMIT session->playheadMsChanged();
+        announce(false);
         return true;
     };
-    auto restore = [session, pageId, mainUuid, mainQ, source, row, start, ripple, sourceWasLast, snapshot] {
+    auto restore = [session, mainUuid, source, row, start, ripple, sourceWasLast, snapshot, announce] {
         if (!session->hasProject())
             return false;
         PageState &pg = session->project().page();
         if (!sourceWasLast) {
-            if (snapshot->taken) {
-                pg.videoTracks.resize(1);
-                pg.videoTracks.insert(pg.videoTracks.end(), snapshot->videoTracks.begin(),
-                                      snapshot->videoTracks.end());
-                pg.audioTracks = snapshot->audioTracks;
-                pg.subtitleTracks = snapshot->subtitleTracks;
-            }
+            snapshot->restoreInto(pg);
             session->shiftSlicesFrom(mainUuid, start, ripple);
         }
         if (!session->project().restoreVideoSliceAt(mainUuid, source, row))
@@ -285,13 +275,7 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
         session->project().recalculateDuration();
         session->rebuildCompositionSnapshot();
         session->rebuildUuidIndex();
-        Q_EMIT session->clipInserted(pageId, row, mainQ);
-        Q_EMIT session->clipChanged(pageId, row, -1, mainQ);
-        session->drag()->broadcastItemChanged(pageId);
-        Q_EMIT session->audioTracksChanged();
-        Q_EMIT session->subtitleTracksChanged();
-        emitDurations(*session);
-        Q_EMIT session->playheadMsChanged();
+        announce(true);
         return true;
     };
     if (!stack.push(std::make_unique<DeleteClipCommand>(uuid, remove, restore))) {
