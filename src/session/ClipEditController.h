@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "project/MusicItem.h"
+#include "project/Project.h"
 #include "project/SubtitleItem.h"
 #include "project/VideoSlice.h"
 
@@ -78,6 +79,16 @@ public:
     Q_INVOKABLE bool convertSliceToPip(const QString &uuid);
     // Appends an overlay video track; its uuid, or empty without a project.
     QString addVideoTrack();
+
+    // --- Freeze frame and replace ---------------------------------------------------
+    // Inserts a still photo (already saved at `pngPath`) into the main track at
+    // the freeze time, splitting the source slice first when asked; one entry.
+    // A refused split leaves no entry and removes the PNG file.
+    bool pushFreezeCommand(const VideoSlice &photo, const std::string &mainTrackUuid, const std::string &sourceUuid,
+                           const std::string &pngPath, int64_t freezeUs, bool splitFirst);
+    // Gives a slice new media; with `rippleOnShrink` a shorter main-track slice
+    // closes the gap it leaves.
+    bool replaceClip(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink);
 
 private:
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);

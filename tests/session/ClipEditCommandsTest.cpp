@@ -2,6 +2,8 @@
 // redo to the same page, and the delete commands keep the page sound when
 // their item or track has gone.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,57 @@ TEST_F(ClipEditTest, LiftClosesExactlyTheGapToTheNextSlice) {
     ASSERT_TRUE(edit().convertSliceToPip("m2"));
     EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
     EXPECT_EQ(session.findMusicItem("a1")->startTimeUs, 0) << "items before the source's end stay";
+}
+
+} // namespace
+
+namespace {
+
+VideoSlice stillPhoto() {
+    VideoSlice photo = makeSlice("still", 0, 1'500'000);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    return photo;
+}
+
+TEST_F(ClipEditTest, FreezeFrameSplitsAndInsertsOneAndAHalfSecondsAsOneEntry) {
+    session.setPlayheadUs(5 * kSec);
+    expectRoundTrip("freeze inside m2", [&] {
+        ASSERT_TRUE(edit().pushFreezeCommand(stillPhoto(), "video-0", "m2", "", 5 * kSec, true));
+        const auto &main = page().videoTracks[0].items;
+        ASSERT_EQ(main.size(), 5u);
+        EXPECT_EQ(main[2].uuid, "still");
+        EXPECT_EQ(main[2].startTimeUs, 5 * kSec);
+        EXPECT_EQ(main[3].startTimeUs, 6'500'000);
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 9'500'000);
+        EXPECT_EQ(session.undoText(), "Freeze frame");
+    });
+}
+
+TEST_F(ClipEditTest, RefusedFreezeSplitLeavesNoEntryAndNoFile) {
+    TempDir dir;
+    const std::filesystem::path png = dir / "still.png";
+    { std::ofstream(png) << "png"; }
+    session.setPlayheadUs(4 * kSec); // on the edge of m2: no split
+    EXPECT_FALSE(edit().pushFreezeCommand(stillPhoto(), "video-0", "m2", png.string(), 4 * kSec, true));
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(ClipEditTest, ReplaceWithShorterMediaClosesTheGapAndUndoReopensIt) {
+    SliceMediaReplacement shorter;
+    shorter.mediaInfo.type = kMediaTypeVideo;
+    shorter.mediaInfo.durationUs = 3 * kSec;
+    shorter.endUs = 3 * kSec;
+    shorter.durationUs = 3 * kSec;
+    expectRoundTrip("replace m2, ripple on shrink", [&] {
+        ASSERT_TRUE(edit().replaceClip("m2", shorter, true));
+        EXPECT_EQ(session.findVideoSlice("m2")->displayDurationUs, 3 * kSec);
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 7 * kSec);
+    });
+    expectRoundTrip("replace m2 without ripple", [&] {
+        ASSERT_TRUE(edit().replaceClip("m2", shorter, false));
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec);
+    });
 }
 
 } // namespace
