@@ -10,6 +10,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/PinManager.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/MainTrackInsert.h"
 #include "session/detail/SecondaryTracks.h"
@@ -253,6 +254,7 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
                             s.startTimeUs -= ripple;
                             s.endTimeUs -= ripple;
                         }
+                PinManager::rebuildAllPins(pg);
             }
         }
         session->project().recalculateDuration();
@@ -262,7 +264,7 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
         announce(false);
         return true;
     };
-    auto restore = [session, mainUuid, source, row, start, ripple, sourceWasLast, snapshot, announce] {
+    auto restore = [session, mainUuid, source, row, start, ripple, sourceWasLast, linked, snapshot, announce] {
         if (!session->hasProject())
             return false;
         PageState &pg = session->project().page();
@@ -272,6 +274,8 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
         }
         if (!session->project().restoreVideoSliceAt(mainUuid, source, row))
             return false;
+        if (linked)
+            PinManager::rebuildAllPins(pg);
         session->project().recalculateDuration();
         session->rebuildCompositionSnapshot();
         session->rebuildUuidIndex();

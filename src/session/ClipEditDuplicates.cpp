@@ -13,6 +13,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/PinManager.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/MainTrackInsert.h"
 #include "session/detail/TrackSearch.h"
@@ -372,13 +373,24 @@ bool ClipEditController::splitSingleSlice(const QString &uuidQ) {
     const QString pageId = session_->currentPageId();
     EditorSession *session = session_;
     const std::string leftUuid = halves.left.uuid, rightUuid = halves.right.uuid;
-    auto splitFn = [this, session, pageId, trackUuid, trackQ, uuid, halves] {
+    const bool onMain = track == &page.videoTracks.front();
+    auto splitFn = [this, session, pageId, trackUuid, trackQ, uuid, halves, onMain] {
         if (!session->hasProject())
             return false;
-        const int r = rowIn(session->project().page().videoTracks, trackUuid, uuid);
+        const bool linked = onMain && session->linkLayersEnabled();
+        PageState &pg = session->project().page();
+        if (linked)
+            PinManager::rebuildAllPins(pg);
+        const int r = rowIn(pg.videoTracks, trackUuid, uuid);
         if (!session->project().splitSlice(uuid, halves.left, halves.right)) {
             SPDLOG_ERROR("splitSingleSlice: project->splitSlice failed for '{}'", uuid);
             return false;
+        }
+        if (linked) {
+            PinManager::onMainSplit(pg, rowIn(pg.videoTracks, trackUuid, halves.left.uuid),
+                                    halves.left.displayDurationUs);
+            session->project().recalculateDuration();
+            session->drag()->broadcastItemChanged(pageId);
         }
         session->rebuildUuidIndex();
         session->rebuildCompositionSnapshot();
@@ -390,12 +402,16 @@ bool ClipEditController::splitSingleSlice(const QString &uuidQ) {
         emitDurations(*session);
         return true;
     };
-    auto unsplitFn = [session, pageId, trackUuid, trackQ, original, leftUuid, rightUuid] {
+    auto unsplitFn = [session, pageId, trackUuid, trackQ, original, leftUuid, rightUuid, onMain] {
         if (!session->hasProject())
             return false;
         if (!session->project().unsplitSlice(leftUuid, rightUuid, original)) {
             SPDLOG_ERROR("splitSingleSlice: project->unsplitSlice failed for ('{}', '{}')", leftUuid, rightUuid);
             return false;
+        }
+        if (onMain && session->linkLayersEnabled()) {
+            PinManager::rebuildAllPins(session->project().page());
+            session->drag()->broadcastItemChanged(pageId);
         }
         session->rebuildCompositionSnapshot();
         session->rebuildUuidIndex();

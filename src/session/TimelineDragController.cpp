@@ -12,6 +12,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/PinManager.h"
 #include "session/TimelineSnap.h"
 #include "session/detail/CascadeBump.h"
 #include "session/detail/TrackSearch.h"
@@ -336,11 +337,17 @@ bool TimelineDragController::reorderByRows(const std::string &trackUuid, const Q
                                            const std::function<void()> &afterReorder) {
     if (!session_->hasProject())
         return false;
+    const bool linked = session_->linkLayersEnabled();
+    if (linked)
+        PinManager::rebuildAllPins(session_->project().page());
     if (!session_->project().reorderVideoTrackByRows(trackUuid, order))
         return false;
     afterReorder();
-    if (session_->linkLayersEnabled())
+    if (linked) {
+        PinManager::onMainReorder(session_->project().page(), order);
+        session_->project().recalculateDuration(); // the items that followed may end elsewhere
         broadcastItemChanged(pageId);
+    }
     finishMainReorder(pageId, QString::fromStdString(trackUuid));
     return true;
 }
@@ -349,10 +356,15 @@ bool TimelineDragController::moveByRow(const std::string &trackUuid, const QStri
                                        int toRow) {
     if (!session_->hasProject())
         return false;
+    const bool linked = session_->linkLayersEnabled();
+    if (linked)
+        PinManager::rebuildAllPins(session_->project().page());
     if (!session_->project().moveVideoSlice(trackUuid, fromRow, toRow))
         return false;
-    if (session_->linkLayersEnabled())
+    if (linked) {
+        PinManager::rebuildAllPins(session_->project().page());
         broadcastItemChanged(pageId);
+    }
     finishMainReorder(pageId, QString::fromStdString(trackUuid));
     return true;
 }

@@ -12,6 +12,7 @@
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/TimelineDragController.h"
+#include "session/PinManager.h"
 #include "session/TimelineSnap.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
@@ -135,6 +136,8 @@ void TimelineDragController::beginTrim(const QString &uuidQ) {
             t.snapPoints = collectTrimSnapPoints(page, excludeSubtitleEnds);
             for (const VideoSlice &o : page.videoTracks.front().items)
                 t.mainStartsAtBegin.emplace_back(o.uuid, o.startTimeUs);
+            if (session_->linkLayersEnabled())
+                PinManager::rebuildAllPins(session_->project().page());
         }
     } else {
         SPDLOG_WARN("beginTrim: clip {} not found", uuidQ);
@@ -266,6 +269,8 @@ void TimelineDragController::trimVideoOrPhotoLeftStep(int64_t deltaUs) {
     project.trimVideoSlice(t.sliceId, newBegin, newEnd, newDur, newStart, main);
     if (main && session_->linkLayersEnabled()) {
         shiftTrimFollowers(t.followers, shift);
+        if (shift == 0)
+            PinManager::onMainRipple(project.page());
         project.recalculateDuration();
     }
     session_->rebuildCompositionSnapshot();
@@ -319,8 +324,10 @@ void TimelineDragController::trimVideoOrPhotoRightStep(int64_t deltaUs) {
     SPDLOG_TRACE("[{}] post-clamp newBegin={} newEnd={} newDur={} origDur={} (shrink={}) projDurMs={}",
                  "trimVideoOrPhotoRightStep", newBegin, newEnd, newDur, D, newDur < D, session_->durationMs());
     project.trimVideoSlice(t.sliceId, newBegin, newEnd, newDur, std::nullopt, false);
-    if (main && session_->linkLayersEnabled())
+    if (main && session_->linkLayersEnabled()) {
+        PinManager::onMainRipple(project.page());
         project.recalculateDuration();
+    }
     session_->rebuildCompositionSnapshot();
     const QString pageId = session_->currentPageId();
     Q_EMIT session_->clipChanged(pageId, -1, -2, main ? QString() : QString::fromStdString(t.trackUuid));
@@ -580,8 +587,11 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
                 shiftTrimFollowers(followers, forward ? startShift : 0);
                 notifyTrimFollowers(followers, pageId);
             }
-            if (onMain && session->linkLayersEnabled())
+            if (onMain && session->linkLayersEnabled()) {
+                if (!forward || startShift == 0)
+                    PinManager::onMainRipple(session->project().page());
                 broadcastItemChanged(pageId);
+            }
             session->project().recalculateDuration();
             session->rebuildCompositionSnapshot();
             Q_EMIT session->sliceTopologyChanged();
