@@ -167,6 +167,9 @@ private:
     bool commitMusicTrim(const std::string &sliceId, const QString &pageId);
     bool commitSubtitleTrim(const std::string &sliceId, const QString &pageId);
     int64_t maxItemEndExcluding(const std::string &uuid) const;
+    // Deletes, inside the trim's entry, an item that a main-track ripple left too short.
+    void pushCascadeDeleteVideoSlice(const std::string &uuid, const QString &pageId);
+    void pushCascadeDeleteSubtitleItem(const std::string &uuid, const QString &pageId);
 
     EditorSession *session_;
     std::optional<TrimSession> trim_;

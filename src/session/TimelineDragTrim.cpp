@@ -599,8 +599,23 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
             Q_EMIT session->projectDurationMsChanged();
             return true;
         };
+        // With linked layers a ripple can leave overlay items too short to
+        // keep; their deletes join the trim's own entry.
+        const bool pinCascade = main && session_->linkLayersEnabled() && startShift == 0;
+        const bool ownMacro = pinCascade && !session_->isMacroOpen();
+        if (ownMacro)
+            session_->beginMacro("Trim Slice");
         session_->commandStack().push(std::make_unique<TrimSliceCommand>(
             sliceId, t.beginUs, t.endUs, t.displayDurationUs, beginAfter, endAfter, durAfter, applier));
+        if (pinCascade) {
+            const PinRippleResult report = PinManager::onMainRipple(session_->project().page());
+            for (const std::string &uuid : report.deletedSliceUuids)
+                pushCascadeDeleteVideoSlice(uuid, pageId);
+            for (const std::string &uuid : report.deletedSubtitleUuids)
+                pushCascadeDeleteSubtitleItem(uuid, pageId);
+        }
+        if (ownMacro)
+            session_->endMacro();
         session_->notifyUndoStateChanged();
     }
     if (main || !changed) {
@@ -614,6 +629,92 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
             session_->setPlayheadUs(end / 1000 * 1000);
     }
     return true;
+}
+
+namespace {
+
+// The two cascade deletes differ only in the item kind they remove and restore.
+struct CascadeVideo {
+    static constexpr const char *name = "pushCascadeDeleteVideoSlice";
+    static constexpr const char *restoreName = "restoreVideoSliceAt";
+    static auto &tracks(PageState &p) { return p.videoTracks; }
+    static void remove(Project &p, const std::string &u) { p.removeVideoSlice(u); }
+    static bool restore(Project &p, const std::string &t, const VideoSlice &s, int row) {
+        return p.restoreVideoSliceAt(t, s, row);
+    }
+    static void removed(EditorSession &s, const QString &pg, int row, const QString &t) {
+        Q_EMIT s.clipRemoved(pg, row, t);
+    }
+    static void inserted(EditorSession &s, const QString &pg, int row, const QString &t) {
+        Q_EMIT s.clipInserted(pg, row, t);
+    }
+};
+
+struct CascadeSubtitle {
+    static constexpr const char *name = "pushCascadeDeleteSubtitleItem";
+    static constexpr const char *restoreName = "restoreSubtitleItemAt";
+    static auto &tracks(PageState &p) { return p.subtitleTracks; }
+    static void remove(Project &p, const std::string &u) { p.removeSubtitleItem(u); }
+    static bool restore(Project &p, const std::string &t, const SubtitleItem &s, int row) {
+        return p.restoreSubtitleItemAt(t, s, row);
+    }
+    static void removed(EditorSession &s, const QString &pg, int row, const QString &t) {
+        Q_EMIT s.subtitleRemoved(pg, row, t);
+        Q_EMIT s.subtitlesChanged();
+    }
+    static void inserted(EditorSession &s, const QString &pg, int row, const QString &t) {
+        Q_EMIT s.subtitleInserted(pg, row, t);
+        Q_EMIT s.subtitlesChanged();
+    }
+};
+
+template <typename K>
+void pushCascadeDelete(EditorSession *session, const std::string &uuid, const QString &pageId) {
+    if (!session->hasProject())
+        return;
+    int row = -1;
+    const auto *track = detail::trackHolding(K::tracks(session->project().page()), uuid, &row);
+    if (!track)
+        return;
+    const auto copy = track->items[static_cast<size_t>(row)];
+    const std::string trackUuid = track->uuid;
+    const QString trackQ = QString::fromStdString(trackUuid);
+    auto exec = [session, uuid, trackUuid, trackQ, pageId] {
+        if (!session->hasProject())
+            return false;
+        const int now = detail::rowOnTrack(K::tracks(session->project().page()), trackUuid, uuid);
+        K::remove(session->project(), uuid);
+        session->rebuildCompositionSnapshot();
+        session->rebuildUuidIndex();
+        if (now >= 0)
+            K::removed(*session, pageId, now, trackQ);
+        Q_EMIT session->projectDurationMsChanged();
+        return true;
+    };
+    auto undo = [session, uuid, trackUuid, trackQ, pageId, copy, row] {
+        if (!session->hasProject())
+            return false;
+        if (!K::restore(session->project(), trackUuid, copy, row)) {
+            SPDLOG_ERROR("{} undo: {} failed uuid={} track={} row={}", K::name, K::restoreName, uuid, trackUuid, row);
+            return false;
+        }
+        session->rebuildCompositionSnapshot();
+        session->rebuildUuidIndex();
+        K::inserted(*session, pageId, row, trackQ);
+        Q_EMIT session->projectDurationMsChanged();
+        return true;
+    };
+    session->commandStack().push(std::make_unique<DeleteClipCommand>(uuid, exec, undo));
+}
+
+} // namespace
+
+void TimelineDragController::pushCascadeDeleteVideoSlice(const std::string &uuid, const QString &pageId) {
+    pushCascadeDelete<CascadeVideo>(session_, uuid, pageId);
+}
+
+void TimelineDragController::pushCascadeDeleteSubtitleItem(const std::string &uuid, const QString &pageId) {
+    pushCascadeDelete<CascadeSubtitle>(session_, uuid, pageId);
 }
 
 bool TimelineDragController::commitMusicTrim(const std::string &sliceId, const QString &pageId) {

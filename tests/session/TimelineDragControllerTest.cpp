@@ -261,3 +261,24 @@ TEST_F(DragTest, CompactionFoldsIntoTheLastEditOrStandsAlone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DragTest, LinkedTailTrimDeletesAnOverlayLeftTooShortInTheSameEntry) {
+    VideoSlice still = makeSlice("p", 3 * kSec, 500'000, 2, true);
+    still.mediaInfo.type = kMediaTypePhoto;
+    page().videoTracks[1].items.push_back(still);
+    reindex();
+    ASSERT_TRUE(session.linkLayersEnabled());
+    expectRoundTrip("m1 tail -1 s", [&] {
+        drag().beginTrim("m1");
+        drag().trimSliceRight(-1000, 0.0);
+        drag().endTrim(false, false);
+        EXPECT_EQ(session.findVideoSlice("p"), nullptr) << "50 ms left of it: deleted";
+        EXPECT_EQ(session.findVideoSlice("m2")->startTimeUs, 3 * kSec);
+        EXPECT_EQ(text("t2").startTimeUs, 2'950'000) << "the caption follows its section";
+        EXPECT_EQ(session.undoText(), "Trim Slice");
+    });
+}
+
+} // namespace
