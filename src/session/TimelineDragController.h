@@ -113,6 +113,9 @@ public:
     void trimSliceLeft(qlonglong dxMs, double pxPerMs);
     void trimSliceRight(qlonglong dxMs, double pxPerMs);
     void endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle);
+    // A live trim of a video slice from the trim sheet, without undo; true
+    // when something was applied.
+    bool previewSliceTrim(const QString &uuid, qlonglong beginUs, qlonglong endUs, qlonglong displayDurationUs);
 
     // --- Accessors ----------------------------------------------------------------
     QString movingSliceId() const;

@@ -404,6 +404,23 @@ void TimelineDragController::trimSubtitleStep(bool left, int64_t deltaUs) {
     Q_EMIT session_->projectDurationMsChanged();
 }
 
+bool TimelineDragController::previewSliceTrim(const QString &uuid, qlonglong beginUs, qlonglong endUs,
+                                              qlonglong displayDurationUs) {
+    if (!session_->hasProject())
+        return false;
+    const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
+    if (!slice) {
+        SPDLOG_WARN("previewSliceTrim: slice {} not found", uuid);
+        return false;
+    }
+    if (slice->beginUs == beginUs && slice->endUs == endUs && slice->displayDurationUs == displayDurationUs)
+        return false;
+    const TrimPlacement placement = session_->computeTrimPlacement(*slice, beginUs, displayDurationUs);
+    return session_->applySliceTrim(uuid.toStdString(), placement.beginUs, endUs, placement.displayDurationUs,
+                                    placement.hasStart ? std::optional<int64_t>(placement.startUs) : std::nullopt,
+                                    placement.onMainTrack);
+}
+
 // --- Followers -------------------------------------------------------------------------------
 
 std::vector<TrimFollower> TimelineDragController::collectTrimFollowers(int64_t sliceStartUs) const {

@@ -282,3 +282,16 @@ TEST_F(DragTest, LinkedTailTrimDeletesAnOverlayLeftTooShortInTheSameEntry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DragTest, PreviewTrimAppliesLiveWithoutAnEntry) {
+    EXPECT_FALSE(drag().previewSliceTrim("m2", 0, 4 * kSec, 4 * kSec)) << "unchanged values apply nothing";
+    EXPECT_FALSE(drag().previewSliceTrim("nope", 0, 1, 1));
+    EXPECT_TRUE(drag().previewSliceTrim("m2", 0, 3 * kSec, 3 * kSec));
+    EXPECT_EQ(slice("m2").displayDurationUs, 3 * kSec);
+    EXPECT_EQ(slice("m3").startTimeUs, 7 * kSec);
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+}
+
+} // namespace
