@@ -129,7 +129,7 @@ bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) {
 
 // --- Deletes ----------------------------------------------------------------------------
 
-bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
+bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -142,7 +142,6 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ) {
     const std::string trackUuid = track->uuid;
     const bool isPip = track != &page.videoTracks.front();
     const bool isPhoto = copy.mediaInfo.type == kMediaTypePhoto;
-    const bool linked = false;
     const int64_t start = copy.startTimeUs, duration = copy.displayDurationUs, end = start + duration;
     const int64_t playheadAtBuild = session_->playheadUs();
     const QString pageId = session_->currentPageId();

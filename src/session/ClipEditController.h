@@ -52,7 +52,14 @@ public:
 
     // --- Deletes ----------------------------------------------------------------
     // Each pushes one undo entry; false when the item is missing or locked.
-    Q_INVOKABLE bool removeClipUnlinked(const QString &uuid);
+    // A main-track slice with linked items goes as one "Delete (linked)"
+    // entry, anything else as a plain delete.
+    Q_INVOKABLE bool removeClip(const QString &uuid);
+    // `linked`: called for the main slice inside the linked delete, which
+    // moves the other tracks itself.
+    Q_INVOKABLE bool removeClipUnlinked(const QString &uuid, bool linked = false);
+    // True when the linked delete ran; false when the caller should delete plainly.
+    bool tryRunLinkedMainDeleteMacro(const QString &clipId);
     Q_INVOKABLE bool removeMusicClip(const QString &uuid);
     Q_INVOKABLE bool removeSubtitleClip(const QString &uuid);
 

@@ -246,3 +246,33 @@ TEST_F(ClipEditTest, ReplaceWithShorterMediaClosesTheGapAndUndoReopensIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, LinkedDeleteTakesMovesAndShrinksThePinnedItemsAsOneEntry) {
+    VideoSlice onM2 = makeSlice("p2", 5 * kSec, 1 * kSec, 2, true);
+    VideoSlice span = makeSlice("span", 3 * kSec, 6 * kSec, 3, true);
+    onM2.mediaInfo.type = span.mediaInfo.type = kMediaTypePhoto;
+    page().videoTracks[1].items.push_back(onM2);
+    page().videoTracks[1].items.push_back(span);
+    page().subtitleTracks[0].items.push_back(makeText("t3", 9 * kSec, 10 * kSec));
+    session.project().recalculateDuration();
+    reindex();
+    ASSERT_TRUE(session.linkLayersEnabled());
+    expectRoundTrip("linked delete of m2", [&] {
+        ASSERT_TRUE(edit().removeClip("m2"));
+        EXPECT_EQ(session.undoText(), "Delete (linked)");
+        EXPECT_EQ(session.findVideoSlice("p2"), nullptr) << "anchored to m2: deleted";
+        EXPECT_EQ(session.findSubtitleItem("t3")->startTimeUs, 5 * kSec) << "after m2: moved left by its length";
+        EXPECT_EQ(session.findVideoSlice("span")->displayDurationUs, 2 * kSec) << "spans m2: shortened";
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+        EXPECT_EQ(session.findVideoSlice("o2")->startTimeUs, 2 * kSec) << "before m2: untouched";
+    });
+}
+
+TEST_F(ClipEditTest, LinkedDeleteWithNothingPinnedFallsBackToThePlainDelete) {
+    ASSERT_TRUE(edit().removeClip("m3")); // nothing sits over m3
+    EXPECT_EQ(session.undoText(), "Delete Clip");
+}
+
+} // namespace
