@@ -45,6 +45,7 @@ TEST_F(DragTest, MovesLandWhereTheRulesSayAndUndoExactly) {
              EXPECT_EQ(t.slice("o1").startTimeUs, 4 * kSec);
              EXPECT_EQ(t.slice("o1").laneIndex, 0);
              EXPECT_TRUE(t.slice("o1").lanePinned);
+             EXPECT_EQ(t.session.undoText(), "Trim Clip") << "no bumps: no macro";
          }},
         {"overlay near 0 snaps to exactly 0",
          [](DragTest &t) { t.move("o1", -95, 0, -1); },
@@ -73,6 +74,9 @@ TEST_F(DragTest, MovesLandWhereTheRulesSayAndUndoExactly) {
              EXPECT_EQ(t.slice("m3").startTimeUs, 4 * kSec);
              EXPECT_EQ(t.slice("m1").startTimeUs, 8 * kSec);
          }},
+        {"a slot hint past the end is capped at the last slot",
+         [](DragTest &t) { t.move("m1", 0, 0, -1, "insert", 9); },
+         [](DragTest &t) { EXPECT_EQ(t.slice("m1").startTimeUs, 8 * kSec); }},
         {"main drag without a hint moves one row past one centre",
          [](DragTest &t) { t.move("m1", 450, 0, -1); },
          [](DragTest &t) { EXPECT_EQ(t.page().videoTracks[0].items[1].uuid, "m1"); }},
