@@ -15,6 +15,7 @@
 #include "session/EditorSession.h"
 #include "session/PinManager.h"
 #include "session/TimelineDragController.h"
+#include "session/detail/KeyframeSplit.h"
 #include "session/detail/MainTrackInsert.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
@@ -42,20 +43,8 @@ void emitDurations(EditorSession &session) {
 
 bool isPhotoLike(int type) { return type == kMediaTypePhoto || type == kMediaTypeMagnifier || type == kMediaTypeMosaic; }
 
-// Keyframes before the cut stay with the left part; those after it move to
-// the right part, relative to its start.
 void splitKeyframes(const KeyframeContext &source, int64_t cutUs, KeyframeContext &left, KeyframeContext &right) {
-    left.keyframeArray.clear();
-    right.keyframeArray.clear();
-    for (const Keyframe &k : source.keyframeArray) {
-        if (k.timeOffsetUs < cutUs) {
-            left.keyframeArray.push_back(k);
-        } else if (k.timeOffsetUs > cutUs) {
-            Keyframe moved = k;
-            moved.timeOffsetUs -= cutUs;
-            right.keyframeArray.push_back(moved);
-        }
-    }
+    detail::splitKeyframesAt(source.keyframeArray, cutUs, left.keyframeArray, right.keyframeArray);
 }
 
 } // namespace
