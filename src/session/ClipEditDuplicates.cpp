@@ -564,6 +564,8 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     const VideoSlice *video = session_->findVideoSlice(videoUuid);
     if (!video || video->mediaInfo.type != kMediaTypeVideo)
         return {};
+    if (session_->playing())
+        session_->setPlaying(false);
     PageState &page = session_->project().page();
     if (page.audioTracks.empty())
         session_->project().addAudioTrack();
