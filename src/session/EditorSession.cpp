@@ -47,6 +47,7 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     wireSignalsAndTimers();
+    createEditingControllers();
 }
 
 EditorSession::~EditorSession() {

@@ -44,6 +44,7 @@
 namespace jx {
 
 class AppPreferences;
+class ClipEditController;
 class CommandStack;
 class DebugOptions;
 class EffectsController;
@@ -51,6 +52,7 @@ class Project;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
+class TimelineDragController;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -107,6 +109,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
+    Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -267,14 +271,20 @@ public:
     bool proxyInflight() const { return false; }
     QString proxyInflightHash() const { return {}; }
     int proxyInflightPercent() const { return 0; }
-    // Mirror of the drag controller's move; the values of "no move" while the
-    // session has no drag controller.
-    QString movingSliceId() const { return {}; }
-    double movingSliceDxPx() const { return 0.0; }
-    QString movingSliceKind() const { return {}; }
-    int movingSliceSourceRow() const { return -1; }
-    QString movingSliceTrackUuid() const { return {}; }
-    double absorbGuideMs() const { return -1.0; }
+    // Mirror of the drag controller's move.
+    QString movingSliceId() const;
+    double movingSliceDxPx() const;
+    QString movingSliceKind() const;
+    int movingSliceSourceRow() const;
+    QString movingSliceTrackUuid() const;
+    // The snap guide in milliseconds, -1 when none.
+    double absorbGuideMs() const;
+
+    // The timeline's editing controllers; both live as long as the session.
+    TimelineDragController *drag() const { return drag_; }
+    ClipEditController *clipEdit() const { return clipEdit_; }
+    QObject *dragObject() const;
+    QObject *clipEditObject() const;
 
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
@@ -377,6 +387,7 @@ private:
     struct InsertedClipRecord;
 
     void wireSignalsAndTimers();
+    void createEditingControllers();
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
@@ -438,6 +449,9 @@ private:
     bool rebuildPending_ = false;
     std::shared_ptr<FrameCache> frameCache_;
     std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // Children of the session, created last in the constructor.
+    TimelineDragController *drag_ = nullptr;
+    ClipEditController *clipEdit_ = nullptr;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
