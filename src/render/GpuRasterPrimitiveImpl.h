@@ -131,6 +131,7 @@ struct GpuRasterPrimitive::Impl {
     GLuint rgbaUploadTex = 0;
     int32_t rgbaUploadWidth = 0, rgbaUploadHeight = 0;
     GLuint alphaTex = 0;       // luma of the basic-effect draw's alpha frame
+    int32_t alphaTexWidth = 0, alphaTexHeight = 0;
     std::array<TransitionPlaneSet, kDualClipFamilyCount> transitionPlanes{};
 
     // --- scratch targets of the passes ---------------------------------------
@@ -237,7 +238,7 @@ struct GpuRasterPrimitive::Impl {
     void clearCutoutState();
     // fx_v2 kernel of one adjust from sourceTexture into targetFbo; false when
     // it drew nothing (unknown kind, missing program, a no-op).
-    bool bindFxV2Uniforms(const FxEvalAdjust &adjust, float timeSeconds, GLuint sourceTexture, GLuint targetFbo,
+    bool bindFxV2Uniforms(GpuRasterPrimitive &owner, const FxEvalAdjust &adjust, float timeSeconds, GLuint sourceTexture, GLuint targetFbo,
                           GLuint spareFbo, GLuint spareTexture, int canvasW, int canvasH, float texScaleX,
                           float texScaleY, const std::array<float, 4> &contentRect);
 };

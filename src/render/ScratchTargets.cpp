@@ -12,6 +12,14 @@ namespace jx {
 namespace {
 
 bool allocateTargets(ScratchTargets &set, int newW, int newH, GLint internalFormat, GLenum format, GLenum type) {
+    // Callers may have pictures bound on the active unit (a frame's planes):
+    // the allocation leaves that binding as it found it.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    struct Rebind {
+        GLint texture;
+        ~Rebind() { glBindTexture(GL_TEXTURE_2D, GLuint(texture)); }
+    } rebind{bound};
     for (std::size_t i = 0; i < set.fbos.size(); ++i) {
         if (set.textures[i] == 0) glGenTextures(1, &set.textures[i]);
         glBindTexture(GL_TEXTURE_2D, set.textures[i]);
