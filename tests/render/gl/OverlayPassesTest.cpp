@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,58 @@ TEST_F(OverlayPasses, GreenKeyOnAYuvFrame) {
     gpu.setChromaKey(0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
     ASSERT_EQ(gpu.drawYuvOverlayChromaKey(green, 2, 0, 0, 64, 64, 64, 64, {}), 0);
     EXPECT_TRUE(near(gl.pixel(32, 32), kGrey, 1)) << show(gl.pixel(32, 32));
+}
+
+// A layer zoomed far past the canvas: the key, mask and cutout passes work on
+// what is visible, so none of them refuses the frame for its size.
+TEST_F(OverlayPasses, PassesOfALayerLargerThanAnyScratchStillDraw) {
+    const int x = -4450, y = -4450, side = 9000; // centred on a 100 x 100 canvas
+    const auto red = jx::test::flatFrame(64, 64, 63, 102, 240);
+    const auto whiteMatte = jx::test::flatFrame(64, 64, 235, 128, 128);
+    jx::MaskModel circle;
+    circle.type = 3;
+    const struct {
+        const char *what;
+        std::function<int()> draw;
+    } cases[] = {
+        {"chroma key",
+         [&] {
+             gpu.setChromaKey(0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
+             return gpu.drawYuvOverlayChromaKey(red, 2, x, y, side, side, 100, 100, {});
+         }},
+        {"mask", [&] { return gpu.drawYuvOverlayMasked(red, 2, x, y, side, side, 100, 100, {}, circle); }},
+        {"cutout",
+         [&] {
+             gpu.setCutoutMatte(&whiteMatte, 0.2f, 0.0f);
+             return gpu.drawYuvOverlayCutoutChromaKeyFilteredBlurred(red, 2, x, y, side, side, 100, 100, {}, 0, 0.0,
+                                                                     0.5, 0.5, "");
+         }},
+    };
+    for (const auto &c : cases) {
+        gl.makeCanvas(100, 100, kGrey);
+        EXPECT_EQ(c.draw(), 0) << c.what;
+        EXPECT_TRUE(near(gl.pixel(50, 50), kRed, 3)) << c.what << " " << show(gl.pixel(50, 50));
+        EXPECT_TRUE(near(gl.pixel(0, 99), kRed, 3)) << c.what << " " << show(gl.pixel(0, 99));
+    }
+}
+
+// Opacity is applied once, by the outermost pass of a chain.
+TEST_F(OverlayPasses, ChainAppliesTheStagedOpacityOnce) {
+    gl.makeCanvas(64, 64, {0, 0, 0, 255});
+    const auto px = columns(64, 64, 64, kRed, kRed);
+    std::array<float, 12> adjust{};
+    adjust[0] = 1e-6f; // a no-op adjustment that still runs the filter pass
+    gpu.setOpacity(0.5f);
+    gpu.setFilter(-1, 1.0f, adjust.data(), nullptr);
+    gpu.setChromaKey(0.0f, 1.0f, 0.0f, 0.3f, 0.0f);
+    ASSERT_EQ(gpu.drawRgbaPremulOverlayChromaKeyFilteredBlurred(px.data(), 64, 64, 0, 0, 64, 64, 64, 64, {}, 4, 50.0,
+                                                                0.5, 0.5, ""),
+              0);
+    EXPECT_TRUE(near(gl.pixel(32, 32), {128, 0, 0, 255}, 3)) << show(gl.pixel(32, 32));
+    // Nothing stays staged for the next draw.
+    gl.makeCanvas(64, 64, {0, 0, 0, 255});
+    ASSERT_EQ(gpu.drawRgbaPremulOverlay(px.data(), 64, 64, 0, 0, 64, 64, 64, 64, {}), 0);
+    EXPECT_TRUE(near(gl.pixel(32, 32), kRed, 1)) << show(gl.pixel(32, 32));
 }
 
 class LutFile : public OverlayPasses {
