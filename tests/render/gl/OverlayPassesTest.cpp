@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "render/GpuRasterPrimitive.h"
+#include "render/fx/FilterLut.h"
 #include "render/gl/GlTestContext.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -133,6 +135,48 @@ TEST_F(OverlayPasses, CentredCircleMaskKeepsTheCentreAndLeavesTheCorner) {
         EXPECT_TRUE(near(gl.pixel(160, 90), c.centre, 3)) << c.what << " centre " << show(gl.pixel(160, 90));
         EXPECT_TRUE(near(gl.pixel(2, 2), c.corner, 3)) << c.what << " corner " << show(gl.pixel(2, 2));
     }
+}
+
+TEST_F(OverlayPasses, ShapeMasksCutToTheirPictureAndAMissingShapeFallsBack) {
+    jx::test::LogCapture log;
+    const auto px = columns(8, 8, 8, kRed, kRed);
+    jx::MaskModel heart;
+    heart.type = 5; // from the shipped mask-shape folder
+    jx::MaskModel custom;
+    custom.type = jx::kMaskTypeCustomSvg;
+    custom.customSVGContent =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect x="3" y="3" width="4" height="4"/></svg>)";
+    jx::MaskModel broken = custom;
+    broken.customSVGContent = "not svg";
+    const struct {
+        const char *what;
+        jx::MaskModel mask;
+        Rgba centre, corner;
+    } cases[] = {
+        {"heart", heart, kRed, kGrey},
+        {"custom square", custom, kRed, kGrey},
+        {"unreadable custom shape draws unmasked", broken, kRed, kRed},
+    };
+    for (const auto &c : cases) {
+        gl.makeCanvas(200, 200, kGrey);
+        ASSERT_EQ(gpu.drawRgbaPremulOverlayMasked(px.data(), 8, 8, 0, 0, 200, 200, 200, 200, {}, c.mask), 0) << c.what;
+        EXPECT_TRUE(near(gl.pixel(100, 100), c.centre, 3)) << c.what << " " << show(gl.pixel(100, 100));
+        EXPECT_TRUE(near(gl.pixel(3, 3), c.corner, 3)) << c.what << " " << show(gl.pixel(3, 3));
+    }
+    EXPECT_EQ(log.count("drawRgbaPremulOverlayMasked: mask shader not loaded or unsupported type=5001"), 1);
+}
+
+TEST_F(OverlayPasses, InPlaceMaskKeepsOnlyTheMaskedPartOfTheRectangle) {
+    gl.makeCanvas(200, 100, {0, 0, 0, 0});
+    const auto px = columns(8, 8, 8, kRed, kRed);
+    ASSERT_EQ(gpu.drawRgbaPremulOverlay(px.data(), 8, 8, 0, 0, 200, 100, 200, 100, {}), 0);
+    jx::MaskModel circle;
+    circle.type = 3;
+    circle.radius = 0.2;
+    ASSERT_EQ(gpu.applyMaskToRgbaTexture(gl.canvasTexture(), 200, 100, 100, 0, 100, 100, circle, 0.0f, 0, 0), 0);
+    EXPECT_TRUE(near(gl.pixel(50, 50), kRed, 1)) << "outside the rectangle untouched";
+    EXPECT_TRUE(near(gl.pixel(150, 50), kRed, 3)) << "inside the circle kept";
+    EXPECT_EQ(gl.pixel(102, 2), (Rgba{0, 0, 0, 0})) << "outside the circle cleared";
 }
 
 TEST_F(OverlayPasses, UnsupportedMaskTypeDrawsUnmasked) {
@@ -272,6 +316,21 @@ TEST_F(LutFile, InPlaceFilterReadsACopyOfThePlate) {
     const Rgba now = gl.pixel(40, 10);
     EXPECT_EQ(gpu.applyFilterToRgbaTexture(gl.canvasTexture(), w, h, ""), -7);
     EXPECT_EQ(gl.pixel(40, 10), now);
+}
+
+TEST_F(LutFile, TablesAreCachedByIdOrPathFailuresIncluded) {
+    jx::test::LogCapture log;
+    jx::FilterLut lut;
+    const std::string cube = writeIdentityCube();
+    const uint32_t byId = lut.textureFor(7, cube);
+    EXPECT_NE(byId, 0u);
+    EXPECT_EQ(lut.textureFor(7, "/nowhere/else.cube"), byId) << "an id keeps its first table";
+    const std::string missing = dir.filePath("missing.cube").toStdString();
+    EXPECT_EQ(lut.textureFor(0, missing), 0u);
+    EXPECT_EQ(lut.textureFor(0, missing), 0u);
+    EXPECT_EQ(log.count("FilterLut: cannot open .cube"), 1);
+    EXPECT_NE(lut.textureFor(0, cube), 0u);
+    lut.clear();
 }
 
 TEST_F(LutFile, BrokenTableDrawsThePictureUnfiltered) {
