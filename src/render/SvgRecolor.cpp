@@ -168,9 +168,15 @@ QByteArray applySvgColorMap(const QByteArray &svg, const std::map<std::string, s
             writer.writeCurrentToken(reader);
             continue;
         }
-        writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+        // The element keeps its own prefix and declarations: writing it by
+        // namespace URI would make the writer invent prefixes ("n1:svg").
+        writer.writeStartElement(reader.qualifiedName().toString());
         for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
-            writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            if (ns.prefix().isEmpty()) {
+                writer.writeDefaultNamespace(ns.namespaceUri().toString());
+            } else {
+                writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            }
         }
         for (const QXmlStreamAttribute &attr : reader.attributes()) {
             const QString name = attr.qualifiedName().toString();
