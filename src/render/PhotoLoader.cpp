@@ -1,6 +1,7 @@
 #include "render/PhotoLoader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
