@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "render/PhotoLoader.h"
@@ -271,6 +273,30 @@ TEST_F(PhotoFiles, RefusalsNameTheirReason) {
     jx::test::LogCapture log;
     EXPECT_FALSE(jx::loadPhotoToRgbaPremul(junk, nullptr, 0, nullptr));
     EXPECT_TRUE(log.contains("out == nullptr (caller bug)"));
+}
+
+// A half-transparent HEIC, which the image reader does not open, comes back
+// premultiplied: straight (200, 100, 50, 128) becomes about (100, 50, 25, 128).
+TEST_F(PhotoFiles, HeicWithAlphaArrivesPremultiplied) {
+    const QString heifEnc = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+    if (heifEnc.isEmpty()) GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
+    QImage straight(64, 64, QImage::Format_RGBA8888);
+    straight.fill(QColor(200, 100, 50, 128));
+    const QString png = QString::fromStdString(path("alpha.png"));
+    ASSERT_TRUE(straight.save(png));
+    const std::string heic = path("alpha.heic");
+    ASSERT_EQ(QProcess::execute(heifEnc, {QStringLiteral("-L"), QStringLiteral("-p"), QStringLiteral("chroma=444"),
+                                          QStringLiteral("--matrix_coefficients=0"), png, QStringLiteral("-o"),
+                                          QString::fromStdString(heic)}),
+              0);
+    RgbaPremulImage out;
+    ASSERT_TRUE(jx::loadPhotoToRgbaPremul(heic, &out, 32, nullptr));
+    EXPECT_EQ(out.width, 32);
+    const std::vector<uint8_t> px(out.bytes.begin() + 4 * 40, out.bytes.begin() + 4 * 41);
+    EXPECT_NEAR(px[0], 100, 2);
+    EXPECT_NEAR(px[1], 50, 2);
+    EXPECT_NEAR(px[2], 25, 2);
+    EXPECT_NEAR(px[3], 128, 1);
 }
 
 TEST(RgbaFromQImage, ConvertsToPremultipliedWithoutCropping) {
