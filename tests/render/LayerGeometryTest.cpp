@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
 
 namespace jx {
@@ -243,6 +244,12 @@ TEST(TextPlacement, AnchorBoxesPutTheReferenceEdgeAtThePosition) {
         {"align no canvas", jx::alignSubtitleRectY({7, 1, 400, 100}, 2, 0.5, 0, 100, 0, 0.5), {7, 1, 400, 100}},
     };
     for (const auto &c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+
+    // A text layer's own fields anchor it: with anchor box 2 its bottom edge sits at the default 0.85.
+    jx::CompositionLayer layer;
+    layer.anchorBox = 2;
+    EXPECT_EQ(jx::textLayerRectPx(1920, 1080, 400, 100, jx::textAnchorOf(layer), 0, 0, 0, 0),
+              (PixelRect{760, 818, 400, 100}));
 }
 
 TEST(FullCrop, ToleranceAndNaN) {
