@@ -87,8 +87,8 @@ bool BackdropCapture::ensureScratch(int w, int h) {
 
 uint32_t BackdropCapture::capture(int dstX, int dstY, int dstW, int dstH, int canvasW, int canvasH) {
     if (dstW <= 0 || dstH <= 0 || canvasW <= 0 || canvasH <= 0) {
-        SPDLOG_ERROR("BackdropCapture::capture: bad inputs dst=({},{},{}x{}) canvas={}x{}", dstX, dstY, dstW, dstH,
-                     canvasW, canvasH);
+        SPDLOG_ERROR("BackdropCapture::capture: bad inputs dst=({},{},{}x{}) canvasH={} (canvasW={})", dstX, dstY,
+                     dstW, dstH, canvasH, canvasW);
         return 0;
     }
     if (!ensureScratch(dstW, dstH)) return 0;
