@@ -10,12 +10,15 @@
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
 #include "app/EditorSessionHomePort.h"
+#include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
 #include "main/DataRoot.h"
 #include "session/EditorSession.h"
+#include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
+#include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
 
@@ -46,17 +49,6 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
     session_->bindDebugOptions(debugOptions_.get());
 
-    homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
-    HomeViewModel::Services homeServices;
-    homeServices.session = homeSessionPort_.get();
-    homeServices.saveRoot = [prefs = preferences_.get()] { return prefs->effectiveProjectsSaveRoot(); };
-    homeServices.defaultProjectsRoot = dataRootDir() / "Projects";
-    homeVM_ = std::make_unique<HomeViewModel>(std::move(homeServices), this);
-    connect(preferences_.get(), &AppPreferences::projectsSaveRootChanged, homeVM_.get(),
-            &HomeViewModel::onSaveRootChanged);
-    // The engine owns the provider from here on.
-    engine.addImageProvider(QStringLiteral("avatar"), new CircularAvatarImageProvider);
-
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
@@ -66,10 +58,39 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     context->setContextProperty(QStringLiteral("appDirUrl"),
                                 QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
 
-    engine.setInitialProperties({
-        {QStringLiteral("appPreferences"), QVariant::fromValue(preferences_.get())},
-        {QStringLiteral("homeVM"), QVariant::fromValue(homeVM_.get())},
-    });
+    windowChrome_ = std::make_unique<WindowChrome>(this);
+    qmlRegisterSingletonInstance("JX", 1, 0, "WindowChrome", windowChrome_.get());
+
+    shellVM_ = std::make_unique<ShellViewModel>(this);
+    inspectorVM_ = std::make_unique<InspectorViewModel>(session_.get(), this);
+
+    homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
+    HomeViewModel::Services homeServices;
+    homeServices.session = homeSessionPort_.get();
+    homeServices.saveRoot = [prefs = preferences_.get()] { return prefs->effectiveProjectsSaveRoot(); };
+    homeServices.defaultProjectsRoot = dataRootDir() / "Projects";
+    homeVM_ = std::make_unique<HomeViewModel>(std::move(homeServices), this);
+    connect(preferences_.get(), &AppPreferences::projectsSaveRootChanged, homeVM_.get(),
+            &HomeViewModel::onSaveRootChanged);
+    connect(homeVM_.get(), &HomeViewModel::openEditorRequested, shellVM_.get(), &ShellViewModel::reenterEditor);
+    connect(homeVM_.get(), &HomeViewModel::navigationRequested, shellVM_.get(), &ShellViewModel::navigateTo);
+    // The engine owns the provider from here on.
+    engine.addImageProvider(QStringLiteral("avatar"), new CircularAvatarImageProvider);
+
+    // The main window's initial properties, one per required property. The
+    // view models of subsystems not built yet are handed over as null.
+    QVariantMap initial;
+    for (const char *name :
+         {"homeVM", "accountVM", "editorVM", "previewVM", "timelineVM", "clipListModel", "musicListModel",
+          "photoListModel", "resourceVM", "toolbarVM", "controlBarVM", "fadePanelVM", "recordPanelVM",
+          "transitionPanelVM", "autoCaptionVM", "trimPanelVM", "replaceTrimVM", "fxPanelVM", "zoomPanelVM",
+          "cutoutPanelVM", "asyncTaskListModel", "elementColorPanelVM", "cropVM"})
+        initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
+    initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
+    initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
+    initial.insert(QStringLiteral("homeVM"), QVariant::fromValue<QObject *>(homeVM_.get()));
+    initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
+    engine.setInitialProperties(initial);
 
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, this,

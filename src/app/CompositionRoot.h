@@ -17,6 +17,9 @@ class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
 class HomeViewModel;
+class InspectorViewModel;
+class ShellViewModel;
+class WindowChrome;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -43,6 +46,8 @@ public:
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
     EditorSession *session() const { return session_.get(); }
+    ShellViewModel *shellViewModel() const { return shellVM_.get(); }
+    InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
 
 private:
@@ -50,6 +55,10 @@ private:
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<WindowChrome> windowChrome_;
+    // View models, in creation order (destroyed in reverse, before the session).
+    std::unique_ptr<ShellViewModel> shellVM_;
+    std::unique_ptr<InspectorViewModel> inspectorVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;
     bool backgroundPaused_ = false;

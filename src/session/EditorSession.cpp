@@ -15,6 +15,7 @@
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "session/ThumbnailServices.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -28,7 +29,8 @@ constexpr int kDefaultCanvasHeight = 1080;
 
 EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
-      commandStack_(std::make_unique<CommandStack>(kUndoLimit)) {
+      commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
+      effects_(std::make_unique<EffectsController>(this)) {
     // Types that cross threads in queued calls.
     qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -45,6 +47,7 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     wireSignalsAndTimers();
+    createEditingControllers();
 }
 
 EditorSession::~EditorSession() {
@@ -56,6 +59,8 @@ EditorSession::~EditorSession() {
     if (project_)
         project_->disconnect(this);
 }
+
+QObject *EditorSession::effectsObject() const { return effects_.get(); }
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.

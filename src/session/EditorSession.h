@@ -44,12 +44,15 @@
 namespace jx {
 
 class AppPreferences;
+class ClipEditController;
 class CommandStack;
 class DebugOptions;
+class EffectsController;
 class Project;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
+class TimelineDragController;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -105,6 +108,9 @@ class EditorSession : public QObject {
     Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+    Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
+    Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -144,6 +150,9 @@ public:
     Project &project() { return *project_; }
     const Project &project() const { return *project_; }
     CommandStack &commandStack() { return *commandStack_; }
+    // The per-clip property writes; lives as long as the session.
+    EffectsController *effects() const { return effects_.get(); }
+    QObject *effectsObject() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -262,14 +271,20 @@ public:
     bool proxyInflight() const { return false; }
     QString proxyInflightHash() const { return {}; }
     int proxyInflightPercent() const { return 0; }
-    // Mirror of the drag controller's move; the values of "no move" while the
-    // session has no drag controller.
-    QString movingSliceId() const { return {}; }
-    double movingSliceDxPx() const { return 0.0; }
-    QString movingSliceKind() const { return {}; }
-    int movingSliceSourceRow() const { return -1; }
-    QString movingSliceTrackUuid() const { return {}; }
-    double absorbGuideMs() const { return -1.0; }
+    // Mirror of the drag controller's move.
+    QString movingSliceId() const;
+    double movingSliceDxPx() const;
+    QString movingSliceKind() const;
+    int movingSliceSourceRow() const;
+    QString movingSliceTrackUuid() const;
+    // The snap guide in milliseconds, -1 when none.
+    double absorbGuideMs() const;
+
+    // The timeline's editing controllers; both live as long as the session.
+    TimelineDragController *drag() const { return drag_; }
+    ClipEditController *clipEdit() const { return clipEdit_; }
+    QObject *dragObject() const;
+    QObject *clipEditObject() const;
 
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
@@ -372,6 +387,7 @@ private:
     struct InsertedClipRecord;
 
     void wireSignalsAndTimers();
+    void createEditingControllers();
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
@@ -412,6 +428,7 @@ private:
 
     std::unique_ptr<CommandStack> commandStack_;
     ThumbnailServices *thumbnails_ = nullptr; // child object
+    std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
@@ -432,6 +449,9 @@ private:
     bool rebuildPending_ = false;
     std::shared_ptr<FrameCache> frameCache_;
     std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // Children of the session, created last in the constructor.
+    TimelineDragController *drag_ = nullptr;
+    ClipEditController *clipEdit_ = nullptr;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
