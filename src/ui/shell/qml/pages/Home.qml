@@ -12,11 +12,8 @@ Item {
 
     onVisibleChanged: if (visible && homeVM) homeVM.refreshProjects()
 
-    Loader {
+    HomePage {
         anchors.fill: parent
-        active: root.homeVM !== null && root.homeVM !== undefined
-        sourceComponent: HomePage {
-            homeVM: root.homeVM
-        }
+        homeVM: root.homeVM
     }
 }
