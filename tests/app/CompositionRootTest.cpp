@@ -8,11 +8,13 @@
 
 #include "app/AppPreferences.h"
 #include "app/CompositionRoot.h"
-#include "ui/home/viewmodel/HomeViewModel.h"
 #include "app/DebugOptions.h"
 #include "core/AppSettings.h"
 #include "session/EditorSession.h"
 #include "support/TestEnvironment.h"
+#include "ui/home/model/HomeProjectListModel.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
+#include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -52,6 +54,29 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
     }
     // The engine goes first, then the root with everything it owns.
     root.reset();
+}
+
+} // namespace
+
+namespace {
+
+// "New project" on the home page: the session holds a new project, the shell
+// shows the editor, and the project is listed when the home page refreshes.
+TEST(CompositionRoot, NewProjectFromHomeOpensTheEditorAndIsListed) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto root = std::make_unique<jx::CompositionRoot>();
+    QQmlApplicationEngine engine;
+    ASSERT_EQ(root->boot(engine), 0);
+    jx::HomeViewModel *home = root->homeViewModel();
+    const int before = home->totalProjectCount();
+    home->requestNewProject();
+    ASSERT_TRUE(root->session()->hasProject());
+    EXPECT_EQ(root->shellViewModel()->currentPage(), "editor");
+    const QString dir = root->session()->projectDirPath();
+    root->session()->closeProject();
+    home->refreshProjects();
+    EXPECT_EQ(home->totalProjectCount(), before + 1);
+    ASSERT_NE(home->liveList()->find(dir), nullptr);
 }
 
 } // namespace

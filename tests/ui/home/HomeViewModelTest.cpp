@@ -106,6 +106,8 @@ TEST_F(HomeViewModelTest, RefreshSplitsLiveAndTrashNewestFirstAndSkipsMissingBri
     const fs::path wrongType = addProject("6", {{"lastModifiedTimeMs", "yesterday"}});
     const fs::path noBrief = addProject("7", {});
     fs::remove(noBrief / "brief.json");
+    const fs::path garbage = addProject("8", {});
+    writeFile(garbage / "brief.json", "{not json");
     index.upsert({"gone", saveRoot / "gone"});
     index.save();
 
@@ -124,7 +126,7 @@ TEST_F(HomeViewModelTest, RefreshSplitsLiveAndTrashNewestFirstAndSkipsMissingBri
     // Entries whose folder or brief is unusable stay in the index.
     ProjectMetaIndex reread;
     ASSERT_TRUE(reread.load());
-    EXPECT_EQ(reread.entries().size(), 8u);
+    EXPECT_EQ(reread.entries().size(), 9u);
 }
 
 TEST_F(HomeViewModelTest, CardMediaFieldsFollowTheFolder) {
