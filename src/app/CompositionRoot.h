@@ -33,10 +33,6 @@ public:
     // snapshot) before the process quits, so no quit path cuts a save short.
     void closeOpenProject();
 
-    // Pauses background work while the main window is hidden or minimised.
-    void setBackgroundPaused(bool paused);
-    bool backgroundPaused() const { return backgroundPaused_; }
-
     AppPreferences *preferences() const { return preferences_.get(); }
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
@@ -47,7 +43,6 @@ private:
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
     std::unique_ptr<EditorSession> session_;
-    bool backgroundPaused_ = false;
 };
 
 } // namespace jx

@@ -16,7 +16,7 @@
 #include <QIcon>
 #include <QUrl>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 #include "utils/Log.h"
 

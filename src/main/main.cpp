@@ -21,8 +21,8 @@
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
 #include "av/HwEncoderProbe.h"
-#include "main/DataRoot.h"
 #include "main/Startup.h"
+#include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 #include "utils/Log.h"
 
@@ -101,19 +101,10 @@ int main(int argc, char *argv[]) {
     // first export should wait for it.
     std::thread([] { jx::runEncoderProbeQuietly(); }).detach();
 
-    // The main window: published for later instances, and its visibility
-    // drives the pause of background work.
+    // The main window, published for later instances. Hiding it will pause
+    // background work once the session has background caches to pause.
     if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0))) {
         jx::platform::publishMainWindow(jx::kMainWindowName, static_cast<uint64_t>(window->winId()));
-        const auto updateVisibility = [window, compositionRoot] {
-            const bool visible = window->visibility() != QWindow::Hidden &&
-                                 window->visibility() != QWindow::Minimized &&
-                                 !(window->windowStates() & Qt::WindowMinimized);
-            compositionRoot->setBackgroundPaused(!visible);
-        };
-        QObject::connect(window, &QWindow::visibilityChanged, window, updateVisibility, Qt::DirectConnection);
-        QObject::connect(window, &QWindow::windowStateChanged, window, updateVisibility, Qt::DirectConnection);
-        updateVisibility();
 
         // The first frame on screen closes the start-up timing; the start-up
         // benchmark asks the program to leave right after it.

@@ -9,8 +9,6 @@
 #include <QMetaType>
 #include <QMouseEvent>
 
-#include "app/AppPreferences.h"
-#include "app/DebugOptions.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "utils/Log.h"
@@ -24,7 +22,7 @@ constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
 } // namespace
 
-EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
+EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)) {
     // Types that cross threads in queued calls.
@@ -97,12 +95,12 @@ void EditorSession::wireSignalsAndTimers() {
     });
 
     if (preferences_) {
-        connect(preferences_, &AppPreferences::linkLayersEnabledChanged, this, [this] {
+        connect(preferences_, &SessionPreferences::linkLayersEnabledChanged, this, [this] {
             const bool linked = preferences_->linkLayersEnabled();
             Q_EMIT linkLayersEnabledChanged();
             Q_EMIT linkHudMessage(linked);
         });
-        connect(preferences_, &AppPreferences::proxiesEnabledChanged, this,
+        connect(preferences_, &SessionPreferences::proxiesEnabledChanged, this,
                 [this] { Q_EMIT useProxiesEnabledChanged(); });
     }
 
@@ -117,16 +115,12 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::videoTracksChanged, this, &EditorSession::syncCanvasIfFollowingOriginal);
 }
 
-void EditorSession::bindDebugOptions(DebugOptions *options) {
-    if (!options)
+void EditorSession::applyPostFilterBetaOverride() {
+    if (!project_->isOpen())
         return;
-    connect(options, &DebugOptions::postFilterBetaOverrideChanged, this, [this] {
-        if (!project_->isOpen())
-            return;
-        // Denoise jobs join the session with the audio engine; until then
-        // there is nothing to reschedule.
-        SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
-    });
+    // Denoise jobs join the session with the audio engine; until then
+    // there is nothing to reschedule.
+    SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
 }
 
 bool EditorSession::eventFilter(QObject *watched, QEvent *event) {

@@ -36,6 +36,7 @@
 
 #include "project/SrtImport.h"
 #include "project/TrimPlacement.h"
+#include "session/SessionPreferences.h"
 #include "session/StyledTextSpec.h"
 
 #include "session/detail/CompositionQuery.h"
@@ -43,9 +44,7 @@
 
 namespace jx {
 
-class AppPreferences;
 class CommandStack;
-class DebugOptions;
 class Project;
 class MacroCommand;
 class SrtImportJob;
@@ -129,15 +128,16 @@ public:
 
     // `hardware` describes the machine's display adapters for the preview's
     // decoder routing; the default is a machine without hardware adapters.
-    explicit EditorSession(AppPreferences *preferences, QObject *parent = nullptr,
+    explicit EditorSession(SessionPreferences *preferences, QObject *parent = nullptr,
                            detail::HardwareFacts hardware = {});
     ~EditorSession() override;
 
     EditorSession(const EditorSession &) = delete;
     EditorSession &operator=(const EditorSession &) = delete;
 
-    // Connects the debug options' denoise override; null does nothing.
-    void bindDebugOptions(DebugOptions *options);
+    // The denoise post-filter override of the debug options changed: enabled
+    // denoise clips of the open project are processed again.
+    void applyPostFilterBetaOverride();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -376,7 +376,7 @@ private:
     // Construction order; destruction runs in reverse.
     std::unique_ptr<Project> project_;
     QString projectTitle_;
-    AppPreferences *preferences_ = nullptr; // not owned; may be null
+    SessionPreferences *preferences_ = nullptr; // not owned; may be null
     detail::PipRouting pipRouting_;
 
     std::atomic<int64_t> playheadUs_{0};
