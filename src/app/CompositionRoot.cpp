@@ -35,7 +35,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     DebugOptions::setAdapterSource([] {
         std::vector<DebugOptions::InferenceAdapter> adapters;
         for (const auto &a : av::enumerateAdapters())
-            adapters.push_back({static_cast<int>(a.dxgiIndex), QString::fromStdString(a.name)});
+            adapters.push_back({static_cast<int>(a.adapterIndex), QString::fromStdString(a.name)});
         return adapters;
     });
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);

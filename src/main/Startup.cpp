@@ -164,7 +164,7 @@ bool ensureSingleInstance(long parentPid) {
         switch (platform::acquireInstanceLock(kSingleInstanceName)) {
         case platform::InstanceLockResult::Acquired: return true;
         case platform::InstanceLockResult::Failed:
-            SPDLOG_WARN("Relaunch: CreateMutexW failed (error {}); proceeding anyway", errno);
+            SPDLOG_WARN("Relaunch: could not lock the single-instance lock file (error {}); proceeding anyway", errno);
             return true;
         case platform::InstanceLockResult::HeldElsewhere: break;
         }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <cstdio>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <QGuiApplication>
@@ -98,8 +97,8 @@ int main(int argc, char *argv[]) {
     SPDLOG_INFO("[startup] T3a→T3b boot (QML + VMs): {}ms", msBetween(t3a, t3b));
 
     // Probing the hardware encoders takes a while; neither start-up nor the
-    // first export should wait for it.
-    std::thread([] { jx::runEncoderProbeQuietly(); }).detach();
+    // first export should wait for it. Quitting cancels what is left of it.
+    jx::EncoderProbeThread encoderProbe;
 
     // The main window, published for later instances. Hiding it will pause
     // background work once the session has background caches to pause.
@@ -134,13 +133,13 @@ int main(int argc, char *argv[]) {
     }, Qt::DirectConnection);
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { SPDLOG_DEBUG("[main] aboutToQuit"); },
                      Qt::DirectConnection);
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     SPDLOG_INFO("[startup] T0→T4 total startup: {}ms", msBetween(t0, Clock::now()));
     SPDLOG_INFO("[main] enter event loop");
     const int rc = QGuiApplication::exec();
     jx::cancelShutdownWatchdogs();
     SPDLOG_DEBUG("[main] event loop returned rc={}", rc);
+    encoderProbe.stop();
     SDL_Quit();
     SPDLOG_DEBUG("[main] SDL_Quit done");
     SPDLOG_INFO("---------- DE Zoruza exited ----------");

@@ -78,7 +78,7 @@ bool EditorSession::removePhotoTrack(const QString &trackUuid) {
     const std::string uuid = trackUuid.toStdString();
     if (!project_->removeVideoTrack(uuid))
         return false;
-    SPDLOG_INFO("removePhotoTrack (Phase TT alias): removed '{}'", uuid);
+    SPDLOG_INFO("EditorSession::removePhotoTrack: removed video track '{}'", uuid);
     JX_OPLOG("track_remove type=video uuid={}", uuid);
     Q_EMIT videoTracksChanged();
     Q_EMIT photoTracksChanged();
