@@ -123,6 +123,24 @@ void EditorSession::applyPostFilterBetaOverride() {
     SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
 }
 
+void EditorSession::reportEntryFailure(const char *entry) const noexcept {
+    std::string reason = "non-standard exception";
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    try {
+        SPDLOG_ERROR("EditorSession::{}: failed with an exception: {}", entry, reason);
+        // Queries are const entries too; the signal is the session's, not their state.
+        Q_EMIT const_cast<EditorSession *>(this)->entryFailed(QString::fromLatin1(entry),
+                                                              QString::fromStdString(reason));
+    } catch (...) {
+        // Nothing may leave the boundary, a failing logger or receiver included.
+    }
+}
+
 bool EditorSession::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress) {
@@ -258,25 +276,31 @@ void EditorSession::setTimelineZoomPxPerMs(double pxPerMs) {
     project_->markModified();
 }
 
-void EditorSession::setHasModalDialogOpen(bool open) {
+void EditorSession::setHasModalDialogOpen(bool open) try {
     if (open == hasModalDialogOpen_)
         return;
     hasModalDialogOpen_ = open;
     Q_EMIT hasModalDialogOpenChanged();
+} catch (...) {
+    reportEntryFailure("setHasModalDialogOpen");
 }
 
 bool EditorSession::linkLayersEnabled() const { return preferences_ ? preferences_->linkLayersEnabled() : true; }
 
-void EditorSession::setLinkLayersEnabled(bool enabled) {
+void EditorSession::setLinkLayersEnabled(bool enabled) try {
     if (!preferences_)
         return;
     SPDLOG_INFO("EditorSession::setLinkLayersEnabled: {}", enabled);
     preferences_->setLinkLayersEnabled(enabled);
+} catch (...) {
+    reportEntryFailure("setLinkLayersEnabled");
 }
 
-void EditorSession::toggleLinkLayersEnabled() {
+void EditorSession::toggleLinkLayersEnabled() try {
     if (preferences_)
         setLinkLayersEnabled(!preferences_->linkLayersEnabled());
+} catch (...) {
+    reportEntryFailure("toggleLinkLayersEnabled");
 }
 
 bool EditorSession::useProxiesEnabled() const {
@@ -285,14 +309,16 @@ bool EditorSession::useProxiesEnabled() const {
     return preferences_ ? preferences_->proxiesEnabled() : false;
 }
 
-void EditorSession::setUseProxiesEnabled(bool enabled) {
+void EditorSession::setUseProxiesEnabled(bool enabled) try {
     if (!preferences_ || enabled == preferences_->proxiesEnabled())
         return;
     SPDLOG_INFO("EditorSession::setUseProxiesEnabled: {}", enabled);
     preferences_->setProxiesEnabled(enabled);
+} catch (...) {
+    reportEntryFailure("setUseProxiesEnabled");
 }
 
-void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) {
+void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) try {
     if (muted == mainVideoEmbeddedAudioMuted_)
         return;
     mainVideoEmbeddedAudioMuted_ = muted;
@@ -303,11 +329,13 @@ void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) {
         rebuildCompositionSnapshot();
     }
     Q_EMIT mainVideoEmbeddedAudioMutedChanged();
+} catch (...) {
+    reportEntryFailure("setMainVideoEmbeddedAudioMuted");
 }
 
 void EditorSession::toggleMainVideoEmbeddedAudioMuted() { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); }
 
-void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) {
+void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) try {
     if (path.isEmpty())
         return;
     if (mediaHoverPreviewActive_ && path == mediaHoverPreviewPath_ && assetType == mediaHoverPreviewType_ &&
@@ -318,17 +346,21 @@ void EditorSession::startMediaHoverPreview(const QString &path, int assetType, q
     mediaHoverPreviewUs_ = atUs;
     mediaHoverPreviewActive_ = true;
     Q_EMIT mediaHoverPreviewChanged();
+} catch (...) {
+    reportEntryFailure("startMediaHoverPreview");
 }
 
-void EditorSession::clearMediaHoverPreview() {
+void EditorSession::clearMediaHoverPreview() try {
     if (!mediaHoverPreviewActive_)
         return;
     mediaHoverPreviewActive_ = false;
     mediaHoverPreviewPath_.clear();
     Q_EMIT mediaHoverPreviewChanged();
+} catch (...) {
+    reportEntryFailure("clearMediaHoverPreview");
 }
 
-void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) {
+void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) try {
     const QString uuid = active ? targetUuid : QString();
     SPDLOG_TRACE("[MASKPLAY] setMaskPanelActive active={} targetUuid='{}' (was active={} uuid='{}') projectDurationMs={}",
                  active, uuid, maskPanelActive_, maskPanelTargetUuid_, durationMs());
@@ -337,6 +369,8 @@ void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) {
     maskPanelActive_ = active;
     maskPanelTargetUuid_ = uuid;
     Q_EMIT maskPanelActiveChanged();
+} catch (...) {
+    reportEntryFailure("setMaskPanelActive");
 }
 
 void EditorSession::setSelectedClipIdInternal(const QString &uuid) {

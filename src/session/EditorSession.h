@@ -291,6 +291,10 @@ public Q_SLOTS:
                             const std::string &trackUuid, size_t itemIndex);
 
 Q_SIGNALS:
+    // A QML-facing entry failed with an exception: it was logged once and the
+    // entry returned its failure value (or nothing). The edit may be partial.
+    void entryFailed(const QString &entry, const QString &reason);
+
     // project
     void projectChanged();
     void currentPageChanged();
@@ -357,6 +361,10 @@ private:
     struct InsertedClipRecord;
 
     void wireSignalsAndTimers();
+    // The catch side of every QML-facing entry (called inside a handler):
+    // logs the exception in flight once with the entry's name and emits
+    // entryFailed. An exception must not unwind into the QML engine.
+    void reportEntryFailure(const char *entry) const noexcept;
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);

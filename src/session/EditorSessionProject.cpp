@@ -102,7 +102,7 @@ void EditorSession::applyInitialSelection(bool logSelection) {
 
 // --- Open, new, save, close --------------------------------------------------------
 
-void EditorSession::openProject(const QString &path) {
+void EditorSession::openProject(const QString &path) try {
     const bool hadProject = project_->isOpen();
     const fs::path folder = fs::path(path.toStdString());
     if (!project_->open(folder)) {
@@ -141,9 +141,11 @@ void EditorSession::openProject(const QString &path) {
         if (project_->isOpen())
             Q_EMIT playheadMsChanged();
     });
+} catch (...) {
+    reportEntryFailure("openProject");
 }
 
-void EditorSession::newProject(const QString &path) {
+void EditorSession::newProject(const QString &path) try {
     tpl::setProjectTitleTemplateDir(fs::path());
     QString normalized = path;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -157,9 +159,11 @@ void EditorSession::newProject(const QString &path) {
     projectTitle_ = displayTitle(*project_);
     applyInitialSelection(false);
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("newProject");
 }
 
-void EditorSession::saveProject() {
+void EditorSession::saveProject() try {
     if (!project_->isOpen())
         return;
     if (!project_->save(false)) {
@@ -168,9 +172,11 @@ void EditorSession::saveProject() {
     }
     // The project cover is written here once the cover subsystem joins.
     discardSnapshotAfterCleanSave();
+} catch (...) {
+    reportEntryFailure("saveProject");
 }
 
-void EditorSession::closeProject() {
+void EditorSession::closeProject() try {
     if (!project_->isOpen())
         return;
 
@@ -215,9 +221,11 @@ void EditorSession::closeProject() {
     setTrimClipIdInternal(QString());
     setPreviewSelectionFrameVisibleInternal(false);
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("closeProject");
 }
 
-void EditorSession::setProjectTitle(const QString &name) {
+void EditorSession::setProjectTitle(const QString &name) try {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed == projectTitle_)
         return;
@@ -225,6 +233,8 @@ void EditorSession::setProjectTitle(const QString &name) {
     if (project_->isOpen())
         project_->folder().brief().name = trimmed.toStdString();
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("setProjectTitle");
 }
 
 // --- Autosave and recovery -----------------------------------------------------------
@@ -275,14 +285,17 @@ void EditorSession::onAutoSaveTick() {
         SPDLOG_WARN("autosave snapshot write failed: '{}'", path);
 }
 
-QVariantList EditorSession::unfinishedSessions() {
+QVariantList EditorSession::unfinishedSessions() try {
     const QString excluded = project_->isOpen() ? folderUuid(project_->projectDir()) : QString();
     const QVariantList list = scanUnfinishedSessionSnapshots(detail::sessionsFolder(), excluded, 0);
     SPDLOG_INFO("found {} unfinished sessions", list.size());
     return list;
+} catch (...) {
+    reportEntryFailure("unfinishedSessions");
+    return {};
 }
 
-bool EditorSession::recoverSnapshot(const QString &uuid) {
+bool EditorSession::recoverSnapshot(const QString &uuid) try {
     const QString folder = detail::sessionsFolder();
     const QString path = detail::snapshotPathIn(folder, uuid);
     if (path.isEmpty() || !detail::isDirectlyInsideFolder(path, folder)) {
@@ -332,9 +345,12 @@ bool EditorSession::recoverSnapshot(const QString &uuid) {
     emitProjectStateSignals();
     SPDLOG_INFO("snapshot recovered: uuid={} originalPath='{}'", uuid, originalPath);
     return true;
+} catch (...) {
+    reportEntryFailure("recoverSnapshot");
+    return false;
 }
 
-bool EditorSession::discardSnapshot(const QString &uuid) {
+bool EditorSession::discardSnapshot(const QString &uuid) try {
     const QString folder = detail::sessionsFolder();
     const QString path = detail::snapshotPathIn(folder, uuid);
     if (path.isEmpty() || !detail::isDirectlyInsideFolder(path, folder) || !QFileInfo::exists(path))
@@ -344,6 +360,9 @@ bool EditorSession::discardSnapshot(const QString &uuid) {
         return true;
     }
     SPDLOG_WARN("snapshot discard failed: '{}'", path);
+    return false;
+} catch (...) {
+    reportEntryFailure("discardSnapshot");
     return false;
 }
 
