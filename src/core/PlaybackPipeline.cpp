@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -131,6 +132,7 @@ public:
     std::atomic<bool> playing{false};
     std::mutex parkMutex;
     std::condition_variable parkCondition;
+    std::atomic<int32_t> parkedWorkers{0}; // workers inside waitWhilePaused
 
     // --- Seeks. pendingSeekUs/pendingSerial: guarded by seekMutex (owner and video
     // write, demux takes). seekSerial: bumped by every seek (owner, video re-seek);
@@ -145,6 +147,8 @@ public:
     std::atomic<bool> videoFlushPending{false};   // owner/video set; video consumes
     std::atomic<bool> audioFlushPending{false};   // owner sets; audio consumes
     bool eofSent = false;                          // demux only
+    // The seek serial whose end marker the video decoder has drained (video writes).
+    std::atomic<uint64_t> videoEndSerial{std::numeric_limits<uint64_t>::max()};
 
     // --- Audio target (owner only).
     int32_t targetSampleRate = 48000;
@@ -269,7 +273,9 @@ void PlaybackPipeline::Impl::waitWhilePaused(const char *who)
 {
     SPDLOG_TRACE("[{}] park", who);
     std::unique_lock lock(parkMutex);
+    ++parkedWorkers;
     parkCondition.wait(lock, [&] { return playing.load() || stopRequested.load(); });
+    --parkedWorkers;
     SPDLOG_TRACE("[{}] wake playing={} stop={}", who, playing.load(), stopRequested.load());
 }
 
@@ -412,6 +418,8 @@ void PlaybackPipeline::Impl::runVideoDecode()
         const auto start = nowUs();
         const uint64_t serial = entry.serial;
         const int rc = videoDecoder->decode(entry.item, [this, serial](AVFrame *f) { return onVideoFrame(f, serial); });
+        if (!entry.item)
+            videoEndSerial = serial; // every picture of the stream has been handed on
         decodeUsTotal += nowUs() - start;
         SPDLOG_TRACE("[{}] decode-call done durUs={} vPktQ={} vFrameQ={}", "runVideoDecode", nowUs() - start,
                      videoPackets.size(), videoFrames.size());
@@ -873,6 +881,16 @@ bool PlaybackPipeline::isSeekPending() const
 int64_t PlaybackPipeline::coldStartMs() const
 {
     return impl_ ? impl_->coldStartMs.load() : -1;
+}
+
+int32_t PlaybackPipeline::parkedWorkerCount() const
+{
+    return impl_->parkedWorkers.load();
+}
+
+bool PlaybackPipeline::videoDrainedAtEnd() const
+{
+    return impl_->videoEndSerial.load() == impl_->seekSerial.load();
 }
 
 int32_t PlaybackPipeline::videoFrameQueueDepth() const
