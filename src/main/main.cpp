@@ -23,6 +23,7 @@
 #include "main/Startup.h"
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "utils/Log.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -44,6 +45,9 @@ int main(int argc, char *argv[]) {
     if (!jx::ensureSingleInstance(jx::relaunchParentPid(rawArgs))) return 0;
 
     SDL_SetMainReady();
+    // Termination signals are ours to handle (see TerminationSignalWatcher):
+    // SDL's own handlers would turn them into quit events nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -121,16 +125,28 @@ int main(int argc, char *argv[]) {
     }
 
     SPDLOG_INFO("[main] quitOnLastWindowClosed={} at startup", QGuiApplication::quitOnLastWindowClosed());
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [compositionRoot] {
-        SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
-        SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
+    // Closing the last window and a termination request from outside end the
+    // program the same way: playback stops, the open project is saved.
+    const auto quitCleanly = [compositionRoot] {
         compositionRoot->shutdownPlayback();
         compositionRoot->closeOpenProject();
         SPDLOG_DEBUG("[main] shutdownPlayback returned, calling QCoreApplication::quit() directly");
         QCoreApplication::quit();
         jx::startShutdownWatchdog("[shutdown-watchdog] 1.5s elapsed without exec() return -- forcing process exit");
         SPDLOG_DEBUG("[main] QCoreApplication::quit() returned, lambda exit");
+    };
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [quitCleanly] {
+        SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
+        SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
+        quitCleanly();
     }, Qt::DirectConnection);
+    // Owned by the application object, so it goes before the event loop's machinery does.
+    auto *terminationSignals = new jx::platform::TerminationSignalWatcher(app);
+    QObject::connect(terminationSignals, &jx::platform::TerminationSignalWatcher::terminationRequested, app,
+                     [quitCleanly](int signalNumber) {
+                         SPDLOG_INFO("[main] termination signal {}: shutting down like a closed window", signalNumber);
+                         quitCleanly();
+                     });
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { SPDLOG_DEBUG("[main] aboutToQuit"); },
                      Qt::DirectConnection);
 
