@@ -98,7 +98,7 @@ public:
     void runDemux();
     void runVideoDecode();
     void runAudioDecode();
-    void waitWhilePaused(const char *who);
+    void waitWhilePaused(Worker worker, const char *who);
     int onVideoFrame(AVFrame *frame, uint64_t serial);
     int onAudioFrame(AVFrame *frame, uint64_t serial);
     void requestReseek(int64_t resumeUs);
@@ -132,7 +132,7 @@ public:
     std::atomic<bool> playing{false};
     std::mutex parkMutex;
     std::condition_variable parkCondition;
-    std::atomic<int32_t> parkedWorkers{0}; // workers inside waitWhilePaused
+    std::array<std::atomic<bool>, 3> parked{}; // by Worker: inside waitWhilePaused
 
     // --- Seeks. pendingSeekUs/pendingSerial: guarded by seekMutex (owner and video
     // write, demux takes). seekSerial: bumped by every seek (owner, video re-seek);
@@ -269,13 +269,13 @@ bool PlaybackPipeline::Impl::open(const std::string &path)
     return true;
 }
 
-void PlaybackPipeline::Impl::waitWhilePaused(const char *who)
+void PlaybackPipeline::Impl::waitWhilePaused(Worker worker, const char *who)
 {
     SPDLOG_TRACE("[{}] park", who);
     std::unique_lock lock(parkMutex);
-    ++parkedWorkers;
+    parked[size_t(worker)] = true;
     parkCondition.wait(lock, [&] { return playing.load() || stopRequested.load(); });
-    --parkedWorkers;
+    parked[size_t(worker)] = false;
     SPDLOG_TRACE("[{}] wake playing={} stop={}", who, playing.load(), stopRequested.load());
 }
 
@@ -297,7 +297,7 @@ void PlaybackPipeline::Impl::runDemux()
     while (!stopRequested) {
         if (!playing) {
             SPDLOG_TRACE("[runDemux] pausing");
-            waitWhilePaused("runDemux");
+            waitWhilePaused(Worker::Demux, "runDemux");
             if (stopRequested)
                 break;
             SPDLOG_TRACE("[runDemux] resumed");
@@ -390,7 +390,7 @@ void PlaybackPipeline::Impl::runVideoDecode()
     while (!stopRequested) {
         if (!playing) {
             SPDLOG_TRACE("[runVideoDecode] pausing");
-            waitWhilePaused("runVideoDecode");
+            waitWhilePaused(Worker::VideoDecode, "runVideoDecode");
             if (stopRequested)
                 break;
             SPDLOG_TRACE("[runVideoDecode] resumed");
@@ -514,7 +514,7 @@ void PlaybackPipeline::Impl::runAudioDecode()
 {
     while (!stopRequested) {
         if (!playing) {
-            waitWhilePaused("runAudioDecode");
+            waitWhilePaused(Worker::AudioDecode, "runAudioDecode");
             if (stopRequested)
                 break;
         }
@@ -883,9 +883,9 @@ int64_t PlaybackPipeline::coldStartMs() const
     return impl_ ? impl_->coldStartMs.load() : -1;
 }
 
-int32_t PlaybackPipeline::parkedWorkerCount() const
+bool PlaybackPipeline::isWorkerParked(Worker worker) const
 {
-    return impl_->parkedWorkers.load();
+    return impl_->parked[size_t(worker)].load();
 }
 
 bool PlaybackPipeline::videoDrainedAtEnd() const

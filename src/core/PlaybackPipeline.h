@@ -61,8 +61,11 @@ public:
     bool isSeekPending() const;
     int64_t coldStartMs() const;
     int32_t videoFrameQueueDepth() const;
-    // Worker threads parked by pause (or waiting for the first play).
-    int32_t parkedWorkerCount() const;
+    // Whether a worker thread is parked by pause (or waiting for the first
+    // play). A reader blocked by a full queue when pause comes stays blocked
+    // there rather than parked.
+    enum class Worker { Demux, VideoDecode, AudioDecode };
+    bool isWorkerParked(Worker worker) const;
     // Whether the video decoder has drained the end of the stream since the last seek.
     bool videoDrainedAtEnd() const;
     int32_t videoPacketQueueDepth() const;

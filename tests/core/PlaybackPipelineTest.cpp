@@ -214,8 +214,12 @@ TEST(PlaybackPipeline, SeekWhileParkedWaitsForPlay)
     PlaybackPipeline p;
     ASSERT_TRUE(p.open(clip(30).string()));
     p.seek(1500000);
-    const int32_t workers = p.hasAudio() ? 3 : 2;
-    ASSERT_TRUE(waitFor([&] { return p.parkedWorkerCount() == workers; }));
+    using W = PlaybackPipeline::Worker;
+    // Never played: every worker parks at once; the reader keeps the seek for later.
+    ASSERT_TRUE(waitFor([&] {
+        return p.isWorkerParked(W::Demux) && p.isWorkerParked(W::VideoDecode) &&
+               (!p.hasAudio() || p.isWorkerParked(W::AudioDecode));
+    }));
     EXPECT_EQ(p.videoFrameQueueDepth(), 0);
     EXPECT_TRUE(p.isSeekPending());
     p.play();
@@ -292,18 +296,18 @@ TEST(PlaybackPipeline, PauseParksTheWorkers)
     p.play();
     ASSERT_EQ(takeFrames(p, 2).size(), 2u);
     p.pause();
-    const int32_t workers = p.hasAudio() ? 3 : 2;
-    // Take what is queued (a worker blocked on a full queue parks once it has room).
+    using W = PlaybackPipeline::Worker;
+    // Take what is queued (a decoder blocked on a full frame queue parks once it has room).
     ASSERT_TRUE(waitFor([&] {
         while (p.renderTick(0, true).hasFrame) {
         }
-        return p.parkedWorkerCount() == workers;
+        return p.isWorkerParked(W::VideoDecode);
     }));
-    // Parked workers add nothing.
+    // The parked decoder adds nothing.
     while (p.renderTick(0, true).hasFrame) {
     }
     EXPECT_EQ(p.videoFrameQueueDepth(), 0);
-    EXPECT_EQ(p.parkedWorkerCount(), workers);
+    EXPECT_TRUE(p.isWorkerParked(W::VideoDecode));
     p.play();
     EXPECT_EQ(takeFrames(p, 2).size(), 2u);
 }
