@@ -71,6 +71,7 @@ TEST(HwEncoderProbe, EveryCandidateIsDecidedOnceAndOnlyForItsHardware)
         std::map<std::string, bool> opens;
         Names want;
         std::map<std::string, int> tries;
+        bool secondVendor = false; // an adapter of another usable vendor is logged
     };
     const std::string sw = av::softwareH264Encoder();
     const Case cases[] = {
@@ -96,7 +97,8 @@ TEST(HwEncoderProbe, EveryCandidateIsDecidedOnceAndOnlyForItsHardware)
          "RX",
          {{"h264_vaapi", true}, {"h264_qsv", true}},
          {"h264_vaapi", "h264_qsv", sw},
-         {{"h264_vaapi", 1}, {"h264_qsv", 1}}},
+         {{"h264_vaapi", 1}, {"h264_qsv", 1}},
+         true},
     };
     for (const auto &c : cases) {
         test::LogCapture log;
@@ -104,8 +106,7 @@ TEST(HwEncoderProbe, EveryCandidateIsDecidedOnceAndOnlyForItsHardware)
         HwEncoderProbe::Inputs in{c.adapters, c.primary, c.primaryName};
         EXPECT_EQ(HwEncoderProbe::buildPreferredChain(in, opener.fn()), c.want) << c.what;
         EXPECT_EQ(opener.tries, c.tries) << c.what;
-        if (c.adapters.size() < 2 || c.adapters[1].vendor == c.primary || c.adapters[1].vendor == GpuVendor::Microsoft)
-            EXPECT_FALSE(log.contains("secondary GPU vendor")) << c.what;
+        EXPECT_EQ(log.contains("secondary GPU vendor"), c.secondVendor) << c.what;
     }
 }
 
