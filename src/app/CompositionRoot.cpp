@@ -28,7 +28,6 @@ CompositionRoot::CompositionRoot(QObject *parent) : QObject(parent) {}
 
 CompositionRoot::~CompositionRoot() {
     SPDLOG_INFO("[{}] enter", "~CompositionRoot");
-    SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
     // The members go in reverse declaration order: preferences last.
 }
 
@@ -43,11 +42,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     DebugOptions::setAdapterSource([] {
         std::vector<DebugOptions::InferenceAdapter> adapters;
         for (const auto &a : av::enumerateAdapters())
-            adapters.push_back({static_cast<int>(a.dxgiIndex), QString::fromStdString(a.name)});
+            adapters.push_back({static_cast<int>(a.adapterIndex), QString::fromStdString(a.name)});
         return adapters;
     });
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
-    session_->bindDebugOptions(debugOptions_.get());
+    connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
+            &EditorSession::applyPostFilterBetaOverride);
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
@@ -130,7 +130,5 @@ void CompositionRoot::closeOpenProject() {
     SPDLOG_INFO("CompositionRoot::closeOpenProject: saving '{}' before quitting", session_->projectDirPath());
     session_->closeProject();
 }
-
-void CompositionRoot::setBackgroundPaused(bool paused) { backgroundPaused_ = paused; }
 
 } // namespace jx

@@ -38,10 +38,6 @@ public:
     // snapshot) before the process quits, so no quit path cuts a save short.
     void closeOpenProject();
 
-    // Pauses background work while the main window is hidden or minimised.
-    void setBackgroundPaused(bool paused);
-    bool backgroundPaused() const { return backgroundPaused_; }
-
     AppPreferences *preferences() const { return preferences_.get(); }
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
@@ -61,7 +57,6 @@ private:
     std::unique_ptr<InspectorViewModel> inspectorVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;
-    bool backgroundPaused_ = false;
 };
 
 } // namespace jx

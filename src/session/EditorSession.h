@@ -36,6 +36,7 @@
 
 #include "project/SrtImport.h"
 #include "project/TrimPlacement.h"
+#include "session/SessionPreferences.h"
 #include "session/StyledTextSpec.h"
 
 #include "session/detail/CompositionQuery.h"
@@ -43,10 +44,8 @@
 
 namespace jx {
 
-class AppPreferences;
 class ClipEditController;
 class CommandStack;
-class DebugOptions;
 class EffectsController;
 class Project;
 class MacroCommand;
@@ -136,15 +135,16 @@ public:
 
     // `hardware` describes the machine's display adapters for the preview's
     // decoder routing; the default is a machine without hardware adapters.
-    explicit EditorSession(AppPreferences *preferences, QObject *parent = nullptr,
+    explicit EditorSession(SessionPreferences *preferences, QObject *parent = nullptr,
                            detail::HardwareFacts hardware = {});
     ~EditorSession() override;
 
     EditorSession(const EditorSession &) = delete;
     EditorSession &operator=(const EditorSession &) = delete;
 
-    // Connects the debug options' denoise override; null does nothing.
-    void bindDebugOptions(DebugOptions *options);
+    // The denoise post-filter override of the debug options changed: enabled
+    // denoise clips of the open project are processed again.
+    void applyPostFilterBetaOverride();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -307,6 +307,10 @@ public Q_SLOTS:
                             const std::string &trackUuid, size_t itemIndex);
 
 Q_SIGNALS:
+    // A QML-facing entry failed with an exception: it was logged once and the
+    // entry returned its failure value (or nothing). The edit may be partial.
+    void entryFailed(const QString &entry, const QString &reason);
+
     // project
     void projectChanged();
     void currentPageChanged();
@@ -388,6 +392,10 @@ private:
 
     void wireSignalsAndTimers();
     void createEditingControllers();
+    // The catch side of every QML-facing entry (called inside a handler):
+    // logs the exception in flight once with the entry's name and emits
+    // entryFailed. An exception must not unwind into the QML engine.
+    void reportEntryFailure(const char *entry) const noexcept;
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
@@ -407,7 +415,7 @@ private:
     // Construction order; destruction runs in reverse.
     std::unique_ptr<Project> project_;
     QString projectTitle_;
-    AppPreferences *preferences_ = nullptr; // not owned; may be null
+    SessionPreferences *preferences_ = nullptr; // not owned; may be null
     detail::PipRouting pipRouting_;
 
     std::atomic<int64_t> playheadUs_{0};
