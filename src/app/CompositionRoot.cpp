@@ -13,7 +13,7 @@
 #include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "utils/Log.h"
-#include "utils/QtFmt.h"
+#include "platform/QtFmt.h"
 
 namespace jx {
 

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "project/ProjectMetaIndex.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

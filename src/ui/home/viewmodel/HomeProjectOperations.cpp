@@ -8,7 +8,7 @@
 #include "ui/home/viewmodel/HomeSessionPort.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
 #include "utils/Log.h"
-#include "utils/QtFmt.h"
+#include "platform/QtFmt.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "ui/home/viewmodel/HomeBriefFile.h"
 #include "ui/home/viewmodel/HomeSessionPort.h"
 #include "utils/Log.h"
-#include "utils/QtFmt.h"
+#include "platform/QtFmt.h"
 
 namespace fs = std::filesystem;
 
