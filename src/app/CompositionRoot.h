@@ -13,6 +13,7 @@ namespace jx {
 
 class AppPreferences;
 class AppSettings;
+class AudioFilePlayer;
 class DebugOptions;
 class EditorSession;
 
@@ -41,13 +42,20 @@ public:
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
     EditorSession *session() const { return session_.get(); }
+    // The library panels' file preview player (plays through the mixer).
+    AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<AudioFilePlayer> audioFilePlayer_;
     bool backgroundPaused_ = false;
+
+    // Takes the session out of the audio engine and closes the output device;
+    // safe to call more than once.
+    void detachAudio();
 };
 
 } // namespace jx

@@ -44,6 +44,7 @@
 namespace jx {
 
 class AppPreferences;
+class AudioMixer;
 class CommandStack;
 class DebugOptions;
 class Project;
@@ -138,6 +139,10 @@ public:
 
     // Connects the debug options' denoise override; null does nothing.
     void bindDebugOptions(DebugOptions *options);
+    // The audio engine handed over by the composition root (null when there
+    // is none, as in most tests). Keeps its pitch mode on the preference.
+    void setAudioMixer(AudioMixer *mixer);
+    AudioMixer *audioMixer() const { return audioMixer_; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -566,6 +571,7 @@ private:
 
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
+    AudioMixer *audioMixer_ = nullptr;  // not owned
     // ==== end sessionq block ====
 };
 
