@@ -30,7 +30,8 @@ size_t CaptureRing::read(int16_t *out, size_t maxSamples) {
     if (!out || maxSamples == 0) return 0;
     const int64_t w = written_.load(std::memory_order_acquire);
     const int64_t start = std::max(read_.load(std::memory_order_relaxed), oldest_.load(std::memory_order_acquire));
-    const size_t count = size_t(std::min<int64_t>(int64_t(maxSamples), w - start));
+    // The writer may have lapped `w` between the two loads: then nothing is readable yet.
+    const size_t count = size_t(std::clamp<int64_t>(w - start, 0, int64_t(maxSamples)));
     for (size_t i = 0; i < count; ++i)
         out[i] = samples_[size_t(start + int64_t(i)) % capacity_].load(std::memory_order_relaxed);
     if (afterCopyHook_) afterCopyHook_(afterCopyContext_);
