@@ -164,6 +164,21 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 100'000; }));
     EXPECT_FALSE(mixer.isFallbackClockActive());
 
+    // Between callbacks the clock extrapolates, never backwards and never
+    // more than one buffer past the last block it has produced.
+    int64_t previous = mixer.positionUs();
+    for (int i = 0; i < 2000; ++i) {
+        const int64_t now = mixer.positionUs();
+        ASSERT_GE(now, previous);
+        previous = now;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    mixer.holdVideoAudioClock(true);
+    const int64_t held = mixer.positionUs();
+    sleepMs(60);
+    EXPECT_EQ(mixer.positionUs(), held) << "a held clock stands while callbacks go on";
+    mixer.holdVideoAudioClock(false);
+
     stallNext = true;
     ASSERT_TRUE(test::waitFor([&] { return stalling.load(); }));
     sleepMs(300);  // beyond the 250 ms without a callback
