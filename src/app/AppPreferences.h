@@ -45,7 +45,7 @@ public:
     double defaultPhotoDurationSec() const { return defaultPhotoDurationSec_; }
     QString mediaFillMode() const { return mediaFillMode_; }
     QString pipFillMode() const { return pipFillMode_; }
-    QString audioPitchMode() const { return audioPitchMode_; }
+    QString audioPitchMode() const override { return audioPitchMode_; }
     bool linkLayersEnabled() const override { return linkLayersEnabled_; }
     bool proxiesEnabled() const override { return proxiesEnabled_; }
     bool backupUsedMaterials() const { return backupUsedMaterials_; }
@@ -91,7 +91,6 @@ Q_SIGNALS:
     void defaultPhotoDurationSecChanged();
     void mediaFillModeChanged();
     void pipFillModeChanged();
-    void audioPitchModeChanged();
     void backupUsedMaterialsChanged();
     void trimCustomDurationSecChanged();
     void uiLanguageChanged();

@@ -13,8 +13,11 @@
 #include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
+#include "core/audio/AudioMixer.h"
 #include "platform/DataRoot.h"
+#include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
+#include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
@@ -28,6 +31,9 @@ CompositionRoot::CompositionRoot(QObject *parent) : QObject(parent) {}
 
 CompositionRoot::~CompositionRoot() {
     SPDLOG_INFO("[{}] enter", "~CompositionRoot");
+    // The mixer outlives this object: it must stop calling into the session first.
+    detachAudio();
+    SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
     // The members go in reverse declaration order: preferences last.
 }
 
@@ -48,6 +54,15 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
     connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
             &EditorSession::applyPostFilterBetaOverride);
+
+    // The audio engine: the timeline's sound on the output device. Without a
+    // device the clock still drives playback, silently.
+    AudioMixer &mixer = AudioMixer::instance();
+    mixer.setCompositionSource(makeTimelineCompositionSource(session_.get()));
+    session_->setAudioMixer(&mixer);
+    if (mixer.openOutputDevice(48000, 2) != 0)
+        SPDLOG_WARN("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently");
+    audioFilePlayer_ = std::make_unique<AudioFilePlayer>(session_.get(), nullptr, &mixer);
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
@@ -122,7 +137,21 @@ void CompositionRoot::shutdownPlayback() {
         SPDLOG_INFO("[{}] session was playing, calling pause()", "shutdownPlayback");
         session_->setPlaying(false);
     }
+    detachAudio();
     SPDLOG_INFO("[{}] done", "shutdownPlayback");
+}
+
+void CompositionRoot::detachAudio() {
+    if (!session_) return;  // never booted: the audio engine was not touched
+    // The preview player hands the mixer back to the timeline when it goes, so it goes first.
+    audioFilePlayer_.reset();
+    AudioMixer &mixer = AudioMixer::instance();
+    mixer.setPaused(true);
+    mixer.setSession(nullptr);
+    mixer.setDenoiseCache(nullptr);
+    mixer.clearSessionState();
+    mixer.closeOutputDevice();
+    if (session_) session_->setAudioMixer(nullptr);
 }
 
 void CompositionRoot::closeOpenProject() {

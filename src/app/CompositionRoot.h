@@ -13,6 +13,7 @@ namespace jx {
 
 class AppPreferences;
 class AppSettings;
+class AudioFilePlayer;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -45,6 +46,8 @@ public:
     ShellViewModel *shellViewModel() const { return shellVM_.get(); }
     InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
+    // The library panels' file preview player (plays through the mixer).
+    AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -57,6 +60,11 @@ private:
     std::unique_ptr<InspectorViewModel> inspectorVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;
+    std::unique_ptr<AudioFilePlayer> audioFilePlayer_;
+
+    // Takes the session out of the audio engine and closes the output device;
+    // safe to call more than once.
+    void detachAudio();
 };
 
 } // namespace jx

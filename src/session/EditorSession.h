@@ -44,6 +44,7 @@
 
 namespace jx {
 
+class AudioMixer;
 class ClipEditController;
 class CommandStack;
 class EffectsController;
@@ -145,6 +146,10 @@ public:
     // The denoise post-filter override of the debug options changed: enabled
     // denoise clips of the open project are processed again.
     void applyPostFilterBetaOverride();
+    // The audio engine handed over by the composition root (null when there
+    // is none, as in most tests). Keeps its pitch mode on the preference.
+    void setAudioMixer(AudioMixer *mixer);
+    AudioMixer *audioMixer() const { return audioMixer_; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -610,6 +615,7 @@ private:
 
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
+    AudioMixer *audioMixer_ = nullptr;  // not owned
     // ==== end sessionq block ====
 };
 

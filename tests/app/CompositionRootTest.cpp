@@ -10,6 +10,9 @@
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
 #include "core/AppSettings.h"
+#include "core/audio/AudioMixer.h"
+#include "session/AudioFilePlayer.h"
+#include "support/LogCapture.h"
 #include "session/EditorSession.h"
 #include "support/TestEnvironment.h"
 #include "ui/home/model/HomeProjectListModel.h"
@@ -54,6 +57,37 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
     }
     // The engine goes first, then the root with everything it owns.
     root.reset();
+}
+
+TEST(CompositionRoot, BootWiresTheAudioEngineAndShutdownDetachesIt) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    jx::test::LogCapture log;
+    auto root = std::make_unique<jx::CompositionRoot>();
+    QQmlApplicationEngine engine;
+    ASSERT_EQ(root->boot(engine), 0);
+    // No audio driver in this process: start-up goes on with a warning.
+    EXPECT_TRUE(log.contains("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently",
+                             spdlog::level::warn));
+    jx::AudioMixer &mixer = jx::AudioMixer::instance();
+    EXPECT_EQ(root->session()->audioMixer(), &mixer);
+    ASSERT_NE(root->audioFilePlayer(), nullptr);
+
+    // The pitch preference reaches the mixer.
+    root->preferences()->setAudioPitchMode(QStringLiteral("remain"));
+    EXPECT_TRUE(mixer.preservePitch());
+    root->preferences()->setAudioPitchMode(QStringLiteral("follow"));
+    EXPECT_FALSE(mixer.preservePitch());
+
+    // The timeline's composition is installed: the clock advances over the empty timeline.
+    mixer.setPositionUs(0);
+    std::vector<int16_t> out;
+    mixer.sampleAudio(1024, &out);
+    EXPECT_EQ(out.size(), 2048u);
+
+    root->shutdownPlayback();
+    EXPECT_EQ(root->session()->audioMixer(), nullptr);
+    EXPECT_EQ(root->audioFilePlayer(), nullptr);
+    EXPECT_FALSE(mixer.isOutputDeviceOpen());
 }
 
 } // namespace
