@@ -11,6 +11,8 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "session/ImportController.h"
+#include "session/ImportProgressTracker.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "utils/Log.h"
@@ -27,6 +29,8 @@ constexpr int kDefaultCanvasHeight = 1080;
 EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)) {
+    importProgress_ = std::make_unique<ImportProgressTracker>(this);
+    importer_ = new ImportController(this);
     // Types that cross threads in queued calls.
     qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -52,6 +56,9 @@ EditorSession::~EditorSession() {
     if (project_)
         project_->disconnect(this);
 }
+
+QObject *EditorSession::importerObject() const { return importer_; }
+QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.

@@ -45,6 +45,9 @@ namespace jx {
 
 class AppPreferences;
 class CommandStack;
+class ImportController;
+class ImportProgressTracker;
+class UndoCommand;
 class DebugOptions;
 class Project;
 class MacroCommand;
@@ -104,6 +107,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+    Q_PROPERTY(QObject *importer READ importerObject CONSTANT)
+    Q_PROPERTY(QObject *importProgress READ importProgressObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -143,6 +148,12 @@ public:
     Project &project() { return *project_; }
     const Project &project() const { return *project_; }
     CommandStack &commandStack() { return *commandStack_; }
+    AppPreferences *preferences() const { return preferences_; }
+    // The import controller and the progress of its current batch.
+    ImportController *importer() const { return importer_; }
+    ImportProgressTracker *importProgress() const { return importProgress_.get(); }
+    QObject *importerObject() const;
+    QObject *importProgressObject() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -181,6 +192,11 @@ public:
     // puts it back.
     void registerInsertedClipUndo(const VideoSlice &slice, const std::string &trackUuid, int row, bool joinOpenMacro,
                                   int64_t shiftFromUs, int64_t shiftDeltaUs, int64_t shiftWindowUs);
+    // The insert step that registerInsertedClipUndo records, for callers
+    // that gather several into one macro.
+    std::unique_ptr<UndoCommand> makeInsertedClipCommand(const VideoSlice &slice, const std::string &trackUuid,
+                                                         int row, int64_t shiftFromUs, int64_t shiftDeltaUs,
+                                                         int64_t shiftWindowUs);
     void refreshDurationAndClampPlayhead();
     void notifyAllSubtitleTracksChanged();
     void shiftOverlayLayersFrom(int64_t fromUs, int64_t deltaUs);
@@ -396,6 +412,8 @@ private:
     std::atomic<bool> playing_{false};
 
     std::unique_ptr<CommandStack> commandStack_;
+    std::unique_ptr<ImportProgressTracker> importProgress_;
+    ImportController *importer_ = nullptr; // child QObject
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
