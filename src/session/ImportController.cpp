@@ -174,7 +174,7 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
     if (!insertVideoSliceAndNotify(slice, trackUuid, true)) {
         // Nothing entered the model: give back the room made for it, select
         // nothing and queue nothing.
-        reverseRipples(slice.uuid);
+        reverseRipples(slice.uuid, slice.startTimeUs);
         forgetPlaceholder(slice.uuid);
         return {};
     }

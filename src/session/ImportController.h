@@ -200,9 +200,9 @@ private:
     void rippleForPlaceholder(const std::string &uuid, const std::string &trackUuid, bool mainTrack, int64_t fromUs,
                               int64_t deltaUs);
     void removeFailedPlaceholder(const Located &where);
-    // Moves back what was shifted to make room for the placeholder, last
-    // shift first.
-    void reverseRipples(const std::string &uuid);
+    // Moves back what was shifted to make room for the placeholder that
+    // starts (or was to start) at placeholderStartUs.
+    void reverseRipples(const std::string &uuid, int64_t placeholderStartUs);
     // Counts a batch member down once; false when it belonged to no batch.
     bool countDownBatchMember(const std::string &uuid, bool arrived);
     // Ends a placeholder whose answer cannot be applied: counted down, told

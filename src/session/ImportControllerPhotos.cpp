@@ -171,7 +171,7 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
         slice.lanePinned = true;
     }
     if (!insertVideoSliceAndNotify(slice, trackUuid, true)) {
-        reverseRipples(slice.uuid);
+        reverseRipples(slice.uuid, slice.startTimeUs);
         forgetPlaceholder(slice.uuid);
         return {};
     }

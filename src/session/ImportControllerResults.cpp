@@ -59,18 +59,28 @@ void ImportController::rippleForPlaceholder(const std::string &uuid, const std::
     placeholderRipples_[uuid].push_back(Ripple{trackUuid, fromUs, deltaUs, linked});
 }
 
-void ImportController::reverseRipples(const std::string &uuid) {
+void ImportController::reverseRipples(const std::string &uuid, int64_t placeholderStartUs) {
     auto it = placeholderRipples_.find(uuid);
     if (it == placeholderRipples_.end() || !session_->hasProject())
         return;
-    PageState &page = session_->project().page();
-    for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
-        // What moved from fromUs on now starts at fromUs + deltaUs.
-        page.shiftSlicesFrom(r->trackUuid, r->fromUs + r->deltaUs, -r->deltaUs);
-        if (r->linkedLayers)
-            session_->shiftOverlayLayersFrom(r->fromUs + r->deltaUs, -r->deltaUs);
+    // Every shift made for the placeholder moved what lay at or after its
+    // end, so what lies there now goes back by their sum. Recorded start
+    // times go stale as other placeholders come and go; the placeholder's
+    // own position does not.
+    std::string trackUuid;
+    int64_t trackTotal = 0;
+    int64_t linkedTotal = 0;
+    for (const Ripple &r : it->second) {
+        trackUuid = r.trackUuid;
+        trackTotal += r.deltaUs;
+        if (r.linkedLayers)
+            linkedTotal += r.deltaUs;
     }
     placeholderRipples_.erase(it);
+    if (trackTotal != 0)
+        session_->project().page().shiftSlicesFrom(trackUuid, placeholderStartUs, -trackTotal);
+    if (linkedTotal != 0)
+        session_->shiftOverlayLayersFrom(placeholderStartUs, -linkedTotal);
 }
 
 void ImportController::removeFailedPlaceholder(const Located &where) {
@@ -78,10 +88,11 @@ void ImportController::removeFailedPlaceholder(const Located &where) {
     const std::string uuid = where.slice->uuid;
     const QString trackText = QString::fromStdString(where.trackUuid);
     const int row = where.row;
+    const int64_t startUs = where.slice->startTimeUs;
     project.removeVideoSlice(uuid);
     // Only the shifts made for this placeholder are reversed: overlay lanes
     // it never pushed stay where they are.
-    reverseRipples(uuid);
+    reverseRipples(uuid, startUs);
     if (session_->selectedClipId() == QString::fromStdString(uuid))
         session_->setSelectedClipId(QString());
     project.recalculateDuration();
