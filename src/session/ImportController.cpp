@@ -16,6 +16,7 @@
 #include "session/EditorSession.h"
 #include "session/ImportProgressTracker.h"
 #include "session/detail/ImportHelpers.h"
+#include "session/detail/ImportTasks.h"
 
 namespace jx {
 
@@ -194,46 +195,27 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
     inputs.cancelFlag = batchCancelFlag_;
     const std::string taskProject = projectKey();
     QPointer<ImportController> guard(this);
-
-    enqueueWorker([inputs, taskProject, guard] {
-        // Posts a functor to the GUI thread; it runs only while the
-        // controller lives.
-        const auto post = [guard](std::function<void(ImportController *)> fn) {
-            if (guard.isNull())
-                return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, fn = std::move(fn)] {
-                    if (ImportController *self = guard.data())
-                        fn(self);
+    enqueueAnsweringTask<ImportResult>(
+        [inputs, taskProject, guard] {
+            return session_detail::runVideoImportTask(
+                inputs,
+                [&](const ImportResult &probed) {
+                    postToController(guard, [probed, taskProject](ImportController *self) {
+                        if (self->projectKey() == taskProject)
+                            self->applyImportProbe(probed.placeholderUuid, probed.trackUuid, probed.width,
+                                                   probed.height, probed.durationUs, probed.fps, probed.hasAudio);
+                    });
                 },
-                Qt::QueuedConnection);
-        };
-        const ImportResult result = session_detail::runVideoImportTask(
-            inputs,
-            [&](const ImportResult &probed) {
-                post([probed, taskProject](ImportController *self) {
-                    if (self->projectKey() != taskProject)
-                        return;
-                    self->applyImportProbe(probed.placeholderUuid, probed.trackUuid, probed.width, probed.height,
-                                           probed.durationUs, probed.fps, probed.hasAudio);
+                [&](const ImportResult &probed) {
+                    const int64_t startUs = inputs.timelineStartUs;
+                    postToController(guard, [probed, startUs, taskProject](ImportController *self) {
+                        if (self->projectKey() == taskProject)
+                            self->applyImportThumbnailKickoff(probed.placeholderUuid, probed.sourcePath,
+                                                              probed.durationUs, startUs, probed.rotationDeg / 90);
+                    });
                 });
-            },
-            [&](const ImportResult &probed) {
-                const int64_t startUs = inputs.timelineStartUs;
-                post([probed, startUs, taskProject](ImportController *self) {
-                    if (self->projectKey() != taskProject)
-                        return;
-                    self->applyImportThumbnailKickoff(probed.placeholderUuid, probed.sourcePath, probed.durationUs,
-                                                      startUs, probed.rotationDeg / 90);
-                });
-            });
-        post([result, taskProject](ImportController *self) {
-            if (!self->dropForeignAnswer(result.placeholderUuid, taskProject, "applyImportResult"))
-                self->applyImportResult(result);
-            self->workerFinished();
-        });
-    });
+        },
+        &ImportController::applyImportResult, &ImportResult::placeholderUuid, "applyImportResult");
     return uuid;
 }
 
@@ -379,6 +361,21 @@ bool ImportController::insertVideoSliceAndNotify(const VideoSlice &input, const 
 
 // --- Task gate -------------------------------------------------------------------------------------
 
+void ImportController::postToController(const QPointer<ImportController> &guard,
+                                        std::function<void(ImportController *)> fn) {
+    if (guard.isNull())
+        return;
+    // Posted to the application object, not to the controller: the guard is
+    // read again on the GUI thread, where the controller is destroyed.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, fn = std::move(fn)] {
+            if (ImportController *self = guard.data())
+                fn(self);
+        },
+        Qt::QueuedConnection);
+}
+
 void ImportController::runTask(std::function<void()> task) {
     ++runningWorkers_;
     (void)QtConcurrent::run(QThreadPool::globalInstance(), std::move(task));
@@ -402,9 +399,10 @@ void ImportController::workerFinished() {
 
 // --- Batches --------------------------------------------------------------------------------------
 
-uint64_t ImportController::openBatch(const std::string &undoText) {
+uint64_t ImportController::openBatch(const std::string &undoText, Batch::Kind kind) {
     const uint64_t id = nextBatchId_++;
     batches_[id].undoText = undoText;
+    batches_[id].kind = kind;
     return id;
 }
 
@@ -450,6 +448,10 @@ void ImportController::finaliseBatch(uint64_t batchId) {
     batches_.erase(it);
     if (!session_->hasProject())
         return;
+    if (batch.kind == Batch::Kind::Music) {
+        finaliseMusicBatch(batch);
+        return;
+    }
 
     // One insert step per slice that arrived, ordered by track and row so
     // that redo re-inserts each at the row it holds now and undo (last
@@ -486,6 +488,23 @@ void ImportController::finaliseBatch(uint64_t batchId) {
     session_->notifyUndoStateChanged();
     SPDLOG_INFO("importBatchToMainTrack: finalised batch undo entry pushed ({} clips, '{}')", steps.size(),
                 batch.undoText);
+}
+
+void ImportController::finaliseMusicBatch(const Batch &batch) {
+    auto macro = std::make_unique<MacroCommand>(batch.undoText);
+    for (const std::string &uuid : batch.arrived) {
+        const std::optional<jx::ItemLocation<MusicItem>> where = session_->project().locateMusicItem(uuid);
+        if (where)
+            macro->appendChild(makeMusicInsertCommand(
+                where->item(), session_->project().page().audioTracks[where->trackIndex].uuid));
+    }
+    if (macro->isEmpty()) {
+        SPDLOG_INFO("importMusicFilesAtTime: no item count change, skipping undo push");
+    } else {
+        session_->commandStack().pushNoMerge(std::move(macro));
+        SPDLOG_INFO("importMusicFilesAtTime: finalised batch undo entry pushed");
+    }
+    session_->notifyUndoStateChanged();
 }
 
 // --- Per-placeholder adjustments -------------------------------------------------------------------

@@ -40,6 +40,8 @@
 namespace jx {
 
 class EditorSession;
+class UndoCommand;
+struct MusicItem;
 
 // The final answer of a video import task.
 struct ImportResult {
@@ -70,6 +72,16 @@ struct PhotoImportResult {
     int height = 0;
     QString thumbnailPath;
     bool suppressUndo = false;
+    bool ok = false;
+};
+
+// The final answer of a music import task.
+struct MusicImportResult {
+    QString uuid;
+    QString trackUuid;
+    QString path;
+    int64_t durationUs = 0;
+    bool batch = false; // undo is covered by a batch, or not wanted
     bool ok = false;
 };
 
@@ -128,6 +140,14 @@ public:
     Q_INVOKABLE void importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
                                                 qlonglong insertionMs = -1);
     Q_INVOKABLE QString activePhotoAssetPathAt(qlonglong timeMs) const;
+    // Music: items on the first audio track. addMusicItem puts the item at 0
+    // on no particular lane and never records undo; the others put it at the
+    // anchor (negative: the playhead) on the lowest free lane, pinned.
+    Q_INVOKABLE QString addMusicItem(const QString &assetPath, const QString &displayName = QString());
+    Q_INVOKABLE QString addMusicItemAtPlayhead(const QString &assetPath, const QString &displayName = QString());
+    Q_INVOKABLE QString addMusicItemAtUs(const QString &assetPath, qlonglong anchorUs,
+                                         const QString &displayName = QString(), bool suppressUndo = false);
+    Q_INVOKABLE void importMusicFilesAtTime(const QStringList &paths, qlonglong anchorUs = -1);
 
     // --- Insertion shared with other subsystems ---------------------------------
     // Puts a video or photo slice into the model and announces it; false when
@@ -139,7 +159,7 @@ public:
 
     // --- Batches ------------------------------------------------------------------
     // Opens a batch whose members become one undo entry with `undoText`.
-    uint64_t openBatch(const std::string &undoText);
+    uint64_t openBatch(const std::string &undoText) { return openBatch(undoText, Batch::Kind::Slices); }
     // Makes a placeholder a member of an open batch.
     void addToBatch(uint64_t batchId, const std::string &uuid);
     // Closes a batch once none of its members is still waiting; a batch with
@@ -160,6 +180,7 @@ public:
                                      int64_t timelineStartUs, int rotation90Step);
     void applyImportResult(const ImportResult &result);
     void applyPhotoImportResult(const PhotoImportResult &result);
+    void applyMusicImportResult(const MusicImportResult &result);
     // The SHA-256 of the media file, computed in the background, becomes the
     // slice's content identifier.
     void scheduleMediaIdentifier(const QString &sliceUuid, const QString &path);
@@ -172,12 +193,17 @@ public:
     int runningWorkers() const { return runningWorkers_; }
     int queuedWorkers() const { return static_cast<int>(queuedWorkers_.size()); }
 
-private:
+public:
     struct Batch {
+        enum class Kind { Slices, Music };
+        Kind kind = Kind::Slices;
         std::string undoText;
         std::unordered_set<std::string> waiting;
         std::vector<std::string> arrived; // members whose import finished, in order
     };
+    uint64_t openBatch(const std::string &undoText, Batch::Kind kind);
+
+private:
     // A shift of later items made for a placeholder, reversed exactly when
     // the placeholder is removed after a failure.
     struct Ripple {
@@ -210,7 +236,20 @@ private:
     void endUnappliedPlaceholder(const QString &uuid);
     void forgetPlaceholder(const std::string &uuid);
     void finaliseBatch(uint64_t batchId);
+    void finaliseMusicBatch(const Batch &batch);
     void runTask(std::function<void()> task);
+    // Runs `fn` on the GUI thread later, only while the controller lives.
+    // Any thread.
+    static void postToController(const QPointer<ImportController> &guard, std::function<void(ImportController *)> fn);
+    // Queues a task whose body returns its final answer; the answer is
+    // applied unless it belongs to another project, then the slot is freed.
+    template <typename Result>
+    void enqueueAnsweringTask(std::function<Result()> body, void (ImportController::*apply)(const Result &),
+                              QString Result::*key, const char *what);
+    QString insertMusicPlaceholder(const QString &assetPath, const QString &displayName, int64_t anchorUs,
+                                   bool onFreeLane, bool suppressUndo, const char *entry);
+    bool removeMusicItemAndNotify(const std::string &uuid);
+    std::unique_ptr<UndoCommand> makeMusicInsertCommand(const MusicItem &item, const std::string &trackUuid);
     bool dropForeignAnswer(const QString &uuid, const std::string &taskProjectKey, const char *what);
 
     EditorSession *session_ = nullptr; // not owned; the parent

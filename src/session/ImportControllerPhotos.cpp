@@ -18,6 +18,7 @@
 #include "session/ImportController.h"
 #include "session/ImportProgressTracker.h"
 #include "session/detail/ImportHelpers.h"
+#include "session/detail/ImportTasks.h"
 
 namespace jx {
 
@@ -188,24 +189,8 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
     inputs.useFitThumbnail = useFitThumbnail;
     inputs.suppressUndo = suppressUndo;
     inputs.cancelFlag = batchCancelFlag_;
-    const std::string taskProject = projectKey();
-    QPointer<ImportController> guard(this);
-    enqueueWorker([inputs, taskProject, guard] {
-        const PhotoImportResult result = runPhotoImportTask(inputs);
-        if (guard.isNull())
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, result, taskProject] {
-                ImportController *self = guard.data();
-                if (!self)
-                    return;
-                if (!self->dropForeignAnswer(result.sliceUuid, taskProject, "applyPhotoImportResult"))
-                    self->applyPhotoImportResult(result);
-                self->workerFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    enqueueAnsweringTask<PhotoImportResult>([inputs] { return runPhotoImportTask(inputs); }, &ImportController::applyPhotoImportResult,
+                                  &PhotoImportResult::sliceUuid, "applyPhotoImportResult");
     return uuid;
 }
 

@@ -388,6 +388,84 @@ TEST_F(ImportControllerTest, SingleFileRecordsItsOwnUndoStep) {
     EXPECT_EQ(fx.videoTrack(0).items.size(), 1u);
 }
 
+TEST_F(ImportControllerTest, MusicBatchWithAFailedCopyIsOneEntryOfTheRest) {
+    const QString tone = QString::fromStdString(test::makeAudioFixture("import-tone.wav", 2.0).string());
+    const QString missing = QStringLiteral("/nonexistent/folder/gone.mp3");
+    const size_t undoBefore = fx.session.commandStack().undoCount();
+    importer().importMusicFilesAtTime({tone, tone, missing}, 1'000'000);
+    const AudioTrack &track = fx.audioTrack(0);
+    ASSERT_EQ(track.items.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(track.items[i].startTimeUs, 1'000'000);
+        EXPECT_EQ(track.items[i].laneIndex, static_cast<int>(i));
+        EXPECT_TRUE(track.items[i].lanePinned);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return importer().runningWorkers() == 0 && !importer().hasOpenBatches(); }));
+    ASSERT_EQ(fx.audioTrack(0).items.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(fx.audioTrack(0).items[0].sliceDurationUs), 2e6, 5e4);
+    EXPECT_NE(fx.audioTrack(0).items[0].path.find("/Music/Custom/"), std::string::npos);
+    EXPECT_EQ(fx.session.commandStack().undoCount(), undoBefore + 1);
+    EXPECT_EQ(fx.session.undoText(), "Import audio clips");
+    fx.session.undo();
+    EXPECT_TRUE(fx.audioTrack(0).items.empty());
+    fx.session.redo();
+    EXPECT_EQ(fx.audioTrack(0).items.size(), 2u);
+}
+
+struct MusicLaneCase {
+    const char *name;
+    int64_t anchorUs;
+    int expectLane;
+};
+
+class MusicLaneTable : public ImportControllerTest, public ::testing::WithParamInterface<MusicLaneCase> {};
+
+TEST_P(MusicLaneTable, NewItemTakesTheLowestFreeLane) {
+    MusicItem existing;
+    existing.uuid = "long";
+    existing.startTimeUs = 0;
+    existing.sliceDurationUs = 10'000'000;
+    existing.durationUs = 10'000'000;
+    existing.lanePinned = true;
+    fx.audioTrack(0).items.push_back(existing);
+    fx.reindex();
+    const QString uuid = importer().addMusicItemAtUs(QStringLiteral("/nonexistent/x.mp3"), GetParam().anchorUs);
+    const MusicItem *item = fx.session.findMusicItem(uuid.toStdString());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->laneIndex, GetParam().expectLane);
+    ASSERT_TRUE(pumpUntil([&] { return importer().runningWorkers() == 0; }));
+    // The copy failed: the item is gone again and left no undo entry.
+    EXPECT_EQ(fx.session.findMusicItem(uuid.toStdString()), nullptr);
+    EXPECT_FALSE(fx.session.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, MusicLaneTable,
+                         ::testing::Values(MusicLaneCase{"Overlapping", 7'000'000, 1},
+                                           MusicLaneCase{"TouchingEnd", 10'000'000, 0}),
+                         [](const ::testing::TestParamInfo<MusicLaneCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ImportControllerTest, OverlayPhotoBatchIsOneEntry) {
+    addMainSlices({{0, 10'000'000}});
+    fx.videoTrack(1);
+    fx.reindex();
+    const Fixtures &f = fixtures();
+    importer().importPipImageFilesToTrack({f.png, f.png, f.png}, "video-1", 0);
+    const VideoTrack &overlay = fx.videoTrack(1);
+    ASSERT_EQ(overlay.items.size(), 3u);
+    EXPECT_EQ(overlay.items[0].startTimeUs, 0);
+    EXPECT_EQ(overlay.items[1].startTimeUs, 3'000'000);
+    EXPECT_EQ(overlay.items[2].startTimeUs, 6'000'000);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fx.session.undoText(), "Import photos");
+    fx.session.undo();
+    EXPECT_TRUE(fx.videoTrack(1).items.empty());
+    EXPECT_EQ(fx.videoTrack(0).items.size(), 1u);
+    fx.session.redo();
+    EXPECT_EQ(fx.videoTrack(1).items.size(), 3u);
+}
+
 // --- Pure rules ---------------------------------------------------------------------
 
 struct SnapCase {
