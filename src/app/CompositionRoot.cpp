@@ -9,9 +9,12 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
 #include "session/EditorSession.h"
+#include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
 
@@ -51,9 +54,25 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     context->setContextProperty(QStringLiteral("appDirUrl"),
                                 QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
 
-    engine.setInitialProperties({
-        {QStringLiteral("appPreferences"), QVariant::fromValue(preferences_.get())},
-    });
+    windowChrome_ = std::make_unique<WindowChrome>(this);
+    qmlRegisterSingletonInstance("JX", 1, 0, "WindowChrome", windowChrome_.get());
+
+    shellVM_ = std::make_unique<ShellViewModel>(this);
+    inspectorVM_ = std::make_unique<InspectorViewModel>(session_.get(), this);
+
+    // The main window's initial properties, one per required property. The
+    // view models of subsystems not built yet are handed over as null.
+    QVariantMap initial;
+    for (const char *name :
+         {"homeVM", "accountVM", "editorVM", "previewVM", "timelineVM", "clipListModel", "musicListModel",
+          "photoListModel", "resourceVM", "toolbarVM", "controlBarVM", "fadePanelVM", "recordPanelVM",
+          "transitionPanelVM", "autoCaptionVM", "trimPanelVM", "replaceTrimVM", "fxPanelVM", "zoomPanelVM",
+          "cutoutPanelVM", "asyncTaskListModel", "elementColorPanelVM", "cropVM"})
+        initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
+    initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
+    initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
+    initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
+    engine.setInitialProperties(initial);
 
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, this,

@@ -15,6 +15,9 @@ class AppPreferences;
 class AppSettings;
 class DebugOptions;
 class EditorSession;
+class InspectorViewModel;
+class ShellViewModel;
+class WindowChrome;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -41,12 +44,18 @@ public:
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
     EditorSession *session() const { return session_.get(); }
+    ShellViewModel *shellViewModel() const { return shellVM_.get(); }
+    InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<WindowChrome> windowChrome_;
+    // View models, in creation order (destroyed in reverse, before the session).
+    std::unique_ptr<ShellViewModel> shellVM_;
+    std::unique_ptr<InspectorViewModel> inspectorVM_;
     bool backgroundPaused_ = false;
 };
 

@@ -162,6 +162,11 @@ void CommandStack::undo() {
         dropHistoryAfterFailure("undo", entry->text(), *failure);
         return;
     }
+    if (entry->lastUndoFailed()) {
+        // Redoing an edit that was never reversed would apply it twice.
+        SPDLOG_ERROR("CommandStack::undo: '{}' could not be undone -- entry dropped", entry->text());
+        return;
+    }
     redoStack_.push_back(std::move(entry));
 }
 

@@ -196,6 +196,14 @@ public:
                           Value{newPosXNorm, newPosYNorm}, std::move(applier)) {}
 };
 
+class SetSubtitleOpacityCommand final : public PropertyCommand<SetSubtitleOpacityCommand, double> {
+public:
+    static constexpr int kTypeId = 1024;
+    SetSubtitleOpacityCommand(std::string targetId, double oldOpacity, double newOpacity, Applier applier)
+        : PropertyCommand("Set Subtitle Opacity", kTypeId, std::move(targetId), Value{oldOpacity}, Value{newOpacity},
+                          std::move(applier)) {}
+};
+
 // Anchor, offset and snapping grid of a subtitle; grid -1 means none.
 class SetSubtitleGridStateCommand final
     : public PropertyCommand<SetSubtitleGridStateCommand, double, double, double, double, std::int32_t> {

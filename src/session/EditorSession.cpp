@@ -5,6 +5,8 @@
 #include "session/EditorSession.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QEvent>
 #include <QMetaType>
 #include <QMouseEvent>
@@ -13,14 +15,26 @@
 #include "app/DebugOptions.h"
 #include "session/ImportController.h"
 #include "session/ImportProgressTracker.h"
+#include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
+#include "session/ThumbnailServices.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
 
 namespace {
 constexpr std::uint64_t kUndoLimit = 100;
+
+// Atlas keys name sidecar files: a content hash already is a file name; a
+// source key of a file used in place ("path|size|time") is hashed into one.
+QString atlasFileKey(const QString &key) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
+    if (hex.match(key).hasMatch())
+        return key;
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
 constexpr int kAutosaveIntervalMs = 10000;
 constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
@@ -28,7 +42,8 @@ constexpr int kDefaultCanvasHeight = 1080;
 
 EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
-      commandStack_(std::make_unique<CommandStack>(kUndoLimit)) {
+      commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
+      effects_(std::make_unique<EffectsController>(this)) {
     importProgress_ = std::make_unique<ImportProgressTracker>(this);
     importer_ = new ImportController(this);
     // Types that cross threads in queued calls.
@@ -44,7 +59,19 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
     if (!pipRouting_.logLine.empty())
         SPDLOG_INFO("{}", pipRouting_.logLine);
 
+    thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
+    connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
+    importer_->setAtlasHandOff([this](const ImportController::AtlasRequest &request) {
+        // Provisional builds wait for the hand-over of a finished atlas to
+        // its content hash; until then only the final key is built.
+        if (request.provisional || !project_->isOpen())
+            return;
+        thumbnails_->loadOrBuildAtlas(project_->projectDir(), atlasFileKey(request.key).toStdString(),
+                                      request.sourcePath.toStdString(), request.durationUs, request.timelineStartUs,
+                                      request.rotation90Step);
+    });
     wireSignalsAndTimers();
+    createEditingControllers();
 }
 
 EditorSession::~EditorSession() {
@@ -59,6 +86,7 @@ EditorSession::~EditorSession() {
 
 QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
+QObject *EditorSession::effectsObject() const { return effects_.get(); }
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.
@@ -162,8 +190,10 @@ void EditorSession::setPlayheadUs(int64_t us) {
 }
 
 void EditorSession::setPlaying(bool playing) {
-    if (playing_.exchange(playing) != playing)
+    if (playing_.exchange(playing) != playing) {
+        thumbnails_->onPlaybackToggled();
         Q_EMIT playingChanged();
+    }
 }
 
 void EditorSession::setPreviewOverrideUs(int64_t us) {

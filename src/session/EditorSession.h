@@ -44,14 +44,18 @@
 namespace jx {
 
 class AppPreferences;
+class ClipEditController;
 class CommandStack;
 class ImportController;
 class ImportProgressTracker;
 class UndoCommand;
 class DebugOptions;
+class EffectsController;
 class Project;
 class MacroCommand;
 class SrtImportJob;
+class ThumbnailServices;
+class TimelineDragController;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -109,6 +113,9 @@ class EditorSession : public QObject {
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
     Q_PROPERTY(QObject *importer READ importerObject CONSTANT)
     Q_PROPERTY(QObject *importProgress READ importProgressObject CONSTANT)
+    Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
+    Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -154,6 +161,9 @@ public:
     ImportProgressTracker *importProgress() const { return importProgress_.get(); }
     QObject *importerObject() const;
     QObject *importProgressObject() const;
+    // The per-clip property writes; lives as long as the session.
+    EffectsController *effects() const { return effects_.get(); }
+    QObject *effectsObject() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -277,14 +287,20 @@ public:
     bool proxyInflight() const { return false; }
     QString proxyInflightHash() const { return {}; }
     int proxyInflightPercent() const { return 0; }
-    // Mirror of the drag controller's move; the values of "no move" while the
-    // session has no drag controller.
-    QString movingSliceId() const { return {}; }
-    double movingSliceDxPx() const { return 0.0; }
-    QString movingSliceKind() const { return {}; }
-    int movingSliceSourceRow() const { return -1; }
-    QString movingSliceTrackUuid() const { return {}; }
-    double absorbGuideMs() const { return -1.0; }
+    // Mirror of the drag controller's move.
+    QString movingSliceId() const;
+    double movingSliceDxPx() const;
+    QString movingSliceKind() const;
+    int movingSliceSourceRow() const;
+    QString movingSliceTrackUuid() const;
+    // The snap guide in milliseconds, -1 when none.
+    double absorbGuideMs() const;
+
+    // The timeline's editing controllers; both live as long as the session.
+    TimelineDragController *drag() const { return drag_; }
+    ClipEditController *clipEdit() const { return clipEdit_; }
+    QObject *dragObject() const;
+    QObject *clipEditObject() const;
 
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
@@ -317,6 +333,8 @@ Q_SIGNALS:
     void coverChanged();
     // A close that could not keep the unsaved edits safe; the project stays open.
     void closeFailed(const QString &reason);
+    // The waveform of a source is ready (GUI thread).
+    void pictogramReady(const QString &absPath);
     // playback and preview
     void playingChanged();
     void playheadMsChanged();
@@ -368,11 +386,24 @@ Q_SIGNALS:
     void moveSliceStateChanged();
     void absorbGuideChanged();
 
+public:
+    // Filmstrip atlases and waveform pictograms of the open project.
+    ThumbnailServices *thumbnailServices() const { return thumbnails_; }
+    // Queues a sparse atlas build of an asset of the open project.
+    Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
+    Q_INVOKABLE void requestPictogram(const QString &absPath);
+    Q_INVOKABLE void setPictogramCacheSoftLimitBytes(qint64 bytes);
+    // Per bar, the largest raw peak of its share of [beginUs, beginUs + durUs);
+    // empty until the source's pictogram is known.
+    Q_INVOKABLE QVariantList pictogramLevelBars(const QString &absPath, qlonglong beginUs, qlonglong durUs,
+                                                int barCount);
+
 private:
     struct FrameCache;
     struct InsertedClipRecord;
 
     void wireSignalsAndTimers();
+    void createEditingControllers();
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
@@ -414,6 +445,8 @@ private:
     std::unique_ptr<CommandStack> commandStack_;
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
+    ThumbnailServices *thumbnails_ = nullptr; // child object
+    std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
@@ -434,6 +467,9 @@ private:
     bool rebuildPending_ = false;
     std::shared_ptr<FrameCache> frameCache_;
     std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // Children of the session, created last in the constructor.
+    TimelineDragController *drag_ = nullptr;
+    ClipEditController *clipEdit_ = nullptr;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)

@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
+#include "session/ThumbnailServices.h"
 #include "session/detail/SessionPaths.h"
 #include "utils/JsonFile.h"
 #include "utils/Log.h"
@@ -191,9 +192,10 @@ void EditorSession::closeProject() {
         }
     }
 
-    // Per-project services (proxies, reversed clips, atlases, render cache,
-    // pipelines, media caches, pictograms) are torn down here once they
-    // belong to the session.
+    // Per-project services (proxies, reversed clips, render cache,
+    // pipelines, media caches) are torn down here once they belong to the
+    // session.
+    thumbnails_->onProjectClosed();
     abandonSrtImportsOnClose();
     if (changesKeptInSnapshot) {
         project_->closeDiscardingChanges();

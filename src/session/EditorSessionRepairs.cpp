@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "session/EditorSession.h"
 #include "session/OpenTimeRepairs.h"
+#include "session/ThumbnailServices.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -17,7 +18,13 @@ void EditorSession::runFilterPathHeal() {
 void EditorSession::runOpenTimeRepairs() {
     if (!project_->isOpen())
         return;
+    thumbnails_->onProjectOpened();
     OpenRepairHooks hooks;
+    hooks.atlas = [this, dir = project_->projectDir()](const std::string &hash, const std::string &source,
+                                                       int64_t knownDurationUs, int64_t earliestStartUs,
+                                                       int rotation) {
+        return thumbnails_->loadOrBuildAtlas(dir, hash, source, knownDurationUs, earliestStartUs, rotation);
+    };
     // Photo thumbnails are baked here until the import controller joins the
     // session; recoloured stickers then get their fitted thumbnail from it.
     hooks.photoThumbnail = [dir = project_->projectDir()](VideoSlice &slice, bool /*regenerateFit*/) {

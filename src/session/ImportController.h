@@ -113,6 +113,7 @@ public:
         int64_t timelineStartUs = 0;
         int rotation90Step = 0;
         QString sliceUuid;
+        bool provisional = false; // built from the source before the copy is done
     };
     using AtlasHandOff = std::function<void(const AtlasRequest &)>;
 

@@ -162,6 +162,7 @@ void ImportController::applyImportThumbnailKickoff(const QString &placeholderUui
     request.timelineStartUs = timelineStartUs;
     request.rotation90Step = rotation90Step;
     request.sliceUuid = placeholderUuid;
+    request.provisional = true;
     atlasHandOff_(request);
 }
 

@@ -3,10 +3,13 @@
 // module JX singletons. Each engine (one per test file) gets its own.
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QTest>
 #include <QWindow>
 #include <QStringList>
 #include <QUrl>
+
+#include "ui/shell/viewmodel/ShellViewModel.h"
 
 namespace jx::test {
 
@@ -70,6 +73,11 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
                    hasModalDialogOpenChanged)
+    // What the main window reads and calls; the test drives the values.
+    Q_PROPERTY(bool maskPanelActive MEMBER maskPanelActive_ NOTIFY maskPanelActiveChanged)
+    Q_PROPERTY(qlonglong projectDurationMs MEMBER projectDurationMs_ NOTIFY projectDurationMsChanged)
+    Q_PROPERTY(int saveCalls MEMBER saveCalls_ NOTIFY saveCallsChanged)
+    Q_PROPERTY(QObject *playback READ playback CONSTANT)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr) : QObject(parent), tracker_(new FakeImportProgressTracker(this)) {}
@@ -81,6 +89,11 @@ public:
         hasModalDialogOpen_ = open;
         Q_EMIT hasModalDialogOpenChanged();
     }
+    QObject *playback() const { return nullptr; }
+    Q_INVOKABLE void saveProject() {
+        ++saveCalls_;
+        Q_EMIT saveCallsChanged();
+    }
     // The tracker stays reachable for the test after it is detached.
     Q_INVOKABLE QObject *tracker() const { return tracker_; }
     Q_INVOKABLE void setTrackerAttached(bool attached) {
@@ -91,8 +104,14 @@ public:
 Q_SIGNALS:
     void importProgressChanged();
     void hasModalDialogOpenChanged();
+    void maskPanelActiveChanged();
+    void projectDurationMsChanged();
+    void saveCallsChanged();
 
 private:
+    bool maskPanelActive_ = false;
+    qlonglong projectDurationMs_ = 0;
+    int saveCalls_ = 0;
     FakeImportProgressTracker *tracker_;
     bool withTracker_ = true;
     bool hasModalDialogOpen_ = false;
@@ -151,8 +170,48 @@ class WindowKeys : public QObject {
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE void click(QObject *window, int key) {
-        if (auto *w = qobject_cast<QWindow *>(window)) QTest::keyClick(w, Qt::Key(key));
+    Q_INVOKABLE void click(QObject *window, int key, int modifiers = 0) {
+        if (auto *w = qobject_cast<QWindow *>(window))
+            QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+};
+
+// Stands in for the window-manager requests of the frameless chrome.
+class FakeWindowChrome : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int minimizeCalls MEMBER minimizeCalls_ NOTIFY changed)
+    Q_PROPERTY(int toggleMaximizeCalls MEMBER toggleMaximizeCalls_ NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void minimize(QObject *) {
+        ++minimizeCalls_;
+        Q_EMIT changed();
+    }
+    Q_INVOKABLE void toggleMaximize(QObject *) {
+        ++toggleMaximizeCalls_;
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    int minimizeCalls_ = 0;
+    int toggleMaximizeCalls_ = 0;
+};
+
+// Real view models for tests of the screens that receive them; each belongs
+// to the JavaScript that asked for it.
+class ViewModelFactory : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject *newShellViewModel() {
+        auto *vm = new ShellViewModel;
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
+        return vm;
     }
 };
 

@@ -42,6 +42,9 @@ public Q_SLOTS:
             "JX", 1, 0, "EditorSession", [](QQmlEngine *, QJSEngine *) -> QObject * {
                 return new jx::test::FakeEditorSession;
             });
+        qmlRegisterSingletonType<jx::test::FakeWindowChrome>(
+            "JX", 1, 0, "WindowChrome",
+            [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeWindowChrome; });
         qmlRegisterSingletonType<jx::test::FakeAppSettings>(
             "JX", 1, 0, "AppSettings",
             [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeAppSettings; });
@@ -53,6 +56,7 @@ public Q_SLOTS:
         engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
         engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);
         engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), &windowKeys_);
+        engine->rootContext()->setContextProperty(QStringLiteral("viewModels"), &viewModels_);
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
                                                   QStringLiteral(JX_TEST_SCREENSHOT_DIR));
     }
@@ -60,6 +64,7 @@ public Q_SLOTS:
 private:
     jx::test::UrlOpenRecorder urlRecorder_;
     jx::test::WindowKeys windowKeys_;
+    jx::test::ViewModelFactory viewModels_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(jx, Setup)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "ui/shell/viewmodel/ShellViewModel.h"
+
 Q_IMPORT_QML_PLUGIN(JXPlugin)
 
 namespace {
@@ -18,7 +20,18 @@ namespace {
 TEST(MainWindow, LoadsAndRendersNonBlank) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(nullptr)}});
+    // Every initial property the composition root hands over; those of
+    // screens not built yet are null there as well.
+    jx::ShellViewModel shell;
+    QVariantMap initial;
+    for (const char *name :
+         {"homeVM", "accountVM", "appPreferences", "editorVM", "previewVM", "timelineVM", "clipListModel",
+          "musicListModel", "photoListModel", "resourceVM", "toolbarVM", "controlBarVM", "inspectorVM",
+          "fadePanelVM", "recordPanelVM", "transitionPanelVM", "autoCaptionVM", "trimPanelVM", "replaceTrimVM",
+          "fxPanelVM", "zoomPanelVM", "cutoutPanelVM", "asyncTaskListModel", "elementColorPanelVM", "cropVM"})
+        initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
+    initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(&shell));
+    engine.setInitialProperties(initial);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/JX/Main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -31,8 +44,9 @@ TEST(MainWindow, LoadsAndRendersNonBlank) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 960);
     QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-        for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+    // Every pixel: the empty shell's detail is in thin glyphs of the title bar.
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 3) << "the window grab is (nearly) one flat colour";
     if (const char *out = std::getenv("JX_SCREENSHOT_OUT")) shot.save(QString::fromLocal8Bit(out));
 }

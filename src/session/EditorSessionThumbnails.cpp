@@ -1,0 +1,42 @@
+// The session's QML entry points to filmstrip atlases and waveforms.
+
+#include <algorithm>
+
+#include "core/thumbs/PictogramCache.h"
+#include "core/thumbs/PictogramWorker.h"
+#include "project/Project.h"
+#include "session/EditorSession.h"
+#include "session/ThumbnailServices.h"
+
+namespace jx {
+
+void EditorSession::ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step) {
+    if (hash.isEmpty() || path.isEmpty() || !project_->isOpen()) return;
+    thumbnails_->ensureAtlasBuilt(project_->projectDir(), hash, path, rotation90Step);
+}
+
+void EditorSession::requestPictogram(const QString &absPath) { thumbnails_->requestPictogram(absPath); }
+
+void EditorSession::setPictogramCacheSoftLimitBytes(qint64 bytes) {
+    thumbnails_->pictogramCache()->setSoftLimitBytes(bytes);
+}
+
+QVariantList EditorSession::pictogramLevelBars(const QString &absPath, qlonglong beginUs, qlonglong durUs,
+                                               int barCount) {
+    QVariantList bars;
+    if (barCount < 1) return bars;
+    const Pictogram raw = thumbnails_->pictogramCache()->get(absPath.toStdString());
+    const auto [values, n] = pictogramWindow(raw.values, beginUs, durUs);
+    if (!values) return bars;
+    bars.reserve(barCount);
+    for (int i = 0; i < barCount; ++i) {
+        const std::size_t begin = std::size_t(i) * n / std::size_t(barCount);
+        const std::size_t end = std::min(n, std::max(begin + 1, std::size_t(i + 1) * n / std::size_t(barCount)));
+        float peak = 0.0f;
+        for (std::size_t k = begin; k < end; ++k) peak = std::max(peak, values[k]);
+        bars.append(double(peak));
+    }
+    return bars;
+}
+
+} // namespace jx

@@ -1,0 +1,82 @@
+#pragma once
+// Per-clip property writes of the editor, each as one undoable command on the
+// session's stack: transform, audio, border, blur and speed of video slices,
+// and placement and opacity of text items. Every write checks that a project
+// is open, that the item exists and is not locked, clamps, records one
+// command and lets the session announce the change (clipChanged for slices,
+// subtitlesChanged for text items). Reads answer documented defaults when
+// there is no project or no such item.
+//
+// Keyframed items are refused for now: a write into the base values of an
+// item whose keyframes override them would look like a silent no-op.
+//
+// GUI thread only. Owned by the session.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+namespace jx {
+
+class EditorSession;
+
+class EffectsController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EffectsController(EditorSession *session, QObject *parent = nullptr);
+
+    // --- Video and photo slices ---------------------------------------------
+    // "posXNorm", "posYNorm", "scale", "rotationDeg", "scaleX", "scaleY" of a
+    // slice, else of a text item's own transform; 0.5, 0.5, 1, 0, 1, 1 otherwise.
+    Q_INVOKABLE QVariantMap sliceTransform(const QString &uuid) const;
+    Q_INVOKABLE bool setSliceTransform(const QString &uuid, double posXNorm, double posYNorm, double scale,
+                                       double rotationDeg, double scaleX = 1.0, double scaleY = 1.0);
+    // "audioMuted" and "volume".
+    Q_INVOKABLE QVariantMap sliceAudio(const QString &uuid) const;
+    Q_INVOKABLE bool setSliceAudioMuted(const QString &uuid, bool muted);
+    Q_INVOKABLE bool setSliceVolume(const QString &uuid, double volume); // clamped to 0..10
+    // "width" (int) and "color" (QColor).
+    Q_INVOKABLE QVariantMap sliceBorder(const QString &uuid) const;
+    Q_INVOKABLE bool setSliceBorder(const QString &uuid, int width, const QColor &color); // width 0..50
+    // "type", "radius", "centerX", "centerY".
+    Q_INVOKABLE QVariantMap sliceBlur(const QString &uuid) const;
+    Q_INVOKABLE bool setSliceBlur(const QString &uuid, int type, double radius); // type 0..4, radius 0..100
+    Q_INVOKABLE double sliceSpeed(const QString &uuid) const;
+    Q_INVOKABLE bool setSliceSpeed(const QString &uuid, double speed); // clamped to 0.1..100
+    Q_INVOKABLE qlonglong sliceSourceDurationUs(const QString &uuid) const;
+    Q_INVOKABLE bool sliceIsElementSticker(const QString &uuid) const;
+
+    // --- Text items -----------------------------------------------------------
+    // Placement of a text item: "posXNorm", "posYNorm", "anchorPointX01",
+    // "anchorPointY01", "offsetXBase375", "offsetYBase375", "titleType",
+    // "content"; the defaults when there is no such item.
+    Q_INVOKABLE QVariantMap subtitleItemStyle(const QString &uuid) const;
+    Q_INVOKABLE double subtitleOpacity(const QString &uuid) const;
+    Q_INVOKABLE bool setSubtitleOpacity(const QString &uuid, double opacity); // clamped to 0..1
+    // Moves the item; a grid-snapped item also returns to free placement,
+    // both under one macro.
+    Q_INVOKABLE bool setSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm);
+    // Position, anchor, zero offsets and the cell as one entry.
+    Q_INVOKABLE bool setSubtitleGridSnap(const QString &uuid, int gridEnum);
+    // One position command (successive ones merge); true also when unchanged.
+    Q_INVOKABLE bool nudgeSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm);
+
+    // The lock of a video slice, audio item or text item; false when unknown.
+    Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
+    // A video slice of the blank media type.
+    Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
+
+private:
+    bool sliceWritable(const char *op, const std::string &uuid) const;
+    bool subtitleWritable(const char *op, const std::string &uuid) const;
+    void announceSlice(const std::string &uuid);
+    void announceSubtitles();
+    bool pushCommand(std::unique_ptr<class UndoCommand> command);
+
+    QPointer<EditorSession> session_;
+};
+
+} // namespace jx

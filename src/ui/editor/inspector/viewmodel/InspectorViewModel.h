@@ -1,0 +1,159 @@
+#pragma once
+// The one view model behind the inspector panels: it mirrors the session's
+// selected item (video, photo, mosaic or magnifier slice, audio item, text
+// item) as properties and turns each property write into one call on the
+// session's effects controller, which checks the lock, clamps and records an
+// undoable command. Getters read the session at the moment they are asked;
+// only `kind` and five flags are cached, and those signal real changes only.
+// Setters never emit their own notify signal: the change comes back through
+// the session's clipChanged / subtitlesChanged.
+//
+// The session is held through a guarded pointer: a view model that outlives
+// it answers defaults and writes nothing. GUI thread only.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace jx {
+
+class EditorSession;
+class EffectsController;
+
+class InspectorViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Injected by CompositionRoot")
+
+    Q_PROPERTY(QString selectedClipId READ selectedClipId NOTIFY selectionChanged)
+    Q_PROPERTY(int kind READ kind NOTIFY selectionChanged)
+    Q_PROPERTY(bool clipOnPipTrack READ clipOnPipTrack NOTIFY clipOnPipTrackChanged)
+    Q_PROPERTY(bool clipIsBlank READ clipIsBlank NOTIFY clipIsBlankChanged)
+    Q_PROPERTY(bool clipReverse READ clipReverse NOTIFY clipReverseChanged)
+    Q_PROPERTY(bool clipIsElementSticker READ clipIsElementSticker NOTIFY clipIsElementStickerChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
+    Q_PROPERTY(double posXNorm READ posXNorm WRITE setPosXNorm NOTIFY subtitleChanged)
+    Q_PROPERTY(double posYNorm READ posYNorm WRITE setPosYNorm NOTIFY subtitleChanged)
+    Q_PROPERTY(double opacity READ opacity WRITE setOpacity NOTIFY subtitleChanged)
+    Q_PROPERTY(int gridPosition READ gridPosition NOTIFY subtitleChanged)
+    Q_PROPERTY(double clipPosXNorm READ clipPosXNorm WRITE setClipPosXNorm NOTIFY clipTransformChanged)
+    Q_PROPERTY(double clipPosYNorm READ clipPosYNorm WRITE setClipPosYNorm NOTIFY clipTransformChanged)
+    Q_PROPERTY(double clipScale READ clipScale WRITE setClipScale NOTIFY clipTransformChanged)
+    Q_PROPERTY(bool clipAudioMuted READ clipAudioMuted WRITE setClipAudioMuted NOTIFY clipAudioChanged)
+    Q_PROPERTY(double clipVolume READ clipVolume WRITE setClipVolume NOTIFY clipAudioChanged)
+    Q_PROPERTY(bool clipHasAudioStream READ clipHasAudioStream NOTIFY clipAudioChanged)
+    Q_PROPERTY(bool clipAudioExtracted READ clipAudioExtracted NOTIFY clipAudioChanged)
+    Q_PROPERTY(bool clipCanFade READ clipCanFade NOTIFY clipAudioChanged)
+    Q_PROPERTY(bool clipCanVoiceEffect READ clipCanVoiceEffect NOTIFY clipAudioChanged)
+    Q_PROPERTY(int clipBorderWidth READ clipBorderWidth WRITE setClipBorderWidth NOTIFY clipBorderChanged)
+    Q_PROPERTY(QColor clipBorderColor READ clipBorderColor WRITE setClipBorderColor NOTIFY clipBorderChanged)
+    Q_PROPERTY(int clipBlurType READ clipBlurType WRITE setClipBlurType NOTIFY clipBlurChanged)
+    Q_PROPERTY(double clipBlurRadius READ clipBlurRadius WRITE setClipBlurRadius NOTIFY clipBlurChanged)
+    Q_PROPERTY(double clipSpeed READ clipSpeed WRITE setClipSpeed NOTIFY clipSpeedChanged)
+    Q_PROPERTY(double clipSourceDurationSec READ clipSourceDurationSec NOTIFY clipSpeedChanged)
+
+public:
+    // Inspected kinds (`kind`).
+    enum Kind { None = 0, Video = 1, Photo = 2, Audio = 3, Text = 4, Mosaic = 5, Magnifier = 6 };
+
+    // `session` may be null: every getter then answers its default.
+    explicit InspectorViewModel(EditorSession *session, QObject *parent = nullptr);
+    ~InspectorViewModel() override;
+
+    QString selectedClipId() const;
+    int kind() const { return kind_; }
+    bool clipOnPipTrack() const { return clipOnPipTrack_; }
+    bool clipIsBlank() const { return clipIsBlank_; }
+    bool clipReverse() const { return clipReverse_; }
+    bool clipIsElementSticker() const { return clipIsElementSticker_; }
+    bool locked() const { return locked_; }
+
+    double posXNorm() const;
+    double posYNorm() const;
+    void setPosXNorm(double x);
+    void setPosYNorm(double y);
+    double opacity() const;
+    void setOpacity(double v);
+    int gridPosition() const;
+
+    double clipPosXNorm() const;
+    double clipPosYNorm() const;
+    double clipScale() const;
+    void setClipPosXNorm(double v);
+    void setClipPosYNorm(double v);
+    void setClipScale(double v);
+    bool clipAudioMuted() const;
+    void setClipAudioMuted(bool muted);
+    double clipVolume() const;
+    void setClipVolume(double v);
+    bool clipHasAudioStream() const;
+    bool clipAudioExtracted() const;
+    bool clipCanFade() const;
+    bool clipCanVoiceEffect() const;
+    int clipBorderWidth() const;
+    void setClipBorderWidth(int width);
+    QColor clipBorderColor() const;
+    void setClipBorderColor(const QColor &color);
+    int clipBlurType() const;
+    void setClipBlurType(int type);
+    double clipBlurRadius() const;
+    void setClipBlurRadius(double radius);
+    double clipSpeed() const;
+    void setClipSpeed(double speed);
+    double clipSourceDurationSec() const;
+
+    // One session macro "Set Subtitle Opacity" around a whole slider gesture.
+    // The macro also ends when the selection, the project or its page changes,
+    // so a drag cut short (the slider destroyed before its release) cannot
+    // leave the macro open to swallow unrelated edits.
+    Q_INVOKABLE void beginOpacityDrag();
+    Q_INVOKABLE void endOpacityDrag();
+    bool opacityDragOpen() const { return opacityDragOpen_; }
+    // New absolute coordinates (not deltas), clamped to [-0.1, 1.1].
+    Q_INVOKABLE void nudgePosX(double v);
+    Q_INVOKABLE void nudgePosY(double v);
+    Q_INVOKABLE void setGridPosition(int gridEnum);
+
+public Q_SLOTS:
+    void onSelectedClipIdChanged();
+    void onSubtitlesChanged();
+    void onClipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
+
+Q_SIGNALS:
+    void selectionChanged();
+    void subtitleChanged();
+    void clipTransformChanged();
+    void clipAudioChanged();
+    void clipSpeedChanged();
+    void clipOnPipTrackChanged();
+    void clipIsBlankChanged();
+    void clipReverseChanged();
+    void clipIsElementStickerChanged();
+    void clipBorderChanged();
+    void clipBlurChanged();
+    void clipBackgroundChanged();
+    void lockedChanged();
+    void requestFocusTextEditor();
+
+private:
+    EffectsController *effects() const;
+    // The selected uuid when a session exists and `kind` is one of `kinds`.
+    bool selectedOfKind(std::initializer_list<int> kinds, QString *uuid) const;
+    void recomputeKind();
+    void writeClipTransform(const char *component, double value);
+    void writeTextPosition(double x, double y);
+
+    QPointer<EditorSession> session_;
+    int kind_ = None;
+    bool clipOnPipTrack_ = false;
+    bool opacityDragOpen_ = false;
+    bool clipIsBlank_ = false;
+    bool clipReverse_ = false;
+    bool clipIsElementSticker_ = false;
+    bool locked_ = false;
+};
+
+} // namespace jx

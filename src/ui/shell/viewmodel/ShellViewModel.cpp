@@ -1,0 +1,35 @@
+#include "ShellViewModel.h"
+
+#include "utils/Log.h"
+
+namespace jx {
+
+namespace {
+bool isOverlay(const QString &page) {
+    return page == QLatin1String("account") || page == QLatin1String("signup");
+}
+} // namespace
+
+ShellViewModel::ShellViewModel(QObject *parent)
+    : QObject(parent), currentPage_(QStringLiteral("home")), returnPage_(QStringLiteral("home")) {}
+
+void ShellViewModel::navigateTo(const QString &pageName) {
+    if (pageName == currentPage_) return;
+    if (isOverlay(pageName) && !isOverlay(currentPage_)) {
+        returnPage_ = currentPage_;
+        Q_EMIT returnPageChanged();
+    }
+    SPDLOG_DEBUG("ShellViewModel::navigateTo: {} -> {}", currentPage_, pageName);
+    currentPage_ = pageName;
+    Q_EMIT currentPageChanged();
+}
+
+void ShellViewModel::reenterEditor() {
+    if (currentPage_ == QLatin1String("editor")) {
+        Q_EMIT editorReentered();
+        return;
+    }
+    navigateTo(QStringLiteral("editor"));
+}
+
+} // namespace jx
