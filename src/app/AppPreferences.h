@@ -48,7 +48,7 @@ public:
     QString audioPitchMode() const override { return audioPitchMode_; }
     bool linkLayersEnabled() const override { return linkLayersEnabled_; }
     bool proxiesEnabled() const override { return proxiesEnabled_; }
-    bool backupUsedMaterials() const { return backupUsedMaterials_; }
+    bool backupUsedMaterials() const override { return backupUsedMaterials_; }
     double trimCustomDurationSec() const { return trimCustomDurationSec_; }
     QString uiLanguage() const { return uiLanguage_; }
     QString projectsSaveRoot() const { return projectsSaveRoot_; }
@@ -75,9 +75,9 @@ public:
 
     // The chosen projects folder, else "Projects" in the data root (native separators).
     Q_INVOKABLE QString effectiveProjectsSaveRoot() const;
-    int effectiveMediaScaleMode() const;
-    int effectivePipScaleMode() const;
-    std::int64_t defaultPhotoDurationUs() const;
+    int effectiveMediaScaleMode() const override;
+    int effectivePipScaleMode() const override;
+    std::int64_t defaultPhotoDurationUs() const override;
 
     // Only the saved UI language, as stored; for start-up before any object exists.
     static QString loadUiLanguageFromDisk();

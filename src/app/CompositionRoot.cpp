@@ -17,6 +17,7 @@
 #include "platform/DataRoot.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
+#include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
@@ -60,6 +61,15 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     AudioMixer &mixer = AudioMixer::instance();
     mixer.setCompositionSource(makeTimelineCompositionSource(session_.get()));
     session_->setAudioMixer(&mixer);
+    // Import progress reads the developer switches of the debug options, which
+    // sit above the session, through this source.
+    session_->importProgress()->setOptionsSource([prefs = preferences_.get()] {
+        ImportProgressTracker::BatchOptions options;
+        options.includeThumbnails = DebugOptions::currentImportProgressIncludesThumbnails();
+        options.includeProxy = DebugOptions::currentImportProgressIncludesProxy();
+        options.filesCopied = prefs->backupUsedMaterials();
+        return options;
+    });
     if (mixer.openOutputDevice(48000, 2) != 0)
         SPDLOG_WARN("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently");
     audioFilePlayer_ = std::make_unique<AudioFilePlayer>(session_.get(), nullptr, &mixer);

@@ -5,10 +5,14 @@
 #include "session/EditorSession.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QEvent>
 #include <QMetaType>
 #include <QMouseEvent>
 
+#include "session/ImportController.h"
+#include "session/ImportProgressTracker.h"
 #include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
@@ -20,6 +24,15 @@ namespace jx {
 
 namespace {
 constexpr std::uint64_t kUndoLimit = 100;
+
+// Atlas keys name sidecar files: a content hash already is a file name; a
+// source key of a file used in place ("path|size|time") is hashed into one.
+QString atlasFileKey(const QString &key) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
+    if (hex.match(key).hasMatch())
+        return key;
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
 constexpr int kAutosaveIntervalMs = 10000;
 constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
@@ -29,6 +42,8 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
       effects_(std::make_unique<EffectsController>(this)) {
+    importProgress_ = std::make_unique<ImportProgressTracker>(this);
+    importer_ = new ImportController(this);
     // Types that cross threads in queued calls.
     qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -44,6 +59,15 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
 
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
+    importer_->setAtlasHandOff([this](const ImportController::AtlasRequest &request) {
+        // Provisional builds wait for the hand-over of a finished atlas to
+        // its content hash; until then only the final key is built.
+        if (request.provisional || !project_->isOpen())
+            return;
+        thumbnails_->loadOrBuildAtlas(project_->projectDir(), atlasFileKey(request.key).toStdString(),
+                                      request.sourcePath.toStdString(), request.durationUs, request.timelineStartUs,
+                                      request.rotation90Step);
+    });
     wireSignalsAndTimers();
     createEditingControllers();
 }
@@ -58,6 +82,8 @@ EditorSession::~EditorSession() {
         project_->disconnect(this);
 }
 
+QObject *EditorSession::importerObject() const { return importer_; }
+QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
 
 void EditorSession::wireSignalsAndTimers() {

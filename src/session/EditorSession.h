@@ -47,6 +47,9 @@ namespace jx {
 class AudioMixer;
 class ClipEditController;
 class CommandStack;
+class ImportController;
+class ImportProgressTracker;
+class UndoCommand;
 class EffectsController;
 class Project;
 class MacroCommand;
@@ -108,6 +111,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(int movingSliceSourceRow READ movingSliceSourceRow NOTIFY moveSliceStateChanged)
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+    Q_PROPERTY(QObject *importer READ importerObject CONSTANT)
+    Q_PROPERTY(QObject *importProgress READ importProgressObject CONSTANT)
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
@@ -155,6 +160,12 @@ public:
     Project &project() { return *project_; }
     const Project &project() const { return *project_; }
     CommandStack &commandStack() { return *commandStack_; }
+    SessionPreferences *preferences() const { return preferences_; }
+    // The import controller and the progress of its current batch.
+    ImportController *importer() const { return importer_; }
+    ImportProgressTracker *importProgress() const { return importProgress_.get(); }
+    QObject *importerObject() const;
+    QObject *importProgressObject() const;
     // The per-clip property writes; lives as long as the session.
     EffectsController *effects() const { return effects_.get(); }
     QObject *effectsObject() const;
@@ -196,6 +207,11 @@ public:
     // puts it back.
     void registerInsertedClipUndo(const VideoSlice &slice, const std::string &trackUuid, int row, bool joinOpenMacro,
                                   int64_t shiftFromUs, int64_t shiftDeltaUs, int64_t shiftWindowUs);
+    // The insert step that registerInsertedClipUndo records, for callers
+    // that gather several into one macro.
+    std::unique_ptr<UndoCommand> makeInsertedClipCommand(const VideoSlice &slice, const std::string &trackUuid,
+                                                         int row, int64_t shiftFromUs, int64_t shiftDeltaUs,
+                                                         int64_t shiftWindowUs);
     void refreshDurationAndClampPlayhead();
     void notifyAllSubtitleTracksChanged();
     void shiftOverlayLayersFrom(int64_t fromUs, int64_t deltaUs);
@@ -440,6 +456,8 @@ private:
     std::atomic<bool> playing_{false};
 
     std::unique_ptr<CommandStack> commandStack_;
+    std::unique_ptr<ImportProgressTracker> importProgress_;
+    ImportController *importer_ = nullptr; // child QObject
     ThumbnailServices *thumbnails_ = nullptr; // child object
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;

@@ -150,11 +150,10 @@ void EditorSession::notifyUndoStateChanged() {
 
 // --- Inserted clips ------------------------------------------------------------------
 
-void EditorSession::registerInsertedClipUndo(const VideoSlice &slice, const std::string &trackUuid, int row,
-                                             bool joinOpenMacro, int64_t shiftFromUs, int64_t shiftDeltaUs,
-                                             int64_t shiftWindowUs) {
-    if (!project_->isOpen() || row < 0)
-        return;
+std::unique_ptr<UndoCommand> EditorSession::makeInsertedClipCommand(const VideoSlice &slice,
+                                                                   const std::string &trackUuid, int row,
+                                                                   int64_t shiftFromUs, int64_t shiftDeltaUs,
+                                                                   int64_t shiftWindowUs) {
     const PageState &page = project_->page();
     auto record = std::make_shared<InsertedClipRecord>();
     record->pageId = QString::fromStdString(project_->pageId());
@@ -170,10 +169,17 @@ void EditorSession::registerInsertedClipUndo(const VideoSlice &slice, const std:
     record->shiftDeltaUs = shiftDeltaUs;
     record->shiftWindowUs = shiftWindowUs;
     record->slice = slice;
-
-    auto entry = std::make_unique<AddClipCommand>(
+    return std::make_unique<AddClipCommand>(
         slice.uuid, [this, record] { return reinsertInsertedClip(*record); },
         [this, record] { return removeInsertedClip(*record); });
+}
+
+void EditorSession::registerInsertedClipUndo(const VideoSlice &slice, const std::string &trackUuid, int row,
+                                             bool joinOpenMacro, int64_t shiftFromUs, int64_t shiftDeltaUs,
+                                             int64_t shiftWindowUs) {
+    if (!project_->isOpen() || row < 0)
+        return;
+    auto entry = makeInsertedClipCommand(slice, trackUuid, row, shiftFromUs, shiftDeltaUs, shiftWindowUs);
     if (!commandStack_->isMacroOpen() || joinOpenMacro) {
         commandStack_->push(std::move(entry));
     } else {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 namespace jx {
 
 class SessionPreferences : public QObject {
@@ -20,6 +22,12 @@ public:
     virtual void setProxiesEnabled(bool enabled) = 0;
     // "remain" keeps the pitch of sped-up audio, "follow" lets it follow the speed.
     virtual QString audioPitchMode() const = 0;
+    // Imports: whether used files are copied into the project, the fill mode
+    // of new main-track and overlay clips, and how long a new photo lasts.
+    virtual bool backupUsedMaterials() const = 0;
+    virtual int effectiveMediaScaleMode() const = 0;
+    virtual int effectivePipScaleMode() const = 0;
+    virtual std::int64_t defaultPhotoDurationUs() const = 0;
 
 Q_SIGNALS:
     // Emitted by the implementation after a value changed, whoever changed it.

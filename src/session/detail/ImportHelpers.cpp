@@ -1,0 +1,288 @@
+#include "session/detail/ImportHelpers.h"
+
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <spdlog/spdlog.h>
+
+#include "core/MediaSourceReader.h"
+#include "project/AssetImport.h"
+#include "project/PageState.h"
+#include "session/ImportController.h"
+
+namespace jx {
+
+namespace {
+
+constexpr std::array<const char *, 20> kVideoSuffixes = {
+    ".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm", ".wmv", ".flv", ".gif", ".mpg",
+    ".mpeg", ".f4v", ".rmvb", ".m2v", ".vob", ".mts", ".m2ts", ".m2t", ".ts", ".mxf"};
+constexpr std::array<const char *, 22> kImageSuffixes = {
+    ".jpg", ".jpeg", ".jfif", ".png", ".bmp", ".webp", ".svg", ".svgz", ".heic", ".heif", ".tiff",
+    ".avif", ".jxl", ".ico", ".psd", ".cr2", ".cr3", ".arw", ".nef", ".raf", ".rw2", ".dng"};
+
+template <size_t N>
+bool endsWithAny(const QString &path, const std::array<const char *, N> &suffixes) {
+    const QString lower = path.toLower();
+    for (const char *suffix : suffixes)
+        if (lower.endsWith(QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
+// Seconds between 1601-01-01 and 1970-01-01, in 100 ns ticks.
+constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+
+bool isSvgPath(const QString &path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".svg")) || lower.endsWith(QLatin1String(".svgz"));
+}
+
+QImage renderSvg(const QString &path, const QSize &box, bool fit) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QSize size = renderer.defaultSize();
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(1080, 1080);
+    const QSize scaled = size.scaled(box, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    QImage image(fit ? scaled : box, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF target((image.width() - scaled.width()) / 2.0, (image.height() - scaled.height()) / 2.0,
+                        scaled.width(), scaled.height());
+    renderer.render(&painter, target);
+    return image;
+}
+
+} // namespace
+
+bool isVideoFilePath(const QString &path) { return endsWithAny(path, kVideoSuffixes); }
+
+bool isImageFilePath(const QString &path) { return !isVideoFilePath(path) && endsWithAny(path, kImageSuffixes); }
+
+const char *importFailureText(int32_t failure) {
+    switch (failure) {
+    case kImportProbeOpenFailed:
+        return "probe-open-failed (file unreadable / unsupported container)";
+    case kImportNoVideoStream:
+        return "no-video-stream (audio-only or empty container)";
+    case kImportCopyFailed:
+        return "copy-failed (disk full / permissions / sharing-violation)";
+    case kImportCancelled:
+        return "cancelled (import-progress dialog Cancel)";
+    default:
+        return "unknown";
+    }
+}
+
+namespace session_detail {
+
+QString fileNamePart(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+int64_t snapInsertionToClipEdge(const VideoTrack &track, bool mainTrack, int64_t tUs) {
+    const auto distance = [tUs](int64_t x) {
+        const int64_t d = tUs - x;
+        return d < 0 ? -d : d;
+    };
+    int64_t best = mainTrack ? std::numeric_limits<int64_t>::max() : 1000;
+    int64_t result = tUs;
+    for (const VideoSlice &slice : track.items) {
+        const int type = slice.mediaInfo.type;
+        if (type != kMediaTypeVideo && type != kMediaTypePhoto)
+            continue;
+        const int64_t s = slice.startTimeUs;
+        const int64_t e = s + slice.displayDurationUs;
+        if (distance(s) < best)
+            result = s;
+        best = std::min(best, distance(s));
+        if (distance(e) < best) {
+            result = e;
+            best = distance(e);
+        }
+    }
+    return result;
+}
+
+std::string provisionalSourceKey(const QString &path) {
+    const QByteArray utf8 = path.toUtf8();
+    struct stat st {};
+    uint64_t size = std::numeric_limits<uint64_t>::max();
+    int64_t ticks = std::numeric_limits<int64_t>::min();
+    if (::stat(utf8.constData(), &st) == 0) {
+        size = static_cast<uint64_t>(st.st_size);
+        ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000LL + st.st_mtim.tv_nsec / 100 +
+                kTicksFrom1601To1970;
+    }
+    return utf8.toStdString() + "|" + std::to_string(size) + "|" + std::to_string(ticks);
+}
+
+int64_t fileCreationDateMs(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 0;
+    QDateTime when = info.birthTime();
+    if (!when.isValid())
+        when = info.lastModified();
+    return when.isValid() ? when.toMSecsSinceEpoch() : 0;
+}
+
+namespace {
+
+ImportResult runVideoImportSteps(const VideoImportInputs &in, const ProbeSink &onProbe, const KickoffSink &onKickoff,
+                                 ImportResult result) {
+    const std::string source = in.sourcePath.toStdString();
+    {
+        MediaSourceReader reader;
+        if (reader.open(source) != 0) {
+            SPDLOG_ERROR("addVideoSlice (worker): probe.open failed for '{}'", source);
+            result.failure = kImportProbeOpenFailed;
+            return result;
+        }
+        const MediaSourceReader::Info info = reader.info();
+        if (!info.hasVideo) {
+            SPDLOG_ERROR("addVideoSlice (worker): '{}' has no video stream", source);
+            result.failure = kImportNoVideoStream;
+            return result;
+        }
+        result.gopUs = reader.keyframeIntervalUs();
+        // The reader is closed before the copy: it holds the file open.
+        reader.close();
+        result.width = info.width;
+        result.height = info.height;
+        result.durationUs = info.durationUs;
+        result.fps = info.fps;
+        result.hasAudio = info.hasAudio;
+        result.videoCodecName = info.videoCodec;
+        result.rotationDeg = info.rotationDeg;
+    }
+    if (onProbe)
+        onProbe(result);
+    if (in.cancelFlag && in.cancelFlag->load(std::memory_order_acquire)) {
+        SPDLOG_INFO("addVideoSlice (worker): cancelled before atlas kickoff for '{}'", source);
+        result.failure = kImportCancelled;
+        return result;
+    }
+    if (onKickoff)
+        onKickoff(result);
+    if (in.copyIntoProject) {
+        const std::string stored = importAssetTo(std::filesystem::u8path(source),
+                                                 std::filesystem::u8path(in.projectAssetDir));
+        if (stored.empty()) {
+            SPDLOG_ERROR("addVideoSlice (worker): importAssetTo failed for '{}'", source);
+            result.failure = kImportCopyFailed;
+            return result;
+        }
+        result.assetPath = QString::fromStdString(stored);
+        result.contentHash = QFileInfo(result.assetPath).completeBaseName();
+    } else {
+        result.assetPath = in.sourcePath;
+        result.contentHash = QString::fromStdString(provisionalSourceKey(in.sourcePath));
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+ImportResult runVideoImportTask(const VideoImportInputs &in, const ProbeSink &onProbe, const KickoffSink &onKickoff) {
+    ImportResult result;
+    result.placeholderUuid = in.placeholderUuid;
+    result.trackUuid = in.trackUuid;
+    result.sourcePath = in.sourcePath;
+    result.displayName = in.displayName;
+    // A file-system error inside the copy is thrown; it must still end as a
+    // failed result, or the placeholder stays and its task slot is lost.
+    try {
+        return runVideoImportSteps(in, onProbe, onKickoff, result);
+    } catch (const std::exception &e) {
+        SPDLOG_ERROR("addVideoSlice (worker): import of '{}' failed: {}", in.sourcePath.toStdString(), e.what());
+    } catch (...) {
+        SPDLOG_ERROR("addVideoSlice (worker): import of '{}' failed with an unknown error",
+                     in.sourcePath.toStdString());
+    }
+    result.ok = false;
+    result.failure = kImportCopyFailed;
+    return result;
+}
+
+QSize measurePhoto(const QString &path) {
+    if (isSvgPath(path)) {
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        qsizetype skip = 0;
+        while (skip < bytes.size() && (bytes[skip] == ' ' || bytes[skip] == '\t' || bytes[skip] == '\n' ||
+                                       bytes[skip] == '\r'))
+            ++skip;
+        bytes.remove(0, skip);
+        QSvgRenderer renderer;
+        if (bytes.isEmpty() || !renderer.load(bytes))
+            renderer.load(path);
+        if (!renderer.isValid())
+            return {};
+        const QSize size = renderer.defaultSize();
+        return size.isValid() && !size.isEmpty() ? size : QSize(1080, 1080);
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) {
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            size.transpose();
+        return size;
+    }
+    QImageReader decoder(path);
+    decoder.setAutoTransform(true);
+    const QImage image = decoder.read();
+    return image.isNull() ? QSize() : image.size();
+}
+
+QImage extractImageThumbnail(const QString &path, bool fit, int size) {
+    const QSize box(size, size);
+    if (isSvgPath(path))
+        return renderSvg(path, box, fit);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (fit)
+        return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage filled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return filled.copy((filled.width() - size) / 2, (filled.height() - size) / 2, size, size);
+}
+
+QString saveSliceThumbnail(const QString &sliceUuid, const QString &sourcePath, const QString &thumbDir, bool fit) {
+    const QImage image = extractImageThumbnail(sourcePath, fit);
+    if (image.isNull()) {
+        SPDLOG_WARN("thumbnail: {}extraction returned null for {}", fit ? "fit " : "", sourcePath.toStdString());
+        return {};
+    }
+    const QString target = thumbDir + QLatin1Char('/') + sliceUuid + QStringLiteral(".png");
+    if (!image.save(target, "PNG")) {
+        SPDLOG_WARN("thumbnail: failed to save to {}", target.toStdString());
+        return {};
+    }
+    SPDLOG_INFO("thumbnail ({}): saved to {}", fit ? "fit, single-decode" : "single-frame", target.toStdString());
+    return target;
+}
+
+} // namespace session_detail
+} // namespace jx

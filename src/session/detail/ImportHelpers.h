@@ -1,0 +1,75 @@
+#pragma once
+// Pure helpers of the import controller: file classification, insertion
+// snapping, source keys, and the bodies of the background import tasks (run
+// on pool threads; they touch only their arguments and the files).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QString>
+
+namespace jx {
+
+struct ImportResult;
+struct VideoTrack;
+
+// Suffix tables of the import, matched on the lower-cased path; video first,
+// so ".gif" imports as a video.
+bool isVideoFilePath(const QString &path);
+bool isImageFilePath(const QString &path);
+
+namespace session_detail {
+
+// The file-name part of a path (after the last '/'; '\' is a legal file
+// name character here).
+QString fileNamePart(const QString &path);
+
+// The nearest start or end of a video or photo slice of `track` to tUs: at
+// any distance on the main track, only strictly under 1 ms on another track.
+// The start wins a tie, and an earlier slice wins a tie with a later one.
+int64_t snapInsertionToClipEdge(const VideoTrack &track, bool mainTrack, int64_t tUs);
+
+// "path|size|time" of a source (time in 100 ns ticks since 1601), the key of
+// a filmstrip built before the content hash is known. Never empty: an
+// unreadable file gets sentinel size and time.
+std::string provisionalSourceKey(const QString &path);
+
+// The file's creation time in ms since the epoch (birth time, else the last
+// modification); 0 when unknown.
+int64_t fileCreationDateMs(const QString &path);
+
+// The video import task. `onProbe` and `onKickoff` are called from the task's
+// thread; the returned result is the final answer. Never throws.
+struct VideoImportInputs {
+    QString placeholderUuid;
+    QString displayName;
+    QString sourcePath;
+    QString trackUuid;
+    std::string projectAssetDir;
+    int64_t timelineStartUs = 0;
+    bool copyIntoProject = true;
+    std::shared_ptr<std::atomic<bool>> cancelFlag;
+};
+using ProbeSink = std::function<void(const ImportResult &probed)>;
+using KickoffSink = std::function<void(const ImportResult &probed)>;
+ImportResult runVideoImportTask(const VideoImportInputs &in, const ProbeSink &onProbe, const KickoffSink &onKickoff);
+
+// The pixel size of a still image after its orientation; empty when it
+// cannot be read. SVG files report their default size (1080x1080 when none).
+QSize measurePhoto(const QString &path);
+
+// A 256x256-bounded thumbnail of a still image (the first frame of a video
+// is not read here): `fit` scales the whole picture into the box, cover
+// fills the box and crops the middle. Null on failure. Any thread: QImage.
+QImage extractImageThumbnail(const QString &path, bool fit, int size = 256);
+
+// Writes the thumbnail of slice `sliceUuid` into thumbDir as "<uuid>.png";
+// the written path, or empty on failure (logged).
+QString saveSliceThumbnail(const QString &sliceUuid, const QString &sourcePath, const QString &thumbDir, bool fit);
+
+} // namespace session_detail
+} // namespace jx
