@@ -156,6 +156,10 @@ public:
             Q_EMIT proxiesEnabledChanged();
     }
     QString audioPitchMode() const override { return QStringLiteral("follow"); }
+    bool backupUsedMaterials() const override { return true; }
+    int effectiveMediaScaleMode() const override { return 0; }
+    int effectivePipScaleMode() const override { return 0; }
+    std::int64_t defaultPhotoDurationUs() const override { return 3'000'000; }
 
 private:
     bool linkLayers_ = true;
