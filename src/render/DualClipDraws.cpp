@@ -21,6 +21,9 @@ namespace {
 float progress01(float p) { return clampProgress01(p); }
 
 using FamilyUniforms = std::function<void(const GLuint *program)>;
+// A multi-pass form drawn into the fitted viewport of the caller's
+// framebuffer; false when it cannot run and the single pass must draw.
+using PassChain = std::function<bool(const GlViewport &viewport)>;
 
 struct DualClipCall {
     const char *op;    // operation name for the messages
@@ -58,7 +61,8 @@ void setSideUniforms(const GLuint *program, const char *prefix, const DrawTransf
 
 int drawDualClipCommon(GpuRasterPrimitive::Impl *d, const DualClipCall &call, const VideoFrameYuv420 &a,
                        const VideoFrameYuv420 *b, int fitMode, const DrawTransform &aTransform,
-                       const DrawTransform *bTransform, int canvasW, int canvasH, const FamilyUniforms &uniforms) {
+                       const DrawTransform *bTransform, int canvasW, int canvasH, const FamilyUniforms &uniforms,
+                       const PassChain &chain = {}) {
     if (!d || !d->initialized) {
         SPDLOG_ERROR("GpuRasterPrimitive::{}: not initialized", call.op);
         return -1;
@@ -96,11 +100,13 @@ int drawDualClipCommon(GpuRasterPrimitive::Impl *d, const DualClipCall &call, co
     glGetIntegerv(GL_VIEWPORT, saved);
     const GlViewport vp = dualClipViewport(a, fitMode, aTransform, canvasW, canvasH);
     glViewport(vp.x, vp.y, vp.width, vp.height);
-    useProgram(&program);
-    uniforms(&program);
-    setSideUniforms(&program, "a", aTransform);
-    if (call.sideB) setSideUniforms(&program, "b", *bTransform);
-    d->drawQuad();
+    if (!chain || !chain(vp)) {
+        useProgram(&program);
+        uniforms(&program);
+        setSideUniforms(&program, "a", aTransform);
+        if (call.sideB) setSideUniforms(&program, "b", *bTransform);
+        d->drawQuad();
+    }
     d->resetStaged();
     glViewport(saved[0], saved[1], saved[2], saved[3]);
     return 0;
@@ -199,10 +205,89 @@ int GpuRasterPrimitive::drawBlurDualClip(const VideoFrameYuv420 &a, const VideoF
                                          const DrawTransform &aT, const DrawTransform &bT, int canvasW, int canvasH,
                                          float progress, float blurStrength) {
     const DualClipCall call{"drawBlurDualClip", "blur", &I::blurTransitionShader, kBlur};
-    return drawDualClipCommon(impl_.get(), call, a, &b, fitMode, aT, &bT, canvasW, canvasH, [&](const GLuint *p) {
-        setUniform1f(p, "u_progress", progress01(progress));
-        setUniform1f(p, "u_blurStrength", std::isfinite(blurStrength) ? std::max(0.0f, blurStrength) : 0.01f);
-    });
+    const float s = std::isfinite(blurStrength) ? std::clamp(blurStrength, 0.0f, 0.25f) : 0.05f;
+    Impl *d = impl_.get();
+    // Clip A blurred out towards the midpoint, B blurred in after it, with two
+    // one-dimensional Gaussian passes through the blur scratch pair.
+    auto separable = [&](const GlViewport &vp) {
+        const bool transformLoaded = d->rotateZoomTransformShader != 0;
+        const bool gaussianLoaded = d->gaussianShader != 0;
+        GLint callerFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
+        const GLboolean callerBlend = glIsEnabled(GL_BLEND);
+        const GLboolean callerScissor = glIsEnabled(GL_SCISSOR_TEST);
+        bool asked = false;
+        if (transformLoaded && gaussianLoaded && vp.width <= 8192 && vp.height <= 8192) {
+            asked = true;
+            if (ensureScratchTargetsWithinLimit(d->blurScratch, vp.width, vp.height)) {
+                const float p = progress01(progress);
+                const float sigmaPx =
+                    std::max(0.0f, std::sin(p * 3.1415927f) * s * float(std::min(canvasW, canvasH)));
+                const bool showB = p >= 0.5f;
+                const auto &planes = d->transitionPlanes[kBlur];
+                const GLuint *tex = planes.textures.data() + (showB ? 3 : 0);
+                const DrawTransform &shown = showB ? bT : aT;
+                const int sw = d->blurScratch.width, sh = d->blurScratch.height;
+                glBindVertexArray(d->quadVao);
+                beginScratchPass(d->blurScratch.fbos[0], sw, sh);
+                useProgram(&d->rotateZoomTransformShader);
+                for (int i = 0; i < 3; ++i) {
+                    glActiveTexture(GL_TEXTURE0 + GLenum(i));
+                    glBindTexture(GL_TEXTURE_2D, tex[i]);
+                }
+                setUniform1f(&d->rotateZoomTransformShader, "u_scale", 1.0f);
+                setUniform1f(&d->rotateZoomTransformShader, "u_rotRadFx", 0.0f);
+                setSideUniforms(&d->rotateZoomTransformShader, "a", shown);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+                beginScratchPass(d->blurScratch.fbos[1], sw, sh);
+                useProgram(&d->gaussianShader);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, d->blurScratch.textures[0]);
+                const GLuint *g = &d->gaussianShader;
+                setUniform1i(g, "tex_rgba", 0);
+                setUniform1f(g, "u_sigmaPx", sigmaPx);
+                setUniform2f(g, "u_dir", 1.0f, 0.0f);
+                setUniform2f(g, "u_srcSize", float(sw), float(sh));
+                setUniform2f(g, "u_texScale", 1.0f, 1.0f);
+                setUniform1f(g, "u_opacity", 1.0f);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+                // The last pass lands on the caller's target under its own blend state.
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+                glViewport(vp.x, vp.y, vp.width, vp.height);
+                if (callerBlend) glEnable(GL_BLEND);
+                if (callerScissor) glEnable(GL_SCISSOR_TEST);
+                glBindTexture(GL_TEXTURE_2D, d->blurScratch.textures[1]);
+                setUniform2f(g, "u_dir", 0.0f, 1.0f);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+                glBindVertexArray(0);
+                glActiveTexture(GL_TEXTURE0);
+                return true;
+            }
+        }
+        SPDLOG_DEBUG("drawBlurDualClip: separable path inactive (rotatezoomTransform={} gaussianShader={}) -- 5x5 box "
+                     "fallback",
+                     transformLoaded, gaussianLoaded);
+        if (asked) {
+            // The attempted allocation may have bound its own framebuffer and textures.
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+            const auto &planes = d->transitionPlanes[kBlur];
+            for (int i = 0; i < 6; ++i) {
+                glActiveTexture(GL_TEXTURE0 + GLenum(i));
+                glBindTexture(GL_TEXTURE_2D, planes.textures[std::size_t(i)]);
+            }
+            glViewport(vp.x, vp.y, vp.width, vp.height);
+        }
+        return false;
+    };
+    return drawDualClipCommon(
+        d, call, a, &b, fitMode, aT, &bT, canvasW, canvasH,
+        [&](const GLuint *p) {
+            setUniform1f(p, "u_progress", progress01(progress));
+            setUniform1f(p, "u_blurStrength", s);
+        },
+        separable);
 }
 
 int GpuRasterPrimitive::drawZoomDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int scaleMode,

@@ -133,6 +133,23 @@ TEST_F(DualClipDraw, EveryFamilyDrawsOnBothPathsAtItsEnds) {
     EXPECT_EQ(gpu.drawDualClipFromPlates(b.plate, nullptr, 32, 32, overlay), 0);
 }
 
+TEST_F(DualClipDraw, BlurSoftensTheShownClipAtTheMidpoint) {
+    // B: left half black, right half white; at progress 0.5 B is shown, blurred
+    // by sin(pi/2) x 0.25 x 32 = 8 pixels, so the hard edge turns into a ramp.
+    jx::VideoFrameYuv420 halves = jx::test::flatFrame(32, 32, 16, 128, 128);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 16; x < 32; ++x) halves.planes[0][std::size_t(y * 32 + x)] = 235;
+    bindCanvas();
+    ASSERT_EQ(gpu.drawBlurDualClip(black, halves, 2, none, none, 32, 32, 0.5f, 0.25f), 0);
+    EXPECT_GT(gl.pixel(14, 16)[0], 40);
+    EXPECT_LT(gl.pixel(17, 16)[0], 215);
+    // At the ends no blur: the unblurred clip A.
+    bindCanvas();
+    ASSERT_EQ(gpu.drawBlurDualClip(halves, black, 2, none, none, 32, 32, 0.0f, 0.25f), 0);
+    EXPECT_TRUE(near(gl.pixel(14, 16), {0, 0, 0, 255}, 2));
+    EXPECT_TRUE(near(gl.pixel(17, 16), {255, 255, 255, 255}, 2));
+}
+
 TEST_F(DualClipDraw, RefusalsThatMakeTheCompositorFallBack) {
     const auto nv12 = jx::test::flatFrame(16, 16, 16, 128, 128, true);
     jx::VideoFrameYuv420 empty;
@@ -162,17 +179,21 @@ TEST_F(DualClipDraw, RefusalsThatMakeTheCompositorFallBack) {
     EXPECT_EQ(gpu.drawDualClipFromPlates(unallocated, &a.plate, 32, 32, params), -2);
 }
 
-TEST_F(DualClipDraw, MissingFamilyProgramGivesMinusSevenWhileCrossfadeStillDraws) {
+TEST_F(DualClipDraw, MissingProgramsFallBackAsDocumented) {
     jx::test::TempDir tmp;
     const fs::path dir = tmp / "shaders";
     fs::copy(JX_SHADER_SOURCE_DIR, dir, fs::copy_options::recursive);
     fs::remove(dir / "transition_wipe.fs");
     fs::remove(dir / "transition_zoom_plate.fs");
+    fs::remove(dir / "blur_gaussian.fs");
     jx::GpuRasterPrimitive partial;
     ASSERT_EQ(partial.init(dir.string(), {}), 0);
     bindCanvas();
     EXPECT_EQ(partial.drawWipeDualClip(black, white, 2, none, none, 32, 32, 1, 0, 0.5f, 0.02f, 0), -7);
     EXPECT_EQ(partial.drawDissolveDualClip(black, white, 2, none, none, 32, 32, 0, 0.5f), 0);
+    // Without the Gaussian pass the blur transition draws its single-pass form.
+    EXPECT_EQ(partial.drawBlurDualClip(black, white, 2, none, none, 32, 32, 1.0f, 0.01f), 0);
+    EXPECT_TRUE(near(gl.pixel(16, 16), {255, 255, 255, 255}, 3));
 
     TestPlate a(32, 32, {0, 0, 0, 255}), b(32, 32, {255, 255, 255, 255});
     bindCanvas();
