@@ -17,11 +17,19 @@ vec3 yuvToRgb(float y, float u, float v) {
     return clamp(vec3(l + 1.5748 * cr, l - 0.1873 * cb - 0.4681 * cr, l + 1.8556 * cb), 0.0, 1.0);
 }
 
+uniform float u_aRotRad;
+// p turned by the clip's own rotation about the picture centre.
+vec2 rotatedAbout(vec2 p, float r) {
+    vec2 d = p - vec2(0.5);
+    float c = cos(r);
+    float s = sin(r);
+    return vec2(c * d.x + s * d.y, -s * d.x + c * d.y) + vec2(0.5);
+}
 vec2 flipped(vec2 p, int fx, int fy) { return vec2(fx != 0 ? 1.0 - p.x : p.x, fy != 0 ? 1.0 - p.y : p.y); }
 float inside01(vec2 p) { vec2 s = step(vec2(0.0), p) * step(p, vec2(1.0)); return s.x * s.y; }
 // Clip A and clip B at a position 0..1 with y down; opaque inside, clear outside.
 vec4 clipA(vec2 p) {
-    vec2 q = flipped(p, u_aFlipX, u_aFlipY);
+    vec2 q = flipped(rotatedAbout(p, u_aRotRad), u_aFlipX, u_aFlipY);
     return vec4(yuvToRgb(texture(tex_aY, q).r, texture(tex_aU, q).r, texture(tex_aV, q).r), 1.0) * inside01(p);
 }
 uniform int u_variant;

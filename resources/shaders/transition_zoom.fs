@@ -22,30 +22,67 @@ vec3 yuvToRgb(float y, float u, float v) {
     return clamp(vec3(l + 1.5748 * cr, l - 0.1873 * cb - 0.4681 * cr, l + 1.8556 * cb), 0.0, 1.0);
 }
 
+uniform float u_aRotRad;
+uniform float u_bRotRad;
+// p turned by the clip's own rotation about the picture centre.
+vec2 rotatedAbout(vec2 p, float r) {
+    vec2 d = p - vec2(0.5);
+    float c = cos(r);
+    float s = sin(r);
+    return vec2(c * d.x + s * d.y, -s * d.x + c * d.y) + vec2(0.5);
+}
 vec2 flipped(vec2 p, int fx, int fy) { return vec2(fx != 0 ? 1.0 - p.x : p.x, fy != 0 ? 1.0 - p.y : p.y); }
 float inside01(vec2 p) { vec2 s = step(vec2(0.0), p) * step(p, vec2(1.0)); return s.x * s.y; }
 // Clip A and clip B at a position 0..1 with y down; opaque inside, clear outside.
 vec4 clipA(vec2 p) {
-    vec2 q = flipped(p, u_aFlipX, u_aFlipY);
+    vec2 q = flipped(rotatedAbout(p, u_aRotRad), u_aFlipX, u_aFlipY);
     return vec4(yuvToRgb(texture(tex_aY, q).r, texture(tex_aU, q).r, texture(tex_aV, q).r), 1.0) * inside01(p);
 }
 vec4 clipB(vec2 p) {
-    vec2 q = flipped(p, u_bFlipX, u_bFlipY);
+    vec2 q = flipped(rotatedAbout(p, u_bRotRad), u_bFlipX, u_bFlipY);
     return vec4(yuvToRgb(texture(tex_bY, q).r, texture(tex_bU, q).r, texture(tex_bV, q).r), 1.0) * inside01(p);
 }
+// Per-side values: scale, radial blur step, rotation, swirl and the red
+// channel shift of the second style; the side shown is A before the midpoint.
 uniform float u_aScale;
+uniform float u_aBlurStep;
+uniform float u_aRotRadFx;
+uniform float u_aSlabbyRad;
+uniform vec2 u_aSoulShift;
 uniform float u_bScale;
-uniform float u_blurStep;
-uniform vec2 u_center;
+uniform float u_bBlurStep;
+uniform float u_bRotRadFx;
+uniform float u_bSlabbyRad;
+uniform vec2 u_bSoulShift;
+uniform float u_slabbyRadiusUV;
 
-vec2 zoomed(vec2 p, float scale) { return (p - u_center) / max(scale, 1e-4) + u_center; }
+vec4 side(vec2 p, bool useA) { return useA ? clipA(p) : clipB(p); }
+
+// Scale and turn about the centre, then swirl inside the slab radius.
+vec2 moved(vec2 p, float scale, float rot, float slab) {
+    vec2 d = (p - vec2(0.5)) / max(scale, 1e-4);
+    float r = length(d);
+    float a = rot + slab * max(0.0, 1.0 - r / max(u_slabbyRadiusUV, 1e-4));
+    float c = cos(a);
+    float s = sin(a);
+    return vec2(c * d.x + s * d.y, -s * d.x + c * d.y) + vec2(0.5);
+}
 
 void main() {
     float t = clamp(u_progress, 0.0, 1.0);
+    bool useA = t < 0.5;
+    float scale = useA ? u_aScale : u_bScale;
+    float step = useA ? u_aBlurStep : u_bBlurStep;
+    float rot = useA ? u_aRotRadFx : u_bRotRadFx;
+    float slab = useA ? u_aSlabbyRad : u_bSlabbyRad;
+    vec2 shift = useA ? u_aSoulShift : u_bSoulShift;
     vec4 sum = vec4(0.0);
     for (int i = 0; i < 8; ++i) {
-        float f = 1.0 + u_blurStep * float(i) / 8.0;
-        sum += t < 0.5 ? clipA(zoomed(v_uv, u_aScale * f)) : clipB(zoomed(v_uv, u_bScale * f));
+        float f = 1.0 + step * float(i) / 8.0;
+        vec2 q = moved(v_uv, scale * f, rot, slab);
+        vec4 c = side(q, useA);
+        c.r = side(q + shift, useA).r;
+        sum += c;
     }
     fragColor = sum / 8.0;
 }

@@ -243,6 +243,46 @@ public:
 
     struct Impl;
 
+    // --- two-clip transitions ---------------------------------------------------
+    // Clip A (outgoing) and clip B (incoming) over the whole bound canvas at a
+    // progress 0..1 (NaN counts as 0), both in the viewport clip A fits into
+    // by fitMode, each with its own flips and rotation. Planar 4:2:0 only: an
+    // NV12 side gives -7, as does a family whose program is missing.
+    int drawWipeDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                         const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                         float dirX, float dirY, float progress, float softness, int curtainMode);
+    int drawSlideDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                          const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                          float dirX, float dirY, float progress, bool pushMode);
+    int drawDissolveDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                             const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW,
+                             int canvasH, int variant, float progress);
+    int drawCircleDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                           const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                           int variant, float progress);
+    int drawPixelateDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                             const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW,
+                             int canvasH, float progress, float blockMax);
+    int drawRotateDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                           const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                           int variant, float progress);
+    int drawShakeDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                          const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                          int variant, float progress);
+    int drawBlurDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
+                         const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                         float progress, float blurStrength);
+    int drawZoomDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int scaleMode,
+                         const DrawTransform &aTransform, const DrawTransform &bTransform, int canvasW, int canvasH,
+                         int variant, float progress);
+    // A flash through a colour: clip A only.
+    int drawOverlayDualClip(const VideoFrameYuv420 &a, int fitMode, const DrawTransform &aTransform, int canvasW,
+                            int canvasH, int variant, float progress);
+    // The transition between two clip plates, blended premultiplied over the
+    // bound canvas. plateB may be null for the Overlay family only.
+    int drawDualClipFromPlates(const ClipPlate &plateA, const ClipPlate *plateB, int canvasW, int canvasH,
+                               const PlateTransitionParams &params);
+
 private:
     std::unique_ptr<Impl> impl_;
 };
