@@ -14,6 +14,10 @@
 #include "core/AppSettings.h"
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/timeline/model/ClipListModel.h"
+#include "ui/editor/timeline/model/MusicListModel.h"
+#include "ui/editor/timeline/model/PhotoListModel.h"
+#include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -59,6 +63,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
     shellVM_ = std::make_unique<ShellViewModel>(this);
     inspectorVM_ = std::make_unique<InspectorViewModel>(session_.get(), this);
+    timelineVM_ = std::make_unique<TimelineViewModel>(session_.get(), this);
+    clipListModel_ = std::make_unique<ClipListModel>(session_.get(), QString(), this);
+    photoListModel_ = std::make_unique<PhotoListModel>(session_.get(), QString(), this);
+    musicListModel_ = std::make_unique<MusicListModel>(session_.get(), QString(), this);
 
     // The main window's initial properties, one per required property. The
     // view models of subsystems not built yet are handed over as null.
@@ -71,6 +79,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
         initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
     initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
     initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
+    initial.insert(QStringLiteral("timelineVM"), QVariant::fromValue<QObject *>(timelineVM_.get()));
+    initial.insert(QStringLiteral("clipListModel"), QVariant::fromValue<QObject *>(clipListModel_.get()));
+    initial.insert(QStringLiteral("photoListModel"), QVariant::fromValue<QObject *>(photoListModel_.get()));
+    initial.insert(QStringLiteral("musicListModel"), QVariant::fromValue<QObject *>(musicListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);
 

@@ -16,6 +16,10 @@ class AppSettings;
 class DebugOptions;
 class EditorSession;
 class InspectorViewModel;
+class TimelineViewModel;
+class ClipListModel;
+class PhotoListModel;
+class MusicListModel;
 class ShellViewModel;
 class WindowChrome;
 
@@ -46,6 +50,7 @@ public:
     EditorSession *session() const { return session_.get(); }
     ShellViewModel *shellViewModel() const { return shellVM_.get(); }
     InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
+    TimelineViewModel *timelineViewModel() const { return timelineVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -56,6 +61,11 @@ private:
     // View models, in creation order (destroyed in reverse, before the session).
     std::unique_ptr<ShellViewModel> shellVM_;
     std::unique_ptr<InspectorViewModel> inspectorVM_;
+    // The timeline and the list models of its main video and first audio track.
+    std::unique_ptr<TimelineViewModel> timelineVM_;
+    std::unique_ptr<ClipListModel> clipListModel_;
+    std::unique_ptr<PhotoListModel> photoListModel_;
+    std::unique_ptr<MusicListModel> musicListModel_;
     bool backgroundPaused_ = false;
 };
 

@@ -555,6 +555,57 @@ bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong spli
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
 }
 
+bool ClipEditController::splitAtPlayhead() {
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("splitAtPlayhead: no project");
+        return false;
+    }
+    const QString selected = session_->selectedClipId();
+    if (!selected.isEmpty() && isClipLocked(selected)) {
+        SPDLOG_WARN("splitAtPlayhead: clip '{}' is locked", selected.toStdString());
+        return false;
+    }
+    const int64_t t = session_->playheadUs();
+    SPDLOG_INFO("EditorSession::splitAtPlayhead: selectedUuid={} playheadMs={}", selected.toStdString(), t / 1000);
+    const PageState &page = session_->project().page();
+    if (selected.isEmpty()) {
+        for (size_t i = 0; i < page.videoTracks.size(); ++i)
+            for (const VideoSlice &s : page.videoTracks[i].items) {
+                if (i > 0 && s.mediaInfo.type == kMediaTypePhoto)
+                    continue;
+                if (!(s.startTimeUs < t && t < s.startTimeUs + s.displayDurationUs))
+                    continue;
+                if (s.lockedInEditor) {
+                    SPDLOG_WARN("splitAtPlayhead: target '{}' is locked", s.uuid);
+                    return false;
+                }
+                return splitSingleSlice(QString::fromStdString(s.uuid));
+            }
+        SPDLOG_INFO("splitAtPlayhead: no video slice covers playhead {}us", t);
+        return false;
+    }
+    const std::string uuid = selected.toStdString();
+    const auto outside = [&](const char *what, int64_t start, int64_t end) {
+        SPDLOG_INFO("splitAtPlayhead: playhead {}us outside {} '{}' [{}us, {}us)", t, what, uuid, start, end);
+        return false;
+    };
+    if (const MusicItem *m = session_->findMusicItem(uuid)) {
+        const int64_t end = m->startTimeUs + m->sliceDurationUs;
+        return m->startTimeUs < t && t < end ? splitSingleMusicItem(selected)
+                                              : outside("music item", m->startTimeUs, end);
+    }
+    if (const SubtitleItem *st = session_->findSubtitleItem(uuid))
+        return st->startTimeUs < t && t < st->endTimeUs ? splitSubtitleItemAt(selected, t)
+                                                        : outside("subtitle", st->startTimeUs, st->endTimeUs);
+    if (const VideoSlice *v = session_->findVideoSlice(uuid)) {
+        const int64_t end = v->startTimeUs + v->displayDurationUs;
+        return v->startTimeUs < t && t < end ? splitSingleSlice(selected)
+                                              : outside("selected slice", v->startTimeUs, end);
+    }
+    SPDLOG_WARN("splitAtPlayhead: selected uuid '{}' not found", uuid);
+    return false;
+}
+
 // --- Audio extraction ------------------------------------------------------------------
 
 QString ClipEditController::extractAudio(const QString &videoUuidQ) {
