@@ -22,6 +22,10 @@
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
+#include "ui/editor/timeline/model/ClipListModel.h"
+#include "ui/editor/timeline/model/MusicListModel.h"
+#include "ui/editor/timeline/model/PhotoListModel.h"
+#include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -88,6 +92,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
     shellVM_ = std::make_unique<ShellViewModel>(this);
     inspectorVM_ = std::make_unique<InspectorViewModel>(session_.get(), this);
+    timelineVM_ = std::make_unique<TimelineViewModel>(session_.get(), this);
+    clipListModel_ = std::make_unique<ClipListModel>(session_.get(), QString(), this);
+    photoListModel_ = std::make_unique<PhotoListModel>(session_.get(), QString(), this);
+    musicListModel_ = std::make_unique<MusicListModel>(session_.get(), QString(), this);
 
     homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
     HomeViewModel::Services homeServices;
@@ -114,6 +122,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
     initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
     initial.insert(QStringLiteral("homeVM"), QVariant::fromValue<QObject *>(homeVM_.get()));
+    initial.insert(QStringLiteral("timelineVM"), QVariant::fromValue<QObject *>(timelineVM_.get()));
+    initial.insert(QStringLiteral("clipListModel"), QVariant::fromValue<QObject *>(clipListModel_.get()));
+    initial.insert(QStringLiteral("photoListModel"), QVariant::fromValue<QObject *>(photoListModel_.get()));
+    initial.insert(QStringLiteral("musicListModel"), QVariant::fromValue<QObject *>(musicListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);
 

@@ -19,6 +19,10 @@ class EditorSession;
 class EditorSessionHomePort;
 class HomeViewModel;
 class InspectorViewModel;
+class TimelineViewModel;
+class ClipListModel;
+class PhotoListModel;
+class MusicListModel;
 class ShellViewModel;
 class WindowChrome;
 
@@ -48,6 +52,7 @@ public:
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
     AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
+    TimelineViewModel *timelineViewModel() const { return timelineVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -58,6 +63,11 @@ private:
     // View models, in creation order (destroyed in reverse, before the session).
     std::unique_ptr<ShellViewModel> shellVM_;
     std::unique_ptr<InspectorViewModel> inspectorVM_;
+    // The timeline and the list models of its main video and first audio track.
+    std::unique_ptr<TimelineViewModel> timelineVM_;
+    std::unique_ptr<ClipListModel> clipListModel_;
+    std::unique_ptr<PhotoListModel> photoListModel_;
+    std::unique_ptr<MusicListModel> musicListModel_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;
     std::unique_ptr<AudioFilePlayer> audioFilePlayer_;

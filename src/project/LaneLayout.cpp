@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "utils/Log.h"
+
 namespace jx {
 
 namespace {
@@ -22,9 +24,18 @@ LaneLayout computeLaneLayout(const std::vector<LaneItem> &items) {
         occupants[static_cast<size_t>(lane)].push_back(i);
         layout.lanes[i] = lane;
     };
+    if (items.empty())
+        return layout;
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].lanePinned)
-            place(i, std::max(0, items[i].laneIndex));
+        if (items[i].lanePinned) {
+            int lane = std::max(0, items[i].laneIndex);
+            if (lane > kMaxPinnedLane) {
+                SPDLOG_WARN("computeLaneLayout: pinned lane {} of '{}' out of range; using {}", items[i].laneIndex,
+                            items[i].uuid, kMaxPinnedLane);
+                lane = kMaxPinnedLane;
+            }
+            place(i, lane);
+        }
 
     std::vector<size_t> loose;
     for (size_t i = 0; i < items.size(); ++i)
@@ -43,7 +54,21 @@ LaneLayout computeLaneLayout(const std::vector<LaneItem> &items) {
         }
         place(i, lane);
     }
-    layout.laneCount = std::max(1, static_cast<int>(occupants.size()));
+    const int top = *std::max_element(layout.lanes.begin(), layout.lanes.end());
+    layout.laneCount = std::max(1, top + 1);
+    layout.concurrentCounts.assign(items.size(), 1);
+    for (size_t i = 0; i < items.size(); ++i)
+        for (int lane = top; lane >= 0; --lane) {
+            const auto &taken = occupants[static_cast<size_t>(lane)];
+            // An item overlaps its own lane whenever its span is not empty.
+            const bool hit = std::any_of(taken.begin(), taken.end(), [&](size_t j) {
+                return j == i ? items[i].startUs < items[i].endUs : overlaps(items[i], items[j]);
+            });
+            if (hit) {
+                layout.concurrentCounts[i] = lane + 1;
+                break;
+            }
+        }
     return layout;
 }
 

@@ -21,7 +21,14 @@ struct LaneItem {
 struct LaneLayout {
     std::vector<int> lanes; // lane per item, in input order
     int laneCount = 1;      // at least 1
+    // Stack depth over each item's span, in input order: one more than the
+    // highest lane holding anything that overlaps it. Empty for no items.
+    std::vector<int> concurrentCounts;
 };
+
+// The highest lane a pinned item may claim. A damaged file can carry any
+// number there; honouring it would allocate that many lanes.
+inline constexpr int kMaxPinnedLane = 64;
 
 LaneLayout computeLaneLayout(const std::vector<LaneItem> &items);
 

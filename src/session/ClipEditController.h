@@ -69,6 +69,9 @@ public:
     Q_INVOKABLE QString duplicateSubtitleClip(const QString &uuid);
 
     // --- Splits -------------------------------------------------------------------
+    // Splits the selected item at the playhead, or with nothing selected the
+    // first video under it (overlay photos excepted); true when it split.
+    Q_INVOKABLE bool splitAtPlayhead();
     // The slice and music splits cut at the playhead.
     Q_INVOKABLE bool splitSingleSlice(const QString &uuid);
     Q_INVOKABLE bool splitSingleMusicItem(const QString &uuid);
@@ -86,6 +89,12 @@ public:
     Q_INVOKABLE bool convertSliceToPip(const QString &uuid);
     // Appends an overlay video track; its uuid, or empty without a project.
     QString addVideoTrack();
+    QString addSubtitleTrack();
+    // Each removal is one undo entry; false for the first track of its kind,
+    // an unknown track or one holding a locked item.
+    Q_INVOKABLE bool removeVideoTrack(const QString &trackUuid);
+    Q_INVOKABLE bool removeAudioTrack(const QString &trackUuid);
+    Q_INVOKABLE bool removeSubtitleTrack(const QString &trackUuid);
 
     // --- Freeze frame and replace ---------------------------------------------------
     // Inserts a still photo (already saved at `pngPath`) into the main track at

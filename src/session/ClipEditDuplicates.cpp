@@ -17,6 +17,7 @@
 #include "session/TimelineDragController.h"
 #include "session/detail/KeyframeSplit.h"
 #include "session/detail/MainTrackInsert.h"
+#include "session/detail/SplitHalves.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
@@ -302,7 +303,8 @@ SplitHalves ClipEditController::makeSplitHalves(const VideoSlice &slice, int64_t
     h.left.displayDurationUs = h.left.durationUsWithSpeed = offset;
     h.right.startTimeUs = splitUs;
     h.right.displayDurationUs = h.right.durationUsWithSpeed = slice.displayDurationUs - offset;
-    h.right.transition = TransitionModel{};
+    // The new junction carries the transition that leads into the original;
+    // the first slice of a page with a head transition passes that one on.
     if (session_->hasProject()) {
         const PageState &page = session_->project().page();
         const bool firstOnMain = !page.videoTracks.empty() && !page.videoTracks.front().items.empty() &&
@@ -310,18 +312,23 @@ SplitHalves ClipEditController::makeSplitHalves(const VideoSlice &slice, int64_t
         if (firstOnMain && page.headTransition.type != kTransitionTypeNone && page.headTransition.intervalUs > 0)
             h.right.transition = page.headTransition;
     }
-    if (!isPhotoLike(slice.mediaInfo.type)) {
-        const double speed = slice.mSpeed > 0 ? slice.mSpeed : 1.0;
-        const int64_t sourceOffset = static_cast<int64_t>(offset * speed);
-        const bool openEnd = slice.beginUs >= slice.endUs;
+    const bool still = slice.mediaInfo.type == kMediaTypePhoto || slice.mediaInfo.type == kMediaTypeMagnifier ||
+                       slice.mediaInfo.type == kMediaTypeMosaic;
+    const bool openEnd = slice.beginUs >= slice.endUs;
+    const auto sourceLength = [&](int64_t b, int64_t e) {
+        return b < e ? e - b : std::max<int64_t>(0, slice.mediaInfo.durationUs - b);
+    };
+    const int64_t window = sourceLength(slice.beginUs, slice.endUs);
+    const double speed = slice.mSpeed > 0 ? slice.mSpeed : 1.0;
+    int64_t sourceOffset = static_cast<int64_t>(static_cast<double>(offset) * speed);
+    if (!slice.speedPoints.empty())
+        sourceOffset = buildSpeedCurveTimeMap(slice.speedPoints, window).sourceUsAt(offset);
+    if (!still) {
         if (!slice.isReverse) {
             h.left.endUs = slice.beginUs + sourceOffset;
             h.right.beginUs = slice.beginUs + sourceOffset;
             h.right.endUs = openEnd ? 0 : slice.endUs;
         } else {
-            const int64_t window = slice.endUs > slice.beginUs
-                                       ? slice.endUs - slice.beginUs
-                                       : std::max<int64_t>(0, slice.mediaInfo.durationUs - slice.beginUs);
             const int64_t cut = std::max(slice.beginUs + window - sourceOffset, slice.beginUs);
             h.left.beginUs = cut;
             h.left.endUs = openEnd ? 0 : slice.endUs;
@@ -329,6 +336,24 @@ SplitHalves ClipEditController::makeSplitHalves(const VideoSlice &slice, int64_t
             h.right.endUs = cut;
         }
     }
+    if (!slice.speedPoints.empty()) {
+        const double xs = window > 0 ? static_cast<double>(sourceOffset) / static_cast<double>(window) : 0.5;
+        detail::splitSpeedPoints(slice.speedPoints, xs, h.left.speedPoints, h.right.speedPoints);
+        h.left.curveSpeedPresetType = h.right.curveSpeedPresetType = 1;
+    }
+    if (slice.reverseInfo) {
+        for (VideoSlice *half : {&h.left, &h.right}) {
+            const int64_t lh = sourceLength(half->beginUs, half->endUs);
+            const int64_t r = slice.reverseInfo->mediaInfo.durationUs > 0 ? slice.reverseInfo->mediaInfo.durationUs
+                                                                          : slice.mediaInfo.durationUs;
+            half->reverseInfo->startUs = std::max<int64_t>(0, r - lh - half->beginUs);
+            half->reverseInfo->durationUs = lh;
+        }
+    }
+    h.left.fxParametersArray = detail::windowSliceFx(slice.fxParametersArray, 0, offset);
+    h.right.fxParametersArray = detail::windowSliceFx(slice.fxParametersArray, offset, slice.displayDurationUs - offset);
+    h.left.fadeOutIntervalUs = 0;
+    h.right.fadeInIntervalUs = 0;
     splitKeyframes(slice.keyframeContext, offset, h.left.keyframeContext, h.right.keyframeContext);
     return h;
 }
@@ -434,6 +459,8 @@ struct MusicSplit {
         right.startTimeUs = at;
         right.beginUs = item.beginUs + static_cast<int64_t>(offset * (item.speed > 0 ? item.speed : 1.0));
         right.sliceDurationUs = item.sliceDurationUs - offset;
+        // The halves keep the original's lane rather than being repacked.
+        left.lanePinned = right.lanePinned = true;
         splitKeyframes(item.keyframeContext, offset, left.keyframeContext, right.keyframeContext);
     }
     static bool split(Project &p, const std::string &u, const MusicItem &l, const MusicItem &r) {
@@ -460,6 +487,7 @@ struct SubtitleSplit {
     static void halves(const SubtitleItem &item, int64_t at, SubtitleItem &left, SubtitleItem &right) {
         left.endTimeUs = at;
         right.startTimeUs = at;
+        left.lanePinned = right.lanePinned = true;
         splitKeyframes(item.keyframeContext, at - item.startTimeUs, left.keyframeContext, right.keyframeContext);
     }
     static bool split(Project &p, const std::string &u, const SubtitleItem &l, const SubtitleItem &r) {
@@ -553,6 +581,57 @@ bool ClipEditController::splitSingleMusicItem(const QString &uuid) {
 bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong splitUs) {
     return splitItem<SubtitleSplit, SubtitleItem>(
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
+}
+
+bool ClipEditController::splitAtPlayhead() {
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("splitAtPlayhead: no project");
+        return false;
+    }
+    const QString selected = session_->selectedClipId();
+    if (!selected.isEmpty() && isClipLocked(selected)) {
+        SPDLOG_WARN("splitAtPlayhead: clip '{}' is locked", selected.toStdString());
+        return false;
+    }
+    const int64_t t = session_->playheadUs();
+    SPDLOG_INFO("EditorSession::splitAtPlayhead: selectedUuid={} playheadMs={}", selected.toStdString(), t / 1000);
+    const PageState &page = session_->project().page();
+    if (selected.isEmpty()) {
+        for (size_t i = 0; i < page.videoTracks.size(); ++i)
+            for (const VideoSlice &s : page.videoTracks[i].items) {
+                if (i > 0 && s.mediaInfo.type == kMediaTypePhoto)
+                    continue;
+                if (!(s.startTimeUs < t && t < s.startTimeUs + s.displayDurationUs))
+                    continue;
+                if (s.lockedInEditor) {
+                    SPDLOG_WARN("splitAtPlayhead: target '{}' is locked", s.uuid);
+                    return false;
+                }
+                return splitSingleSlice(QString::fromStdString(s.uuid));
+            }
+        SPDLOG_INFO("splitAtPlayhead: no video slice covers playhead {}us", t);
+        return false;
+    }
+    const std::string uuid = selected.toStdString();
+    const auto outside = [&](const char *what, int64_t start, int64_t end) {
+        SPDLOG_INFO("splitAtPlayhead: playhead {}us outside {} '{}' [{}us, {}us)", t, what, uuid, start, end);
+        return false;
+    };
+    if (const MusicItem *m = session_->findMusicItem(uuid)) {
+        const int64_t end = m->startTimeUs + m->sliceDurationUs;
+        return m->startTimeUs < t && t < end ? splitSingleMusicItem(selected)
+                                              : outside("music item", m->startTimeUs, end);
+    }
+    if (const SubtitleItem *st = session_->findSubtitleItem(uuid))
+        return st->startTimeUs < t && t < st->endTimeUs ? splitSubtitleItemAt(selected, t)
+                                                        : outside("subtitle", st->startTimeUs, st->endTimeUs);
+    if (const VideoSlice *v = session_->findVideoSlice(uuid)) {
+        const int64_t end = v->startTimeUs + v->displayDurationUs;
+        return v->startTimeUs < t && t < end ? splitSingleSlice(selected)
+                                              : outside("selected slice", v->startTimeUs, end);
+    }
+    SPDLOG_WARN("splitAtPlayhead: selected uuid '{}' not found", uuid);
+    return false;
 }
 
 // --- Audio extraction ------------------------------------------------------------------

@@ -48,6 +48,32 @@ TEST(LaneLayout, PinnedKeepTheirLaneOthersTakeTheLowestFreeLane) {
     }
 }
 
+TEST(LaneLayout, StackDepthIsTheHighestOverlappingLanePlusOne) {
+    struct Case {
+        const char *name;
+        std::vector<jx::LaneItem> items;
+        std::vector<int> depths;
+    };
+    const std::vector<Case> cases = {
+        {"empty has no depths", {}, {}},
+        {"touching items stand alone", {{0, 10, false, 0, "a", 0}, {10, 20, false, 0, "b", 1}}, {1, 1}},
+        {"overlap is two deep", {{0, 10, false, 0, "a", 0}, {5, 15, false, 0, "b", 1}}, {2, 2}},
+        // Lane 0 overlapped by a pinned item in lane 2: depth 3 although lane 1 is empty.
+        {"pinned high lane deepens the low one", {{0, 10, false, 0, "a", 0}, {2, 4, true, 2, "p", 1}}, {3, 3}},
+        {"zero length at an edge is free", {{0, 10, false, 0, "a", 0}, {10, 10, false, 0, "z", 1}}, {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jx::computeLaneLayout(c.items).concurrentCounts, c.depths);
+    }
+}
+
+TEST(LaneLayout, AbsurdPinnedLaneFromAFileIsClamped) {
+    const auto layout = jx::computeLaneLayout({{0, 10, true, 2000000000, "p", 0}, {0, 10, true, -3, "n", 1}});
+    EXPECT_EQ(layout.lanes, (std::vector<int>{jx::kMaxPinnedLane, 0}));
+    EXPECT_EQ(layout.laneCount, jx::kMaxPinnedLane + 1);
+}
+
 TEST(TrimPlacement, TableOfPlacements) {
     jx::PageState page;
     page.videoTracks.resize(2);

@@ -32,10 +32,14 @@ TEST(KeyframeSplit, Table) {
     };
     const std::vector<Case> cases = {
         {"both sides get the state at the cut", {key(0, 0), key(2000, 1)}, {0, 1000}, {0, 1000}},
-        {"a keyframe on the cut is lost when all others lie on one side", {key(0, 0), key(1000, 1)}, {0}, {}},
+        {"a keyframe on the cut closes the left half and opens the right", {key(0, 0), key(1000, 1)}, {0, 1000},
+         {0}},
         {"a keyframe on the cut with keys on both sides is replaced by the boundary",
          {key(0, 0), key(1000, 1), key(2000, 0)}, {0, 1000}, {0, 1000}},
-        {"only after the cut: no boundary", {key(1500, 0), key(2000, 1)}, {}, {500, 1000}},
+        {"only after the cut: the right half starts on the state at the cut", {key(1500, 0), key(2000, 1)}, {1000},
+         {0, 500, 1000}},
+        {"only before the cut: the right half keeps the end state", {key(0, 0), key(500, 1)}, {0, 500, 1000}, {0}},
+        {"no keyframes: none on either half", {}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +53,16 @@ TEST(KeyframeSplit, Table) {
                 EXPECT_EQ(list->front().interpolateTypeRaw, 0);
             }
     }
+}
+
+TEST(KeyframeSplit, KeyframesEndingOnTheCutKeepTheirAnimationOnTheLeft) {
+    std::vector<Keyframe> left, right;
+    splitKeyframesAt({key(0, 0.0, 0), key(1000, 1.0, 3)}, 1000, left, right);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_DOUBLE_EQ(left.back().positionX, 1.0);
+    EXPECT_EQ(left.back().interpolateType, 3) << "the curve into the cut is kept";
+    ASSERT_EQ(right.size(), 1u);
+    EXPECT_DOUBLE_EQ(right.front().positionX, 1.0) << "the right half holds the end state";
 }
 
 TEST(KeyframeSplit, BoundaryHoldsTheEasedStateAndTheNextKeysCurve) {

@@ -60,6 +60,8 @@ void splitKeyframesAt(const std::vector<Keyframe> &keyframes, int64_t cutUs, std
                       std::vector<Keyframe> &right) {
     left.clear();
     right.clear();
+    if (keyframes.empty())
+        return;
     const Keyframe *firstAfter = nullptr;
     for (const Keyframe &k : keyframes) {
         if (k.timeOffsetUs < cutUs) {
@@ -72,21 +74,22 @@ void splitKeyframesAt(const std::vector<Keyframe> &keyframes, int64_t cutUs, std
                 firstAfter = &k;
         }
     }
-    if (!left.empty() && !right.empty()) {
-        Keyframe boundary = keyframeAtTime(keyframes, cutUs);
+    // Both halves end and begin on the animated state at the cut, also when
+    // every keyframe lies on one side or on the cut itself: a half left
+    // without keyframes would jump to the item's resting state.
+    Keyframe boundary = keyframeAtTime(keyframes, cutUs);
+    if (firstAfter)
         copyInterpolation(*firstAfter, boundary);
-        left.push_back(boundary);
-        boundary.timeOffsetUs = 0;
-        right.push_back(boundary);
-    }
+    left.push_back(boundary);
+    boundary.timeOffsetUs = 0;
+    right.push_back(boundary);
     sortByTime(left);
     sortByTime(right);
     // A list's first keyframe has nothing before it to ease from.
-    for (std::vector<Keyframe> *list : {&left, &right})
-        if (!list->empty()) {
-            list->front().interpolateType = 0;
-            list->front().interpolateTypeRaw = 0;
-        }
+    for (std::vector<Keyframe> *list : {&left, &right}) {
+        list->front().interpolateType = 0;
+        list->front().interpolateTypeRaw = 0;
+    }
 }
 
 } // namespace jx::detail

@@ -1,7 +1,7 @@
 #pragma once
 // Cutting an item's keyframes in two at a split: each half keeps its own
-// keyframes, and when both halves have some, both get the animated state at
-// the cut so neither half jumps.
+// keyframes, and both get the animated state at the cut so neither half
+// jumps or loses the part of the animation that crosses the cut.
 
 #include <cstdint>
 #include <vector>
@@ -14,8 +14,9 @@ namespace jx::detail {
 // keyframes around it; the nearest one outside the list's span).
 Keyframe keyframeAtTime(const std::vector<Keyframe> &keyframes, int64_t timeUs);
 
-// Left: keyframes before the cut; right: those after it, relative to the cut.
-// A keyframe exactly on the cut goes to neither list.
+// Left: keyframes before the cut, then the state at the cut; right: the
+// state at the cut (at 0), then the keyframes after it, relative to the cut.
+// Empty lists stay empty.
 void splitKeyframesAt(const std::vector<Keyframe> &keyframes, int64_t cutUs, std::vector<Keyframe> &left,
                       std::vector<Keyframe> &right);
 
