@@ -13,7 +13,13 @@
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
 #include "session/EditorSession.h"
+#include "ui/editor/crop/CropViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/viewmodel/AsyncTaskListModel.h"
+#include "ui/editor/viewmodel/AsyncTaskThumbnailProvider.h"
+#include "ui/editor/viewmodel/ControlBarViewModel.h"
+#include "ui/editor/viewmodel/EditorViewModel.h"
+#include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -59,6 +65,14 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
     shellVM_ = std::make_unique<ShellViewModel>(this);
     inspectorVM_ = std::make_unique<InspectorViewModel>(session_.get(), this);
+    // The timeline view model joins these two once it exists; until then they
+    // run without it (no unfold, reveal or zoom requests).
+    editorVM_ = std::make_unique<EditorViewModel>(session_.get(), nullptr, this);
+    toolbarVM_ = std::make_unique<ToolbarViewModel>(session_.get(), preferences_.get(), this);
+    controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), nullptr, this);
+    asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
+    cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
+    engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
 
     // The main window's initial properties, one per required property. The
     // view models of subsystems not built yet are handed over as null.
@@ -71,6 +85,11 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
         initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
     initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
     initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
+    initial.insert(QStringLiteral("editorVM"), QVariant::fromValue<QObject *>(editorVM_.get()));
+    initial.insert(QStringLiteral("toolbarVM"), QVariant::fromValue<QObject *>(toolbarVM_.get()));
+    initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
+    initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
+    initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);
 

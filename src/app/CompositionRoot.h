@@ -13,10 +13,15 @@ namespace jx {
 
 class AppPreferences;
 class AppSettings;
+class AsyncTaskListModel;
+class ControlBarViewModel;
+class CropViewModel;
 class DebugOptions;
 class EditorSession;
+class EditorViewModel;
 class InspectorViewModel;
 class ShellViewModel;
+class ToolbarViewModel;
 class WindowChrome;
 
 class CompositionRoot : public QObject {
@@ -46,6 +51,11 @@ public:
     EditorSession *session() const { return session_.get(); }
     ShellViewModel *shellViewModel() const { return shellVM_.get(); }
     InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
+    EditorViewModel *editorViewModel() const { return editorVM_.get(); }
+    ToolbarViewModel *toolbarViewModel() const { return toolbarVM_.get(); }
+    ControlBarViewModel *controlBarViewModel() const { return controlBarVM_.get(); }
+    AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
+    CropViewModel *cropViewModel() const { return cropVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -56,6 +66,11 @@ private:
     // View models, in creation order (destroyed in reverse, before the session).
     std::unique_ptr<ShellViewModel> shellVM_;
     std::unique_ptr<InspectorViewModel> inspectorVM_;
+    std::unique_ptr<EditorViewModel> editorVM_;
+    std::unique_ptr<ToolbarViewModel> toolbarVM_;
+    std::unique_ptr<ControlBarViewModel> controlBarVM_;
+    std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
+    std::unique_ptr<CropViewModel> cropVM_;
     bool backgroundPaused_ = false;
 };
 
