@@ -16,6 +16,7 @@
 #include "ui/editor/crop/CropViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
+#include "ui/editor/viewmodel/AutoCaptionViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskThumbnailProvider.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "ui/editor/viewmodel/EditorViewModel.h"
@@ -72,6 +73,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), nullptr, this);
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
+    autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
 
     // The main window's initial properties, one per required property. The
@@ -88,6 +90,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("editorVM"), QVariant::fromValue<QObject *>(editorVM_.get()));
     initial.insert(QStringLiteral("toolbarVM"), QVariant::fromValue<QObject *>(toolbarVM_.get()));
     initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
+    initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

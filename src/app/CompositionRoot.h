@@ -14,6 +14,7 @@ namespace jx {
 class AppPreferences;
 class AppSettings;
 class AsyncTaskListModel;
+class AutoCaptionViewModel;
 class ControlBarViewModel;
 class CropViewModel;
 class DebugOptions;
@@ -56,6 +57,7 @@ public:
     ControlBarViewModel *controlBarViewModel() const { return controlBarVM_.get(); }
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
+    AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<ControlBarViewModel> controlBarVM_;
     std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
     std::unique_ptr<CropViewModel> cropVM_;
+    std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     bool backgroundPaused_ = false;
 };
 
