@@ -147,6 +147,24 @@ TEST_F(ToolbarTargets, PlayheadFallbackOnlyForTargetCommands) {
     EXPECT_EQ(commands.calls, (std::vector<std::string>{"remove v1", "duplicate v1"}));
 }
 
+TEST_F(ToolbarTargets, RotateMirrorFlipReachThePlayheadClipAndUndo) {
+    session.setPlayheadUs(kSec / 2);
+    session.setSelectedClipId(QString());
+    vm.rotateSelectedClipCcw90();
+    vm.mirrorSelectedClip();
+    vm.flipSelectedClip();
+    const VideoSlice &s = *session.findVideoSlice("v1");
+    EXPECT_DOUBLE_EQ(s.transform.rotationDeg, 270.0);
+    EXPECT_TRUE(s.isMirror);
+    EXPECT_TRUE(s.isFlip);
+    EXPECT_TRUE(vm.canUndo());
+    vm.undo();
+    vm.undo();
+    vm.undo();
+    EXPECT_DOUBLE_EQ(session.findVideoSlice("v1")->transform.rotationDeg, 0.0);
+    EXPECT_FALSE(session.findVideoSlice("v1")->isMirror);
+}
+
 TEST_F(ToolbarTargets, UndoWithAnEmptyStackDoesNothing) {
     QSignalSpy spy(&vm, &ToolbarViewModel::undoStateChanged);
     vm.undo();
