@@ -16,10 +16,10 @@ PACKAGES=(
   qml6-module-qt-labs-qmlmodels
   # media
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libsdl2-dev libraw-dev libheif-dev libheif-examples libopenh264-dev
+  libsdl2-dev libraw-dev libheif-dev libheif-examples
   # libraries
   libcurl4-openssl-dev libminizip-dev zlib1g-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libxxhash-dev
-  libssl-dev libopencv-dnn-dev libx11-dev
+  libssl-dev libx11-dev
   # OpenGL function loader and the shader validator of the shader contract test
   libepoxy-dev glslang-tools
   # tests and benchmarks; clang and its sanitizer runtimes build the fuzz targets
@@ -27,7 +27,7 @@ PACKAGES=(
   # audio engine: time stretch and classical noise suppression
   librubberband-dev libspeexdsp-dev
   # headless display, OpenGL and fonts
-  xvfb xauth x11-utils libgl1-mesa-dri libegl1 libegl-mesa0 libgl-dev libegl-dev mesa-utils
+  xvfb xauth libgl1-mesa-dri libegl1 libegl-mesa0 libgl-dev libegl-dev
   fontconfig fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-inter fonts-bebas-neue
 )
 
@@ -45,8 +45,33 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# A machine that just booted may be running unattended upgrades: wait for the
+# package manager's locks instead of failing on the first command.
+LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+LOCK_WAIT_SECONDS=${JX_APT_LOCK_WAIT:-900}
+wait_for_package_locks() {
+  local waited=0 said=0
+  while lslocks -n -o PATH 2>/dev/null | grep -qxF -e "${LOCKS[0]}" -e "${LOCKS[1]}" -e "${LOCKS[2]}" -e "${LOCKS[3]}"; do
+    if [ "$said" -eq 0 ]; then
+      echo "setup: another package manager holds the dpkg/apt lock (unattended upgrades?); waiting up to ${LOCK_WAIT_SECONDS}s"
+      said=1
+    fi
+    if [ "$waited" -ge "$LOCK_WAIT_SECONDS" ]; then
+      echo "setup: the dpkg/apt lock is still held after ${LOCK_WAIT_SECONDS}s; giving up" >&2
+      exit 1
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt itself also waits for the dpkg lock, in case another run takes it between our check and apt's.
+APT_WAIT=(-o "DPkg::Lock::Timeout=${LOCK_WAIT_SECONDS}")
+wait_for_package_locks
+$SUDO apt-get "${APT_WAIT[@]}" update -qq
+wait_for_package_locks
+$SUDO apt-get "${APT_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "setup: done"

@@ -1,31 +1,36 @@
 #version 330 core
-// Cutout outline: a band of u_sizePx pixels at u_distancePx outside the matte edge, from the distance field.
+// Cutout outline under the subject. Distance-field styles draw a band of
+// u_sizePx pixels starting u_distancePx outside the matte edge (tex_sdf holds
+// the distance outside in pixels); style 5 draws the matte shifted by
+// u_offsetUv in the stroke colour. Output is premultiplied.
 in vec2 v_uv;
 uniform vec2 u_texScale;
 out vec4 fragColor;
 
-// The scratch texel under this fragment: GL filled the texture bottom-up.
-vec2 scratchUv(vec2 uv) {
-    return vec2(uv.x, 1.0 - uv.y) * u_texScale;
-}
 uniform sampler2D tex_matte;
 uniform sampler2D tex_sdf;
+uniform vec2 u_sdfUvScale;
+uniform vec4 u_strokeRgba;
+uniform vec2 u_offsetUv;
+uniform int u_style;
+uniform int u_usesSdf;
 uniform float u_sizePx;
 uniform float u_distancePx;
-uniform vec4 u_strokeRgba;
-uniform int u_usesSdf;
-uniform vec2 u_sdfUvScale;
 uniform float u_opacity;
 
 void main() {
-    vec2 uv = scratchUv(v_uv);
-    float outside;
+    vec2 uv = vec2(v_uv.x, 1.0 - v_uv.y);
+    float cover;
     if (u_usesSdf != 0) {
-        outside = texture(tex_sdf, uv * (u_sdfUvScale == vec2(0.0) ? vec2(1.0) : u_sdfUvScale)).r;
+        float outside = texture(tex_sdf, uv * u_sdfUvScale).r;
+        float start = u_distancePx;
+        float end = u_distancePx + max(u_sizePx, 0.0);
+        // Soft by half a pixel on both sides of the band.
+        cover = clamp(outside - start + 0.5, 0.0, 1.0) * clamp(end - outside + 0.5, 0.0, 1.0);
+        if (u_distancePx <= 0.0) cover = clamp(end - outside + 0.5, 0.0, 1.0);
     } else {
-        outside = (1.0 - texture(tex_matte, uv).r) * u_sizePx;
+        cover = texture(tex_matte, uv * u_texScale - u_offsetUv).r;
     }
-    float band = step(u_distancePx, outside) * step(outside, u_distancePx + u_sizePx);
-    float a = u_strokeRgba.a * band * u_opacity;
+    float a = u_strokeRgba.a * cover * u_opacity;
     fragColor = vec4(u_strokeRgba.rgb * a, a);
 }

@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "utils/JsonFile.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -97,7 +97,7 @@ int scaleModeFor(const QString &mode) {
 
 } // namespace
 
-AppPreferences::AppPreferences(QObject *parent) : QObject(parent) { load(); }
+AppPreferences::AppPreferences(QObject *parent) : SessionPreferences(parent) { load(); }
 
 QString AppPreferences::preferencesFilePath() {
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/SessionPreferences.h"
+
 namespace jx {
 
-class AppPreferences : public QObject {
+class AppPreferences : public SessionPreferences {
     Q_OBJECT
     Q_CLASSINFO("QML.Element", "AppPreferences")
     Q_CLASSINFO("QML.Creatable", "false")
@@ -43,9 +45,9 @@ public:
     double defaultPhotoDurationSec() const { return defaultPhotoDurationSec_; }
     QString mediaFillMode() const { return mediaFillMode_; }
     QString pipFillMode() const { return pipFillMode_; }
-    QString audioPitchMode() const { return audioPitchMode_; }
-    bool linkLayersEnabled() const { return linkLayersEnabled_; }
-    bool proxiesEnabled() const { return proxiesEnabled_; }
+    QString audioPitchMode() const override { return audioPitchMode_; }
+    bool linkLayersEnabled() const override { return linkLayersEnabled_; }
+    bool proxiesEnabled() const override { return proxiesEnabled_; }
     bool backupUsedMaterials() const { return backupUsedMaterials_; }
     double trimCustomDurationSec() const { return trimCustomDurationSec_; }
     QString uiLanguage() const { return uiLanguage_; }
@@ -55,8 +57,8 @@ public:
     void setMediaFillMode(const QString &mode);
     void setPipFillMode(const QString &mode);
     void setAudioPitchMode(const QString &mode);
-    void setLinkLayersEnabled(bool enabled);
-    void setProxiesEnabled(bool enabled);
+    void setLinkLayersEnabled(bool enabled) override;
+    void setProxiesEnabled(bool enabled) override;
     void setBackupUsedMaterials(bool enabled);
     void setTrimCustomDurationSec(double seconds);
     void setUiLanguage(const QString &code);
@@ -89,9 +91,6 @@ Q_SIGNALS:
     void defaultPhotoDurationSecChanged();
     void mediaFillModeChanged();
     void pipFillModeChanged();
-    void audioPitchModeChanged();
-    void linkLayersEnabledChanged();
-    void proxiesEnabledChanged();
     void backupUsedMaterialsChanged();
     void trimCustomDurationSecChanged();
     void uiLanguageChanged();

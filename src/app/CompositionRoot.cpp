@@ -9,10 +9,18 @@
 
 #include "app/AppPreferences.h"
 #include "app/DebugOptions.h"
+#include "app/EditorSessionHomePort.h"
 #include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
+#include "core/audio/AudioMixer.h"
+#include "platform/DataRoot.h"
+#include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
+#include "session/TimelineCompositionSource.h"
+#include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/home/CircularAvatarImageProvider.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
@@ -20,6 +28,7 @@
 #include "ui/editor/viewmodel/AsyncTaskThumbnailProvider.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "ui/editor/viewmodel/EditorViewModel.h"
+#include "ui/editor/viewmodel/SessionClipEditPort.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
@@ -31,6 +40,8 @@ CompositionRoot::CompositionRoot(QObject *parent) : QObject(parent) {}
 
 CompositionRoot::~CompositionRoot() {
     SPDLOG_INFO("[{}] enter", "~CompositionRoot");
+    // The mixer outlives this object: it must stop calling into the session first.
+    detachAudio();
     SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
     // The members go in reverse declaration order: preferences last.
 }
@@ -46,11 +57,21 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     DebugOptions::setAdapterSource([] {
         std::vector<DebugOptions::InferenceAdapter> adapters;
         for (const auto &a : av::enumerateAdapters())
-            adapters.push_back({static_cast<int>(a.dxgiIndex), QString::fromStdString(a.name)});
+            adapters.push_back({static_cast<int>(a.adapterIndex), QString::fromStdString(a.name)});
         return adapters;
     });
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
-    session_->bindDebugOptions(debugOptions_.get());
+    connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
+            &EditorSession::applyPostFilterBetaOverride);
+
+    // The audio engine: the timeline's sound on the output device. Without a
+    // device the clock still drives playback, silently.
+    AudioMixer &mixer = AudioMixer::instance();
+    mixer.setCompositionSource(makeTimelineCompositionSource(session_.get()));
+    session_->setAudioMixer(&mixer);
+    if (mixer.openOutputDevice(48000, 2) != 0)
+        SPDLOG_WARN("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently");
+    audioFilePlayer_ = std::make_unique<AudioFilePlayer>(session_.get(), nullptr, &mixer);
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
@@ -70,11 +91,27 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     // run without it (no unfold, reveal or zoom requests).
     editorVM_ = std::make_unique<EditorViewModel>(session_.get(), nullptr, this);
     toolbarVM_ = std::make_unique<ToolbarViewModel>(session_.get(), preferences_.get(), this);
+    clipEditPort_ = std::make_unique<SessionClipEditPort>(session_.get());
+    editorVM_->setClipEditPort(clipEditPort_.get());
+    toolbarVM_->setClipEditPort(clipEditPort_.get());
     controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), nullptr, this);
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
+
+    homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
+    HomeViewModel::Services homeServices;
+    homeServices.session = homeSessionPort_.get();
+    homeServices.saveRoot = [prefs = preferences_.get()] { return prefs->effectiveProjectsSaveRoot(); };
+    homeServices.defaultProjectsRoot = dataRootDir() / "Projects";
+    homeVM_ = std::make_unique<HomeViewModel>(std::move(homeServices), this);
+    connect(preferences_.get(), &AppPreferences::projectsSaveRootChanged, homeVM_.get(),
+            &HomeViewModel::onSaveRootChanged);
+    connect(homeVM_.get(), &HomeViewModel::openEditorRequested, shellVM_.get(), &ShellViewModel::reenterEditor);
+    connect(homeVM_.get(), &HomeViewModel::navigationRequested, shellVM_.get(), &ShellViewModel::navigateTo);
+    // The engine owns the provider from here on.
+    engine.addImageProvider(QStringLiteral("avatar"), new CircularAvatarImageProvider);
 
     // The main window's initial properties, one per required property. The
     // view models of subsystems not built yet are handed over as null.
@@ -87,6 +124,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
         initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject *>(nullptr));
     initial.insert(QStringLiteral("shellVM"), QVariant::fromValue<QObject *>(shellVM_.get()));
     initial.insert(QStringLiteral("inspectorVM"), QVariant::fromValue<QObject *>(inspectorVM_.get()));
+    initial.insert(QStringLiteral("homeVM"), QVariant::fromValue<QObject *>(homeVM_.get()));
     initial.insert(QStringLiteral("editorVM"), QVariant::fromValue<QObject *>(editorVM_.get()));
     initial.insert(QStringLiteral("toolbarVM"), QVariant::fromValue<QObject *>(toolbarVM_.get()));
     initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
@@ -126,7 +164,21 @@ void CompositionRoot::shutdownPlayback() {
         SPDLOG_INFO("[{}] session was playing, calling pause()", "shutdownPlayback");
         session_->setPlaying(false);
     }
+    detachAudio();
     SPDLOG_INFO("[{}] done", "shutdownPlayback");
+}
+
+void CompositionRoot::detachAudio() {
+    if (!session_) return;  // never booted: the audio engine was not touched
+    // The preview player hands the mixer back to the timeline when it goes, so it goes first.
+    audioFilePlayer_.reset();
+    AudioMixer &mixer = AudioMixer::instance();
+    mixer.setPaused(true);
+    mixer.setSession(nullptr);
+    mixer.setDenoiseCache(nullptr);
+    mixer.clearSessionState();
+    mixer.closeOutputDevice();
+    if (session_) session_->setAudioMixer(nullptr);
 }
 
 void CompositionRoot::closeOpenProject() {
@@ -134,7 +186,5 @@ void CompositionRoot::closeOpenProject() {
     SPDLOG_INFO("CompositionRoot::closeOpenProject: saving '{}' before quitting", session_->projectDirPath());
     session_->closeProject();
 }
-
-void CompositionRoot::setBackgroundPaused(bool paused) { backgroundPaused_ = paused; }
 
 } // namespace jx

@@ -14,13 +14,17 @@ namespace jx {
 class AppPreferences;
 class AppSettings;
 class AsyncTaskListModel;
+class AudioFilePlayer;
 class AutoCaptionViewModel;
 class ControlBarViewModel;
 class CropViewModel;
 class DebugOptions;
 class EditorSession;
+class EditorSessionHomePort;
 class EditorViewModel;
+class HomeViewModel;
 class InspectorViewModel;
+class SessionClipEditPort;
 class ShellViewModel;
 class ToolbarViewModel;
 class WindowChrome;
@@ -42,10 +46,6 @@ public:
     // snapshot) before the process quits, so no quit path cuts a save short.
     void closeOpenProject();
 
-    // Pauses background work while the main window is hidden or minimised.
-    void setBackgroundPaused(bool paused);
-    bool backgroundPaused() const { return backgroundPaused_; }
-
     AppPreferences *preferences() const { return preferences_.get(); }
     AppSettings *settings() const { return settings_.get(); }
     DebugOptions *debugOptions() const { return debugOptions_.get(); }
@@ -58,6 +58,9 @@ public:
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
+    HomeViewModel *homeViewModel() const { return homeVM_.get(); }
+    // The library panels' file preview player (plays through the mixer).
+    AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<EditorSession> session_;
     std::unique_ptr<WindowChrome> windowChrome_;
     // View models, in creation order (destroyed in reverse, before the session).
+    std::unique_ptr<SessionClipEditPort> clipEditPort_;
     std::unique_ptr<ShellViewModel> shellVM_;
     std::unique_ptr<InspectorViewModel> inspectorVM_;
     std::unique_ptr<EditorViewModel> editorVM_;
@@ -74,7 +78,13 @@ private:
     std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
     std::unique_ptr<CropViewModel> cropVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
-    bool backgroundPaused_ = false;
+    std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
+    std::unique_ptr<HomeViewModel> homeVM_;
+    std::unique_ptr<AudioFilePlayer> audioFilePlayer_;
+
+    // Takes the session out of the audio engine and closes the output device;
+    // safe to call more than once.
+    void detachAudio();
 };
 
 } // namespace jx

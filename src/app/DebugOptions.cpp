@@ -13,7 +13,7 @@
 #include "core/audio/denoise/PostFilterBetaOverride.h"
 #include "core/cutout/CutoutDebugHistory.h"
 #include "core/cutout/CutoutDeviceSelection.h"
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "utils/Log.h"
 
 namespace jx {

@@ -40,15 +40,14 @@ const char *pixFmtName(int fmt) {
     return n ? n : "?";
 }
 
-bool contains(const HwModeList &list, HwDecodeMode m) { return std::find(list.begin(), list.end(), m) != list.end(); }
 
 void removeAll(HwModeList &list, HwDecodeMode m) { list.erase(std::remove(list.begin(), list.end(), m), list.end()); }
 
 HwModeList defaultModesForVendor(av::GpuVendor v) {
     switch (v) {
-    case av::GpuVendor::NVIDIA: return {HwDecodeMode::NVDEC, HwDecodeMode::D3D11VA};
-    case av::GpuVendor::Intel: return {HwDecodeMode::QSV, HwDecodeMode::D3D11VA};
-    default: return {HwDecodeMode::D3D11VA};
+    case av::GpuVendor::NVIDIA: return {HwDecodeMode::NVDEC, HwDecodeMode::VAAPI};
+    case av::GpuVendor::Intel: return {HwDecodeMode::QSV, HwDecodeMode::VAAPI};
+    default: return {HwDecodeMode::VAAPI};
     }
 }
 
@@ -127,8 +126,7 @@ void setHwDecodeBackendForTesting(std::shared_ptr<HwDecodeBackend> backend) {
 const char *hwDecodeModeName(HwDecodeMode mode) {
     switch (mode) {
     case HwDecodeMode::Software: return "Software";
-    case HwDecodeMode::D3D11VA: return "D3D11VA";
-    case HwDecodeMode::DXVA2: return "DXVA2";
+    case HwDecodeMode::VAAPI: return "VAAPI";
     case HwDecodeMode::NVDEC: return "NVDEC";
     case HwDecodeMode::QSV: return "QSV";
     }
@@ -137,8 +135,7 @@ const char *hwDecodeModeName(HwDecodeMode mode) {
 
 int hwDeviceTypeForMode(HwDecodeMode mode) {
     switch (mode) {
-    case HwDecodeMode::D3D11VA: return av::boundAdapterDeviceType();
-    case HwDecodeMode::DXVA2: return AV_HWDEVICE_TYPE_DXVA2;
+    case HwDecodeMode::VAAPI: return AV_HWDEVICE_TYPE_VAAPI;
     case HwDecodeMode::NVDEC: return AV_HWDEVICE_TYPE_CUDA;
     case HwDecodeMode::QSV: return AV_HWDEVICE_TYPE_QSV;
     default: return AV_HWDEVICE_TYPE_NONE;
@@ -147,12 +144,7 @@ int hwDeviceTypeForMode(HwDecodeMode mode) {
 
 AVPixelFormat hwPixelFormatForMode(HwDecodeMode mode) {
     switch (mode) {
-#ifdef _WIN32
-    case HwDecodeMode::D3D11VA: return AV_PIX_FMT_D3D11;
-#else
-    case HwDecodeMode::D3D11VA: return AV_PIX_FMT_VAAPI;
-#endif
-    case HwDecodeMode::DXVA2: return AV_PIX_FMT_DXVA2_VLD;
+    case HwDecodeMode::VAAPI: return AV_PIX_FMT_VAAPI;
     case HwDecodeMode::NVDEC: return AV_PIX_FMT_CUDA;
     case HwDecodeMode::QSV: return AV_PIX_FMT_QSV;
     default: return AV_PIX_FMT_NONE;
@@ -176,10 +168,13 @@ HwModeList parseHwPriorityList(const std::string &text) {
     while (start < text.size()) {
         const size_t comma = text.find(',', start);
         const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (entry == "d3d11va") out.push_back(HwDecodeMode::D3D11VA);
-        else if (entry == "dxva2") out.push_back(HwDecodeMode::DXVA2);
-        else if (entry == "cuda") out.push_back(HwDecodeMode::NVDEC);
+        // The documented names come from the Windows build: "d3d11va" is the
+        // adapter-bound path, VA-API here.
+        if (entry == "vaapi" || entry == "d3d11va") out.push_back(HwDecodeMode::VAAPI);
+        else if (entry == "cuda" || entry == "nvdec") out.push_back(HwDecodeMode::NVDEC);
         else if (entry == "qsv") out.push_back(HwDecodeMode::QSV);
+        else if (entry == "dxva2")
+            SPDLOG_INFO("AVDecoder: JX_HWACCEL_PRIORITY names dxva2, which has no Linux counterpart; skipping it");
         else SPDLOG_WARN("AVDecoder: JX_HWACCEL_PRIORITY contains unknown name '{}', ignoring", entry);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -191,11 +186,8 @@ HwModeList applyBugListFilter(HwModeList list, int vendorValue, uint32_t deviceI
     const auto vendor = static_cast<av::GpuVendor>(vendorValue);
     const uint32_t flags = av::driverBugFlags(vendor, deviceId);
     if (flags == 0) return list;
-    const bool hadD3D11 = contains(list, HwDecodeMode::D3D11VA);
-    if (flags & av::kDriverBugD3D11VA) removeAll(list, HwDecodeMode::D3D11VA);
+    if (flags & av::kDriverBugVAAPI) removeAll(list, HwDecodeMode::VAAPI);
     if (flags & av::kDriverBugQSV) removeAll(list, HwDecodeMode::QSV);
-    if ((flags & av::kDriverBugD3D11VA) && hadD3D11 && !contains(list, HwDecodeMode::DXVA2))
-        list.push_back(HwDecodeMode::DXVA2);
     SPDLOG_WARN("AVDecoder: driver bug list matched vendor={} deviceId={:#x}; priority list now [{}]; set "
                 "JX_HWACCEL_PRIORITY to override",
                 av::vendorName(vendor), deviceId, joinModeNames(list));
@@ -207,7 +199,7 @@ HwModeList computeDefaultHwPriority() {
     const int primary = pickPrimaryAdapter(adapters);
     HwModeList list;
     if (primary < 0) {
-        list = {HwDecodeMode::D3D11VA};
+        list = {HwDecodeMode::VAAPI};
     } else {
         const auto &p = adapters[size_t(primary)];
         list = applyBugListFilter(defaultModesForVendor(p.vendor), int(p.vendor), p.deviceId);
@@ -260,25 +252,25 @@ HwModeList filterModesForSourceFormat(HwModeList list, int pixelFormat) {
     if (chroma != Chroma::C422 && chroma != Chroma::C444 && depth <= 8) return list;
     const auto vendor = av::primaryAdapterVendor();
     if (vendor != av::GpuVendor::NVIDIA && vendor != av::GpuVendor::AMD) return list;
-    SPDLOG_INFO("AVDecoder: source pix_fmt={} (chroma={} depth={}) -- removing D3D11VA (attach silently fails "
-                "get_format on pre-Blackwell NVIDIA/AMD; NVDEC handles this format instead)",
+    SPDLOG_INFO("AVDecoder: source pix_fmt={} (chroma={} depth={}) -- removing VAAPI (NVIDIA and AMD adapters turn "
+                "this format down at get_format; NVDEC handles it instead)",
                 pixFmtName(pixelFormat),
                 chroma == Chroma::C422 ? "4:2:2" : (chroma == Chroma::C444 ? "4:4:4" : "4:2:0"), depth);
-    removeAll(list, HwDecodeMode::D3D11VA);
+    removeAll(list, HwDecodeMode::VAAPI);
     return list;
 }
 
-HwModeList preferD3D11VAForHevc(HwModeList list, int codecId) {
+HwModeList preferVaapiForHevc(HwModeList list, int codecId) {
     if (codecId != AV_CODEC_ID_HEVC) return list;
     if (av::primaryAdapterVendor() != av::GpuVendor::NVIDIA) return list;
     const auto nv = std::find(list.begin(), list.end(), HwDecodeMode::NVDEC);
-    const auto d3 = std::find(list.begin(), list.end(), HwDecodeMode::D3D11VA);
-    if (nv == list.end() || d3 == list.end() || nv > d3) return list;
-    HwModeList out{HwDecodeMode::D3D11VA};
+    const auto va = std::find(list.begin(), list.end(), HwDecodeMode::VAAPI);
+    if (nv == list.end() || va == list.end() || nv > va) return list;
+    HwModeList out{HwDecodeMode::VAAPI};
     for (auto m : list) {
-        if (m != HwDecodeMode::D3D11VA) out.push_back(m);
+        if (m != HwDecodeMode::VAAPI) out.push_back(m);
     }
-    SPDLOG_INFO("AVDecoder: HEVC on NVIDIA -- preferring D3D11VA over NVDEC (hevc_cuvid post-flush green-frame "
+    SPDLOG_INFO("AVDecoder: HEVC on NVIDIA -- preferring VAAPI over NVDEC (hevc_cuvid post-flush green-frame "
                 "workaround)");
     return out;
 }
@@ -353,7 +345,7 @@ int AVDecoder::open() {
     }
     HwModeList candidates = hwPriorityOverride_.empty() ? hwPriorityList() : hwPriorityOverride_;
     candidates = filterModesForSourceFormat(std::move(candidates), codecParameters_->format);
-    candidates = preferD3D11VAForHevc(std::move(candidates), codecParameters_->codec_id);
+    candidates = preferVaapiForHevc(std::move(candidates), codecParameters_->codec_id);
 
     for (size_t i = 0; i < candidates.size(); ++i) {
         const int rc = openWithMode(candidates[i]);
@@ -413,7 +405,7 @@ int AVDecoder::openWithMode(HwDecodeMode mode) {
     if (!decoder) return AVERROR_DECODER_NOT_FOUND;
 
     const int deviceType = hwDeviceTypeForMode(mode);
-    if (mode == HwDecodeMode::D3D11VA || mode == HwDecodeMode::DXVA2) {
+    if (mode == HwDecodeMode::VAAPI) {
         if (!backend_->advertisesHwConfig(decoder, deviceType)) {
             SPDLOG_INFO("AVDecoder: decoder '{}' (codec {}) does not advertise a {} hwaccel config; skipping mode {}",
                         decoder->name, codec, hwDecodeModeName(mode), hwDecodeModeName(mode));

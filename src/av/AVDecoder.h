@@ -16,12 +16,12 @@ extern "C" {
 
 namespace jx {
 
+// The value 2 stays unused: it named a Windows-only path with no Linux counterpart.
 enum class HwDecodeMode : uint8_t {
     Software = 0,
-    D3D11VA = 1,  // the adapter-bound device: VAAPI on Linux
-    DXVA2 = 2,
-    NVDEC = 3,
-    QSV = 4,
+    VAAPI = 1,  // VA-API on the adapter's render node
+    NVDEC = 3,  // NVDEC through a CUDA device
+    QSV = 4,    // Intel Quick Sync on a VA-API child device
 };
 
 using HwModeList = std::vector<HwDecodeMode>;
@@ -118,7 +118,9 @@ private:
 // Candidates for a decoder without override: empty when JX_DISABLE_HWACCEL
 // starts with 1, the parsed JX_HWACCEL_PRIORITY when set, else the default.
 HwModeList hwPriorityList();
-// "d3d11va", "dxva2", "cuda", "qsv" separated by commas; unknown entries warn.
+// Names separated by commas, exact case: "vaapi" (also the documented
+// "d3d11va"), "cuda" or "nvdec", "qsv". "dxva2" has no Linux counterpart and is
+// skipped with a note; unknown entries warn.
 HwModeList parseHwPriorityList(const std::string &text);
 // The default list from the adapters (computed on every call; hwPriorityList caches it).
 HwModeList computeDefaultHwPriority();
@@ -126,7 +128,7 @@ HwModeList computeDefaultHwPriority();
 void resetDefaultHwPriorityForTesting();
 // Source adjustments applied at open.
 HwModeList filterModesForSourceFormat(HwModeList list, int pixelFormat);
-HwModeList preferD3D11VAForHevc(HwModeList list, int codecId);
+HwModeList preferVaapiForHevc(HwModeList list, int codecId);
 // The driver bug list applied to a vendor default.
 HwModeList applyBugListFilter(HwModeList list, int vendor, uint32_t deviceId);
 

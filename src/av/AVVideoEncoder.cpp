@@ -39,16 +39,8 @@ AVDictionary *encoderOptions(const std::string &name, bool constrainPeak)
         av_dict_set(&opts, "fps_mode", "passthrough", 0);
         av_dict_set(&opts, "bf", "0", 0);
         av_dict_set(&opts, "forced-idr", "1", 0);
-    } else if (name == "h264_amf") {
-        av_dict_set(&opts, "usage", "transcoding", 0);
-        av_dict_set(&opts, "quality", "speed", 0);
-        av_dict_set(&opts, "rc", constrainPeak ? "cbr" : "vbr_peak", 0);
-        av_dict_set(&opts, "bf", "0", 0);
-    } else if (name == "h264_mf") {
-        av_dict_set(&opts, "rate_control", constrainPeak ? "cbr" : "u_vbr", 0);
-        av_dict_set(&opts, "hw_encoding", constrainPeak ? "false" : "true", 0);
-        if (!constrainPeak)
-            av_dict_set(&opts, "quality", "70", 0);
+    } else if (name == "h264_vaapi") {
+        av_dict_set(&opts, "rc_mode", constrainPeak ? "CBR" : "VBR", 0);
     } else if (name == "h264_qsv") {
         if (constrainPeak)
             av_dict_set(&opts, "look_ahead", "0", 0);
@@ -129,9 +121,6 @@ int AVVideoEncoder::open(const std::vector<std::string> &candidates)
             SPDLOG_ERROR("AVVideoEncoder: sw fallback '{}' open failed ({}: {})", name, rc, text);
         } else {
             SPDLOG_WARN("AVVideoEncoder: '{}' open failed ({}: {}), trying next candidate", name, rc, text);
-            if (name == "h264_mf")
-                SPDLOG_WARN("AVVideoEncoder: h264_mf (Media Foundation) failed -- driver or GPU resource issue; next "
-                            "candidate may be software-only which competes with CPU");
         }
     }
     SPDLOG_ERROR("AVVideoEncoder: every codec in the fallback chain failed; last error: {}", last);
@@ -158,7 +147,7 @@ int AVVideoEncoder::openCandidate(const std::string &name)
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     ctx->bit_rate = config_.bitRate;
 
-    if ((name == "h264_nvenc" || name == "h264_amf" || name == "h264_qsv") && config_.constrainPeak &&
+    if ((name == "h264_nvenc" || name == "h264_vaapi" || name == "h264_qsv") && config_.constrainPeak &&
         config_.bitRate > 0) {
         ctx->rc_max_rate = config_.bitRate;
         ctx->rc_buffer_size = static_cast<int>(config_.bitRate * 2);
@@ -196,6 +185,17 @@ int AVVideoEncoder::openCandidate(const std::string &name)
             return AVERROR_ENCODER_NOT_FOUND;
         }
         ctx->hw_device_ctx = av_buffer_ref(device);
+    } else if (name == "h264_vaapi" && !ctx->hw_frames_ctx) {
+        // VA-API encodes from its own surfaces; encodeYuv420 uploads into them.
+        AVBufferRef *frames = av::createNv12FramesContext(av::sharedDevice(AV_HWDEVICE_TYPE_VAAPI), AV_PIX_FMT_VAAPI,
+                                                          config_.width, config_.height, 20);
+        if (!frames) {
+            SPDLOG_INFO("AVVideoEncoder: h264_vaapi skipped -- no VA-API device");
+            avcodec_free_context(&ctx);
+            return AVERROR_ENCODER_NOT_FOUND;
+        }
+        ctx->pix_fmt = AV_PIX_FMT_VAAPI;
+        ctx->hw_frames_ctx = frames;
     }
     // An intra-only request becomes one key frame per second on hardware encoders.
     if (config_.gopSize == 1 && hardware) {
@@ -245,7 +245,8 @@ int AVVideoEncoder::encodeYuv420(int64_t pts, const uint8_t *y, const uint8_t *u
     frame_->pts = pts;
     const int w = ctx_->width;
     const int h = ctx_->height;
-    if (ctx_->pix_fmt == AV_PIX_FMT_NV12) {
+    const bool vaapi = ctx_->pix_fmt == AV_PIX_FMT_VAAPI;
+    if (ctx_->pix_fmt == AV_PIX_FMT_NV12 || vaapi) {
         frame_->format = AV_PIX_FMT_NV12;
         const int rc = av_frame_get_buffer(frame_, 32);
         if (rc < 0) {
@@ -273,10 +274,31 @@ int AVVideoEncoder::encodeYuv420(int64_t pts, const uint8_t *y, const uint8_t *u
         copyPlaneRows(frame_->data[1], frame_->linesize[1], u, uStride, w / 2, h / 2);
         copyPlaneRows(frame_->data[2], frame_->linesize[2], v, vStride, w / 2, h / 2);
     }
+    if (vaapi)
+        return encodeUploaded(callback);
     const int rc = avcodec_send_frame(ctx_, frame_);
     if (rc >= 0 || rc == AVERROR(EAGAIN))
         return drain(callback);
     SPDLOG_ERROR("AVVideoEncoder: avcodec_send_frame failed: {}", rc);
+    return rc;
+}
+
+int AVVideoEncoder::encodeUploaded(const PacketCallback &callback)
+{
+    AVFrame *surface = av_frame_alloc();
+    if (!surface)
+        return AVERROR(ENOMEM);
+    int rc = av_hwframe_get_buffer(ctx_->hw_frames_ctx, surface, 0);
+    if (rc >= 0)
+        rc = av_hwframe_transfer_data(surface, frame_, 0);
+    if (rc < 0) {
+        SPDLOG_ERROR("AVVideoEncoder: upload to a VA-API surface failed: {}", rc);
+        av_frame_free(&surface);
+        return rc;
+    }
+    surface->pts = frame_->pts;
+    rc = encodeHwFrame(frame_->pts, surface, callback);
+    av_frame_free(&surface);
     return rc;
 }
 

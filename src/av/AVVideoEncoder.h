@@ -78,6 +78,8 @@ public:
 
 private:
     int openCandidate(const std::string &name);
+    // Uploads frame_ (NV12) into a surface of the codec's frames context and encodes it.
+    int encodeUploaded(const PacketCallback &callback);
     int drain(const PacketCallback &callback);
 
     Config config_;

@@ -9,23 +9,12 @@
 namespace jx::av {
 namespace {
 
-struct DriverBugEntry {
-    GpuVendor vendor;
-    uint32_t deviceId;
-    uint32_t flags;
-};
+// Linux driver cases where the VA-API or QSV path fails on a model: none
+// measured yet. An entry goes here only with a reproduced failure.
+const std::vector<DriverBugEntry> kLinuxDriverBugTable = {};
 
-constexpr DriverBugEntry kDriverBugList[] = {
-    {GpuVendor::Intel, 0x5912, kDriverBugD3D11VA | kDriverBugQSV},
-    {GpuVendor::Intel, 0x591B, kDriverBugD3D11VA | kDriverBugQSV},
-    {GpuVendor::Intel, 0x3E92, kDriverBugD3D11VA},
-    {GpuVendor::Intel, 0x041E, kDriverBugD3D11VA},
-    {GpuVendor::Intel, 0x0416, kDriverBugD3D11VA},
-    {GpuVendor::Intel, 0x0412, kDriverBugD3D11VA},
-    {GpuVendor::Intel, 0x0A26, kDriverBugD3D11VA},
-    {GpuVendor::NVIDIA, 0x1CB6, kDriverBugD3D11VA},
-    {GpuVendor::NVIDIA, 0x0F00, kDriverBugD3D11VA},
-};
+std::mutex gBugTableMutex;
+std::optional<std::vector<DriverBugEntry>> gBugTableOverride;
 
 // The platform's adapters: DRM cards with a PCI device behind them.
 class PlatformAdapterSource final : public AdapterSource {
@@ -42,7 +31,7 @@ public:
             info.dedicatedVideoMemory = e.dedicatedVideoMemory;
             info.budget = e.videoMemoryBudget ? e.videoMemoryBudget : e.dedicatedVideoMemory;
             info.deviceId = e.pciDeviceId;
-            info.dxgiIndex = e.index;
+            info.adapterIndex = e.index;
             info.name = e.description;
             out.push_back(std::move(info));
         }
@@ -77,8 +66,7 @@ public:
         }
         info.valid = true;
         info.vendor = vendorFromPciId(pick->pciVendorId);
-        info.dxgiIndex = int32_t(pick->index);
-        info.luidLowPart = pick->index;
+        info.adapterIndex = int32_t(pick->index);
         info.deviceId = pick->pciDeviceId;
         info.name = pick->description;
         info.devicePath = pick->renderNode;
@@ -162,10 +150,16 @@ const char *vendorName(GpuVendor vendor) {
 }
 
 uint32_t driverBugFlags(GpuVendor vendor, uint32_t deviceId) {
-    for (const auto &e : kDriverBugList) {
+    std::lock_guard lock(gBugTableMutex);
+    for (const auto &e : gBugTableOverride ? *gBugTableOverride : kLinuxDriverBugTable) {
         if (e.vendor == vendor && e.deviceId == deviceId) return e.flags;
     }
     return 0;
+}
+
+void setDriverBugTableForTesting(std::optional<std::vector<DriverBugEntry>> table) {
+    std::lock_guard lock(gBugTableMutex);
+    gBugTableOverride = std::move(table);
 }
 
 bool supportsConcurrentHwDecode(const std::vector<GpuAdapterInfo> &adapters) {

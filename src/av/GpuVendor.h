@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct GpuAdapterInfo {
     uint64_t budget = 0;                // bytes; dedicatedVideoMemory when unknown
     int32_t score = 0;                  // written by the decoder's primary-adapter choice
     uint32_t deviceId = 0;              // PCI device id
-    uint32_t dxgiIndex = 0;             // enumeration position; skipped adapters leave gaps
+    uint32_t adapterIndex = 0;          // DRM card number; skipped adapters leave gaps
     std::string name;
 };
 
@@ -34,16 +35,21 @@ struct GpuAdapterInfo {
 struct HighPerfAdapterInfo {
     bool valid = false;
     GpuVendor vendor = GpuVendor::Unknown;
-    int32_t dxgiIndex = -1;     // enumeration position of the same adapter
-    uint32_t luidLowPart = 0;
-    int32_t luidHighPart = 0;
+    int32_t adapterIndex = -1;  // DRM card number of the same adapter
     uint32_t deviceId = 0;
     std::string name;
     std::string devicePath;     // the adapter's render node; what hardware devices bind to
 };
 
-inline constexpr uint32_t kDriverBugD3D11VA = 1;
+// Driver-bug flags: the adapter-bound VA-API path, or QSV, is broken on a model.
+inline constexpr uint32_t kDriverBugVAAPI = 1;
 inline constexpr uint32_t kDriverBugQSV = 2;
+
+struct DriverBugEntry {
+    GpuVendor vendor = GpuVendor::Unknown;
+    uint32_t deviceId = 0;  // PCI device id
+    uint32_t flags = 0;
+};
 
 // Where adapter answers come from. The default reads the platform's adapter
 // list; tests install fakes to replay vendor tables.
@@ -73,7 +79,13 @@ GpuVendor primaryAdapterVendor(std::string &name);
 
 GpuVendor vendorFromPciId(uint32_t pciVendorId);
 const char *vendorName(GpuVendor vendor);
+// Flags of the first entry of the driver-bug table with this vendor and device
+// id, else 0. The table holds Linux driver cases only and is empty until one is
+// measured; the models other platforms' drivers had trouble with do not apply.
 uint32_t driverBugFlags(GpuVendor vendor, uint32_t deviceId);
+// Replaces the driver-bug table (tests replay bug cases with it); an empty
+// optional restores the built-in table.
+void setDriverBugTableForTesting(std::optional<std::vector<DriverBugEntry>> table);
 // True for an empty list or when some adapter is NVIDIA or AMD.
 bool supportsConcurrentHwDecode(const std::vector<GpuAdapterInfo> &adapters);
 

@@ -62,7 +62,7 @@ int createDevice(AVBufferRef **out, int type, const char *device, const std::map
     return rc;
 }
 
-// Computed once on the first bound-adapter or QSV slot initialisation.
+// Computed once on the first VA-API or QSV slot initialisation.
 HighPerfAdapterInfo highPerfAdapter() {
     std::lock_guard lock(gHighPerfMutex);
     if (gHighPerf) return *gHighPerf;
@@ -74,13 +74,13 @@ HighPerfAdapterInfo highPerfAdapter() {
     } else {
         info = queryHighPerfAdapterInfo();
         if (info.valid) {
-            SPDLOG_INFO("HwDevicePool: high-perf adapter = '{}' (vendor={}, dxgiIndex={}, luid={:#x}:{:#x}); HW "
-                        "devices will bind to it where the backend mapping is safe",
-                        info.name.empty() ? "?" : info.name, vendorName(info.vendor), info.dxgiIndex,
-                        info.luidHighPart, info.luidLowPart);
+            SPDLOG_INFO("HwDevicePool: high-perf adapter = '{}' (vendor={}, card{}, render node {}); HW devices "
+                        "will bind to it where the backend mapping is safe",
+                        info.name.empty() ? "?" : info.name, vendorName(info.vendor), info.adapterIndex,
+                        info.devicePath.empty() ? "none" : info.devicePath);
         } else {
-            SPDLOG_INFO("HwDevicePool: no bindable high-perf adapter from DXGI; HW devices will use the OS default "
-                        "adapter (device=null)");
+            SPDLOG_INFO("HwDevicePool: no bindable high-perf adapter among the DRM render nodes; HW devices will use "
+                        "the OS default adapter (device=null)");
         }
     }
     gHighPerf = info;
@@ -107,8 +107,8 @@ void initSlot(DeviceSlot &slot, int type) {
             slot.failed = true;
             return;
         }
-        // QSV sits on a child device: VAAPI on Linux; when that fails FFmpeg's
-        // own default child is tried once.
+        // QSV sits on a VA-API child device; when that fails FFmpeg's own
+        // default child is tried once.
         rc = createDevice(&ref, type, nullptr, {{"child_device_type", "vaapi"}});
         if (rc < 0 || !ref) {
             SPDLOG_WARN("HwDevicePool: QSV with child_device_type=vaapi failed (rc={} '{}'); retrying with the "
@@ -117,24 +117,24 @@ void initSlot(DeviceSlot &slot, int type) {
             dropRef(ref);
             rc = createDevice(&ref, type, nullptr, {});
         }
-    } else if (type == boundAdapterDeviceType()) {
+    } else if (type == AV_HWDEVICE_TYPE_VAAPI) {
+        // VA-API opens a render node: the high-performance adapter's when known.
         const auto hp = highPerfAdapter();
-        if (hp.valid && (driverBugFlags(hp.vendor, hp.deviceId) & kDriverBugD3D11VA)) {
+        if (hp.valid && (driverBugFlags(hp.vendor, hp.deviceId) & kDriverBugVAAPI)) {
             SPDLOG_WARN("HwDevicePool: {} disabled for '{}' (vendor={}, deviceId={:#x}) -- known driver bug; set "
                         "JX_HWACCEL_PRIORITY to override",
                         typeName(type), hp.name.empty() ? "?" : hp.name, vendorName(hp.vendor), hp.deviceId);
             slot.failed = true;
             return;
         }
-        if (hp.valid && hp.dxgiIndex >= 0 && !hp.devicePath.empty()) {
+        if (hp.valid && hp.adapterIndex >= 0 && !hp.devicePath.empty()) {
             rc = createDevice(&ref, type, hp.devicePath.c_str(), {});
             if (rc >= 0 && ref) {
-                label = fmt::format("high-perf adapter '{}' (dxgiIndex={})", hp.name.empty() ? "?" : hp.name,
-                                    hp.dxgiIndex);
+                label = fmt::format("high-perf adapter '{}' ({})", hp.name.empty() ? "?" : hp.name, hp.devicePath);
             } else {
-                SPDLOG_WARN("HwDevicePool: {} bind to high-perf adapter dxgiIndex={} failed (rc={} '{}'); falling "
-                            "back to OS default adapter",
-                            typeName(type), hp.dxgiIndex, rc, errText(rc));
+                SPDLOG_WARN("HwDevicePool: {} bind to high-perf adapter {} failed (rc={} '{}'); falling back to OS "
+                            "default adapter",
+                            typeName(type), hp.devicePath, rc, errText(rc));
                 dropRef(ref);
                 rc = createDevice(&ref, type, nullptr, {});
             }
@@ -166,12 +166,23 @@ void initSlot(DeviceSlot &slot, int type) {
 
 } // namespace
 
-int boundAdapterDeviceType() {
-#ifdef _WIN32
-    return AV_HWDEVICE_TYPE_D3D11VA;
-#else
-    return AV_HWDEVICE_TYPE_VAAPI;
-#endif
+AVBufferRef *createNv12FramesContext(AVBufferRef *device, int hwPixelFormat, int width, int height, int poolSize,
+                                     int *rc) {
+    AVBufferRef *frames = device ? av_hwframe_ctx_alloc(device) : nullptr;
+    if (!frames) {
+        if (rc) *rc = AVERROR(ENOMEM);
+        return nullptr;
+    }
+    auto *fc = reinterpret_cast<AVHWFramesContext *>(frames->data);
+    fc->format = static_cast<AVPixelFormat>(hwPixelFormat);
+    fc->sw_format = AV_PIX_FMT_NV12;
+    fc->width = width;
+    fc->height = height;
+    fc->initial_pool_size = poolSize;
+    const int code = av_hwframe_ctx_init(frames);
+    if (rc) *rc = code;
+    if (code < 0) av_buffer_unref(&frames);
+    return frames;
 }
 
 AVBufferRef *sharedDevice(int type) {

@@ -28,9 +28,10 @@ int32_t sharedDeviceAcquireCount(int type);
 // device: false until sharedDevice ran for QSV.
 bool sharedQsvConcurrentSafe();
 
-// The FFmpeg device type that binds to a specific adapter and obeys the
-// D3D11VA driver-bug flag: VAAPI on Linux (D3D11VA on Windows).
-int boundAdapterDeviceType();
+// A new, initialised frames context of hwPixelFormat surfaces with NV12
+// content on device, or null; *rc (when given) receives the failing code.
+AVBufferRef *createNv12FramesContext(AVBufferRef *device, int hwPixelFormat, int width, int height, int poolSize,
+                                     int *rc = nullptr);
 
 // Test seam over device creation: same contract as av_hwdevice_ctx_create
 // (device may be null; options are the creation dictionary).

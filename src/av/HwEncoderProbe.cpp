@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "av/HwDevicePool.h"
 #include "av/SoftwareEncoder.h"
@@ -46,6 +48,20 @@ std::string joinNames(const std::vector<std::string> &names)
     return out;
 }
 
+// A 320x240 NV12 frames context of hwPixelFormat on device, or null with the
+// failure logged.
+AVBufferRef *makeProbeFrames(AVBufferRef *device, int hwPixelFormat, const std::string &name)
+{
+    int rc = 0;
+    AVBufferRef *frames = av::createNv12FramesContext(device, hwPixelFormat, 320, 240, 2, &rc);
+    if (!frames && rc != AVERROR(ENOMEM)) {
+        const auto type = reinterpret_cast<const AVHWDeviceContext *>(device->data)->type;
+        SPDLOG_INFO("HwEncoderProbe: av_hwframe_ctx_init({}) failed for '{}': {} ({})", static_cast<int>(type), name,
+                    rc, errorText(rc));
+    }
+    return frames;
+}
+
 } // namespace
 
 HwEncoderProbe &HwEncoderProbe::instance()
@@ -54,9 +70,9 @@ HwEncoderProbe &HwEncoderProbe::instance()
     return probe;
 }
 
-const std::vector<std::string> &HwEncoderProbe::preferredEncoders()
+const std::vector<std::string> &HwEncoderProbe::preferredEncoders(const std::atomic<bool> *cancel)
 {
-    std::call_once(chainOnce_, [this] { probeOnce(); });
+    std::call_once(chainOnce_, [this, cancel] { probeOnce(cancel); });
     return preferredChain_;
 }
 
@@ -74,18 +90,20 @@ bool HwEncoderProbe::hasScaleCuda()
 
 std::vector<std::string> HwEncoderProbe::vendorCandidates(av::GpuVendor vendor)
 {
+    // AMD encodes through VA-API only; Intel has QSV and VA-API; NVIDIA NVENC.
     switch (vendor) {
-    case av::GpuVendor::AMD:
-        return {"h264_amf", "h264_mf", "h264_nvenc", "h264_qsv"};
     case av::GpuVendor::Intel:
-        return {"h264_qsv", "h264_mf", "h264_nvenc", "h264_amf"};
+        return {"h264_qsv", "h264_vaapi", "h264_nvenc"};
     case av::GpuVendor::NVIDIA:
+        return {"h264_nvenc", "h264_vaapi", "h264_qsv"};
+    case av::GpuVendor::AMD:
     default:
-        return {"h264_nvenc", "h264_mf", "h264_amf", "h264_qsv"};
+        return {"h264_vaapi", "h264_nvenc", "h264_qsv"};
     }
 }
 
-std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &inputs, const CodecOpener &open)
+std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &inputs, const CodecOpener &open,
+                                                             const std::atomic<bool> *cancel)
 {
     const auto &adapters = inputs.adapters;
     const av::GpuVendor primary = inputs.primaryVendor;
@@ -97,7 +115,7 @@ std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &input
             break;
         }
     }
-    SPDLOG_INFO("HwEncoderProbe: primary GPU = {} ({}, deviceId={:#x}), {} DXGI adapter(s) found",
+    SPDLOG_INFO("HwEncoderProbe: primary GPU = {} ({}, deviceId={:#x}), {} adapter(s) found",
                 av::vendorName(primary), inputs.primaryName.empty() ? "no device name" : inputs.primaryName,
                 primaryDeviceId, adapters.size());
 
@@ -117,11 +135,16 @@ std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &input
     };
     const bool hasIntel = present(av::GpuVendor::Intel);
     const bool hasNvidia = present(av::GpuVendor::NVIDIA);
-    const bool hasAmd = present(av::GpuVendor::AMD);
+    // VA-API needs a render node of some hardware adapter.
+    const bool hasAdapter = primary != av::GpuVendor::Unknown || !adapters.empty();
 
     std::vector<std::string> chain;
-    chain.reserve(5);
+    chain.reserve(4);
+    // Every name is decided once: several vendors list the same encoders.
+    std::set<std::string> decided;
     auto candidateStep = [&](const std::string &name) {
+        if (!decided.insert(name).second)
+            return;
         if (name == "h264_qsv" && !hasIntel) {
             SPDLOG_DEBUG("HwEncoderProbe: h264_qsv probe skipped -- no Intel adapter present");
             return;
@@ -130,33 +153,30 @@ std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &input
             SPDLOG_DEBUG("HwEncoderProbe: h264_nvenc probe skipped -- no NVIDIA adapter present");
             return;
         }
-        if (name == "h264_amf" && !hasAmd) {
-            SPDLOG_DEBUG("HwEncoderProbe: h264_amf probe skipped -- no AMD adapter present");
+        if (name == "h264_vaapi" && !hasAdapter) {
+            SPDLOG_DEBUG("HwEncoderProbe: h264_vaapi probe skipped -- no hardware adapter present");
             return;
         }
-        if (std::find(chain.begin(), chain.end(), name) != chain.end())
-            return;
+        if (cancel && cancel->load(std::memory_order_acquire))
+            throw ProbeCancelled();
         if (open && open(name))
             chain.push_back(name);
     };
     for (const auto vendor : vendors)
         for (const auto &name : vendorCandidates(vendor))
             candidateStep(name);
-    if (adapters.empty())
-        for (const auto &name : vendorCandidates(primary))
-            candidateStep(name);
     chain.push_back(av::softwareH264Encoder());
     return chain;
 }
 
-void HwEncoderProbe::probeOnce()
+void HwEncoderProbe::probeOnce(const std::atomic<bool> *cancel)
 {
     installFfmpegLogBridge();
     const auto start = Clock::now();
     Inputs inputs;
     inputs.adapters = av::enumerateAdapters();
     inputs.primaryVendor = av::primaryAdapterVendor(inputs.primaryName);
-    std::vector<std::string> chain = buildPreferredChain(inputs, &HwEncoderProbe::probeSingleCodec);
+    std::vector<std::string> chain = buildPreferredChain(inputs, &HwEncoderProbe::probeSingleCodec, cancel);
     SPDLOG_INFO("HwEncoderProbe: probed in {} ms; preferred chain = [{}]", msSince(start), joinNames(chain));
     preferredChain_ = std::move(chain);
 }
@@ -183,8 +203,17 @@ bool HwEncoderProbe::probeSingleCodec(const std::string &name)
     AVDictionary *opts = nullptr;
     if (name == "h264_nvenc") {
         av_dict_set(&opts, "preset", "p4", 0);
-    } else if (name == "h264_amf") {
-        av_dict_set(&opts, "usage", "transcoding", 0);
+    } else if (name == "h264_vaapi") {
+        // VA-API encodes from its own surfaces only.
+        AVBufferRef *device = av::sharedDevice(AV_HWDEVICE_TYPE_VAAPI);
+        AVBufferRef *frames = device ? makeProbeFrames(device, AV_PIX_FMT_VAAPI, name) : nullptr;
+        if (!frames) {
+            SPDLOG_INFO("HwEncoderProbe: h264_vaapi probe skipped -- no VA-API device");
+            avcodec_free_context(&ctx);
+            return false;
+        }
+        ctx->pix_fmt = AV_PIX_FMT_VAAPI;
+        ctx->hw_frames_ctx = frames;
     } else if (name == "h264_qsv") {
         ctx->pix_fmt = AV_PIX_FMT_NV12;
         AVBufferRef *device = av::sharedDevice(AV_HWDEVICE_TYPE_QSV);
@@ -214,29 +243,16 @@ bool HwEncoderProbe::probeHwInput(const std::string &name, int hwPixelFormat)
     const AVCodec *codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec)
         return false;
-    const AVHWDeviceType type = hwPixelFormat == AV_PIX_FMT_CUDA ? AV_HWDEVICE_TYPE_CUDA : AV_HWDEVICE_TYPE_D3D11VA;
+    const AVHWDeviceType type = hwPixelFormat == AV_PIX_FMT_CUDA ? AV_HWDEVICE_TYPE_CUDA : AV_HWDEVICE_TYPE_VAAPI;
     AVBufferRef *device = av::sharedDevice(type);
     if (!device) {
         SPDLOG_INFO("HwEncoderProbe: hw input probe '{}' skipped -- no shared device for type {}", name,
                     static_cast<int>(type));
         return false;
     }
-    AVBufferRef *frames = av_hwframe_ctx_alloc(device);
+    AVBufferRef *frames = makeProbeFrames(device, hwPixelFormat, name);
     if (!frames)
         return false;
-    auto *fc = reinterpret_cast<AVHWFramesContext *>(frames->data);
-    fc->format = static_cast<AVPixelFormat>(hwPixelFormat);
-    fc->sw_format = AV_PIX_FMT_NV12;
-    fc->width = 320;
-    fc->height = 240;
-    fc->initial_pool_size = 2;
-    int rc = av_hwframe_ctx_init(frames);
-    if (rc < 0) {
-        av_buffer_unref(&frames);
-        SPDLOG_INFO("HwEncoderProbe: av_hwframe_ctx_init({}) failed for '{}': {} ({})", static_cast<int>(type), name,
-                    rc, errorText(rc));
-        return false;
-    }
     AVCodecContext *ctx = avcodec_alloc_context3(codec);
     if (!ctx) {
         av_buffer_unref(&frames);
@@ -253,7 +269,7 @@ bool HwEncoderProbe::probeHwInput(const std::string &name, int hwPixelFormat)
     AVDictionary *opts = nullptr;
     if (name == "h264_nvenc")
         av_dict_set(&opts, "preset", "p4", 0);
-    rc = avcodec_open2(ctx, codec, &opts);
+    const int rc = avcodec_open2(ctx, codec, &opts);
     av_dict_free(&opts);
     avcodec_free_context(&ctx);
     av_buffer_unref(&frames);
@@ -270,22 +286,66 @@ void HwEncoderProbe::probeZeroCopyOnce()
     installFfmpegLogBridge();
     const auto start = Clock::now();
     scaleCuda_ = avfilter_get_by_name("scale_cuda") != nullptr;
-    scaleD3d11_ = avfilter_get_by_name("scale_d3d11") != nullptr;
     cudaInput_ = probeHwInput("h264_nvenc", AV_PIX_FMT_CUDA);
-    d3d11Input_ = probeHwInput("h264_nvenc", AV_PIX_FMT_D3D11);
-    SPDLOG_INFO("HwEncoderProbe: zero-copy probe ({} ms): scale_cuda={} scale_d3d11={} cuda_input={} d3d11_input={}",
-                msSince(start), scaleCuda_, scaleD3d11_, cudaInput_, d3d11Input_);
+    SPDLOG_INFO("HwEncoderProbe: zero-copy probe ({} ms): scale_cuda={} cuda_input={}", msSince(start), scaleCuda_,
+                cudaInput_);
 }
 
-void runEncoderProbeQuietly()
+void runEncoderProbeQuietly(const std::atomic<bool> *cancel)
 {
     try {
-        (void)HwEncoderProbe::instance().preferredEncoders();
+        (void)HwEncoderProbe::instance().preferredEncoders(cancel);
+    } catch (const HwEncoderProbe::ProbeCancelled &) {
+        SPDLOG_INFO("HwEncoderProbe: encoder probe cancelled before it finished");
     } catch (const std::exception &e) {
         SPDLOG_WARN("HwEncoderProbe: encoder probe failed: {}", e.what());
     } catch (...) {
         SPDLOG_WARN("HwEncoderProbe: encoder probe failed with an unknown exception");
     }
+}
+
+// Shared by the owner and the thread, so a thread left running past stop
+// touches nothing the owner destroyed.
+struct EncoderProbeThread::State {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // under mutex
+};
+
+EncoderProbeThread::EncoderProbeThread(Job job) : state_(std::make_shared<State>())
+{
+    thread_ = std::thread([state = state_, job = std::move(job)] {
+        job(state->cancel);
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->finished.notify_all();
+    });
+}
+
+EncoderProbeThread::~EncoderProbeThread()
+{
+    stop();
+}
+
+bool EncoderProbeThread::stop(std::chrono::milliseconds timeout)
+{
+    if (!thread_.joinable())
+        return true;
+    state_->cancel.store(true, std::memory_order_release);
+    bool done = false;
+    {
+        std::unique_lock lock(state_->mutex);
+        done = state_->finished.wait_for(lock, timeout, [this] { return state_->done; });
+    }
+    if (done) {
+        thread_.join();
+        return true;
+    }
+    SPDLOG_WARN("HwEncoderProbe: probe thread still inside an encoder open after {} ms; leaving it to finish",
+                timeout.count());
+    thread_.detach();
+    return false;
 }
 
 void ffmpegLogBridge(void *context, int level, const char *format, va_list args)

@@ -1,18 +1,24 @@
 #pragma once
 // Finds out once per process which H.264 encoders open on this machine and in
-// which order to try them (the preferred chain, always ending with the
-// software encoder), and separately whether zero-copy GPU input works. Also
-// holds the bridge that routes FFmpeg's own log into the program's logger.
+// which order to try them (the preferred chain of VA-API, NVENC and QSV
+// encoders, always ending with the software encoder), and separately whether
+// zero-copy GPU input works. Also holds the bridge that routes FFmpeg's own
+// log into the program's logger.
 //
 // Each probe runs exactly once, on whichever thread asks first; concurrent
 // callers block until it finished and then read the results without a lock
-// (they are never written again). An exception escaping a probe leaves it
-// unrun, so the next caller tries again.
+// (they are never written again). An exception escaping a probe, a
+// cancellation included, leaves it unrun, so the next caller tries again.
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "av/GpuVendor.h"
@@ -23,8 +29,10 @@ class HwEncoderProbe {
 public:
     static HwEncoderProbe &instance();
 
-    // The preferred chain; runs the chain probe the first time.
-    const std::vector<std::string> &preferredEncoders();
+    // The preferred chain; runs the chain probe the first time. A set cancel
+    // flag stops a probe in progress before its next candidate (it throws
+    // ProbeCancelled and stays unrun).
+    const std::vector<std::string> &preferredEncoders(const std::atomic<bool> *cancel = nullptr);
     // Whether "h264_nvenc" accepts CUDA frames; runs the zero-copy probe the first time.
     bool zeroCopySupport();
     // Whether FFmpeg has the "scale_cuda" filter (same one-time probe).
@@ -38,14 +46,21 @@ public:
         std::string primaryName;
     };
     using CodecOpener = std::function<bool(const std::string &name)>;
-    // The chain for these adapters, opening candidates with open (logs as the real probe).
-    static std::vector<std::string> buildPreferredChain(const Inputs &inputs, const CodecOpener &open);
-    // The four candidates of a vendor, own encoder first, Media Foundation second.
+    // The chain for these adapters, opening candidates with open (logs as the
+    // real probe). Each name is opened at most once; a set cancel flag throws
+    // ProbeCancelled before the next candidate.
+    static std::vector<std::string> buildPreferredChain(const Inputs &inputs, const CodecOpener &open,
+                                                        const std::atomic<bool> *cancel = nullptr);
+    // The hardware candidates of a vendor, its own encoder first.
     static std::vector<std::string> vendorCandidates(av::GpuVendor vendor);
+
+    struct ProbeCancelled : std::runtime_error {
+        ProbeCancelled() : std::runtime_error("encoder probe cancelled") {}
+    };
 
 private:
     HwEncoderProbe() = default;
-    void probeOnce();
+    void probeOnce(const std::atomic<bool> *cancel);
     static bool probeSingleCodec(const std::string &name);
     static bool probeHwInput(const std::string &name, int hwPixelFormat);
     void probeZeroCopyOnce();
@@ -54,14 +69,38 @@ private:
     std::once_flag zeroCopyOnce_;
     std::vector<std::string> preferredChain_;
     bool cudaInput_ = false;
-    bool d3d11Input_ = false;
     bool scaleCuda_ = false;
-    bool scaleD3d11_ = false;
 };
 
-// Runs the chain probe and swallows any exception (for detached threads,
-// where an escaping exception would end the process).
-void runEncoderProbeQuietly();
+// Runs the chain probe and swallows any exception (for background threads,
+// where an escaping exception would end the process). cancel as above.
+void runEncoderProbeQuietly(const std::atomic<bool> *cancel = nullptr);
+
+// The start-up chain probe on a thread of its own. stop (or the destructor)
+// asks the probe to skip the candidates it has not opened yet and waits a
+// bounded time for the thread, so no probe is left touching the process's
+// statics while they are torn down.
+class EncoderProbeThread {
+public:
+    using Job = std::function<void(const std::atomic<bool> &cancel)>;
+    static constexpr std::chrono::milliseconds kStopTimeout{2000};
+
+    // Starts job (by default the quiet chain probe) on a new thread.
+    explicit EncoderProbeThread(Job job = [](const std::atomic<bool> &cancel) { runEncoderProbeQuietly(&cancel); });
+    ~EncoderProbeThread();
+    EncoderProbeThread(const EncoderProbeThread &) = delete;
+    EncoderProbeThread &operator=(const EncoderProbeThread &) = delete;
+
+    // Cancels and waits up to timeout. True when the thread ended and was
+    // joined; false when it is still inside one encoder open, in which case
+    // it is left to finish on its own (it holds only shared state).
+    bool stop(std::chrono::milliseconds timeout = kStopTimeout);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
 
 // FFmpeg's log callback: drops what FFmpeg's level filters out, strips line
 // breaks and logs "[ffmpeg:<component>] text" at the mapped level.

@@ -16,7 +16,7 @@ const std::string &softwareH264Encoder()
 
 bool isHardwareH264Encoder(const std::string &name)
 {
-    return name == "h264_nvenc" || name == "h264_amf" || name == "h264_mf" || name == "h264_qsv";
+    return name == "h264_nvenc" || name == "h264_vaapi" || name == "h264_qsv";
 }
 
 } // namespace jx::av

@@ -115,8 +115,7 @@ const char *MediaSourceReader::Impl::modeWord() const {
     if (!decoder) return "sw";
     switch (decoder->mode()) {
     case HwDecodeMode::Software: return "sw";
-    case HwDecodeMode::D3D11VA: return "d3d11va";
-    case HwDecodeMode::DXVA2: return "dxva2";
+    case HwDecodeMode::VAAPI: return "vaapi";
     case HwDecodeMode::NVDEC: return "nvdec";
     case HwDecodeMode::QSV: return "qsv";
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -97,7 +98,7 @@ public:
     void runDemux();
     void runVideoDecode();
     void runAudioDecode();
-    void waitWhilePaused(const char *who);
+    void waitWhilePaused(Worker worker, const char *who);
     int onVideoFrame(AVFrame *frame, uint64_t serial);
     int onAudioFrame(AVFrame *frame, uint64_t serial);
     void requestReseek(int64_t resumeUs);
@@ -131,6 +132,7 @@ public:
     std::atomic<bool> playing{false};
     std::mutex parkMutex;
     std::condition_variable parkCondition;
+    std::array<std::atomic<bool>, 3> parked{}; // by Worker: inside waitWhilePaused
 
     // --- Seeks. pendingSeekUs/pendingSerial: guarded by seekMutex (owner and video
     // write, demux takes). seekSerial: bumped by every seek (owner, video re-seek);
@@ -145,6 +147,8 @@ public:
     std::atomic<bool> videoFlushPending{false};   // owner/video set; video consumes
     std::atomic<bool> audioFlushPending{false};   // owner sets; audio consumes
     bool eofSent = false;                          // demux only
+    // The seek serial whose end marker the video decoder has drained (video writes).
+    std::atomic<uint64_t> videoEndSerial{std::numeric_limits<uint64_t>::max()};
 
     // --- Audio target (owner only).
     int32_t targetSampleRate = 48000;
@@ -265,11 +269,13 @@ bool PlaybackPipeline::Impl::open(const std::string &path)
     return true;
 }
 
-void PlaybackPipeline::Impl::waitWhilePaused(const char *who)
+void PlaybackPipeline::Impl::waitWhilePaused(Worker worker, const char *who)
 {
     SPDLOG_TRACE("[{}] park", who);
     std::unique_lock lock(parkMutex);
+    parked[size_t(worker)] = true;
     parkCondition.wait(lock, [&] { return playing.load() || stopRequested.load(); });
+    parked[size_t(worker)] = false;
     SPDLOG_TRACE("[{}] wake playing={} stop={}", who, playing.load(), stopRequested.load());
 }
 
@@ -291,7 +297,7 @@ void PlaybackPipeline::Impl::runDemux()
     while (!stopRequested) {
         if (!playing) {
             SPDLOG_TRACE("[runDemux] pausing");
-            waitWhilePaused("runDemux");
+            waitWhilePaused(Worker::Demux, "runDemux");
             if (stopRequested)
                 break;
             SPDLOG_TRACE("[runDemux] resumed");
@@ -384,7 +390,7 @@ void PlaybackPipeline::Impl::runVideoDecode()
     while (!stopRequested) {
         if (!playing) {
             SPDLOG_TRACE("[runVideoDecode] pausing");
-            waitWhilePaused("runVideoDecode");
+            waitWhilePaused(Worker::VideoDecode, "runVideoDecode");
             if (stopRequested)
                 break;
             SPDLOG_TRACE("[runVideoDecode] resumed");
@@ -412,6 +418,8 @@ void PlaybackPipeline::Impl::runVideoDecode()
         const auto start = nowUs();
         const uint64_t serial = entry.serial;
         const int rc = videoDecoder->decode(entry.item, [this, serial](AVFrame *f) { return onVideoFrame(f, serial); });
+        if (!entry.item)
+            videoEndSerial = serial; // every picture of the stream has been handed on
         decodeUsTotal += nowUs() - start;
         SPDLOG_TRACE("[{}] decode-call done durUs={} vPktQ={} vFrameQ={}", "runVideoDecode", nowUs() - start,
                      videoPackets.size(), videoFrames.size());
@@ -506,7 +514,7 @@ void PlaybackPipeline::Impl::runAudioDecode()
 {
     while (!stopRequested) {
         if (!playing) {
-            waitWhilePaused("runAudioDecode");
+            waitWhilePaused(Worker::AudioDecode, "runAudioDecode");
             if (stopRequested)
                 break;
         }
@@ -873,6 +881,16 @@ bool PlaybackPipeline::isSeekPending() const
 int64_t PlaybackPipeline::coldStartMs() const
 {
     return impl_ ? impl_->coldStartMs.load() : -1;
+}
+
+bool PlaybackPipeline::isWorkerParked(Worker worker) const
+{
+    return impl_->parked[size_t(worker)].load();
+}
+
+bool PlaybackPipeline::videoDrainedAtEnd() const
+{
+    return impl_->videoEndSerial.load() == impl_->seekSerial.load();
 }
 
 int32_t PlaybackPipeline::videoFrameQueueDepth() const

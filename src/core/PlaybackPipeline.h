@@ -61,6 +61,13 @@ public:
     bool isSeekPending() const;
     int64_t coldStartMs() const;
     int32_t videoFrameQueueDepth() const;
+    // Whether a worker thread is parked by pause (or waiting for the first
+    // play). A reader blocked by a full queue when pause comes stays blocked
+    // there rather than parked.
+    enum class Worker { Demux, VideoDecode, AudioDecode };
+    bool isWorkerParked(Worker worker) const;
+    // Whether the video decoder has drained the end of the stream since the last seek.
+    bool videoDrainedAtEnd() const;
     int32_t videoPacketQueueDepth() const;
     // Waits (2 ms steps, up to timeoutMs) until targetFrames audio frames were decoded.
     int32_t waitForAudioPrebuffer(int32_t targetFrames, int32_t timeoutMs);

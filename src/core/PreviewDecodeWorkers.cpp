@@ -81,6 +81,7 @@ void PreviewFrameProvider::Impl::runPrimaryWorker()
         std::unique_lock lock(slot->mutex);
         auto ready = [&] { return shutdownRequested || (slot->pending && nowMs() >= slot->notBeforeMs); };
         slot->wake.wait_for(lock, kWorkerWait, ready);
+        ++primaryLooks;
         if (shutdownRequested)
             return;
         if (slot->pending && nowMs() >= slot->notBeforeMs) {
@@ -128,6 +129,11 @@ void PreviewFrameProvider::Impl::runOverlayWorker()
 
 void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t slotIdx)
 {
+    ++passesBegun;
+    struct PassEnd {
+        std::atomic<int64_t> &ended;
+        ~PassEnd() { ++ended; }
+    } passEnd{passesEnded};
     bool refused = false;
     IMediaSourceCache *cache = pickCacheForSlot(slot, slotIdx, refused);
     if (refused)
@@ -268,6 +274,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                     }
                     if (shutdownRequested || slot.pending)
                         return;
+                    ++ringFullWaits;
                     slot.wake.wait_for(lock, kWorkerWait);
                 }
             } else if (slot.request) {

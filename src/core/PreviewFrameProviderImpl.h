@@ -146,6 +146,10 @@ public:
 
     std::atomic<bool> slotsStale{false};
     std::atomic<int64_t> cacheHits{0}, cacheMisses{0}, passthroughSkips{0}, framesDelivered{0};
+    // Progress marks that tests wait on instead of sleeping: passes begun and
+    // ended (every way out), looks of the primary worker at slot 0, and waits
+    // of a play pass for room in a full ring.
+    std::atomic<int64_t> passesBegun{0}, passesEnded{0}, primaryLooks{0}, ringFullWaits{0};
     std::atomic<int64_t> requestLogAt{0}, passLogAt{0}, decodeLogAt{0}, peekHitLogAt{0}, peekMissLogAt{0};
 
     // Overlay budget, all guarded by budgetMutex.

@@ -32,9 +32,20 @@ CommandStack::~CommandStack() {
     undoStack_.clear();
 }
 
+bool CommandStack::executeCaught(const char *operation, UndoCommand &command) {
+    bool ok = false;
+    if (const auto failure = failureOf([&] { ok = command.execute(); })) {
+        // A command that throws has not been recorded; reverting what it may
+        // have applied is its own work (a macro rolls its children back).
+        SPDLOG_ERROR("CommandStack::{}: '{}' threw while executing: {}", operation, command.text(), *failure);
+        return false;
+    }
+    return ok;
+}
+
 bool CommandStack::push(std::unique_ptr<UndoCommand> command) {
     if (!command) return false;
-    if (!command->execute()) return false;
+    if (!executeCaught("push", *command)) return false;
 
     if (!(openMacro_ && preserveRedo_)) redoStack_.clear();
 
@@ -55,7 +66,7 @@ bool CommandStack::push(std::unique_ptr<UndoCommand> command) {
 
 bool CommandStack::pushNoMerge(std::unique_ptr<UndoCommand> command) {
     if (!command) return false;
-    if (!command->execute()) return false;
+    if (!executeCaught("pushNoMerge", *command)) return false;
     redoStack_.clear();
     if (openMacro_) {
         // Recording it below the open macro would let undo reverse it before
@@ -129,7 +140,7 @@ std::unique_ptr<UndoCommand> CommandStack::absorbIntoTop(std::unique_ptr<UndoCom
                      undoStack_.empty());
         return command;
     }
-    if (!command->execute()) return nullptr;
+    if (!executeCaught("absorbIntoTop", *command)) return nullptr;
 
     if (auto *topMacro = dynamic_cast<MacroCommand *>(undoStack_.back().get())) {
         SPDLOG_TRACE("[{}] appended to existing top macro", "absorbIntoTop");
@@ -160,6 +171,11 @@ void CommandStack::undo() {
     SPDLOG_TRACE("[{}] undoing typeId={}", "undo", entry->typeId());
     if (const auto failure = failureOf([&] { entry->undo(); })) {
         dropHistoryAfterFailure("undo", entry->text(), *failure);
+        return;
+    }
+    if (entry->lastUndoFailed()) {
+        // Redoing an edit that was never reversed would apply it twice.
+        SPDLOG_ERROR("CommandStack::undo: '{}' could not be undone -- entry dropped", entry->text());
         return;
     }
     redoStack_.push_back(std::move(entry));

@@ -28,7 +28,8 @@ public:
     // Executes the command and records it: into the open macro, merged into the
     // top entry, or as a new entry. True when its edit is now in the history;
     // false for a missing command or one whose execute failed (it is destroyed
-    // and the stacks are unchanged).
+    // and the stacks are unchanged). An execute that throws counts as failed:
+    // the exception is caught here and logged once.
     bool push(std::unique_ptr<UndoCommand> command);
 
     // Executes the command and records it as its own entry, never merged. While
@@ -72,6 +73,8 @@ private:
     void appendEntry(std::unique_ptr<UndoCommand> entry);
     void trimToLimit();
     void dropHistoryAfterFailure(const char *operation, const std::string &entryText, const std::string &what);
+    // execute() with its exception caught and logged; false on either failure.
+    bool executeCaught(const char *operation, UndoCommand &command);
 
     std::uint64_t undoLimit_;
     std::vector<std::unique_ptr<UndoCommand>> undoStack_;

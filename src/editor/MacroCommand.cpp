@@ -66,6 +66,12 @@ void MacroCommand::rollbackAppliedPrefix(std::size_t count) {
     }
 }
 
+bool MacroCommand::lastUndoFailed() const {
+    for (const auto &child : children_)
+        if (child->lastUndoFailed()) return true;
+    return false;
+}
+
 void MacroCommand::undo() {
     for (std::size_t i = children_.size(); i-- > 0;) children_[i]->undo();
 }

@@ -25,6 +25,8 @@ public:
     bool execute() override;
     void undo() override;
     bool redo() override;
+    // True when a child's last undo failed.
+    bool lastUndoFailed() const override;
 
 private:
     enum class Walk { Execute, Redo };

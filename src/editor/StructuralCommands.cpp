@@ -12,7 +12,7 @@ bool DoUndoCommand::execute() {
 }
 
 void DoUndoCommand::undo() {
-    if (applied_ && undo_) undo_();
+    undoFailed_ = applied_ && undo_ && !undo_();
 }
 
 AddSubtitleCommand::AddSubtitleCommand(std::string targetId, DoFn doFn, UndoFn undoFn)
@@ -63,7 +63,7 @@ bool TrimSliceCommand::execute() {
 }
 
 void TrimSliceCommand::undo() {
-    if (applied_ && applier_) applier_(old_[0], old_[1], old_[2], false);
+    undoFailed_ = applied_ && applier_ && !applier_(old_[0], old_[1], old_[2], false);
 }
 
 bool SetClipLockCommand::execute() { return applier_ ? applier_(targetId_, newLocked_) : true; }

@@ -30,6 +30,7 @@ public:
 
     const std::string &targetId() const { return targetId_; }
     bool applied() const { return applied_; }
+    bool lastUndoFailed() const override { return undoFailed_; }
 
 protected:
     DoUndoCommand(std::string text, int typeId, std::string targetId, DoFn doFn, UndoFn undoFn);
@@ -40,6 +41,7 @@ private:
     DoFn do_;
     UndoFn undo_;
     bool applied_ = false;
+    bool undoFailed_ = false;
 };
 
 class AddSubtitleCommand final : public DoUndoCommand {
@@ -141,6 +143,7 @@ public:
     bool execute() override;
     void undo() override;
     int typeId() const override { return kTypeId; }
+    bool lastUndoFailed() const override { return undoFailed_; }
     const std::string &targetId() const { return targetId_; }
 
 private:
@@ -149,6 +152,7 @@ private:
     std::int64_t new_[3];
     Applier applier_;
     bool applied_ = false;
+    bool undoFailed_ = false;
 };
 
 // Locks or unlocks a clip. The applier reports whether the lock was written;

@@ -26,6 +26,9 @@ public:
     virtual bool redo() { return execute(); }
     // Asks this recorded command to absorb a newer one of the same class.
     virtual bool mergeWith(const UndoCommand &newer) { return false; }
+    // True when the last undo reported that it could not reverse the edit;
+    // the stack then drops the entry instead of offering it for redo.
+    virtual bool lastUndoFailed() const { return false; }
     // Coalescing group; negative means the command never merges.
     virtual int typeId() const { return -1; }
 

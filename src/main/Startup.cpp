@@ -16,7 +16,7 @@
 #include <QIcon>
 #include <QUrl>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 #include "utils/Log.h"
 
@@ -164,7 +164,7 @@ bool ensureSingleInstance(long parentPid) {
         switch (platform::acquireInstanceLock(kSingleInstanceName)) {
         case platform::InstanceLockResult::Acquired: return true;
         case platform::InstanceLockResult::Failed:
-            SPDLOG_WARN("Relaunch: CreateMutexW failed (error {}); proceeding anyway", errno);
+            SPDLOG_WARN("Relaunch: could not lock the single-instance lock file (error {}); proceeding anyway", errno);
             return true;
         case platform::InstanceLockResult::HeldElsewhere: break;
         }
@@ -178,12 +178,16 @@ bool ensureSingleInstance(long parentPid) {
 
 namespace {
 std::atomic<bool> g_watchdogsCancelled{false};
+std::atomic<int> g_watchdogsStoodDown{0};
 }
 
 void startShutdownWatchdog(std::string criticalLine) {
     std::thread([line = std::move(criticalLine)] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (g_watchdogsCancelled.load(std::memory_order_acquire)) return;
+        if (g_watchdogsCancelled.load(std::memory_order_acquire)) {
+            g_watchdogsStoodDown.fetch_add(1, std::memory_order_release);
+            return;
+        }
         SPDLOG_CRITICAL("{}", line);
         spdlog::default_logger()->flush();
         if (auto op = operationLogger()) op->flush();
@@ -193,5 +197,7 @@ void startShutdownWatchdog(std::string criticalLine) {
 }
 
 void cancelShutdownWatchdogs() { g_watchdogsCancelled.store(true, std::memory_order_release); }
+
+int shutdownWatchdogsStoodDown() { return g_watchdogsStoodDown.load(std::memory_order_acquire); }
 
 } // namespace jx

@@ -60,5 +60,7 @@ void startShutdownWatchdog(std::string criticalLine);
 // Called when the event loop has returned: the teardown after it (saves, log
 // flush) must not be cut short.
 void cancelShutdownWatchdogs();
+// How many watchdogs woke, found the teardown in progress and ended quietly.
+int shutdownWatchdogsStoodDown();
 
 } // namespace jx

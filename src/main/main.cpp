@@ -5,7 +5,6 @@
 #include <memory>
 #include <cstdio>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <QGuiApplication>
@@ -21,9 +20,10 @@
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
 #include "av/HwEncoderProbe.h"
-#include "main/DataRoot.h"
 #include "main/Startup.h"
+#include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "utils/Log.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -45,6 +45,9 @@ int main(int argc, char *argv[]) {
     if (!jx::ensureSingleInstance(jx::relaunchParentPid(rawArgs))) return 0;
 
     SDL_SetMainReady();
+    // Termination signals are ours to handle (see TerminationSignalWatcher):
+    // SDL's own handlers would turn them into quit events nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
 
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -98,22 +101,13 @@ int main(int argc, char *argv[]) {
     SPDLOG_INFO("[startup] T3a→T3b boot (QML + VMs): {}ms", msBetween(t3a, t3b));
 
     // Probing the hardware encoders takes a while; neither start-up nor the
-    // first export should wait for it.
-    std::thread([] { jx::runEncoderProbeQuietly(); }).detach();
+    // first export should wait for it. Quitting cancels what is left of it.
+    jx::EncoderProbeThread encoderProbe;
 
-    // The main window: published for later instances, and its visibility
-    // drives the pause of background work.
+    // The main window, published for later instances. Hiding it will pause
+    // background work once the session has background caches to pause.
     if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0))) {
         jx::platform::publishMainWindow(jx::kMainWindowName, static_cast<uint64_t>(window->winId()));
-        const auto updateVisibility = [window, compositionRoot] {
-            const bool visible = window->visibility() != QWindow::Hidden &&
-                                 window->visibility() != QWindow::Minimized &&
-                                 !(window->windowStates() & Qt::WindowMinimized);
-            compositionRoot->setBackgroundPaused(!visible);
-        };
-        QObject::connect(window, &QWindow::visibilityChanged, window, updateVisibility, Qt::DirectConnection);
-        QObject::connect(window, &QWindow::windowStateChanged, window, updateVisibility, Qt::DirectConnection);
-        updateVisibility();
 
         // The first frame on screen closes the start-up timing; the start-up
         // benchmark asks the program to leave right after it.
@@ -131,25 +125,37 @@ int main(int argc, char *argv[]) {
     }
 
     SPDLOG_INFO("[main] quitOnLastWindowClosed={} at startup", QGuiApplication::quitOnLastWindowClosed());
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [compositionRoot] {
-        SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
-        SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
+    // Closing the last window and a termination request from outside end the
+    // program the same way: playback stops, the open project is saved.
+    const auto quitCleanly = [compositionRoot] {
         compositionRoot->shutdownPlayback();
         compositionRoot->closeOpenProject();
         SPDLOG_DEBUG("[main] shutdownPlayback returned, calling QCoreApplication::quit() directly");
         QCoreApplication::quit();
         jx::startShutdownWatchdog("[shutdown-watchdog] 1.5s elapsed without exec() return -- forcing process exit");
         SPDLOG_DEBUG("[main] QCoreApplication::quit() returned, lambda exit");
+    };
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [quitCleanly] {
+        SPDLOG_INFO("[main] lastWindowClosed (quitOnLastWindowClosed={})", QGuiApplication::quitOnLastWindowClosed());
+        SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
+        quitCleanly();
     }, Qt::DirectConnection);
+    // Owned by the application object, so it goes before the event loop's machinery does.
+    auto *terminationSignals = new jx::platform::TerminationSignalWatcher(app);
+    QObject::connect(terminationSignals, &jx::platform::TerminationSignalWatcher::terminationRequested, app,
+                     [quitCleanly](int signalNumber) {
+                         SPDLOG_INFO("[main] termination signal {}: shutting down like a closed window", signalNumber);
+                         quitCleanly();
+                     });
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { SPDLOG_DEBUG("[main] aboutToQuit"); },
                      Qt::DirectConnection);
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     SPDLOG_INFO("[startup] T0→T4 total startup: {}ms", msBetween(t0, Clock::now()));
     SPDLOG_INFO("[main] enter event loop");
     const int rc = QGuiApplication::exec();
     jx::cancelShutdownWatchdogs();
     SPDLOG_DEBUG("[main] event loop returned rc={}", rc);
+    encoderProbe.stop();
     SDL_Quit();
     SPDLOG_DEBUG("[main] SDL_Quit done");
     SPDLOG_INFO("---------- DE Zoruza exited ----------");

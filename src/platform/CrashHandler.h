@@ -8,6 +8,13 @@
 // writes both files with raw system calls from fixed buffers before it touches
 // the logger, and a second pre-started thread ends the process after a
 // deadline should the logging hang.
+//
+// Windows-shaped on purpose: the ".meta" fields "code" (an exception code such
+// as 0xC0000005, mapped from the signal and its si_code), "msg" (that code's
+// name, e.g. ACCESS_VIOLATION) and "addr", and the crash file names' time base
+// (milliseconds since 1601). Crash reports of every platform arrive at the same
+// analytics event and support tooling, which read these fields in that form;
+// the Linux facts (signal, si_code, fault address) are written beside them.
 
 #include <cstdint>
 #include <filesystem>

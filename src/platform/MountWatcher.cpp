@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "utils/QtFmt.h"
+#include "platform/QtFmt.h"
 
 namespace jx::platform {
 namespace {

@@ -202,18 +202,4 @@ std::string importAssetTo(const fs::path &source, const fs::path &destDir) {
 
 fs::path toLongPath(const fs::path &path) { return path; }
 
-std::string windowsLongPathForm(std::string_view path) {
-    const bool driveAbsolute = path.size() >= 3 &&
-                               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                               path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-    const bool rooted = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
-    if (!driveAbsolute && !rooted) return std::string(path);
-    std::string p(path);
-    for (char &c : p)
-        if (c == '/') c = '\\';
-    if (p.rfind("\\\\?\\", 0) == 0) return p;
-    if (rooted) return "\\\\?\\UNC\\" + p.substr(2);
-    return "\\\\?\\" + p;
-}
-
 } // namespace jx

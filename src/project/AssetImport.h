@@ -35,10 +35,4 @@ std::string contentHashHex(std::uint64_t hash);
 // work around here, so this is the path itself.
 std::filesystem::path toLongPath(const std::filesystem::path &path);
 
-// The extended-length form of a Windows path, for paths that project files
-// carry from Windows machines: absolute drive paths get "\\?\", network
-// shares "\\?\UNC\", "/" becomes "\"; relative paths and paths already in
-// that form are returned unchanged.
-std::string windowsLongPathForm(std::string_view path);
-
 } // namespace jx

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "utils/JsonFile.h"
 #include "utils/Log.h"
 

@@ -102,6 +102,13 @@ struct ClipPlate {
     uint64_t contentKey = 0;
 };
 
+// The source crop of a picture: left, top, right, bottom in 0..1 and the
+// angle the crop is turned by.
+struct SrcCrop {
+    std::array<float, 4> srcRect{0.0f, 0.0f, 1.0f, 1.0f};
+    float cropAngleRad = 0.0f;
+};
+
 // A viewport in GL's bottom-up convention.
 struct GlViewport {
     int32_t x = 0;

@@ -141,6 +141,7 @@ void GpuRasterPrimitive::Impl::releaseSingleTextures() {
     deleteTexture(rgbaUploadTex);
     rgbaUploadWidth = rgbaUploadHeight = 0;
     deleteTexture(alphaTex);
+    alphaTexWidth = alphaTexHeight = 0;
 }
 
 void GpuRasterPrimitive::Impl::releaseTextureCaches() {

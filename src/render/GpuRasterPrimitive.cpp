@@ -368,6 +368,7 @@ void GpuRasterPrimitive::Impl::releaseAll() {
     // Texture accessors work without init, so caches filled after a shutdown
     // are released here too even when nothing else was created.
     releaseTextureCaches();
+    filterLut.clear();
     if (!initialized && quadVao == 0) return;
 
     if (quadVao) glDeleteVertexArrays(1, &quadVao);

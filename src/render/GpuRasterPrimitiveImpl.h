@@ -4,14 +4,18 @@
 // makes no GL call.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "render/GpuRasterPrimitive.h"
+#include "render/fx/FilterLut.h"
+#include "render/fx/FxEval.h"
 #include "render/gl/GlApi.h"
 
 namespace jx {
@@ -127,11 +131,12 @@ struct GpuRasterPrimitive::Impl {
     GLuint rgbaUploadTex = 0;
     int32_t rgbaUploadWidth = 0, rgbaUploadHeight = 0;
     GLuint alphaTex = 0;       // luma of the basic-effect draw's alpha frame
+    int32_t alphaTexWidth = 0, alphaTexHeight = 0;
     std::array<TransitionPlaneSet, kDualClipFamilyCount> transitionPlanes{};
 
     // --- scratch targets of the passes ---------------------------------------
     ScratchTargets blurScratch{2}, filterScratch{2}, chromaScratch{2}, maskScratch{2};
-    ScratchTargets sdfScratch{2}, cutoutScratch{3}, matteScratch{2};
+    ScratchTargets sdfScratch{2}, cutoutScratch{2}, matteScratch{3};
     ScratchTargets fxBasicScratch{2}, fxV2Scratch{6}, rotateZoomScratch{2};
     std::vector<ScratchTargets *> scratchSets();
 
@@ -143,6 +148,7 @@ struct GpuRasterPrimitive::Impl {
     std::unordered_map<std::string, GLuint> overlayImageTextures;
     std::unordered_set<int> warnedFxV2Kinds;
     bool filterCatalogLoaded = false;
+    FilterLut filterLut;
 
     // --- staged per-draw state -----------------------------------------------
     float nextOpacity = 1.0f;
@@ -183,7 +189,98 @@ struct GpuRasterPrimitive::Impl {
     void releaseFrameTextures();
     void releaseTextureCaches();
     void releaseSingleTextures();
+
+    // --- overlay passes ----------------------------------------------------------
+    // Each pass renders its inner draw at full opacity into its own scratch
+    // target, processes it and composites the result premultiplied "over" into
+    // the framebuffer bound on entry with the staged opacity, which it takes.
+    // The scratch covers only what can reach the canvas (the destination's
+    // visible part plus the margin the pass reads), so a zoomed-in layer never
+    // needs a scratch larger than the canvas. Returns 0 (also when nothing is
+    // visible), -2 when the scratch cannot be made, -7 when the pass does not
+    // apply (nothing drawn, staged opacity untouched), else the inner draw's
+    // code. The draw framebuffers, viewport, blending switch and scissor test
+    // are the caller's again on every exit.
+    //
+    // The inner draw puts the picture with its top-left corner at (x, y) into
+    // the bound framebuffer taken as a canvas of canvasW x canvasH.
+    using InnerDraw = std::function<int(int x, int y, int canvasW, int canvasH)>;
+    // Two time stamps of the throttled filter trace lines of one call site.
+    struct FilterTraceClock {
+        std::atomic<int64_t> gateMs{0};
+        std::atomic<int64_t> lutMs{0};
+    };
+    int applyBlurredOverlay(int dstX, int dstY, int dstW, int dstH, int canvasW, int canvasH, int blurType,
+                            double blurAmount, double blurCenterX, double blurCenterY, const InnerDraw &inner);
+    int applyChromaKeyedOverlay(int dstX, int dstY, int dstW, int dstH, int canvasW, int canvasH,
+                                const InnerDraw &inner);
+    int applyFilteredOverlay(int dstX, int dstY, int dstW, int dstH, int canvasW, int canvasH,
+                             const std::string &lutPath, FilterTraceClock &trace, const InnerDraw &inner);
+    int applyMaskOverlay(GpuRasterPrimitive &owner, int dstX, int dstY, int dstW, int dstH, int canvasW, int canvasH, const MaskModel &mask,
+                         float extraRotDeg, int aspectW, int aspectH, const InnerDraw &inner,
+                         const MaskModel *animMask);
+    int applyCutoutMatte(GpuRasterPrimitive &owner, int dstX, int dstY, int dstW, int dstH, int canvasW,
+                         int canvasH, int scaleMode, const DrawTransform &transform, const InnerDraw &inner);
+    // The lookup-table program from source (unit 0) with lut (unit 3) into
+    // the bound framebuffer and viewport, at full opacity.
+    void drawLutPass(GLuint source, GLuint lut, float intensity, float texScaleX, float texScaleY);
+    // The mask pass around an unmasked inner draw, or that draw alone (after
+    // a warning naming the draw) when the mask cannot be drawn.
+    int maskOrFallback(GpuRasterPrimitive &owner, int x, int y, int w, int h, int canvasW, int canvasH,
+                       const DrawTransform &transform, const MaskModel &mask, const MaskModel *animMask,
+                       const char *drawName, const char *fallbackWords, const InnerDraw &inner);
+    // Jump-flood distance field of the first matte scratch texture (matteW x
+    // matteH of it); resultIndex names the sdfScratch texture that holds it.
+    bool buildCutoutSdf(int matteW, int matteH, float maxDistPx, int &sdfW, int &sdfH, int &resultIndex);
+    // The staged opacity, leaving 1.0 in its place.
+    float takeOpacity();
+    void resetFilter() { filter = StagedFilterState{}; }
+    void clearCutoutState();
+    // fx_v2 kernel of one adjust from sourceTexture into targetFbo; false when
+    // it drew nothing (unknown kind, missing program, a no-op).
+    bool bindFxV2Uniforms(GpuRasterPrimitive &owner, const FxEvalAdjust &adjust, float timeSeconds, GLuint sourceTexture, GLuint targetFbo,
+                          GLuint spareFbo, GLuint spareTexture, int canvasW, int canvasH, float texScaleX,
+                          float texScaleY, const std::array<float, 4> &contentRect);
 };
+
+// Every staged value serves one public draw: it is back at its default when
+// the draw returns, whatever the outcome, so a refused layer's look never
+// reaches the next layer. The passes take what they use on entry.
+struct StagedStateReset {
+    GpuRasterPrimitive::Impl &d;
+    ~StagedStateReset() { d.resetStaged(); }
+};
+
+// Saves the draw and read framebuffers, viewport, blending (switch and
+// factors) and the scissor switch; puts them back when it goes out of scope.
+struct GlStateGuard {
+    GLint drawFbo = 0, readFbo = 0;
+    std::array<GLint, 4> viewport{};
+    GLboolean blend = GL_FALSE, scissor = GL_FALSE;
+    GLint srcRgb = GL_ONE, dstRgb = GL_ZERO, srcAlpha = GL_ONE, dstAlpha = GL_ZERO;
+    GlStateGuard();
+    ~GlStateGuard();
+    GlStateGuard(const GlStateGuard &) = delete;
+    GlStateGuard &operator=(const GlStateGuard &) = delete;
+};
+
+// Grows a scratch set to at least w x h (after clampScratchSize, which may
+// reduce w and h in place); never shrinks. False for a size below 1 or an
+// incomplete framebuffer (the set keeps its old size). The last framebuffer
+// made stays bound after a reallocation.
+bool ensureScratchTargets(ScratchTargets &set, int &w, int &h);
+// The same, refusing (false) any side above 8192 instead of reducing it.
+bool ensureScratchTargetsWithinLimit(ScratchTargets &set, int w, int h);
+// Two RG32F targets for the distance field; false outside 1..8192.
+bool ensureSdfPingPongTargets(ScratchTargets &set, int w, int h);
+// Binds a framebuffer for drawing, sets the viewport to (0, 0, w, h), turns
+// blending off and clears to transparent.
+void beginScratchPass(GLuint fbo, int w, int h);
+// Premultiplied "over" for colour and alpha.
+void enableOverBlend();
+// The twelve adjustment uniforms and "u_hsl" from the staged filter; null
+// sends zeros (the program then copies its input).
+void setFilterAdjustUniforms(const GLuint *program, const StagedFilterState *filter);
 
 // Uniform helpers: look the name up on the slot's program on every call; do
 // nothing for an empty slot. The program must be current.

@@ -9,8 +9,6 @@
 #include <QMetaType>
 #include <QMouseEvent>
 
-#include "app/AppPreferences.h"
-#include "app/DebugOptions.h"
 #include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
@@ -27,7 +25,7 @@ constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
 } // namespace
 
-EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
+EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, detail::HardwareFacts hardware)
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
       effects_(std::make_unique<EffectsController>(this)) {
@@ -47,6 +45,7 @@ EditorSession::EditorSession(AppPreferences *preferences, QObject *parent, detai
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     wireSignalsAndTimers();
+    createEditingControllers();
 }
 
 EditorSession::~EditorSession() {
@@ -105,12 +104,12 @@ void EditorSession::wireSignalsAndTimers() {
     });
 
     if (preferences_) {
-        connect(preferences_, &AppPreferences::linkLayersEnabledChanged, this, [this] {
+        connect(preferences_, &SessionPreferences::linkLayersEnabledChanged, this, [this] {
             const bool linked = preferences_->linkLayersEnabled();
             Q_EMIT linkLayersEnabledChanged();
             Q_EMIT linkHudMessage(linked);
         });
-        connect(preferences_, &AppPreferences::proxiesEnabledChanged, this,
+        connect(preferences_, &SessionPreferences::proxiesEnabledChanged, this,
                 [this] { Q_EMIT useProxiesEnabledChanged(); });
     }
 
@@ -125,16 +124,30 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::videoTracksChanged, this, &EditorSession::syncCanvasIfFollowingOriginal);
 }
 
-void EditorSession::bindDebugOptions(DebugOptions *options) {
-    if (!options)
+void EditorSession::applyPostFilterBetaOverride() {
+    if (!project_->isOpen())
         return;
-    connect(options, &DebugOptions::postFilterBetaOverrideChanged, this, [this] {
-        if (!project_->isOpen())
-            return;
-        // Denoise jobs join the session with the audio engine; until then
-        // there is nothing to reschedule.
-        SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
-    });
+    // Denoise jobs join the session with the audio engine; until then
+    // there is nothing to reschedule.
+    SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
+}
+
+void EditorSession::reportEntryFailure(const char *entry) const noexcept {
+    std::string reason = "non-standard exception";
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    try {
+        SPDLOG_ERROR("EditorSession::{}: failed with an exception: {}", entry, reason);
+        // Queries are const entries too; the signal is the session's, not their state.
+        Q_EMIT const_cast<EditorSession *>(this)->entryFailed(QString::fromLatin1(entry),
+                                                              QString::fromStdString(reason));
+    } catch (...) {
+        // Nothing may leave the boundary, a failing logger or receiver included.
+    }
 }
 
 bool EditorSession::eventFilter(QObject *watched, QEvent *event) {
@@ -274,25 +287,31 @@ void EditorSession::setTimelineZoomPxPerMs(double pxPerMs) {
     project_->markModified();
 }
 
-void EditorSession::setHasModalDialogOpen(bool open) {
+void EditorSession::setHasModalDialogOpen(bool open) try {
     if (open == hasModalDialogOpen_)
         return;
     hasModalDialogOpen_ = open;
     Q_EMIT hasModalDialogOpenChanged();
+} catch (...) {
+    reportEntryFailure("setHasModalDialogOpen");
 }
 
 bool EditorSession::linkLayersEnabled() const { return preferences_ ? preferences_->linkLayersEnabled() : true; }
 
-void EditorSession::setLinkLayersEnabled(bool enabled) {
+void EditorSession::setLinkLayersEnabled(bool enabled) try {
     if (!preferences_)
         return;
     SPDLOG_INFO("EditorSession::setLinkLayersEnabled: {}", enabled);
     preferences_->setLinkLayersEnabled(enabled);
+} catch (...) {
+    reportEntryFailure("setLinkLayersEnabled");
 }
 
-void EditorSession::toggleLinkLayersEnabled() {
+void EditorSession::toggleLinkLayersEnabled() try {
     if (preferences_)
         setLinkLayersEnabled(!preferences_->linkLayersEnabled());
+} catch (...) {
+    reportEntryFailure("toggleLinkLayersEnabled");
 }
 
 bool EditorSession::useProxiesEnabled() const {
@@ -301,14 +320,16 @@ bool EditorSession::useProxiesEnabled() const {
     return preferences_ ? preferences_->proxiesEnabled() : false;
 }
 
-void EditorSession::setUseProxiesEnabled(bool enabled) {
+void EditorSession::setUseProxiesEnabled(bool enabled) try {
     if (!preferences_ || enabled == preferences_->proxiesEnabled())
         return;
     SPDLOG_INFO("EditorSession::setUseProxiesEnabled: {}", enabled);
     preferences_->setProxiesEnabled(enabled);
+} catch (...) {
+    reportEntryFailure("setUseProxiesEnabled");
 }
 
-void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) {
+void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) try {
     if (muted == mainVideoEmbeddedAudioMuted_)
         return;
     mainVideoEmbeddedAudioMuted_ = muted;
@@ -319,11 +340,13 @@ void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) {
         rebuildCompositionSnapshot();
     }
     Q_EMIT mainVideoEmbeddedAudioMutedChanged();
+} catch (...) {
+    reportEntryFailure("setMainVideoEmbeddedAudioMuted");
 }
 
 void EditorSession::toggleMainVideoEmbeddedAudioMuted() { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); }
 
-void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) {
+void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) try {
     if (path.isEmpty())
         return;
     if (mediaHoverPreviewActive_ && path == mediaHoverPreviewPath_ && assetType == mediaHoverPreviewType_ &&
@@ -334,17 +357,21 @@ void EditorSession::startMediaHoverPreview(const QString &path, int assetType, q
     mediaHoverPreviewUs_ = atUs;
     mediaHoverPreviewActive_ = true;
     Q_EMIT mediaHoverPreviewChanged();
+} catch (...) {
+    reportEntryFailure("startMediaHoverPreview");
 }
 
-void EditorSession::clearMediaHoverPreview() {
+void EditorSession::clearMediaHoverPreview() try {
     if (!mediaHoverPreviewActive_)
         return;
     mediaHoverPreviewActive_ = false;
     mediaHoverPreviewPath_.clear();
     Q_EMIT mediaHoverPreviewChanged();
+} catch (...) {
+    reportEntryFailure("clearMediaHoverPreview");
 }
 
-void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) {
+void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) try {
     const QString uuid = active ? targetUuid : QString();
     SPDLOG_TRACE("[MASKPLAY] setMaskPanelActive active={} targetUuid='{}' (was active={} uuid='{}') projectDurationMs={}",
                  active, uuid, maskPanelActive_, maskPanelTargetUuid_, durationMs());
@@ -353,6 +380,8 @@ void EditorSession::setMaskPanelActive(bool active, const QString &targetUuid) {
     maskPanelActive_ = active;
     maskPanelTargetUuid_ = uuid;
     Q_EMIT maskPanelActiveChanged();
+} catch (...) {
+    reportEntryFailure("setMaskPanelActive");
 }
 
 void EditorSession::setSelectedClipIdInternal(const QString &uuid) {

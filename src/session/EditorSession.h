@@ -36,6 +36,7 @@
 
 #include "project/SrtImport.h"
 #include "project/TrimPlacement.h"
+#include "session/SessionPreferences.h"
 #include "session/StyledTextSpec.h"
 
 #include "session/detail/CompositionQuery.h"
@@ -43,14 +44,15 @@
 
 namespace jx {
 
-class AppPreferences;
+class AudioMixer;
+class ClipEditController;
 class CommandStack;
-class DebugOptions;
 class EffectsController;
 class Project;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
+class TimelineDragController;
 struct CompositionLayer;
 struct CompositionFrame;
 struct TransitionWindow;
@@ -107,6 +109,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(QString movingSliceTrackUuid READ movingSliceTrackUuid NOTIFY moveSliceStateChanged)
     Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
+    Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -132,15 +136,20 @@ public:
 
     // `hardware` describes the machine's display adapters for the preview's
     // decoder routing; the default is a machine without hardware adapters.
-    explicit EditorSession(AppPreferences *preferences, QObject *parent = nullptr,
+    explicit EditorSession(SessionPreferences *preferences, QObject *parent = nullptr,
                            detail::HardwareFacts hardware = {});
     ~EditorSession() override;
 
     EditorSession(const EditorSession &) = delete;
     EditorSession &operator=(const EditorSession &) = delete;
 
-    // Connects the debug options' denoise override; null does nothing.
-    void bindDebugOptions(DebugOptions *options);
+    // The denoise post-filter override of the debug options changed: enabled
+    // denoise clips of the open project are processed again.
+    void applyPostFilterBetaOverride();
+    // The audio engine handed over by the composition root (null when there
+    // is none, as in most tests). Keeps its pitch mode on the preference.
+    void setAudioMixer(AudioMixer *mixer);
+    AudioMixer *audioMixer() const { return audioMixer_; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -267,14 +276,20 @@ public:
     bool proxyInflight() const { return false; }
     QString proxyInflightHash() const { return {}; }
     int proxyInflightPercent() const { return 0; }
-    // Mirror of the drag controller's move; the values of "no move" while the
-    // session has no drag controller.
-    QString movingSliceId() const { return {}; }
-    double movingSliceDxPx() const { return 0.0; }
-    QString movingSliceKind() const { return {}; }
-    int movingSliceSourceRow() const { return -1; }
-    QString movingSliceTrackUuid() const { return {}; }
-    double absorbGuideMs() const { return -1.0; }
+    // Mirror of the drag controller's move.
+    QString movingSliceId() const;
+    double movingSliceDxPx() const;
+    QString movingSliceKind() const;
+    int movingSliceSourceRow() const;
+    QString movingSliceTrackUuid() const;
+    // The snap guide in milliseconds, -1 when none.
+    double absorbGuideMs() const;
+
+    // The timeline's editing controllers; both live as long as the session.
+    TimelineDragController *drag() const { return drag_; }
+    ClipEditController *clipEdit() const { return clipEdit_; }
+    QObject *dragObject() const;
+    QObject *clipEditObject() const;
 
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
@@ -297,6 +312,10 @@ public Q_SLOTS:
                             const std::string &trackUuid, size_t itemIndex);
 
 Q_SIGNALS:
+    // A QML-facing entry failed with an exception: it was logged once and the
+    // entry returned its failure value (or nothing). The edit may be partial.
+    void entryFailed(const QString &entry, const QString &reason);
+
     // project
     void projectChanged();
     void currentPageChanged();
@@ -377,6 +396,11 @@ private:
     struct InsertedClipRecord;
 
     void wireSignalsAndTimers();
+    void createEditingControllers();
+    // The catch side of every QML-facing entry (called inside a handler):
+    // logs the exception in flight once with the entry's name and emits
+    // entryFailed. An exception must not unwind into the QML engine.
+    void reportEntryFailure(const char *entry) const noexcept;
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
@@ -396,7 +420,7 @@ private:
     // Construction order; destruction runs in reverse.
     std::unique_ptr<Project> project_;
     QString projectTitle_;
-    AppPreferences *preferences_ = nullptr; // not owned; may be null
+    SessionPreferences *preferences_ = nullptr; // not owned; may be null
     detail::PipRouting pipRouting_;
 
     std::atomic<int64_t> playheadUs_{0};
@@ -438,6 +462,9 @@ private:
     bool rebuildPending_ = false;
     std::shared_ptr<FrameCache> frameCache_;
     std::unordered_map<std::string, ItemLocation> uuidIndex_;
+    // Children of the session, created last in the constructor.
+    TimelineDragController *drag_ = nullptr;
+    ClipEditController *clipEdit_ = nullptr;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
@@ -588,6 +615,7 @@ private:
 
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
+    AudioMixer *audioMixer_ = nullptr;  // not owned
     // ==== end sessionq block ====
 };
 

@@ -28,7 +28,7 @@ void EditorSession::emitClipChangedForSlice(const std::string &uuid) {
 
 bool EditorSession::setProjectCanvasSize(int width, int height) { return setProjectCanvasSize(width, height, -1); }
 
-bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
+bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) try {
     if (!project_->isOpen()) {
         SPDLOG_WARN("setProjectCanvasSize: no project");
         return false;
@@ -99,6 +99,9 @@ bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) {
     SPDLOG_INFO("setProjectCanvasSize: {}x{} -> {}x{} (fit {} PiP clips)", current.width(), current.height(), width,
                 height, overflowing.size());
     return true;
+} catch (...) {
+    reportEntryFailure("setProjectCanvasSize");
+    return false;
 }
 
 QSize EditorSession::originalProjectCanvasSize() const {

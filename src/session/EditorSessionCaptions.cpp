@@ -101,7 +101,7 @@ struct EditorSession::PendingSrtImport {
     int inserted = 0;
 };
 
-int EditorSession::importSrtFileToTrack(const QString &filePath, const QString &trackUuid) {
+int EditorSession::importSrtFileToTrack(const QString &filePath, const QString &trackUuid) try {
     if (!project_->isOpen()) {
         SPDLOG_ERROR("importSrtFileToTrack: no open project");
         return 0;
@@ -152,9 +152,12 @@ int EditorSession::importSrtFileToTrack(const QString &filePath, const QString &
     SPDLOG_INFO("importSrtFileToTrack: imported {}/{} cues from '{}' into track='{}' (skippedPastMainEnd={})", inserted,
                 cues.size(), filePath, track, 0);
     return inserted;
+} catch (...) {
+    reportEntryFailure("importSrtFileToTrack");
+    return 0;
 }
 
-QString EditorSession::importSrtFileToTrackAsync(const QString &filePath, const QString &trackUuid, int anchorMs) {
+QString EditorSession::importSrtFileToTrackAsync(const QString &filePath, const QString &trackUuid, int anchorMs) try {
     if (!project_->isOpen()) {
         SPDLOG_ERROR("importSrtFileToTrackAsync: no open project");
         return {};
@@ -196,6 +199,9 @@ QString EditorSession::importSrtFileToTrackAsync(const QString &filePath, const 
             });
     job->start();
     return jobKey;
+} catch (...) {
+    reportEntryFailure("importSrtFileToTrackAsync");
+    return {};
 }
 
 void EditorSession::runSrtImportBatch(const QString &jobKey, std::shared_ptr<std::vector<SubtitleItem>> cues,
@@ -294,7 +300,7 @@ void EditorSession::finishSrtImportJob(const QString &jobKey, SrtImportJob *job,
         job->deleteLater();
 }
 
-void EditorSession::cancelSrtImportJob(const QString &jobKey) {
+void EditorSession::cancelSrtImportJob(const QString &jobKey) try {
     SPDLOG_TRACE("[{}] enter jobKey={}", "cancelSrtImportJob", jobKey);
     const auto found = pendingSrtImports_.find(jobKey);
     if (found == pendingSrtImports_.end()) {
@@ -306,6 +312,8 @@ void EditorSession::cancelSrtImportJob(const QString &jobKey) {
     if (job)
         job->cancel();
     SPDLOG_TRACE("[{}] done jobKey={} hasJob={}", "cancelSrtImportJob", jobKey, job != nullptr);
+} catch (...) {
+    reportEntryFailure("cancelSrtImportJob");
 }
 
 void EditorSession::abandonSrtImportsOnClose() {

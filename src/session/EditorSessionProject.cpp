@@ -103,7 +103,7 @@ void EditorSession::applyInitialSelection(bool logSelection) {
 
 // --- Open, new, save, close --------------------------------------------------------
 
-void EditorSession::openProject(const QString &path) {
+void EditorSession::openProject(const QString &path) try {
     const bool hadProject = project_->isOpen();
     const fs::path folder = fs::path(path.toStdString());
     if (!project_->open(folder)) {
@@ -142,9 +142,11 @@ void EditorSession::openProject(const QString &path) {
         if (project_->isOpen())
             Q_EMIT playheadMsChanged();
     });
+} catch (...) {
+    reportEntryFailure("openProject");
 }
 
-void EditorSession::newProject(const QString &path) {
+void EditorSession::newProject(const QString &path) try {
     tpl::setProjectTitleTemplateDir(fs::path());
     QString normalized = path;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -158,9 +160,11 @@ void EditorSession::newProject(const QString &path) {
     projectTitle_ = displayTitle(*project_);
     applyInitialSelection(false);
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("newProject");
 }
 
-void EditorSession::saveProject() {
+void EditorSession::saveProject() try {
     if (!project_->isOpen())
         return;
     if (!project_->save(false)) {
@@ -169,9 +173,11 @@ void EditorSession::saveProject() {
     }
     // The project cover is written here once the cover subsystem joins.
     discardSnapshotAfterCleanSave();
+} catch (...) {
+    reportEntryFailure("saveProject");
 }
 
-void EditorSession::closeProject() {
+void EditorSession::closeProject() try {
     if (!project_->isOpen())
         return;
 
@@ -217,9 +223,11 @@ void EditorSession::closeProject() {
     setTrimClipIdInternal(QString());
     setPreviewSelectionFrameVisibleInternal(false);
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("closeProject");
 }
 
-void EditorSession::setProjectTitle(const QString &name) {
+void EditorSession::setProjectTitle(const QString &name) try {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed == projectTitle_)
         return;
@@ -231,6 +239,8 @@ void EditorSession::setProjectTitle(const QString &name) {
         project_->markModified();
     }
     emitProjectStateSignals();
+} catch (...) {
+    reportEntryFailure("setProjectTitle");
 }
 
 // --- Autosave and recovery -----------------------------------------------------------
@@ -286,14 +296,17 @@ void EditorSession::onAutoSaveTick() {
         discardSnapshotAfterCleanSave();
 }
 
-QVariantList EditorSession::unfinishedSessions() {
+QVariantList EditorSession::unfinishedSessions() try {
     const QString excluded = project_->isOpen() ? folderUuid(project_->projectDir()) : QString();
     const QVariantList list = scanUnfinishedSessionSnapshots(detail::sessionsFolder(), excluded, 0);
     SPDLOG_INFO("found {} unfinished sessions", list.size());
     return list;
+} catch (...) {
+    reportEntryFailure("unfinishedSessions");
+    return {};
 }
 
-bool EditorSession::recoverSnapshot(const QString &uuid) {
+bool EditorSession::recoverSnapshot(const QString &uuid) try {
     const QString folder = detail::sessionsFolder();
     const QString path = detail::snapshotPathIn(folder, uuid);
     if (path.isEmpty() || !detail::isDirectlyInsideFolder(path, folder)) {
@@ -354,9 +367,12 @@ bool EditorSession::recoverSnapshot(const QString &uuid) {
     emitProjectStateSignals();
     SPDLOG_INFO("snapshot recovered: uuid={} originalPath='{}'", uuid, originalPath);
     return true;
+} catch (...) {
+    reportEntryFailure("recoverSnapshot");
+    return false;
 }
 
-bool EditorSession::discardSnapshot(const QString &uuid) {
+bool EditorSession::discardSnapshot(const QString &uuid) try {
     const QString folder = detail::sessionsFolder();
     const QString path = detail::snapshotPathIn(folder, uuid);
     if (path.isEmpty() || !detail::isDirectlyInsideFolder(path, folder) || !QFileInfo::exists(path))
@@ -366,6 +382,9 @@ bool EditorSession::discardSnapshot(const QString &uuid) {
         return true;
     }
     SPDLOG_WARN("snapshot discard failed: '{}'", path);
+    return false;
+} catch (...) {
+    reportEntryFailure("discardSnapshot");
     return false;
 }
 

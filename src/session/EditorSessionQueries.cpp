@@ -38,7 +38,7 @@ const VideoTrack *mainTrackOf(const PageState &page) {
 
 } // namespace
 
-int EditorSession::kindOfClip(const QString &clipUuid) {
+int EditorSession::kindOfClip(const QString &clipUuid) try {
     thread_local std::string lastLogged;
     logOncePerUuid(lastLogged, clipUuid, "kindOfClip");
     if (!project_->isOpen() || clipUuid.isEmpty())
@@ -63,34 +63,49 @@ int EditorSession::kindOfClip(const QString &clipUuid) {
             if (i.uuid == uuid)
                 return 4;
     return 0;
+} catch (...) {
+    reportEntryFailure("kindOfClip");
+    return 0;
 }
 
-bool EditorSession::isSoundFxClip(const QString &uuid) {
+bool EditorSession::isSoundFxClip(const QString &uuid) try {
     const MusicItem *m = project_->isOpen() ? findMusicItem(uuid.toStdString()) : nullptr;
     return m && m->mType == static_cast<int>(AudioType::SoundEffect);
+} catch (...) {
+    reportEntryFailure("isSoundFxClip");
+    return false;
 }
 
-bool EditorSession::isVoiceClip(const QString &uuid) {
+bool EditorSession::isVoiceClip(const QString &uuid) try {
     const MusicItem *m = project_->isOpen() ? findMusicItem(uuid.toStdString()) : nullptr;
     return m && m->mType == static_cast<int>(AudioType::Voice);
+} catch (...) {
+    reportEntryFailure("isVoiceClip");
+    return false;
 }
 
-bool EditorSession::isSubtitleAutoCaption(const QString &uuid) {
+bool EditorSession::isSubtitleAutoCaption(const QString &uuid) try {
     const SubtitleItem *s = project_->isOpen() ? findSubtitleItem(uuid.toStdString()) : nullptr;
     return s && (s->autoCaptionGenerated || s->srtImported);
+} catch (...) {
+    reportEntryFailure("isSubtitleAutoCaption");
+    return false;
 }
 
-bool EditorSession::sliceOnPipTrack(const QString &sliceUuid) const {
+bool EditorSession::sliceOnPipTrack(const QString &sliceUuid) const try {
     thread_local std::string lastLogged;
     logOncePerUuid(lastLogged, sliceUuid, "sliceOnPipTrack");
     return project_->isOpen() && videoTrackIndexOfSlice(project_->page(), sliceUuid.toStdString()) > 0;
+} catch (...) {
+    reportEntryFailure("sliceOnPipTrack");
+    return false;
 }
 
 bool EditorSession::sliceOnMainTrack(const QString &uuid) const {
     return project_->isOpen() && videoTrackIndexOfSlice(project_->page(), uuid.toStdString()) == 0;
 }
 
-bool EditorSession::canConvertToFloatOver(const QString &sliceUuid) const {
+bool EditorSession::canConvertToFloatOver(const QString &sliceUuid) const try {
     if (!project_->isOpen() || sliceUuid.isEmpty())
         return false;
     const VideoTrack *main = mainTrackOf(project_->page());
@@ -105,9 +120,12 @@ bool EditorSession::canConvertToFloatOver(const QString &sliceUuid) const {
                (s.mediaInfo.type == kMediaTypeVideo || s.mediaInfo.type == kMediaTypePhoto) && !transitionIn;
     }
     return false;
+} catch (...) {
+    reportEntryFailure("canConvertToFloatOver");
+    return false;
 }
 
-QString EditorSession::videoClipAtPlayhead() const {
+QString EditorSession::videoClipAtPlayhead() const try {
     if (!project_->isOpen())
         return {};
     // Straight from the model: the snapshot may lag one rebuild behind.
@@ -116,9 +134,12 @@ QString EditorSession::videoClipAtPlayhead() const {
         if (layer->kind == kLayerKindVideo)
             return QString::fromStdString(layer->sliceUuid);
     return {};
+} catch (...) {
+    reportEntryFailure("videoClipAtPlayhead");
+    return {};
 }
 
-QString EditorSession::playingVideoSliceUuid() const {
+QString EditorSession::playingVideoSliceUuid() const try {
     thread_local int64_t lastStep = std::numeric_limits<int64_t>::min();
     const int64_t t = playheadUs();
     if (t / 100000 != lastStep) {
@@ -132,9 +153,12 @@ QString EditorSession::playingVideoSliceUuid() const {
             if (s.mediaInfo.type == kMediaTypeVideo && s.startTimeUs <= t && t < s.startTimeUs + s.displayDurationUs)
                 return QString::fromStdString(s.uuid);
     return {};
+} catch (...) {
+    reportEntryFailure("playingVideoSliceUuid");
+    return {};
 }
 
-qlonglong EditorSession::mainTrackEndUs() const {
+qlonglong EditorSession::mainTrackEndUs() const try {
     if (!project_->isOpen())
         return 0;
     const VideoTrack *main = mainTrackOf(project_->page());
@@ -143,9 +167,12 @@ qlonglong EditorSession::mainTrackEndUs() const {
         for (const VideoSlice &s : main->items)
             end = std::max(end, s.startTimeUs + s.displayDurationUs);
     return end;
+} catch (...) {
+    reportEntryFailure("mainTrackEndUs");
+    return 0;
 }
 
-qlonglong EditorSession::allTracksEndUs() const {
+qlonglong EditorSession::allTracksEndUs() const try {
     if (!project_->isOpen())
         return 0;
     const PageState &page = project_->page();
@@ -160,6 +187,9 @@ qlonglong EditorSession::allTracksEndUs() const {
         for (const SubtitleItem &s : t.items)
             end = std::max(end, s.endTimeUs);
     return end;
+} catch (...) {
+    reportEntryFailure("allTracksEndUs");
+    return 0;
 }
 
 qlonglong EditorSession::mainTrackLeadingOffsetMs() const {
@@ -174,7 +204,7 @@ qlonglong EditorSession::mainTrackLeadingOffsetMs() const {
     return std::max<int64_t>(0, first) / 1000;
 }
 
-qlonglong EditorSession::mainTrackSliceStartAtPlayheadMs() const {
+qlonglong EditorSession::mainTrackSliceStartAtPlayheadMs() const try {
     if (!project_->isOpen())
         return -1;
     const VideoTrack *main = mainTrackOf(project_->page());
@@ -185,9 +215,12 @@ qlonglong EditorSession::mainTrackSliceStartAtPlayheadMs() const {
         if (s.startTimeUs <= t && t < s.startTimeUs + s.displayDurationUs)
             return s.startTimeUs / 1000;
     return -1;
+} catch (...) {
+    reportEntryFailure("mainTrackSliceStartAtPlayheadMs");
+    return -1;
 }
 
-QStringList EditorSession::mainTrackVideoSliceUuids() const {
+QStringList EditorSession::mainTrackVideoSliceUuids() const try {
     QStringList out;
     if (!project_->isOpen())
         return out;
@@ -195,9 +228,12 @@ QStringList EditorSession::mainTrackVideoSliceUuids() const {
         for (const VideoSlice &s : main->items)
             out.append(QString::fromStdString(s.uuid));
     return out;
+} catch (...) {
+    reportEntryFailure("mainTrackVideoSliceUuids");
+    return {};
 }
 
-qlonglong EditorSession::sliceStartMsByUuid(const QString &uuid) {
+qlonglong EditorSession::sliceStartMsByUuid(const QString &uuid) try {
     if (!project_->isOpen() || uuid.isEmpty())
         return -1;
     const std::string u = uuid.toStdString();
@@ -206,9 +242,12 @@ qlonglong EditorSession::sliceStartMsByUuid(const QString &uuid) {
     if (const SubtitleItem *s = findSubtitleItem(u))
         return s->startTimeUs / 1000;
     return -1;
+} catch (...) {
+    reportEntryFailure("sliceStartMsByUuid");
+    return -1;
 }
 
-qlonglong EditorSession::sliceEndMsByUuid(const QString &uuid) {
+qlonglong EditorSession::sliceEndMsByUuid(const QString &uuid) try {
     if (!project_->isOpen() || uuid.isEmpty())
         return -1;
     const std::string u = uuid.toStdString();
@@ -217,9 +256,12 @@ qlonglong EditorSession::sliceEndMsByUuid(const QString &uuid) {
     if (const SubtitleItem *s = findSubtitleItem(u))
         return s->endTimeUs / 1000;
     return -1;
+} catch (...) {
+    reportEntryFailure("sliceEndMsByUuid");
+    return -1;
 }
 
-QStringList EditorSession::stackedPipVideoSliceUuids() const {
+QStringList EditorSession::stackedPipVideoSliceUuids() const try {
     QStringList out;
     if (!project_->isOpen() || project_->page().videoTracks.size() < 2)
         return out;
@@ -248,6 +290,9 @@ QStringList EditorSession::stackedPipVideoSliceUuids() const {
             out.append(QString::fromStdString(items[i].uuid));
     }
     return out;
+} catch (...) {
+    reportEntryFailure("stackedPipVideoSliceUuids");
+    return {};
 }
 
 int64_t EditorSession::mainClipCreationDateMsAt(int64_t timeUs) const {
@@ -355,11 +400,14 @@ std::vector<SubtitleItem *> EditorSession::subtitleItemsOfTrack(const std::strin
     return itemsOfTrack<SubtitleItem>(project_->page().subtitleTracks, trackUuid);
 }
 
-int EditorSession::transitionSlotCount() const {
+int EditorSession::transitionSlotCount() const try {
     if (!project_->isOpen())
         return 0;
     const VideoTrack *main = mainTrackOf(project_->page());
     return main && !main->items.empty() ? static_cast<int>(main->items.size()) + 1 : 0;
+} catch (...) {
+    reportEntryFailure("transitionSlotCount");
+    return 0;
 }
 
 namespace {
@@ -378,46 +426,73 @@ const TransitionModel *transitionAtSlot(const PageState &page, int index) {
 
 } // namespace
 
-int EditorSession::transitionTypeAtIndex(int index) const {
+int EditorSession::transitionTypeAtIndex(int index) const try {
     const TransitionModel *t = project_->isOpen() ? transitionAtSlot(project_->page(), index) : nullptr;
     return t ? t->type : kNoTransition;
+} catch (...) {
+    reportEntryFailure("transitionTypeAtIndex");
+    return kNoTransition;
 }
 
-qlonglong EditorSession::transitionIntervalUsAtIndex(int index) const {
+qlonglong EditorSession::transitionIntervalUsAtIndex(int index) const try {
     const TransitionModel *t = project_->isOpen() ? transitionAtSlot(project_->page(), index) : nullptr;
     return t ? t->intervalUs : 0;
+} catch (...) {
+    reportEntryFailure("transitionIntervalUsAtIndex");
+    return {};
 }
 
-int EditorSession::headTransitionType() const {
+int EditorSession::headTransitionType() const try {
     return project_->isOpen() ? project_->page().headTransition.type : kNoTransition;
+} catch (...) {
+    reportEntryFailure("headTransitionType");
+    return kNoTransition;
 }
 
-int EditorSession::tailTransitionType() const {
+int EditorSession::tailTransitionType() const try {
     return project_->isOpen() ? project_->page().tailTransition.type : kNoTransition;
+} catch (...) {
+    reportEntryFailure("tailTransitionType");
+    return kNoTransition;
 }
 
-qlonglong EditorSession::headTransitionIntervalUs() const {
+qlonglong EditorSession::headTransitionIntervalUs() const try {
     return project_->isOpen() ? project_->page().headTransition.intervalUs : 0;
+} catch (...) {
+    reportEntryFailure("headTransitionIntervalUs");
+    return {};
 }
 
-qlonglong EditorSession::tailTransitionIntervalUs() const {
+qlonglong EditorSession::tailTransitionIntervalUs() const try {
     return project_->isOpen() ? project_->page().tailTransition.intervalUs : 0;
+} catch (...) {
+    reportEntryFailure("tailTransitionIntervalUs");
+    return {};
 }
 
 QString EditorSession::transitionPanelIconBasename(int typeWire) const { return transitionPanelIconBasename(typeWire, 0); }
 
-QString EditorSession::transitionPanelIconBasename(int typeWire, int kindWire) const {
+QString EditorSession::transitionPanelIconBasename(int typeWire, int kindWire) const try {
     return QString::fromStdString(jx::transitionPanelIconBasename(typeWire, kindWire));
+} catch (...) {
+    reportEntryFailure("transitionPanelIconBasename");
+    return {};
 }
 
 QString EditorSession::transitionTrackIconBasename(int typeWire) const { return transitionTrackIconBasename(typeWire, 0); }
 
-QString EditorSession::transitionTrackIconBasename(int typeWire, int kindWire) const {
+QString EditorSession::transitionTrackIconBasename(int typeWire, int kindWire) const try {
     return QString::fromStdString(jx::transitionTrackIconStem(typeWire, kindWire));
+} catch (...) {
+    reportEntryFailure("transitionTrackIconBasename");
+    return {};
 }
 
-int EditorSession::transitionTypeForFamilyVariant(int family, int variantIndex) const {
+int EditorSession::transitionTypeForFamilyVariant(int family, int variantIndex) const try {
     return static_cast<int>(jx::transitionTypeForFamilyVariant(family, variantIndex));
+} catch (...) {
+    reportEntryFailure("transitionTypeForFamilyVariant");
+    return {};
 }
 
 bool EditorSession::transitionPreviewWindowMs(int slotKind, const QString &sliceUuid, int64_t *startMs,

@@ -100,7 +100,11 @@ std::vector<int64_t> editPointsUs(const PageState &page) {
 
 void EditorSession::seekPlayheadMs(int64_t ms) { setPlayheadUs(ms * 1000); }
 
-void EditorSession::setSelectedClipId(const QString &id) { setSelectedClipIdInternal(id); }
+void EditorSession::setSelectedClipId(const QString &id) try {
+    setSelectedClipIdInternal(id);
+} catch (...) {
+    reportEntryFailure("setSelectedClipId");
+}
 
 void EditorSession::applySelection(const QString &id, bool userGesture) {
     setSelectedClipIdInternal(id);
@@ -111,15 +115,19 @@ void EditorSession::applySelection(const QString &id, bool userGesture) {
         setTrimClipIdInternal(QString());
 }
 
-void EditorSession::setSelectedClipIdFromUserClick(const QString &id) {
+void EditorSession::setSelectedClipIdFromUserClick(const QString &id) try {
     applySelection(id, true);
     Q_EMIT clipSelectedByUserClick();
+} catch (...) {
+    reportEntryFailure("setSelectedClipIdFromUserClick");
 }
 
-void EditorSession::setTrimClipId(const QString &id) {
+void EditorSession::setTrimClipId(const QString &id) try {
     if (!id.isEmpty())
         setSelectedClipIdInternal(id);
     setTrimClipIdInternal(id);
+} catch (...) {
+    reportEntryFailure("setTrimClipId");
 }
 
 QString EditorSession::mainTrackSliceUuidAtPlayhead() const {
@@ -132,7 +140,7 @@ QString EditorSession::mainTrackSliceUuidAtPlayhead() const {
     return {};
 }
 
-void EditorSession::onEmptyAreaClicked() {
+void EditorSession::onEmptyAreaClicked() try {
     if (trimClipId_.isEmpty())
         return;
     const std::string previous = trimClipId_.toStdString();
@@ -143,9 +151,11 @@ void EditorSession::onEmptyAreaClicked() {
     const QString c = mainTrackSliceUuidAtPlayhead();
     setSelectedClipIdInternal(c);
     setPreviewSelectionFrameVisibleInternal(!c.isEmpty());
+} catch (...) {
+    reportEntryFailure("onEmptyAreaClicked");
 }
 
-void EditorSession::clearSelectionFromChrome() {
+void EditorSession::clearSelectionFromChrome() try {
     const QString c = mainTrackSliceUuidAtPlayhead();
     if (trimClipId_.isEmpty() && selectedClipId_ == c)
         return;
@@ -154,6 +164,8 @@ void EditorSession::clearSelectionFromChrome() {
     setTrimClipIdInternal(QString());
     setSelectedClipIdInternal(c);
     setPreviewSelectionFrameVisibleInternal(!c.isEmpty());
+} catch (...) {
+    reportEntryFailure("clearSelectionFromChrome");
 }
 
 void EditorSession::remapSelectionUuid(const QString &oldUuid, const QString &newUuid) {
@@ -190,7 +202,7 @@ void EditorSession::selectClipForTrimAtMs(const QString &uuid, int64_t seekMs) {
 void EditorSession::notifyPreviewClipSelected(const QString &uuid) { Q_EMIT previewClipSelected(uuid); }
 
 bool EditorSession::selectAdjacentSlice(const QString &fromUuid, int rowDelta, int trackDelta, bool musicTrackVisible,
-                                        bool textTrackVisible, bool photoTrackVisible) {
+                                        bool textTrackVisible, bool photoTrackVisible) try {
     if (!project_->isOpen() || fromUuid.isEmpty())
         return false;
     const std::string from = fromUuid.toStdString();
@@ -245,9 +257,12 @@ bool EditorSession::selectAdjacentSlice(const QString &fromUuid, int rowDelta, i
     if (rowDelta != 0)
         seekPlayheadMs(target->startUs / 1000);
     return true;
+} catch (...) {
+    reportEntryFailure("selectAdjacentSlice");
+    return false;
 }
 
-bool EditorSession::selectTrackEdgeSlice(const QString &fromUuid, bool toEnd) {
+bool EditorSession::selectTrackEdgeSlice(const QString &fromUuid, bool toEnd) try {
     if (!project_->isOpen() || fromUuid.isEmpty())
         return false;
     const std::string from = fromUuid.toStdString();
@@ -277,6 +292,9 @@ bool EditorSession::selectTrackEdgeSlice(const QString &fromUuid, bool toEnd) {
     else
         setSelectedClipIdInternal(targetUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("selectTrackEdgeSlice");
+    return false;
 }
 
 bool EditorSession::canJumpToNextEdit() const {
@@ -295,13 +313,16 @@ bool EditorSession::canJumpToPrevEdit() const {
     return points.size() >= 2 && t >= points[1];
 }
 
-qlonglong EditorSession::selectedMainTrackSliceEndMs() const {
+qlonglong EditorSession::selectedMainTrackSliceEndMs() const try {
     if (!project_->isOpen() || selectedClipId_.isEmpty() || project_->page().videoTracks.empty())
         return -1;
     const std::string uuid = selectedClipId_.toStdString();
     for (const VideoSlice &s : project_->page().videoTracks.front().items)
         if (s.uuid == uuid)
             return (s.startTimeUs + s.displayDurationUs) / 1000;
+    return -1;
+} catch (...) {
+    reportEntryFailure("selectedMainTrackSliceEndMs");
     return -1;
 }
 

@@ -30,7 +30,7 @@ bool isSubtitleTextLocked(const SubtitleItem &item) { return item.titleType >= 1
 
 } // namespace
 
-QString EditorSession::addAudioTrack() {
+QString EditorSession::addAudioTrack() try {
     if (!project_->isOpen()) {
         SPDLOG_ERROR("addAudioTrack: no open project");
         return {};
@@ -42,9 +42,12 @@ QString EditorSession::addAudioTrack() {
     JX_OPLOG("track_add type=audio uuid={}", uuid);
     Q_EMIT audioTracksChanged();
     return QString::fromStdString(uuid);
+} catch (...) {
+    reportEntryFailure("addAudioTrack");
+    return {};
 }
 
-QString EditorSession::insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove) {
+QString EditorSession::insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove) try {
     if (!project_->isOpen()) {
         SPDLOG_ERROR("insertVideoTrackAdjacent: no open project");
         return {};
@@ -58,9 +61,12 @@ QString EditorSession::insertVideoTrackAdjacent(const QString &refTrackUuid, boo
     Q_EMIT videoTracksChanged();
     Q_EMIT photoTracksChanged();
     return QString::fromStdString(uuid);
+} catch (...) {
+    reportEntryFailure("insertVideoTrackAdjacent");
+    return {};
 }
 
-bool EditorSession::removeAudioTrack(const QString &trackUuid) {
+bool EditorSession::removeAudioTrack(const QString &trackUuid) try {
     if (!project_->isOpen())
         return false;
     const std::string uuid = trackUuid.toStdString();
@@ -71,24 +77,30 @@ bool EditorSession::removeAudioTrack(const QString &trackUuid) {
     Q_EMIT audioTracksChanged();
     Q_EMIT projectDurationMsChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("removeAudioTrack");
+    return false;
 }
 
-bool EditorSession::removePhotoTrack(const QString &trackUuid) {
+bool EditorSession::removePhotoTrack(const QString &trackUuid) try {
     if (!project_->isOpen())
         return false;
     const std::string uuid = trackUuid.toStdString();
     if (!project_->removeVideoTrack(uuid))
         return false;
-    SPDLOG_INFO("removePhotoTrack (Phase TT alias): removed '{}'", uuid);
+    SPDLOG_INFO("EditorSession::removePhotoTrack: removed video track '{}'", uuid);
     JX_OPLOG("track_remove type=video uuid={}", uuid);
     Q_EMIT videoTracksChanged();
     Q_EMIT photoTracksChanged();
     Q_EMIT projectDurationMsChanged();
     Q_EMIT durationMsChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("removePhotoTrack");
+    return false;
 }
 
-int EditorSession::reservePipNewLane(const QString &trackUuid, bool aboveTop) {
+int EditorSession::reservePipNewLane(const QString &trackUuid, bool aboveTop) try {
     if (!project_->isOpen() || trackUuid.isEmpty() || project_->page().videoTracks.empty())
         return -1;
     const std::string uuid = trackUuid.toStdString();
@@ -137,6 +149,9 @@ int EditorSession::reservePipNewLane(const QString &trackUuid, bool aboveTop) {
     SPDLOG_TRACE("reservePipNewLane: track={} {} lane={} spread={}", uuid.substr(0, 8), aboveTop ? "aboveTop" : "below",
                  reserved, uuids.size());
     return reserved;
+} catch (...) {
+    reportEntryFailure("reservePipNewLane");
+    return -1;
 }
 
 std::optional<std::string> EditorSession::resolveSubtitleTrackId(const QString &trackUuid) const {
@@ -161,7 +176,7 @@ std::optional<std::string> EditorSession::resolveSubtitleTrackId(const QString &
     return tracks.front().uuid;
 }
 
-void EditorSession::removeSubtitleItem(const QString &id) {
+void EditorSession::removeSubtitleItem(const QString &id) try {
     if (!project_->isOpen() || id.isEmpty())
         return;
     const std::string uuid = id.toStdString();
@@ -177,9 +192,11 @@ void EditorSession::removeSubtitleItem(const QString &id) {
             return;
         }
     }
+} catch (...) {
+    reportEntryFailure("removeSubtitleItem");
 }
 
-void EditorSession::requestEditText(const QString &uuid) {
+void EditorSession::requestEditText(const QString &uuid) try {
     if (uuid.isEmpty())
         return;
     const SubtitleItem *item = project_->isOpen() ? findSubtitleItem(uuid.toStdString()) : nullptr;
@@ -189,6 +206,8 @@ void EditorSession::requestEditText(const QString &uuid) {
     }
     SPDLOG_INFO("EditorSession::requestEditText: uuid={}", uuid);
     Q_EMIT editTextRequested(uuid);
+} catch (...) {
+    reportEntryFailure("requestEditText");
 }
 
 QString EditorSession::addDefaultTextItemToTrack(const QString &trackUuid) {

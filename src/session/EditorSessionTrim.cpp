@@ -87,7 +87,7 @@ bool EditorSession::applySliceTrim(const std::string &uuid, int64_t beginUs, int
     return true;
 }
 
-QVariantMap EditorSession::sliceTrimInfo(const QString &uuid) {
+QVariantMap EditorSession::sliceTrimInfo(const QString &uuid) try {
     if (!project_->isOpen() || uuid.isEmpty())
         return {};
     const VideoSlice *s = findVideoSlice(uuid.toStdString());
@@ -113,10 +113,13 @@ QVariantMap EditorSession::sliceTrimInfo(const QString &uuid) {
     if (const auto room = pipMaxDisplayDurationUs(project_->page(), *s))
         info.insert(QStringLiteral("pipMaxDisplayDurationUs"), qlonglong{*room});
     return info;
+} catch (...) {
+    reportEntryFailure("sliceTrimInfo");
+    return {};
 }
 
 bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, qlonglong newEndUs,
-                                    qlonglong newDisplayDurationUs) {
+                                    qlonglong newDisplayDurationUs) try {
     if (!project_->isOpen())
         return false;
     const std::string id = uuid.toStdString();
@@ -149,6 +152,9 @@ bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, q
         Q_EMIT undoStateChanged();
     JX_OPLOG("clip_trim mode=panel uuid={}", id);
     return true;
+} catch (...) {
+    reportEntryFailure("commitPanelTrim");
+    return false;
 }
 
 } // namespace jx

@@ -45,20 +45,24 @@ bool EditorSession::canRedo() const { return commandStack_->canRedo(); }
 std::string EditorSession::undoText() const { return commandStack_->undoText(); }
 std::string EditorSession::redoText() const { return commandStack_->redoText(); }
 
-void EditorSession::undo() {
+void EditorSession::undo() try {
     SPDLOG_TRACE("[{}] enter canUndo={} desc='{}'", "undo", canUndo(), undoText());
     commandStack_->undo();
     SPDLOG_TRACE("[{}] after stack->undo canUndo={}", "undo", canUndo());
     Q_EMIT undoStateChanged();
     refreshDurationAndClampPlayhead();
     notifyAllSubtitleTracksChanged();
+} catch (...) {
+    reportEntryFailure("undo");
 }
 
-void EditorSession::redo() {
+void EditorSession::redo() try {
     commandStack_->redo();
     Q_EMIT undoStateChanged();
     refreshDurationAndClampPlayhead();
     notifyAllSubtitleTracksChanged();
+} catch (...) {
+    reportEntryFailure("redo");
 }
 
 void EditorSession::refreshDurationAndClampPlayhead() {
@@ -85,7 +89,7 @@ void EditorSession::notifyAllSubtitleTracksChanged() {
 
 // --- Session macro -----------------------------------------------------------------
 
-void EditorSession::beginMacro(const QString &description) {
+void EditorSession::beginMacro(const QString &description) try {
     if (sessionMacroOpen_) {
         SPDLOG_ERROR("beginMacro called while already in macro: {}", description);
         return;
@@ -95,9 +99,11 @@ void EditorSession::beginMacro(const QString &description) {
         return;
     }
     sessionMacroOpen_ = true;
+} catch (...) {
+    reportEntryFailure("beginMacro");
 }
 
-void EditorSession::beginMacroPreservingRedo(const QString &description) {
+void EditorSession::beginMacroPreservingRedo(const QString &description) try {
     if (sessionMacroOpen_) {
         SPDLOG_ERROR("beginMacroPreservingRedo called while already in macro: {}", description);
         return;
@@ -107,9 +113,11 @@ void EditorSession::beginMacroPreservingRedo(const QString &description) {
         return;
     }
     sessionMacroOpen_ = true;
+} catch (...) {
+    reportEntryFailure("beginMacroPreservingRedo");
 }
 
-void EditorSession::endMacro() {
+void EditorSession::endMacro() try {
     if (!sessionMacroOpen_) {
         SPDLOG_ERROR("endMacro called without beginMacro");
         return;
@@ -119,9 +127,11 @@ void EditorSession::endMacro() {
     commandStack_->endMacro();
     sessionMacroOpen_ = false;
     Q_EMIT undoStateChanged();
+} catch (...) {
+    reportEntryFailure("endMacro");
 }
 
-void EditorSession::cancelMacro() {
+void EditorSession::cancelMacro() try {
     if (!sessionMacroOpen_) {
         SPDLOG_ERROR("cancelMacro called without beginMacro");
         return;
@@ -129,6 +139,8 @@ void EditorSession::cancelMacro() {
     commandStack_->abortMacro();
     sessionMacroOpen_ = false;
     Q_EMIT undoStateChanged();
+} catch (...) {
+    reportEntryFailure("cancelMacro");
 }
 
 void EditorSession::notifyUndoStateChanged() {

@@ -51,39 +51,82 @@ std::string fileDeleteAsideName(const fs::path &path, std::int64_t nowMs, std::u
     return ".deleting_" + std::to_string(nowMs) + "_" + std::to_string(counter) + path.extension().string();
 }
 
-bool removeFileWithRetry(const fs::path &path) { return removeFileWithRetry(path, defaultFileDeleteOps()); }
+namespace {
 
-bool removeFileWithRetry(const fs::path &path, const FileDeleteOps &ops) {
+// What differs between the file and the folder form of the removal.
+struct RemovalTexts {
+    const char *logName;
+    const char *stillPresent;   // the reason when the removal reported no error
+    bool reportRemovalError;    // give the removal's own error as the reason
+    bool keepExtension;         // the aside name keeps the file's extension
+    const char *asideResidueNote;
+};
+
+bool removeWithRetry(const fs::path &path, const FileDeleteOps &ops, const RemovalTexts &t) {
     if (!ops.exists(path)) return true;
     ops.remove(path);
     if (!ops.exists(path)) return true;
 
-    const fs::path aside =
-        path.parent_path() / fileDeleteAsideName(path, ops.nowMs(), g_asideCounter.fetch_add(1));
+    std::string asideName = fileDeleteAsideName(path, ops.nowMs(), g_asideCounter.fetch_add(1));
+    if (!t.keepExtension) asideName.resize(asideName.size() - path.extension().string().size());
+    const fs::path aside = path.parent_path() / asideName;
     const std::error_code renameError = ops.rename(path, aside);
     if (!renameError) {
         if (ops.remove(aside))
-            SPDLOG_INFO("removeFileWithRetry: renamed '{}' aside to '{}' (in-use); residue left for manual cleanup",
-                        path.string(), aside.string());
+            SPDLOG_INFO("{}: renamed '{}' aside to '{}' ({}", t.logName, path.string(), asideName,
+                        t.asideResidueNote);
         return true;
     }
 
-    SPDLOG_WARN("removeFileWithRetry: rename-aside of '{}' failed ({}); falling back to retry loop", path.string(),
+    SPDLOG_WARN("{}: rename-aside of '{}' failed ({}); falling back to retry loop", t.logName, path.string(),
                 renameError.message());
     std::chrono::milliseconds delay = kFirstDelay;
+    std::string reason = t.stillPresent;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        ops.remove(path);
+        const std::error_code ec = ops.remove(path);
         if (!ops.exists(path)) return true;
+        reason = (t.reportRemovalError && ec) ? ec.message() : std::string(t.stillPresent);
         if (attempt < kAttempts) {
-            SPDLOG_WARN("removeFileWithRetry: attempt {}/{} for '{}' failed ({}); retrying in {}ms", attempt,
-                        kAttempts, path.string(), kStillPresent, delay.count());
+            SPDLOG_WARN("{}: attempt {}/{} for '{}' failed ({}); retrying in {}ms", t.logName, attempt, kAttempts,
+                        path.string(), reason, delay.count());
             ops.sleep(delay);
             delay = std::min(delay * 2, kMaxDelay);
         }
     }
-    SPDLOG_ERROR("removeFileWithRetry: gave up on '{}' after {} attempts ({})", path.string(), kAttempts,
-                 kStillPresent);
+    SPDLOG_ERROR("{}: gave up on '{}' after {} attempts ({})", t.logName, path.string(), kAttempts, reason);
     return false;
+}
+
+} // namespace
+
+bool removeFileWithRetry(const fs::path &path) { return removeFileWithRetry(path, defaultFileDeleteOps()); }
+
+bool removeFileWithRetry(const fs::path &path, const FileDeleteOps &ops) {
+    return removeWithRetry(path, ops,
+                           {"removeFileWithRetry", kStillPresent, false, true,
+                            "in-use); residue left for manual cleanup"});
+}
+
+FileDeleteOps defaultFolderDeleteOps() {
+    FileDeleteOps ops = defaultFileDeleteOps();
+    ops.exists = [](const fs::path &p) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+        return fs::exists(st);
+    };
+    ops.remove = [](const fs::path &p) {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        return ec;
+    };
+    return ops;
+}
+
+bool removeFolderWithRetry(const fs::path &path, const FileDeleteOps &ops, const char *logName) {
+    return removeWithRetry(path, ops,
+                           {logName, "directory still present", true, false,
+                            "in-use files); residue purged on a later refresh"});
 }
 
 } // namespace jx

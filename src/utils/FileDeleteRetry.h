@@ -33,4 +33,13 @@ bool removeFileWithRetry(const std::filesystem::path &path, const FileDeleteOps 
 // ".deleting_<ms>_<counter><extension>": the aside name in the file's folder.
 std::string fileDeleteAsideName(const std::filesystem::path &path, std::int64_t nowMs, std::uint64_t counter);
 
+// The folder form of the same schedule. The default ops remove recursively,
+// and a path whose status cannot be read for any reason but its absence
+// counts as still there, so an unreadable folder is never reported as gone.
+FileDeleteOps defaultFolderDeleteOps();
+// True when no folder is left at the path. An aside folder whose contents
+// cannot be removed yet stays as ".deleting_<ms>_<counter>" beside it for a
+// later purge. logName prefixes every log line.
+bool removeFolderWithRetry(const std::filesystem::path &path, const FileDeleteOps &ops, const char *logName);
+
 } // namespace jx

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppPreferences.h"
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 

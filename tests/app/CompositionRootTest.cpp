@@ -10,8 +10,14 @@
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
 #include "core/AppSettings.h"
+#include "core/audio/AudioMixer.h"
+#include "session/AudioFilePlayer.h"
+#include "support/LogCapture.h"
 #include "session/EditorSession.h"
 #include "support/TestEnvironment.h"
+#include "ui/home/model/HomeProjectListModel.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
+#include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -27,6 +33,8 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         ASSERT_EQ(engine.rootObjects().size(), 1);
         QObject *main = engine.rootObjects().first();
         EXPECT_EQ(main->property("appPreferences").value<QObject *>(), root->preferences());
+        ASSERT_NE(root->homeViewModel(), nullptr);
+        EXPECT_EQ(main->property("homeVM").value<QObject *>(), root->homeViewModel());
         EXPECT_EQ(engine.rootContext()->contextProperty("i18n").value<QObject *>(), I18nManager::instance());
         EXPECT_TRUE(engine.rootContext()->contextProperty("appDirUrl").toUrl().isLocalFile());
 
@@ -49,6 +57,60 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
     }
     // The engine goes first, then the root with everything it owns.
     root.reset();
+}
+
+TEST(CompositionRoot, BootWiresTheAudioEngineAndShutdownDetachesIt) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    jx::test::LogCapture log;
+    auto root = std::make_unique<jx::CompositionRoot>();
+    QQmlApplicationEngine engine;
+    ASSERT_EQ(root->boot(engine), 0);
+    // No audio driver in this process: start-up goes on with a warning.
+    EXPECT_TRUE(log.contains("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently",
+                             spdlog::level::warn));
+    jx::AudioMixer &mixer = jx::AudioMixer::instance();
+    EXPECT_EQ(root->session()->audioMixer(), &mixer);
+    ASSERT_NE(root->audioFilePlayer(), nullptr);
+
+    // The pitch preference reaches the mixer.
+    root->preferences()->setAudioPitchMode(QStringLiteral("remain"));
+    EXPECT_TRUE(mixer.preservePitch());
+    root->preferences()->setAudioPitchMode(QStringLiteral("follow"));
+    EXPECT_FALSE(mixer.preservePitch());
+
+    // The timeline's composition is installed: the clock advances over the empty timeline.
+    mixer.setPositionUs(0);
+    std::vector<int16_t> out;
+    mixer.sampleAudio(1024, &out);
+    EXPECT_EQ(out.size(), 2048u);
+
+    root->shutdownPlayback();
+    EXPECT_EQ(root->session()->audioMixer(), nullptr);
+    EXPECT_EQ(root->audioFilePlayer(), nullptr);
+    EXPECT_FALSE(mixer.isOutputDeviceOpen());
+}
+
+} // namespace
+
+namespace {
+
+// "New project" on the home page: the session holds a new project, the shell
+// shows the editor, and the project is listed when the home page refreshes.
+TEST(CompositionRoot, NewProjectFromHomeOpensTheEditorAndIsListed) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto root = std::make_unique<jx::CompositionRoot>();
+    QQmlApplicationEngine engine;
+    ASSERT_EQ(root->boot(engine), 0);
+    jx::HomeViewModel *home = root->homeViewModel();
+    const int before = home->totalProjectCount();
+    home->requestNewProject();
+    ASSERT_TRUE(root->session()->hasProject());
+    EXPECT_EQ(root->shellViewModel()->currentPage(), "editor");
+    const QString dir = root->session()->projectDirPath();
+    root->session()->closeProject();
+    home->refreshProjects();
+    EXPECT_EQ(home->totalProjectCount(), before + 1);
+    ASSERT_NE(home->liveList()->find(dir), nullptr);
 }
 
 } // namespace

@@ -58,21 +58,26 @@ TEST(HwPriority, ParseTable) {
         const char *text;
         HwModeList modes;
         int warnings;
+        int skipped; // names without a Linux counterpart
     } cases[] = {
-        {"d3d11va", {M::D3D11VA}, 0},
-        {"D3D11VA", {}, 1},
-        {"cuda,d3d11va", {M::NVDEC, M::D3D11VA}, 0},
-        {"qsv,qsv", {M::QSV, M::QSV}, 0},
-        {"dxva2,", {M::DXVA2}, 0},
-        {",qsv", {M::QSV}, 1},
-        {"cuda,,qsv", {M::NVDEC, M::QSV}, 1},
-        {" cuda", {}, 1},
-        {"nvdec,cuda", {M::NVDEC}, 1},
+        {"d3d11va", {M::VAAPI}, 0, 0},
+        {"vaapi", {M::VAAPI}, 0, 0},
+        {"D3D11VA", {}, 1, 0},
+        {"cuda,d3d11va", {M::NVDEC, M::VAAPI}, 0, 0},
+        {"qsv,qsv", {M::QSV, M::QSV}, 0, 0},
+        {"dxva2,", {}, 0, 1},
+        {"dxva2,qsv", {M::QSV}, 0, 1},
+        {",qsv", {M::QSV}, 1, 0},
+        {"cuda,,qsv", {M::NVDEC, M::QSV}, 1, 0},
+        {" cuda", {}, 1, 0},
+        {"nvdec,cuda", {M::NVDEC, M::NVDEC}, 0, 0},
+        {"VAAPI", {}, 1, 0},
     };
     for (const auto &c : cases) {
         LogCapture log;
         EXPECT_EQ(parseHwPriorityList(c.text), c.modes) << c.text;
         EXPECT_EQ(log.count("JX_HWACCEL_PRIORITY contains unknown name"), c.warnings) << c.text;
+        EXPECT_EQ(log.count("names dxva2, which has no Linux counterpart"), c.skipped) << c.text;
     }
 }
 
@@ -84,29 +89,31 @@ TEST(HwPriority, VendorDefaultsAndBugListTable) {
         HwModeList secondary;
         int tier;
     } cases[] = {
-        {"none", {}, {M::D3D11VA}, {}, -1},
-        {"single NVIDIA", {adapter(GpuVendor::NVIDIA, 0x2484, 8 * kGiB, 0, "RTX")}, {M::NVDEC, M::D3D11VA}, {}, -1},
+        {"none", {}, {M::VAAPI}, {}, -1},
+        {"single NVIDIA", {adapter(GpuVendor::NVIDIA, 0x2484, 8 * kGiB, 0, "RTX")}, {M::NVDEC, M::VAAPI}, {}, -1},
         {"Intel + AMD 4 GiB",
          {adapter(GpuVendor::Intel, 0x9bc4, 0, 0, "UHD"), adapter(GpuVendor::AMD, 0x73bf, 4 * kGiB, 1, "RX")},
-         {M::D3D11VA},
-         {M::QSV, M::D3D11VA},
+         {M::VAAPI},
+         {M::QSV, M::VAAPI},
          1},
-        {"Intel 0x5912", {adapter(GpuVendor::Intel, 0x5912, 0, 0, "HD 630")}, {M::DXVA2}, {}, -1},
-        {"Intel 0x3E92", {adapter(GpuVendor::Intel, 0x3E92, 0, 0, "UHD 630")}, {M::QSV, M::DXVA2}, {}, -1},
-        {"NVIDIA 0x1CB6", {adapter(GpuVendor::NVIDIA, 0x1CB6, 4 * kGiB, 0, "GTX")}, {M::NVDEC, M::DXVA2}, {}, -1},
+        // Bug-listed models (the test table) lose the broken modes; nothing replaces them.
+        {"Intel 0x5912", {adapter(GpuVendor::Intel, 0x5912, 0, 0, "HD 630")}, {}, {}, -1},
+        {"Intel 0x3E92", {adapter(GpuVendor::Intel, 0x3E92, 0, 0, "UHD 630")}, {M::QSV}, {}, -1},
+        {"NVIDIA 0x1CB6", {adapter(GpuVendor::NVIDIA, 0x1CB6, 4 * kGiB, 0, "GTX")}, {M::NVDEC}, {}, -1},
         {"NVIDIA 2 GiB + NVIDIA 8 GiB",
          {adapter(GpuVendor::NVIDIA, 1, 2 * kGiB, 0, "small"), adapter(GpuVendor::NVIDIA, 2, 8 * kGiB, 1, "big")},
-         {M::NVDEC, M::D3D11VA},
-         {M::NVDEC, M::D3D11VA},
+         {M::NVDEC, M::VAAPI},
+         {M::NVDEC, M::VAAPI},
          1},
         {"AMD + NVIDIA 6 GiB as secondary",
          {adapter(GpuVendor::AMD, 1, 16 * kGiB, 0, "big"), adapter(GpuVendor::NVIDIA, 2, 6 * kGiB, 1, "mid")},
-         {M::D3D11VA},
-         {M::NVDEC, M::D3D11VA},
+         {M::VAAPI},
+         {M::NVDEC, M::VAAPI},
          2},
         {"Other + Microsoft", {adapter(GpuVendor::Other, 1, 0, 0, "x"), adapter(GpuVendor::Microsoft, 2, 0, 1, "w")},
-         {M::D3D11VA}, {M::D3D11VA}, 0},
+         {M::VAAPI}, {M::VAAPI}, 0},
     };
+    jx::test::ScopedBugTable bugs;
     for (const auto &c : cases) {
         auto src = std::make_shared<FakeAdapterSource>();
         src->list = c.adapters;
@@ -123,7 +130,7 @@ TEST(HwPriority, DefaultListLogsAdaptersAndPrimary) {
         LogCapture log;
         computeDefaultHwPriority();
         EXPECT_TRUE(log.contains("AVDecoder: adapters=[none]; primary=<none:legacy-fallback>; default HW priority = "
-                                 "[D3D11VA]"));
+                                 "[VAAPI]"));
         defaultHwPriorityForSecondary();
         EXPECT_TRUE(log.contains("[HW-ROUTE] pip no secondary, using primary cache (no adapters found)"));
     }
@@ -136,7 +143,7 @@ TEST(HwPriority, DefaultListLogsAdaptersAndPrimary) {
     EXPECT_TRUE(log.contains("adapters=[UHD(Intel,128MB,budget=128MB,score=45,deviceId=0x9bc4) "
                              "?(AMD,4096MB,budget=4096MB,score=90,deviceId=0x73bf)]; primary=?(score=90)"));
     defaultHwPriorityForSecondary();
-    EXPECT_TRUE(log.contains("[HW-ROUTE] pip secondary=UHD modes=[QSV,D3D11VA]"));
+    EXPECT_TRUE(log.contains("[HW-ROUTE] pip secondary=UHD modes=[QSV,VAAPI]"));
 }
 
 TEST(HwPriority, EnvironmentOverridesDefault) {
@@ -156,12 +163,13 @@ TEST(HwPriority, EnvironmentOverridesDefault) {
     {
         // The variable's list skips the driver bug list.
         src->list = {adapter(GpuVendor::Intel, 0x5912, 0, 0, "HD 630")};
+        jx::test::ScopedBugTable bugs;
         resetDefaultHwPriorityForTesting();
         ScopedEnv p("JX_HWACCEL_PRIORITY", "qsv,d3d11va");
-        EXPECT_EQ(hwPriorityList(), (HwModeList{M::QSV, M::D3D11VA}));
+        EXPECT_EQ(hwPriorityList(), (HwModeList{M::QSV, M::VAAPI}));
     }
     ScopedEnv p("JX_HWACCEL_PRIORITY", nullptr);
-    EXPECT_EQ(hwPriorityList(), HwModeList{M::DXVA2});
+    EXPECT_EQ(hwPriorityList(), (HwModeList{M::QSV, M::VAAPI})); // the built-in Linux table refuses nothing
 }
 
 TEST(HwPriority, SourceFormatAndHevcAdjustmentsOnNvidia) {
@@ -169,17 +177,17 @@ TEST(HwPriority, SourceFormatAndHevcAdjustmentsOnNvidia) {
     src->highPerf = jx::test::highPerf(GpuVendor::NVIDIA, 0x2484, 0, "RTX");
     ScopedAdapters scoped(src);
     const HwModeList env = parseHwPriorityList("cuda,d3d11va");
-    // 8-bit 4:2:0 HEVC: D3D11VA first.
-    auto eightBit = preferD3D11VAForHevc(filterModesForSourceFormat(env, AV_PIX_FMT_YUV420P), AV_CODEC_ID_HEVC);
-    EXPECT_EQ(eightBit, (HwModeList{M::D3D11VA, M::NVDEC}));
-    // 10-bit HEVC: D3D11VA removed first, nothing left to reorder.
+    // 8-bit 4:2:0 HEVC: VAAPI first.
+    auto eightBit = preferVaapiForHevc(filterModesForSourceFormat(env, AV_PIX_FMT_YUV420P), AV_CODEC_ID_HEVC);
+    EXPECT_EQ(eightBit, (HwModeList{M::VAAPI, M::NVDEC}));
+    // 10-bit HEVC: VAAPI removed first, nothing left to reorder.
     LogCapture log;
-    auto tenBit = preferD3D11VAForHevc(filterModesForSourceFormat(env, AV_PIX_FMT_YUV420P10LE), AV_CODEC_ID_HEVC);
+    auto tenBit = preferVaapiForHevc(filterModesForSourceFormat(env, AV_PIX_FMT_YUV420P10LE), AV_CODEC_ID_HEVC);
     EXPECT_EQ(tenBit, HwModeList{M::NVDEC});
-    EXPECT_TRUE(log.contains("source pix_fmt=yuv420p10le (chroma=4:2:0 depth=10) -- removing D3D11VA"));
+    EXPECT_TRUE(log.contains("source pix_fmt=yuv420p10le (chroma=4:2:0 depth=10) -- removing VAAPI"));
     // 4:2:2 8-bit and H.264 keep their order.
     EXPECT_EQ(filterModesForSourceFormat(env, AV_PIX_FMT_YUV422P), HwModeList{M::NVDEC});
-    EXPECT_EQ(preferD3D11VAForHevc(env, AV_CODEC_ID_H264), env);
+    EXPECT_EQ(preferVaapiForHevc(env, AV_CODEC_ID_H264), env);
     EXPECT_EQ(filterModesForSourceFormat(env, AV_PIX_FMT_NONE), env);
 }
 
@@ -187,9 +195,9 @@ TEST(HwPriority, AdjustmentsDoNothingOffNvidiaAndAmd) {
     auto src = std::make_shared<FakeAdapterSource>();
     src->highPerf = jx::test::highPerf(GpuVendor::Intel, 0x9bc4, 0, "UHD");
     ScopedAdapters scoped(src);
-    const HwModeList env = {M::NVDEC, M::D3D11VA};
+    const HwModeList env = {M::NVDEC, M::VAAPI};
     EXPECT_EQ(filterModesForSourceFormat(env, AV_PIX_FMT_YUV420P10LE), env);
-    EXPECT_EQ(preferD3D11VAForHevc(env, AV_CODEC_ID_HEVC), env);
+    EXPECT_EQ(preferVaapiForHevc(env, AV_CODEC_ID_HEVC), env);
 }
 
 TEST(AVDecoderReal, NoDeviceHereEndsInSoftware) {
@@ -263,11 +271,11 @@ TEST(AVDecoderSeam, ProResLikeCodecWithoutMappingsFallsToSoftware) {
     p->height = 64;
     LogCapture log;
     AVDecoder dec(p);
-    dec.setHwPriorityOverride({M::QSV, M::D3D11VA});
+    dec.setHwPriorityOverride({M::QSV, M::VAAPI});
     ASSERT_EQ(dec.open(), 0);
     EXPECT_EQ(dec.mode(), M::Software);
     EXPECT_TRUE(log.contains("AVDecoder: no QSV decoder mapping for codec prores; skipping", spdlog::level::debug));
-    EXPECT_TRUE(log.contains("does not advertise a D3D11VA hwaccel config; skipping mode D3D11VA",
+    EXPECT_TRUE(log.contains("does not advertise a VAAPI hwaccel config; skipping mode VAAPI",
                              spdlog::level::info));
     EXPECT_TRUE(log.contains("AVDecoder: opened codec prores with mode Software"));
     avcodec_parameters_free(&p);
@@ -280,11 +288,11 @@ TEST(AVDecoderSeam, RetryBudgetThenSticky) {
     ScopedBackend scoped(backend);
     LogCapture log;
     AVDecoder dec(params.get());
-    dec.setHwPriorityOverride({M::NVDEC, M::QSV, M::D3D11VA, M::DXVA2});
+    dec.setHwPriorityOverride({M::NVDEC, M::QSV, M::VAAPI, M::NVDEC});
     ASSERT_EQ(dec.open(), 0);
     EXPECT_EQ(dec.mode(), M::NVDEC);
     EXPECT_TRUE(log.contains("AVDecoder: opened codec h264 with HW mode NVDEC"));
-    EXPECT_EQ(dec.remainingCandidates(), (HwModeList{M::QSV, M::D3D11VA, M::DXVA2}));
+    EXPECT_EQ(dec.remainingCandidates(), (HwModeList{M::QSV, M::VAAPI, M::NVDEC}));
 
     // Three rejections in a row: two reopens, then the budget runs out.
     struct Step {
@@ -292,8 +300,8 @@ TEST(AVDecoderSeam, RetryBudgetThenSticky) {
         const char *message;
     } steps[] = {
         {M::QSV, "HW mode NVDEC rejected the source for codec h264; reopened on next candidate QSV"},
-        {M::D3D11VA, "HW mode QSV rejected the source for codec h264; reopened on next candidate D3D11VA"},
-        {M::Software, "HW mode D3D11VA rejected the source for codec h264 and no HW candidate remains"},
+        {M::VAAPI, "HW mode QSV rejected the source for codec h264; reopened on next candidate VAAPI"},
+        {M::Software, "HW mode VAAPI rejected the source for codec h264 and no HW candidate remains"},
     };
     for (const auto &s : steps) {
         EXPECT_EQ(dec.retryNextHwCandidate(), 0);
@@ -344,16 +352,16 @@ TEST(AVDecoderSeam, ForceSoftwareWinsOverOverride) {
 
 TEST(HwDecodeMode, NamesAndDeviceTypes) {
     EXPECT_STREQ(hwDecodeModeName(M::Software), "Software");
-    EXPECT_STREQ(hwDecodeModeName(M::D3D11VA), "D3D11VA");
-    EXPECT_STREQ(hwDecodeModeName(M::DXVA2), "DXVA2");
+    EXPECT_STREQ(hwDecodeModeName(M::VAAPI), "VAAPI");
+    EXPECT_STREQ(hwDecodeModeName(static_cast<M>(2)), "?"); // no Linux counterpart
     EXPECT_STREQ(hwDecodeModeName(M::NVDEC), "NVDEC");
     EXPECT_STREQ(hwDecodeModeName(M::QSV), "QSV");
     EXPECT_STREQ(hwDecodeModeName(static_cast<M>(9)), "?");
     EXPECT_EQ(hwDeviceTypeForMode(M::Software), AV_HWDEVICE_TYPE_NONE);
     EXPECT_EQ(hwDeviceTypeForMode(M::NVDEC), AV_HWDEVICE_TYPE_CUDA);
     EXPECT_EQ(hwDeviceTypeForMode(M::QSV), AV_HWDEVICE_TYPE_QSV);
-    EXPECT_EQ(hwDeviceTypeForMode(M::DXVA2), AV_HWDEVICE_TYPE_DXVA2);
-    EXPECT_EQ(hwDeviceTypeForMode(M::D3D11VA), av::boundAdapterDeviceType());
+    EXPECT_EQ(hwDeviceTypeForMode(M::VAAPI), AV_HWDEVICE_TYPE_VAAPI);
+    EXPECT_EQ(hwPixelFormatForMode(M::VAAPI), AV_PIX_FMT_VAAPI);
 }
 
 } // namespace

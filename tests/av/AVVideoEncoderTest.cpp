@@ -26,7 +26,7 @@ TEST(AVVideoEncoder, ChainDropsEmptyAndRepeatedNamesAndEndsInSoftware)
         {{}, {sw}},
         {{"h264_nvenc", "", "h264_nvenc"}, {"h264_nvenc", sw}},
         {{sw, "h264_qsv"}, {sw, "h264_qsv"}},
-        {{"h264_qsv", "h264_mf", sw, "h264_qsv"}, {"h264_qsv", "h264_mf", sw}},
+        {{"h264_qsv", "h264_vaapi", sw, "h264_qsv"}, {"h264_qsv", "h264_vaapi", sw}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AVVideoEncoder::buildChain(c.in), c.want);
@@ -38,7 +38,7 @@ TEST(AVVideoEncoder, SoftwareEncoderIsWhatTheBuildHas)
     EXPECT_TRUE(sw == "libopenh264" || sw == "libx264");
     EXPECT_NE(avcodec_find_encoder_by_name(sw.c_str()), nullptr);
     EXPECT_FALSE(av::isHardwareH264Encoder(sw));
-    for (const char *hw : {"h264_nvenc", "h264_amf", "h264_mf", "h264_qsv"})
+    for (const char *hw : {"h264_nvenc", "h264_vaapi", "h264_qsv"})
         EXPECT_TRUE(av::isHardwareH264Encoder(hw)) << hw;
 }
 
@@ -158,6 +158,27 @@ TEST(AVVideoEncoder, UnknownNamesAreSkippedAndHardwareFailuresWarnOnce)
     EXPECT_EQ(log.count("AVVideoEncoder: 'no_such_encoder' open failed ("), 1);
     // A peak cap without a bit rate sets no rate caps.
     EXPECT_TRUE(log.contains("pre-open h264_nvenc bit_rate=0 rc_max_rate=0 rc_buffer_size=0 constrainPeak=true"));
+}
+
+TEST(AVVideoEncoder, VaapiWithoutADeviceFallsThroughToSoftware)
+{
+    if (std::getenv("JX_TEST_HAS_GPU"))
+        GTEST_SKIP();
+    test::LogCapture log;
+    AVVideoEncoder enc;
+    AVVideoEncoder::Config c;
+    c.width = 128;
+    c.height = 96;
+    enc.setConfig(c);
+    ASSERT_EQ(enc.open({"h264_vaapi"}), 0);
+    EXPECT_EQ(enc.codecName(), av::softwareH264Encoder());
+    EXPECT_TRUE(log.contains("AVVideoEncoder: h264_vaapi skipped -- no VA-API device"));
+    std::vector<uint8_t> y(128 * 96, 16), uv(64 * 48, 128);
+    int packets = 0;
+    const auto count = [&](AVPacket *) { ++packets; };
+    EXPECT_EQ(enc.encodeYuv420(0, y.data(), uv.data(), uv.data(), 128, 64, 64, count), 0);
+    EXPECT_EQ(enc.flush(count), 0);
+    EXPECT_GE(packets, 1);
 }
 
 } // namespace

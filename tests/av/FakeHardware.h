@@ -27,7 +27,7 @@ inline av::GpuAdapterInfo adapter(av::GpuVendor vendor, uint32_t deviceId, uint6
     a.deviceId = deviceId;
     a.dedicatedVideoMemory = budget;
     a.budget = budget;
-    a.dxgiIndex = index;
+    a.adapterIndex = index;
     a.name = std::move(name);
     return a;
 }
@@ -46,8 +46,7 @@ inline av::HighPerfAdapterInfo highPerf(av::GpuVendor vendor, uint32_t deviceId,
     h.valid = true;
     h.vendor = vendor;
     h.deviceId = deviceId;
-    h.dxgiIndex = index;
-    h.luidLowPart = uint32_t(index);
+    h.adapterIndex = index;
     h.name = std::move(name);
     h.devicePath = std::move(devicePath);
     return h;
@@ -113,6 +112,18 @@ public:
 
 private:
     AVBufferRef *dummy_;
+};
+
+// A driver-bug table for the scope (the built-in Linux table is empty), so
+// the refusal and filtering paths can be replayed.
+class ScopedBugTable {
+public:
+    explicit ScopedBugTable(std::vector<av::DriverBugEntry> table) { av::setDriverBugTableForTesting(std::move(table)); }
+    ScopedBugTable()
+        : ScopedBugTable({{av::GpuVendor::Intel, 0x5912, av::kDriverBugVAAPI | av::kDriverBugQSV},
+                          {av::GpuVendor::Intel, 0x3E92, av::kDriverBugVAAPI},
+                          {av::GpuVendor::NVIDIA, 0x1CB6, av::kDriverBugVAAPI}}) {}
+    ~ScopedBugTable() { av::setDriverBugTableForTesting(std::nullopt); }
 };
 
 class ScopedBackend {

@@ -31,19 +31,31 @@ TEST(GpuVendor, PciIdsAndNames) {
     EXPECT_STREQ(vendorName(static_cast<GpuVendor>(9)), "Unknown");
 }
 
-TEST(GpuVendor, DriverBugTable) {
+TEST(GpuVendor, BuiltInLinuxDriverBugTableIsEmpty) {
+    for (uint32_t device : {0x5912u, 0x591Bu, 0x3E92u, 0x0412u, 0x1CB6u, 0x0F00u})
+        for (GpuVendor vendor : {GpuVendor::Intel, GpuVendor::NVIDIA, GpuVendor::AMD})
+            EXPECT_EQ(driverBugFlags(vendor, device), 0u) << std::hex << device;
+}
+
+TEST(GpuVendor, DriverBugTableLookup) {
+    setDriverBugTableForTesting(std::vector<DriverBugEntry>{
+        {GpuVendor::Intel, 0x5912, kDriverBugVAAPI | kDriverBugQSV},
+        {GpuVendor::Intel, 0x3E92, kDriverBugVAAPI},
+        {GpuVendor::NVIDIA, 0x1CB6, kDriverBugVAAPI},
+        {GpuVendor::Intel, 0x3E92, kDriverBugQSV}, // a later entry for the same model is never reached
+    });
     struct Case {
         GpuVendor vendor;
         uint32_t device;
         uint32_t flags;
     } cases[] = {
-        {GpuVendor::Intel, 0x5912, 3}, {GpuVendor::Intel, 0x591B, 3}, {GpuVendor::Intel, 0x3E92, 1},
-        {GpuVendor::Intel, 0x041E, 1}, {GpuVendor::Intel, 0x0416, 1}, {GpuVendor::Intel, 0x0412, 1},
-        {GpuVendor::Intel, 0x0A26, 1}, {GpuVendor::NVIDIA, 0x1CB6, 1}, {GpuVendor::NVIDIA, 0x0F00, 1},
+        {GpuVendor::Intel, 0x5912, 3}, {GpuVendor::Intel, 0x3E92, 1}, {GpuVendor::NVIDIA, 0x1CB6, 1},
         // the vendor is compared as the enum, not the PCI id
         {GpuVendor::NVIDIA, 0x5912, 0}, {GpuVendor::AMD, 0x1CB6, 0},   {GpuVendor::Intel, 0x1234, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(driverBugFlags(c.vendor, c.device), c.flags) << std::hex << c.device;
+    setDriverBugTableForTesting(std::nullopt);
+    EXPECT_EQ(driverBugFlags(GpuVendor::Intel, 0x5912), 0u);
 }
 
 TEST(GpuVendor, ConcurrentHwDecode) {
@@ -105,16 +117,16 @@ TEST(GpuVendor, DrmCardsDriveTheAdapterAnswers) {
     EXPECT_EQ(list[0].vendor, GpuVendor::Intel);
     EXPECT_EQ(list[1].vendor, GpuVendor::AMD);
     EXPECT_EQ(list[1].budget, 8589934592ull);
-    EXPECT_EQ(list[2].dxgiIndex, 3u);
+    EXPECT_EQ(list[2].adapterIndex, 3u);
     const auto hp = queryHighPerfAdapterInfo();
     ASSERT_TRUE(hp.valid);
     EXPECT_EQ(hp.vendor, GpuVendor::AMD);  // the first discrete-vendor card, not the boot card
-    EXPECT_EQ(hp.dxgiIndex, 1);
+    EXPECT_EQ(hp.adapterIndex, 1);
     EXPECT_EQ(hp.devicePath, "/dev/dri/renderD129");
     EXPECT_EQ(primaryAdapterVendor(), GpuVendor::AMD);
     // AMD with 8 GiB scores 100, NVIDIA without reported memory 65, Intel 45.
-    EXPECT_EQ(jx::computeDefaultHwPriority(), jx::HwModeList{jx::HwDecodeMode::D3D11VA});
-    EXPECT_EQ(jx::defaultHwPriorityForSecondary(), (jx::HwModeList{jx::HwDecodeMode::NVDEC, jx::HwDecodeMode::D3D11VA}));
+    EXPECT_EQ(jx::computeDefaultHwPriority(), jx::HwModeList{jx::HwDecodeMode::VAAPI});
+    EXPECT_EQ(jx::defaultHwPriorityForSecondary(), (jx::HwModeList{jx::HwDecodeMode::NVDEC, jx::HwDecodeMode::VAAPI}));
     EXPECT_EQ(jx::secondaryAdapterTier(), 1);
 
     // Only an Intel card: it is the boot card and the high-performance one.
@@ -122,7 +134,7 @@ TEST(GpuVendor, DrmCardsDriveTheAdapterAnswers) {
     jx::test::makeDrmCard(only / "drm", "card0", "0x8086", "0x5912", "", true, "renderD128");
     setAdapterSourceForTesting(makePlatformAdapterSource(only / "drm", "/dev/dri"));
     EXPECT_EQ(queryHighPerfAdapterInfo().deviceId, 0x5912u);
-    EXPECT_EQ(jx::computeDefaultHwPriority(), jx::HwModeList{jx::HwDecodeMode::DXVA2});
+    EXPECT_EQ(jx::computeDefaultHwPriority(), (jx::HwModeList{jx::HwDecodeMode::QSV, jx::HwDecodeMode::VAAPI}));
     setAdapterSourceForTesting(nullptr);
     jx::resetDefaultHwPriorityForTesting();
 }

@@ -56,7 +56,7 @@ protected:
         resetHwDevicePoolForTesting();
     }
     FakeCreator creator;
-    const int bound = boundAdapterDeviceType();
+    const int bound = AV_HWDEVICE_TYPE_VAAPI;
 };
 
 TEST_F(HwDevicePoolTest, SlotRangeGuards) {
@@ -114,6 +114,7 @@ TEST_F(HwDevicePoolTest, ConcurrentFirstRequestsShareOneDevice) {
 }
 
 TEST_F(HwDevicePoolTest, BugListedHighPerfAdapterRefusesQsvAndBoundDeviceOnly) {
+    jx::test::ScopedBugTable bugs;
     auto src = std::make_shared<FakeAdapterSource>();
     src->highPerf = jx::test::highPerf(GpuVendor::Intel, 0x5912, 0, "HD 630");
     ScopedAdapters adapters(src);
@@ -123,12 +124,22 @@ TEST_F(HwDevicePoolTest, BugListedHighPerfAdapterRefusesQsvAndBoundDeviceOnly) {
     EXPECT_TRUE(log.contains("QSV disabled for 'HD 630' (vendor=Intel, deviceId=0x5912) -- known driver bug"));
     EXPECT_TRUE(log.contains("disabled for 'HD 630' (vendor=Intel, deviceId=0x5912) -- known driver bug; set "
                              "JX_HWACCEL_PRIORITY to override"));
-    EXPECT_NE(sharedDevice(AV_HWDEVICE_TYPE_DXVA2), nullptr);
+    EXPECT_NE(sharedDevice(AV_HWDEVICE_TYPE_VDPAU), nullptr);
     EXPECT_NE(sharedDevice(AV_HWDEVICE_TYPE_CUDA), nullptr);
-    EXPECT_EQ(creator.calls.size(), 2u);  // only DXVA2 and CUDA were created
+    EXPECT_EQ(creator.calls.size(), 2u);  // only VDPAU and CUDA were created
+}
+
+TEST_F(HwDevicePoolTest, BuiltInLinuxTableRefusesNoDevice) {
+    // The models another platform's drivers had trouble with are usable here.
+    auto src = std::make_shared<FakeAdapterSource>();
+    src->highPerf = jx::test::highPerf(GpuVendor::Intel, 0x5912, 0, "HD 630");
+    ScopedAdapters adapters(src);
+    EXPECT_NE(sharedDevice(AV_HWDEVICE_TYPE_QSV), nullptr);
+    EXPECT_NE(sharedDevice(bound), nullptr);
 }
 
 TEST_F(HwDevicePoolTest, SameDeviceIdUnderAnotherVendorIsNotRefused) {
+    jx::test::ScopedBugTable bugs;
     auto src = std::make_shared<FakeAdapterSource>();
     src->highPerf = jx::test::highPerf(GpuVendor::NVIDIA, 0x5912, 0, "odd");
     ScopedAdapters adapters(src);
@@ -137,6 +148,7 @@ TEST_F(HwDevicePoolTest, SameDeviceIdUnderAnotherVendorIsNotRefused) {
 }
 
 TEST_F(HwDevicePoolTest, DefaultAdapterVariableDisablesBindingAndBugRefusal) {
+    jx::test::ScopedBugTable bugs;
     auto src = std::make_shared<FakeAdapterSource>();
     src->highPerf = jx::test::highPerf(GpuVendor::Intel, 0x5912, 1, "HD 630", "/dev/dri/renderD129");
     ScopedAdapters adapters(src);
@@ -158,7 +170,7 @@ TEST_F(HwDevicePoolTest, BoundDeviceUsesHighPerfAdapterAndFallsBackToDefault) {
         ASSERT_NE(sharedDevice(bound), nullptr);
         ASSERT_EQ(creator.calls.size(), 1u);
         EXPECT_EQ(creator.calls[0].device, "/dev/dri/renderD129");
-        EXPECT_TRUE(log.contains("on high-perf adapter 'RX 6900' (dxgiIndex=1)"));
+        EXPECT_TRUE(log.contains("on high-perf adapter 'RX 6900' (/dev/dri/renderD129)"));
     }
     resetHwDevicePoolForTesting();
     creator.calls.clear();
@@ -167,7 +179,7 @@ TEST_F(HwDevicePoolTest, BoundDeviceUsesHighPerfAdapterAndFallsBackToDefault) {
     ASSERT_NE(sharedDevice(bound), nullptr);
     ASSERT_EQ(creator.calls.size(), 2u);
     EXPECT_EQ(creator.calls[1].device, "<null>");
-    EXPECT_TRUE(log.contains("bind to high-perf adapter dxgiIndex=1 failed", spdlog::level::warn));
+    EXPECT_TRUE(log.contains("vaapi bind to high-perf adapter /dev/dri/renderD129 failed", spdlog::level::warn));
     EXPECT_TRUE(log.contains("on OS default adapter"));
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdarg>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "av/HwEncoderProbe.h"
@@ -46,20 +48,20 @@ struct FakeOpener {
 TEST(HwEncoderProbe, IntelPrimaryWithNvidiaSecondWalksBothVendors)
 {
     test::LogCapture log;
-    FakeOpener opener{{{"h264_qsv", true}, {"h264_mf", true}, {"h264_nvenc", true}, {"h264_amf", true}}, {}};
+    FakeOpener opener{{{"h264_qsv", true}, {"h264_vaapi", true}, {"h264_nvenc", true}}, {}};
     HwEncoderProbe::Inputs in;
     in.adapters = {adapter(GpuVendor::Intel, "Intel UHD 770", 0x4680), adapter(GpuVendor::NVIDIA, "RTX 4070", 0x2786)};
     in.primaryVendor = GpuVendor::Intel;
     in.primaryName = "Intel UHD 770";
     const Names chain = HwEncoderProbe::buildPreferredChain(in, opener.fn());
-    EXPECT_EQ(chain, (Names{"h264_qsv", "h264_mf", "h264_nvenc", av::softwareH264Encoder()}));
-    EXPECT_EQ(log.count("HwEncoderProbe: h264_amf probe skipped -- no AMD adapter present"), 2);
-    EXPECT_TRUE(log.contains("HwEncoderProbe: primary GPU = Intel (Intel UHD 770, deviceId=0x4680), 2 DXGI adapter(s) found"));
+    EXPECT_EQ(chain, (Names{"h264_qsv", "h264_vaapi", "h264_nvenc", av::softwareH264Encoder()}));
+    EXPECT_TRUE(log.contains("HwEncoderProbe: primary GPU = Intel (Intel UHD 770, deviceId=0x4680), 2 adapter(s) found"));
     EXPECT_TRUE(log.contains("HwEncoderProbe: secondary GPU vendor = NVIDIA (RTX 4070, deviceId=0x2786)"));
-    EXPECT_EQ(opener.tries["h264_qsv"], 1); // a name in the chain is not probed again
+    // Both vendors list every encoder: each is opened and logged once.
+    EXPECT_EQ(opener.tries, (std::map<std::string, int>{{"h264_qsv", 1}, {"h264_vaapi", 1}, {"h264_nvenc", 1}}));
 }
 
-TEST(HwEncoderProbe, FailedCandidatesStayOutAndAreRetriedOnlyByLaterVendors)
+TEST(HwEncoderProbe, EveryCandidateIsDecidedOnceAndOnlyForItsHardware)
 {
     struct Case {
         const char *what;
@@ -69,31 +71,34 @@ TEST(HwEncoderProbe, FailedCandidatesStayOutAndAreRetriedOnlyByLaterVendors)
         std::map<std::string, bool> opens;
         Names want;
         std::map<std::string, int> tries;
+        bool secondVendor = false; // an adapter of another usable vendor is logged
     };
     const std::string sw = av::softwareH264Encoder();
     const Case cases[] = {
-        {"nvidia only, mf fails",
+        {"nvidia only, vaapi fails",
          {adapter(GpuVendor::NVIDIA, "RTX", 0x10)},
          GpuVendor::NVIDIA,
          "RTX",
-         {{"h264_nvenc", true}, {"h264_mf", false}},
+         {{"h264_nvenc", true}, {"h264_vaapi", false}},
          {"h264_nvenc", sw},
-         {{"h264_nvenc", 1}, {"h264_mf", 1}}},
-        {"no adapters: only mf, probed twice",
-         {},
-         GpuVendor::Unknown,
-         "",
-         {{"h264_mf", false}},
-         {sw},
-         {{"h264_mf", 2}}},
+         {{"h264_nvenc", 1}, {"h264_vaapi", 1}}},
+        {"no adapters: nothing to probe", {}, GpuVendor::Unknown, "", {}, {sw}, {}},
         {"microsoft and same-vendor adapters add nothing",
          {adapter(GpuVendor::AMD, "RX", 1), adapter(GpuVendor::AMD, "RX2", 2),
           adapter(GpuVendor::Microsoft, "Basic", 3)},
          GpuVendor::AMD,
          "RX",
-         {{"h264_amf", true}, {"h264_mf", false}},
-         {"h264_amf", sw},
-         {{"h264_amf", 1}, {"h264_mf", 1}}},
+         {{"h264_vaapi", true}},
+         {"h264_vaapi", sw},
+         {{"h264_vaapi", 1}}},
+        {"AMD beside Intel: QSV joins after VA-API",
+         {adapter(GpuVendor::AMD, "RX", 1), adapter(GpuVendor::Intel, "UHD", 2)},
+         GpuVendor::AMD,
+         "RX",
+         {{"h264_vaapi", true}, {"h264_qsv", true}},
+         {"h264_vaapi", "h264_qsv", sw},
+         {{"h264_vaapi", 1}, {"h264_qsv", 1}},
+         true},
     };
     for (const auto &c : cases) {
         test::LogCapture log;
@@ -101,8 +106,75 @@ TEST(HwEncoderProbe, FailedCandidatesStayOutAndAreRetriedOnlyByLaterVendors)
         HwEncoderProbe::Inputs in{c.adapters, c.primary, c.primaryName};
         EXPECT_EQ(HwEncoderProbe::buildPreferredChain(in, opener.fn()), c.want) << c.what;
         EXPECT_EQ(opener.tries, c.tries) << c.what;
-        EXPECT_FALSE(log.contains("secondary GPU vendor")) << c.what;
+        EXPECT_EQ(log.contains("secondary GPU vendor"), c.secondVendor) << c.what;
     }
+}
+
+TEST(HwEncoderProbe, CancelStopsBeforeTheNextCandidate)
+{
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> opened;
+    HwEncoderProbe::Inputs in;
+    in.adapters = {adapter(GpuVendor::Intel, "UHD", 1), adapter(GpuVendor::NVIDIA, "RTX", 2)};
+    in.primaryVendor = GpuVendor::Intel;
+    in.primaryName = "UHD";
+    const auto open = [&](const std::string &name) {
+        opened.push_back(name);
+        cancel = true; // quitting while the first encoder opens
+        return true;
+    };
+    EXPECT_THROW(HwEncoderProbe::buildPreferredChain(in, open, &cancel), HwEncoderProbe::ProbeCancelled);
+    EXPECT_EQ(opened, Names{"h264_qsv"});
+}
+
+TEST(EncoderProbeThread, StopCancelsAndJoins)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
+    bool sawCancel = false;
+    EncoderProbeThread probe([&](const std::atomic<bool> &cancel) {
+        {
+            std::lock_guard lock(m);
+            started = true;
+        }
+        cv.notify_all();
+        while (!cancel.load()) // a probe between candidates, waiting for work
+            std::this_thread::yield();
+        std::lock_guard lock(m);
+        sawCancel = true;
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return started; }));
+    }
+    EXPECT_TRUE(probe.stop(std::chrono::seconds(10)));
+    std::lock_guard lock(m);
+    EXPECT_TRUE(sawCancel);
+}
+
+TEST(EncoderProbeThread, StopGivesUpOnAThreadStuckInAnOpen)
+{
+    // The job ignores the flag (an encoder open cannot be interrupted): stop
+    // returns after its bound and the thread finishes on its own later.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        test::LogCapture log;
+        EncoderProbeThread probe([release, finished](const std::atomic<bool> &) {
+            while (!release->load())
+                std::this_thread::yield();
+            finished->store(true);
+        });
+        EXPECT_FALSE(probe.stop(std::chrono::milliseconds(50)));
+        EXPECT_TRUE(log.contains("probe thread still inside an encoder open after 50 ms", spdlog::level::warn));
+        EXPECT_TRUE(probe.stop()); // already let go: nothing left to wait for
+    }
+    release->store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!finished->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(finished->load());
 }
 
 TEST(HwEncoderProbe, UnnamedPrimaryIsLoggedAsNoDeviceName)
@@ -112,7 +184,7 @@ TEST(HwEncoderProbe, UnnamedPrimaryIsLoggedAsNoDeviceName)
     in.adapters = {adapter(GpuVendor::Intel, "Arc", 0x56a0)};
     in.primaryVendor = GpuVendor::Intel;
     HwEncoderProbe::buildPreferredChain(in, [](const std::string &) { return false; });
-    EXPECT_TRUE(log.contains("primary GPU = Intel (no device name, deviceId=0x0), 1 DXGI adapter(s) found"));
+    EXPECT_TRUE(log.contains("primary GPU = Intel (no device name, deviceId=0x0), 1 adapter(s) found"));
 }
 
 TEST(HwEncoderProbe, RealProbeEndsInTheSoftwareEncoderAndRunsOnce)

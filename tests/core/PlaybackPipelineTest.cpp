@@ -102,7 +102,8 @@ TEST(PlaybackPipeline, QueuesStayWithinTheirCapacities)
     p.play();
     // Nobody takes frames: back-pressure must stop the decoder and the reader.
     ASSERT_TRUE(waitFor([&] { return p.videoFrameQueueDepth() == 3; }));
-    std::this_thread::sleep_for(200ms);
+    // The reader is stopped by the full packet queue behind the blocked decoder.
+    ASSERT_TRUE(waitFor([&] { return p.videoPacketQueueDepth() == 4; }));
     const auto s = p.stats();
     EXPECT_LE(s.videoPacketPeak, 4);
     EXPECT_LE(s.audioPacketPeak, 8);
@@ -213,7 +214,12 @@ TEST(PlaybackPipeline, SeekWhileParkedWaitsForPlay)
     PlaybackPipeline p;
     ASSERT_TRUE(p.open(clip(30).string()));
     p.seek(1500000);
-    std::this_thread::sleep_for(100ms);
+    using W = PlaybackPipeline::Worker;
+    // Never played: every worker parks at once; the reader keeps the seek for later.
+    ASSERT_TRUE(waitFor([&] {
+        return p.isWorkerParked(W::Demux) && p.isWorkerParked(W::VideoDecode) &&
+               (!p.hasAudio() || p.isWorkerParked(W::AudioDecode));
+    }));
     EXPECT_EQ(p.videoFrameQueueDepth(), 0);
     EXPECT_TRUE(p.isSeekPending());
     p.play();
@@ -237,7 +243,8 @@ TEST(PlaybackPipeline, EndOfStreamThenSeekPlaysAgain)
         return pts.size() >= 30;
     });
     EXPECT_EQ(pts.size(), 30u);
-    std::this_thread::sleep_for(150ms);
+    // Once the decoder has drained the end of the stream, nothing more may come.
+    ASSERT_TRUE(waitFor([&] { return p.videoDrainedAtEnd(); }));
     EXPECT_FALSE(p.renderTick(0, true).hasFrame);
     p.seek(0);
     const auto again = takeFrames(p, 5);
@@ -289,13 +296,18 @@ TEST(PlaybackPipeline, PauseParksTheWorkers)
     p.play();
     ASSERT_EQ(takeFrames(p, 2).size(), 2u);
     p.pause();
-    std::this_thread::sleep_for(150ms); // workers park within one 50 ms wait
-    const int32_t depth = p.videoFrameQueueDepth();
-    // Take what is queued; nothing new arrives while parked.
+    using W = PlaybackPipeline::Worker;
+    // Take what is queued (a decoder blocked on a full frame queue parks once it has room).
+    ASSERT_TRUE(waitFor([&] {
+        while (p.renderTick(0, true).hasFrame) {
+        }
+        return p.isWorkerParked(W::VideoDecode);
+    }));
+    // The parked decoder adds nothing.
     while (p.renderTick(0, true).hasFrame) {
     }
-    std::this_thread::sleep_for(150ms);
-    EXPECT_LE(p.videoFrameQueueDepth(), 1) << "was " << depth;
+    EXPECT_EQ(p.videoFrameQueueDepth(), 0);
+    EXPECT_TRUE(p.isWorkerParked(W::VideoDecode));
     p.play();
     EXPECT_EQ(takeFrames(p, 2).size(), 2u);
 }

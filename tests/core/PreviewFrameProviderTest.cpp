@@ -68,6 +68,22 @@ struct Harness {
         std::lock_guard lock(s->mutex);
         return s->ring.size();
     }
+    // Waits until every request made so far was served by a finished pass:
+    // nothing pending on the slot and no pass under way.
+    bool settled(size_t slot = 0)
+    {
+        return waitFor([&] {
+            SlotState *s = impl().slotAt(slot);
+            if (!s)
+                return false;
+            bool pending = true;
+            {
+                std::lock_guard lock(s->mutex);
+                pending = s->pending;
+            }
+            return !pending && impl().passesBegun.load() == impl().passesEnded.load();
+        });
+    }
     std::vector<int64_t> ringTimes(size_t slot)
     {
         std::vector<int64_t> out;
@@ -235,7 +251,7 @@ TEST(PreviewFrameProvider, ScrubDecodesOnceAndReusesTheRing)
     // Same time again, and a time 30 ms later: the ring answers both.
     h.request({request(0, "a.mp4", 2000000)});
     h.request({request(0, "a.mp4", 2030000)});
-    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(h.settled());
     EXPECT_EQ(h.primary.readCount(), 1u);
     // 30 ms earlier than the ring's picture is not answered by it.
     h.request({request(0, "a.mp4", 1970000)});
@@ -251,7 +267,7 @@ TEST(PreviewFrameProvider, FailedDecodeBacksOffOnlyForTheSameTime)
     ASSERT_TRUE(h.primary.waitForReads(1));
     ASSERT_TRUE(waitFor([&] { return log.contains("decode FAIL slotIdx=0 rc=-2"); }));
     h.request({request(0, "a.mp4", 1000)}); // within the back-off (the clock stands still)
-    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(h.settled());
     EXPECT_EQ(h.primary.readCount(), 1u);
     h.request({request(0, "a.mp4", 1001)});
     ASSERT_TRUE(h.primary.waitForReads(2));
@@ -260,7 +276,7 @@ TEST(PreviewFrameProvider, FailedDecodeBacksOffOnlyForTheSameTime)
     h.primary.pushResult(-2);
     h.request({request(0, "a.mp4", 500000)});
     ASSERT_TRUE(h.primary.waitForReads(3));
-    std::this_thread::sleep_for(60ms);
+    ASSERT_TRUE(h.settled()); // the failure and its back-off are recorded
     h.clock += 300;
     h.request({request(0, "a.mp4", 500000)});
     EXPECT_TRUE(h.primary.waitForReads(4));
@@ -282,7 +298,7 @@ TEST(PreviewFrameProvider, ScrubOvershootIsDroppedPlayIsNot)
         h.primary.setShift(shift);
         h.request({request(0, "a.mp4", 1000000)});
         ASSERT_TRUE(h.primary.waitForReads(1));
-        std::this_thread::sleep_for(60ms);
+        ASSERT_TRUE(h.settled());
         EXPECT_EQ(h.ringSize(0), stored ? 1u : 0u) << shift;
     }
 }
@@ -292,8 +308,9 @@ TEST(PreviewFrameProvider, PlayRunFillsTheRingAndWaitsForTheConsumer)
     Harness h;
     h.request({request(0, "a.mp4", 0, 1)});
     ASSERT_TRUE(h.primary.waitForReads(12));
-    std::this_thread::sleep_for(120ms);
-    EXPECT_EQ(h.primary.readCount(), 12u); // full ring: the pass waits
+    // The pass reaches the full ring and waits for room instead of reading on.
+    ASSERT_TRUE(waitFor([&] { return h.impl().ringFullWaits.load() >= 1; }));
+    EXPECT_EQ(h.primary.readCount(), 12u);
     EXPECT_EQ(h.ringSize(0), 12u);
     VideoFrameYuv420 out;
     int64_t chosen = -1;
@@ -375,7 +392,7 @@ TEST(PreviewFrameProvider, FlushDuringDecodeMakesThePictureStale)
     EXPECT_EQ(h.provider->flushRingCacheForPath("a.mp4"), 1);
     EXPECT_TRUE(log.contains("PreviewFrameProvider: flushRingCacheForPath('a.mp4') cleared 1 slot(s)"));
     h.primary.setGate(false);
-    std::this_thread::sleep_for(80ms);
+    ASSERT_TRUE(h.settled());
     EXPECT_EQ(h.ringSize(0), 0u);
     VideoFrameYuv420 out;
     EXPECT_FALSE(h.provider->peekFrameFor(0, 1000000, &out, nullptr, nullptr, "a.mp4"));
@@ -421,8 +438,11 @@ TEST(PreviewFrameProvider, InteractiveScrubbingUsesSmallPicturesAndAggressiveSet
         EXPECT_EQ(h.primary.snapCalls, std::vector<std::string>{"a.mp4:on"});
     }
     // Scrub passes on slot 0 start at most every 50 ms: with the clock stopped, one only.
+    const int64_t looks = h.impl().primaryLooks.load();
     h.request({request(0, "a.mp4", 4000000)});
-    std::this_thread::sleep_for(120ms);
+    // The worker has looked at the waiting request (twice, so at least once
+    // after it arrived) and left it for later.
+    ASSERT_TRUE(waitFor([&] { return h.impl().primaryLooks.load() >= looks + 2; }));
     EXPECT_EQ(h.primary.readCount(), 1u);
     h.clock += 50;
     h.request({request(0, "a.mp4", 4000000)});
@@ -447,8 +467,8 @@ TEST(PreviewFrameProvider, SlotsStaleIsConsumedOnceAndShutdownIsIdempotent)
     h.provider->shutdown();
     EXPECT_FALSE(h.provider->pushPipelineFrame(0, "a.mp4", 0, picture(0), false));
     const size_t reads = h.primary.readCount();
+    // The workers are joined: a request after shutdown can reach no reader.
     h.request({request(0, "a.mp4", 9000000)});
-    std::this_thread::sleep_for(60ms);
     EXPECT_EQ(h.primary.readCount(), reads);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -189,15 +190,35 @@ TEST_F(CommandStackTest, FailingPropertyWriteIsNotRecorded) {
     EXPECT_FALSE(stack.canUndo());
 }
 
-TEST_F(CommandStackTest, ExceptionFromExecuteLeavesTheStacksAsTheyWere) {
-    stack.push(probe("a"));
-    stack.push(probe("b"));
-    stack.undo();
-    auto throwing = behaviour();
-    throwing->throwOnExecute = true;
-    EXPECT_THROW(stack.push(probe("x", throwing)), std::runtime_error);
-    EXPECT_EQ(stack.undoCount(), 1u);
-    EXPECT_EQ(stack.redoText(), "b");
+TEST_F(CommandStackTest, ExceptionFromExecuteIsCaughtAndLeavesTheStacksAsTheyWere) {
+    using Push = std::function<bool(CommandStack &, std::unique_ptr<UndoCommand>)>;
+    const std::pair<const char *, Push> entries[] = {
+        {"push", [](CommandStack &s, std::unique_ptr<UndoCommand> c) { return s.push(std::move(c)); }},
+        {"pushNoMerge", [](CommandStack &s, std::unique_ptr<UndoCommand> c) { return s.pushNoMerge(std::move(c)); }},
+        {"absorbIntoTop",
+         [](CommandStack &s, std::unique_ptr<UndoCommand> c) {
+             bool recorded = true;
+             EXPECT_EQ(s.absorbIntoTop(std::move(c), &recorded), nullptr);
+             return recorded;
+         }},
+    };
+    for (const auto &[name, pushIt] : entries) {
+        SCOPED_TRACE(name);
+        test::LogCapture log;
+        CommandStack s(10);
+        s.push(probe("a"));
+        s.push(probe("b"));
+        s.undo();
+        auto throwing = behaviour();
+        throwing->throwOnExecute = true;
+        bool ok = true;
+        EXPECT_NO_THROW(ok = pushIt(s, probe("x", throwing)));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(s.undoCount(), 1u);
+        EXPECT_EQ(s.undoText(), "a");
+        EXPECT_EQ(s.redoText(), "b");
+        EXPECT_EQ(log.count(fmt::format("CommandStack::{}: 'x' threw while executing: execute failed x", name)), 1);
+    }
 }
 
 TEST_F(CommandStackTest, FailedRedoKeepsTheEntryOnTheRedoStack) {

@@ -91,13 +91,18 @@ TEST(StartupArguments, LaunchFileExtension) {
 
 namespace {
 
+// A process whose event loop never returns (or, with cancel, returned in time).
 int childExitCode(bool cancel) {
     const pid_t pid = fork();
     if (pid == 0) {
         jx::startShutdownWatchdog("[shutdown-watchdog] test");
-        if (cancel) jx::cancelShutdownWatchdogs(); // the event loop returned in time
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        _exit(0);
+        if (cancel) jx::cancelShutdownWatchdogs();
+        // Wait for the watchdog's decision: it ends this process, or it stands
+        // down; only a watchdog that does neither lets the deadline pass.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (jx::shutdownWatchdogsStoodDown() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        _exit(jx::shutdownWatchdogsStoodDown() == 1 ? 0 : 5);
     }
     int status = 0;
     waitpid(pid, &status, 0);

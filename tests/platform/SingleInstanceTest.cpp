@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include <csignal>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -12,8 +10,6 @@
 #include "platform/SingleInstance.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // A child that holds the named lock until it is told to go (by closing the pipe).
 struct LockHolder {
@@ -81,17 +77,32 @@ TEST(SingleInstance, PublishedWindowIsTrustedOnlyWhileItsPublisherHoldsTheLock) 
 
 TEST(SingleInstance, OwnLockSurvivesHolderQueries) {
     const std::string name = "OwnLock_" + std::to_string(getpid());
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
     const pid_t child = fork();
     if (child == 0) {
-        if (jx::platform::acquireInstanceLock(name) != jx::platform::InstanceLockResult::Acquired) _exit(2);
+        close(ready[0]);
+        close(go[1]);
+        char verdict = '0';
+        if (jx::platform::acquireInstanceLock(name) != jx::platform::InstanceLockResult::Acquired) verdict = '2';
         // Asking who holds our own lock must not release it.
-        if (jx::platform::instanceLockHolder(name) != getpid()) _exit(3);
-        if (jx::platform::instanceLockHolder(name) != getpid()) _exit(4);
-        std::this_thread::sleep_for(300ms);
+        else if (jx::platform::instanceLockHolder(name) != getpid()) verdict = '3';
+        else if (jx::platform::instanceLockHolder(name) != getpid()) verdict = '4';
+        (void)!write(ready[1], &verdict, 1);
+        char c = 0;
+        (void)!read(go[0], &c, 1); // hold the lock until the parent has looked
         _exit(0);
     }
-    std::this_thread::sleep_for(150ms);
+    close(ready[1]);
+    close(go[0]);
+    char verdict = 0;
+    ASSERT_EQ(read(ready[0], &verdict, 1), 1);
+    EXPECT_EQ(verdict, '0');
+    // The child has queried its own lock twice and still holds it.
     EXPECT_EQ(jx::platform::instanceLockHolder(name), child);
+    close(go[1]);
+    close(ready[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -107,8 +118,7 @@ TEST(WaitForProcessExit, EndedAndRunningProcesses) {
 
     const pid_t slow = fork();
     if (slow == 0) {
-        std::this_thread::sleep_for(2s);
-        _exit(0);
+        for (;;) pause(); // runs until killed below
     }
     EXPECT_FALSE(jx::platform::waitForProcessExit(slow, 100));
     kill(slow, SIGKILL);

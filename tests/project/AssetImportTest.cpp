@@ -141,18 +141,4 @@ TEST(AssetImport, LongPathIsTheIdentityHere) {
     EXPECT_EQ(jx::toLongPath("rel/v.mov"), fs::path("rel/v.mov"));
 }
 
-TEST(WindowsLongPathForm, Table) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"C:/media/v.mov", "\\\\?\\C:\\media\\v.mov"},
-        {"c:\\media\\v.mov", "\\\\?\\c:\\media\\v.mov"},
-        {"\\\\server\\share\\v.mov", "\\\\?\\UNC\\server\\share\\v.mov"},
-        {"//server/share/v.mov", "\\\\?\\UNC\\server\\share\\v.mov"},
-        {"\\\\?\\C:\\already\\long.mov", "\\\\?\\C:\\already\\long.mov"},
-        {"media/v.mov", "media/v.mov"},
-        {"C:relative.mov", "C:relative.mov"},
-        {"", ""},
-    };
-    for (const auto &[in, out] : cases) EXPECT_EQ(jx::windowsLongPathForm(in), out) << in;
-}
-
 } // namespace

@@ -398,8 +398,9 @@ TEST(JsonFileRead, DamageThatOnceStoppedTheProcessIsAnError) {
         LogCapture log;
         const auto read = jx::readJsonFromFile(dir / "r.json");
         EXPECT_EQ(read.has_value(), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(log.contains(c.line, spdlog::level::err));
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "project/ProjectMetaIndex.h"
 #include "support/TestEnvironment.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -10,7 +12,7 @@
 #include "editor/CommandStack.h"
 #include "editor/LambdaCommand.h"
 
-#include "app/AppPreferences.h"
+#include "session/SessionPreferences.h"
 #include "session/SessionTestUtil.h"
 
 namespace jx::test {
@@ -140,13 +142,32 @@ TEST(EditorSessionState, HoverPreviewModalFlagAndMaskPanel) {
     EXPECT_EQ(session.maskPanelTargetUuid(), QStringLiteral("clip"));
 }
 
+// Preferences held in memory that signal their changes as the application's do.
+class MemoryPreferences final : public SessionPreferences {
+public:
+    bool linkLayersEnabled() const override { return linkLayers_; }
+    void setLinkLayersEnabled(bool enabled) override {
+        if (std::exchange(linkLayers_, enabled) != enabled)
+            Q_EMIT linkLayersEnabledChanged();
+    }
+    bool proxiesEnabled() const override { return proxies_; }
+    void setProxiesEnabled(bool enabled) override {
+        if (std::exchange(proxies_, enabled) != enabled)
+            Q_EMIT proxiesEnabledChanged();
+    }
+
+private:
+    bool linkLayers_ = true;
+    bool proxies_ = false;
+};
+
 TEST(EditorSessionState, PreferenceBackedSwitches) {
     EditorSession bare(nullptr);
     EXPECT_TRUE(bare.linkLayersEnabled()); // on without preferences, and fixed
     bare.setLinkLayersEnabled(false);
     EXPECT_TRUE(bare.linkLayersEnabled());
 
-    AppPreferences preferences;
+    MemoryPreferences preferences;
     EditorSession session(&preferences);
     QList<bool> huds;
     QObject::connect(&session, &EditorSession::linkHudMessage, [&](bool linked) { huds << linked; });
@@ -168,7 +189,9 @@ TEST(EditorSessionState, PreferenceBackedSwitches) {
     EXPECT_EQ(preferences.proxiesEnabled(), !proxies);
     session.setUseProxiesEnabled(proxies);
 
-    session.bindDebugOptions(nullptr); // tolerated
+    // A change made elsewhere (the settings page) reaches the session too.
+    preferences.setLinkLayersEnabled(!session.linkLayersEnabled());
+    EXPECT_EQ(huds.size(), 3);
 }
 
 TEST(EditorSessionState, EmbeddedAudioMuteWritesTheOpenProject) {

@@ -1,8 +1,10 @@
 #include "support/TestEnvironment.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -75,5 +77,29 @@ void writeFile(const std::filesystem::path &path, const std::string &content) {
 }
 
 std::filesystem::path testDataDir() { return JX_TEST_DATA_DIR; }
+
+namespace {
+std::map<std::string, ChildMain> &childMains() {
+    static std::map<std::string, ChildMain> mains;
+    return mains;
+}
+} // namespace
+
+bool registerChildMain(const char *name, ChildMain main) {
+    childMains()[name] = main;
+    return true;
+}
+
+int runRequestedChildMain() {
+    const char *name = std::getenv("JX_TEST_CHILD");
+    if (!name)
+        return -1;
+    const auto it = childMains().find(name);
+    if (it == childMains().end()) {
+        std::fprintf(stderr, "no child main named '%s' in this test binary\n", name);
+        return 127;
+    }
+    return it->second();
+}
 
 } // namespace jx::test

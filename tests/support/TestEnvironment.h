@@ -35,4 +35,15 @@ void writeFile(const std::filesystem::path &path, const std::string &content);
 // Folder of checked-in test data (tests/data).
 std::filesystem::path testDataDir();
 
+// Helper processes (a program that must crash, say) live in the test binary
+// without being test cases: a test file registers a child main under a name
+// (from a static initialiser), and a test re-executes its own binary with
+// JX_TEST_CHILD=<name> in the environment, which runs that main instead of
+// the tests.
+using ChildMain = int (*)();
+bool registerChildMain(const char *name, ChildMain main);
+// The exit code of the child main named by JX_TEST_CHILD, or -1 when the
+// process is not such a child. Called by the test main first of all.
+int runRequestedChildMain();
+
 } // namespace jx::test

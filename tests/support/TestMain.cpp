@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 int main(int argc, char **argv) {
+    if (const int rc = jx::test::runRequestedChildMain(); rc >= 0) return rc;
     jx::test::preparePrivateEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("JX_TEST_OPENGL")) QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -36,11 +36,11 @@ std::vector<fs::path> filesWithSuffix(const fs::path &dir, const std::string &su
     return out;
 }
 
-// The child side: only does something when started by CrashCapture below.
-TEST(CrashChild, Run) {
+// The child side of CrashCapture below: a helper process, not a test case.
+int crashChildMain() {
     const char *mode = std::getenv("JX_CRASH_CHILD_MODE");
     const char *logs = std::getenv("JX_CRASH_CHILD_LOGS");
-    if (!mode || !logs) GTEST_SKIP() << "runs only as a child of CrashCapture";
+    if (!mode || !logs) return 2;
     jx::initLogging(logs);
     SPDLOG_INFO("child ready");
     const std::string m = mode;
@@ -57,8 +57,10 @@ TEST(CrashChild, Run) {
         volatile int x = seven / zero;
         (void)x;
     }
-    FAIL() << "did not crash";
+    std::fprintf(stderr, "crash child: mode '%s' did not crash\n", mode);
+    return 3;
 }
+const bool kCrashChildRegistered = jx::test::registerChildMain("crash", crashChildMain);
 
 struct ChildResult {
     int exitCode = -1;
@@ -72,10 +74,11 @@ ChildResult runCrashingChild(const std::string &mode, const fs::path &root) {
     const pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
+        setenv("JX_TEST_CHILD", "crash", 1);
         setenv("JX_CRASH_CHILD_MODE", mode.c_str(), 1);
         setenv("JX_CRASH_CHILD_LOGS", logs.c_str(), 1);
         const std::string exe = fs::read_symlink("/proc/self/exe").string();
-        execl(exe.c_str(), exe.c_str(), "--gtest_filter=CrashChild.Run", static_cast<char *>(nullptr));
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -94,6 +97,9 @@ struct CrashCase {
     const char *msg;
     const char *logLine;
 };
+
+// Failure messages name the case by its mode, not by a dump of its bytes.
+void PrintTo(const CrashCase &c, std::ostream *os) { *os << c.mode; }
 
 class CrashCapture : public ::testing::TestWithParam<CrashCase> {};
 

@@ -1,5 +1,5 @@
 #version 330 core
-// Places a picture in the viewport. The picture's centre sits at the anchor,
+// Places a picture in the viewport, moved by the effect's transformMatrix. The picture's centre sits at the anchor,
 // it turns by u_rotRad about the pivot and mirrors by the flips; it samples
 // the source crop u_srcRect (left, top, right, bottom) turned by
 // u_cropAngleRad about the crop's centre. With an unrotated size the viewport
@@ -15,6 +15,9 @@ uniform vec2 u_rotPivot01;
 uniform vec2 u_anchorPoint01;
 uniform vec4 u_srcRect;
 uniform float u_cropAngleRad;
+uniform mat4 transformMatrix;    // the effect's placement in clip space
+uniform mat4 orthographicMatrix;
+uniform float hwRatio;
 out vec2 v_picture; // 0..1 over the picture; outside means not covered
 out vec2 v_source;  // texture coordinate in the source picture
 
@@ -39,5 +42,5 @@ void main() {
     vec2 src = mix(u_srcRect.xy, u_srcRect.zw, uv);
     vec2 centre = 0.5 * (u_srcRect.xy + u_srcRect.zw);
     v_source = unturn(src - centre, u_cropAngleRad) + centre;
-    gl_Position = vec4(a_position, 0.0, 1.0);
+    gl_Position = orthographicMatrix * transformMatrix * vec4(a_position, 0.0, 1.0);
 }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "utils/AtomicFileWrite.h"
 #include "utils/Log.h"
 

@@ -57,7 +57,7 @@ PipRouting decidePipRouting(const HardwareFacts &facts) {
         routing.laneBudgetMin = 1;
         routing.laneBudgetMax = 1;
         routing.logLine = "[HW-ROUTE] pip secondary=Intel without oneVPL -- single QSV session on hybrid (main track "
-                          "on dGPU via D3D11VA), HARD CAP budget=1 (no grow)";
+                          "on dGPU via VAAPI), HARD CAP budget=1 (no grow)";
         return routing;
     }
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "av/AVDecoder.h"
+
 namespace jx::detail {
 
-// Hardware decode modes, in the order the media layer numbers them.
-enum class HwDecodeMode : int { Software = 0, D3D11VA = 1, DXVA2 = 2, NVDEC = 3, QSV = 4 };
+using HwDecodeMode = jx::HwDecodeMode;
 
 struct DisplayAdapter {
     uint32_t vendorId = 0;

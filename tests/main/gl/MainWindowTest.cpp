@@ -37,8 +37,10 @@ TEST(MainWindow, LoadsAndRendersNonBlank) {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->graphicsApi(), QSGRendererInterface::OpenGL);
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
-    QTest::qWait(200);
+    // A frame has reached the screen: the grab shows what the window drew.
+    ASSERT_TRUE(swapped.count() > 0 || swapped.wait(5000));
 
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());

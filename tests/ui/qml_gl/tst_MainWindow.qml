@@ -423,7 +423,7 @@ TestCase {
         let shot = grabImage(root)
         shot.save(screenshotDir + "/main_home.png")
         verify(Qt.colorEqual(shot.pixel(100, 10), Theme.bgPanel), "the shell title bar")
-        verify(Qt.colorEqual(shot.pixel(100, 200), Theme.bgPrimary), "the page area")
+        verify(Qt.colorEqual(shot.pixel(100, 200), Theme.homeSidebarBg), "the home page's sidebar")
 
         go("editor")
         go("expandPreview")

@@ -27,6 +27,7 @@ std::shared_ptr<VoiceFxProcessor> VoiceFxProcessorCache::find(const std::string 
 void VoiceFxProcessorCache::install(const std::string &key, int32_t effectId, std::vector<float> params,
                                     int32_t sampleRate, int32_t channels) {
     if (key.empty() || params.empty()) return;
+    releaseRetired();
     {
         std::lock_guard lock(mutex_);
         const auto it = index_.find(key);
@@ -34,14 +35,13 @@ void VoiceFxProcessorCache::install(const std::string &key, int32_t effectId, st
     }
     // Built without the lock: construction allocates and primes the whole chain.
     auto processor = std::make_shared<VoiceFxProcessor>(effectId, std::move(params), sampleRate, channels);
-    std::vector<std::shared_ptr<VoiceFxProcessor>> released;  // freed after the lock is dropped
     std::lock_guard lock(mutex_);
     const auto it = index_.find(key);
     if (it == index_.end()) {
         entries_.push_front(Entry{key, effectId, std::move(processor), -1});
         index_[key] = entries_.begin();
         while (entries_.size() > kCapacity) {
-            released.push_back(std::move(entries_.back().processor));
+            retired_.push_back(std::move(entries_.back().processor));
             index_.erase(entries_.back().key);
             entries_.pop_back();
         }
@@ -49,15 +49,39 @@ void VoiceFxProcessorCache::install(const std::string &key, int32_t effectId, st
     }
     Entry &entry = *it->second;
     entry.effectId = effectId;
-    released.push_back(std::exchange(entry.processor, std::move(processor)));
+    retired_.push_back(std::exchange(entry.processor, std::move(processor)));
     entry.lastSourceUs = -1;
     entries_.splice(entries_.begin(), entries_, it->second);
 }
 
 void VoiceFxProcessorCache::clear() {
+    {
+        std::lock_guard lock(mutex_);
+        for (Entry &entry : entries_) retired_.push_back(std::move(entry.processor));
+        index_.clear();
+        entries_.clear();
+    }
+    releaseRetired();
+}
+
+void VoiceFxProcessorCache::releaseRetired() {
+    std::vector<std::shared_ptr<VoiceFxProcessor>> unused;  // freed after the lock is dropped
     std::lock_guard lock(mutex_);
-    index_.clear();
-    entries_.clear();
+    // Out of the index, a processor can gain no new holder: a count of one
+    // (ours) stays one, so it is safe to free here.
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (!*it || it->use_count() == 1) {
+            unused.push_back(std::move(*it));
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t VoiceFxProcessorCache::retiredCount() const {
+    std::lock_guard lock(mutex_);
+    return retired_.size();
 }
 
 size_t VoiceFxProcessorCache::size() const {

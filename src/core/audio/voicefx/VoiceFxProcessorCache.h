@@ -4,6 +4,12 @@
 // builds processors outside the lock; find (audio or export thread) hands
 // out a shared reference and resets a processor after a jump of more than
 // half a second in the clip's source time. Lock order: cache, then engine.
+//
+// A processor that is replaced, evicted or cleared may still be in use by the
+// audio thread for its current block. The cache keeps it on a retired list so
+// that the audio thread never drops the last reference (and frees megabytes of
+// DSP state inside the device callback); install, clear and releaseRetired,
+// which run on the GUI or export thread, free the retired ones nobody holds.
 
 #include <cstdint>
 #include <list>
@@ -34,6 +40,9 @@ public:
                  int32_t channels);
     void clear();
     size_t size() const;
+    // Frees retired processors no other thread still holds. Not for the audio thread.
+    void releaseRetired();
+    size_t retiredCount() const;
 
     // Up to `limit` spans to prepare at a time: the clips under it, then the
     // upcoming ones by start, then the past ones latest first; one per key.
@@ -51,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently used first; guarded by mutex_
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;  // guarded by mutex_
+    std::vector<std::shared_ptr<VoiceFxProcessor>> retired_;              // guarded by mutex_
 };
 
 } // namespace jx

@@ -6,6 +6,7 @@
 #include "project/MediaInfo.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
+#include "session/TimelineDragController.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "utils/Log.h"
 
@@ -320,8 +321,8 @@ void ControlBarViewModel::recomputeScaleBounds() {
         tail();
         return;
     }
-    // No drag controller in this build: a drag is never in progress.
-    const bool dragging = false;
+    const bool dragging =
+        session_ && session_->drag() && (session_->drag()->isMoving() || session_->drag()->isTrimming());
     if (!zoomRestored_ && session_) {
         double saved = savedZoom();
         if (std::abs(saved - kFallbackPxPerMs) < kNotSetTolerance) {

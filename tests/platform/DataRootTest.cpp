@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 #include "support/TestEnvironment.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "main/DataRoot.h"
+#include "platform/DataRoot.h"
 
 #include <system_error>
 

@@ -1,6 +1,6 @@
 #pragma once
-// fmt formatters for the Qt types that log lines carry. Header-only, so every
-// area (the platform layer too) can log Qt strings directly.
+// fmt formatters for the Qt types that log lines carry. Header-only and at the
+// bottom of the areas, so every area can log Qt strings directly.
 
 #include <string_view>
 

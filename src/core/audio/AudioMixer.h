@@ -1,0 +1,159 @@
+#pragma once
+// The editor's audio engine: the one SDL output device (48 kHz stereo s16,
+// 1024-frame buffers), the master clock that playback and video pacing
+// follow, and the per-block mix of the timeline's audio layers.
+//
+// Threads and locks:
+// - GUI thread: open/close, pause, seek, hold, setters, accessors.
+// - SDL's audio thread: the device callback and the whole mix pass.
+// - Any thread: positionUs (lock-free; read by video pacing every frame).
+// Lock order: SDL device lock, then the mixer mutex, then the voice-effect
+// cache's mutex, then a processor's engine mutex. SDL pause/close run after
+// the mixer mutex is released, because SDL waits for a running callback and
+// the callback needs the mutex.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AudioPcmS16.h"
+#include "project/CompositionLayer.h"
+
+namespace jx {
+
+class IMediaSourceCache;
+class PlaybackPipeline;
+class TimeStretcherMap;
+class VoiceFxProcessorCache;
+namespace core::audio::denoise {
+class AudioDenoiseCache;
+}
+
+class AudioMixer {
+public:
+    // The composition at one timeline time; called on the audio thread
+    // without the mixer mutex.
+    using CompositionSource = std::function<CompositionFrame(int64_t timeUs)>;
+    // (path, local source time, frames, rate, channels, kind, out) -> 0 on success.
+    using ReadCallback = std::function<int32_t(const std::string &, int64_t, int32_t, int32_t, int32_t, SegmentKind,
+                                               AudioPcmS16 *)>;
+
+    static constexpr int32_t kBufferFrames = 1024;
+    static constexpr int64_t kStallUs = 250'000;        // no callback this long while playing: wall clock
+    static constexpr int64_t kCallbackGapLogUs = 60'000;
+    static constexpr int64_t kSlowMixUs = 5'000;
+    static constexpr double kResumeFadeSeconds = 0.015;
+    static constexpr size_t kMaxReaders = 16;
+    static constexpr double kMaxPlaybackRate = 10.0;
+
+    // The process-wide instance; created on first use.
+    static AudioMixer &instance();
+
+    // Separate instances serve tests and benchmarks; the program uses instance().
+    AudioMixer();
+    ~AudioMixer();
+    AudioMixer(const AudioMixer &) = delete;
+    AudioMixer &operator=(const AudioMixer &) = delete;
+
+    // --- Device ------------------------------------------------------------
+    // 0 when open (left paused), -1 when there is no device or it cannot be opened.
+    int32_t openOutputDevice(int32_t sampleRate, int32_t channels);
+    void closeOutputDevice();
+    bool isOutputDeviceOpen() const;
+    // An open device that SDL does not report as stopped (paused counts).
+    bool isOutputDevicePlaying() const;
+    int32_t sampleRate() const;
+    int32_t channels() const;
+    // Pauses or resumes device and clock; a resume with a device arms a 15 ms fade-in.
+    void setPaused(bool paused);
+
+    // --- Clock ---------------------------------------------------------------
+    // The master clock (µs); never lower than a value returned before, until a
+    // seek, a pause/resume with a device or a hold resets the floor.
+    int64_t positionUs();
+    // Re-bases the clock (seek).
+    void setPositionUs(int64_t timeUs);
+    void holdVideoAudioClock(bool holding);
+    // The clock runs on the steady wall clock (no device, or a stalled one).
+    bool isFallbackClockActive() const { return fallbackActive_.load(); }
+
+    // --- Rendering -------------------------------------------------------------
+    // Fills a device buffer of len bytes; the SDL callback forwards here.
+    void sampleAudioForDevice(uint8_t *dst, int32_t len);
+    // Renders n frames at the clock position into out and advances the clock.
+    void sampleAudio(int32_t frames, std::vector<int16_t> *out);
+
+    // --- Mixing configuration ------------------------------------------------
+    // Null also empties the reader and stretcher maps and the voice-effect processors.
+    void setSession(IMediaSourceCache *mediaSourceCache);
+    void setCompositionSource(CompositionSource source);
+    void setDenoiseCache(const core::audio::denoise::AudioDenoiseCache *cache);
+    void setPreservePitch(bool preserve) { preservePitch_.store(preserve); }
+    bool preservePitch() const { return preservePitch_.load(); }
+    void setVoiceEffect(const std::string &clipUuid, int32_t effectId, std::vector<float> params, int32_t sampleRate,
+                        int32_t channels);
+    void clearVoiceEffects();
+    // Waits for a running callback; without a media source cache also empties
+    // the reader and stretcher maps.
+    void resetSourceCaches();
+    // Empties the composition source (silence from then on), readers,
+    // stretchers and voice-effect processors.
+    void clearSessionState();
+    VoiceFxProcessorCache &voiceEffects();
+
+    // --- Source swaps recorded for the playback controller -----------------
+    void armSwapRamp(int32_t sampleRate, int64_t durationUs);
+    void armSwapRampOut(int32_t sampleRate, int64_t durationUs);
+    void clearSwapRampOut();
+    void setActivePipelineSource(const std::string &path, PlaybackPipeline *pipeline);
+    void clearActivePipelineSource();
+    struct SwapRamps {
+        int32_t inTotal = 0, inRemaining = 0, outTotal = 0, outRemaining = 0;
+    };
+    SwapRamps swapRamps() const;
+    std::string activePipelineSourcePath() const;
+
+    // Renders n frames of the given layers at timeline time t (see the .cpp).
+    // The stretcher map is null when pitch is not preserved.
+    static void mixLayers(const std::vector<const CompositionLayer *> &layers, int64_t timeUs, int32_t frames,
+                          int32_t sampleRate, int32_t channels, const ReadCallback &read, std::vector<int16_t> *out,
+                          const core::audio::denoise::AudioDenoiseCache *denoiseCache, TimeStretcherMap *stretchers,
+                          VoiceFxProcessorCache *voiceEffects);
+
+    // Raised-cosine fade-in over `total` frames, continued across calls;
+    // `remaining` counts down and both become 0 when it is used up.
+    static void applyResumeFade(int16_t *samples, int32_t frames, int32_t channels, int32_t &total,
+                                int32_t &remaining);
+
+    // Readers the mixer keeps itself (only used without a media source cache).
+    size_t openReaderCount() const;
+
+private:
+    int32_t readForMix(const std::string &path, int64_t localUs, int32_t frames, int32_t rate, int32_t channels,
+                       SegmentKind kind, AudioPcmS16 *out);
+    void advancePosition(int64_t fromUs, int32_t frames, int32_t rate);
+
+    struct State;
+    std::unique_ptr<State> d_;
+
+    // Clock fields: read by positionUs without the mutex.
+    std::atomic<int64_t> devicePositionUs_{0};
+    std::atomic<int64_t> lastPositionUpdateUs_{0};
+    std::atomic<int64_t> deviceBufferUs_{0};
+    std::atomic<int64_t> reportedPositionUs_{0};
+    std::atomic<bool> fallbackActive_{false};
+    std::atomic<int64_t> fallbackAnchorPositionUs_{0};
+    std::atomic<int64_t> fallbackAnchorTimeUs_{0};
+    std::atomic<bool> playing_{false};
+    std::atomic<int64_t> lastCallbackUs_{0};
+    std::atomic<bool> hold_{false};
+    std::atomic<bool> preservePitch_{false};
+    // Sub-microsecond rest of the advances (in µs × rate): the clock counts
+    // whole frames and never drifts from the audio it has produced.
+    std::atomic<int64_t> positionRemainder_{0};
+};
+
+} // namespace jx

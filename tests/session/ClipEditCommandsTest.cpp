@@ -1,0 +1,278 @@
+// The clip edit controller's commands: every kind round-trips do, undo and
+// redo to the same page, and the delete commands keep the page sound when
+// their item or track has gone.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "session/TimelineEditFixture.h"
+
+using namespace jx;
+using namespace jx::test;
+
+namespace {
+
+class ClipEditTest : public ::testing::Test, public TimelineEditFixture {};
+
+TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
+    struct Case {
+        const char *name;
+        int64_t playheadUs;
+        std::function<bool(ClipEditController &)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"delete main slice", 5 * kSec, [](ClipEditController &e) { return e.removeClipUnlinked("m2"); }},
+        {"delete overlay slice", 0, [](ClipEditController &e) { return e.removeClipUnlinked("o1"); }},
+        {"delete music", 0, [](ClipEditController &e) { return e.removeMusicClip("a1"); }},
+        {"delete subtitle", 0, [](ClipEditController &e) { return e.removeSubtitleClip("t2"); }},
+        {"duplicate main slice", 0, [](ClipEditController &e) { return !e.duplicateVideoSlice("m1").isEmpty(); }},
+        {"duplicate overlay slice", 0,
+         [](ClipEditController &e) { return !e.duplicateVideoSlice("o1").isEmpty(); }},
+        {"duplicate music", 0, [](ClipEditController &e) { return !e.duplicateMusicClip("a1").isEmpty(); }},
+        {"duplicate subtitle", 0, [](ClipEditController &e) { return !e.duplicateSubtitleClip("t1").isEmpty(); }},
+        {"split main slice", 5 * kSec, [](ClipEditController &e) { return e.splitSingleSlice("m2"); }},
+        {"split music", 5 * kSec, [](ClipEditController &e) { return e.splitSingleMusicItem("a1"); }},
+        {"split subtitle", 0, [](ClipEditController &e) { return e.splitSubtitleItemAt("t2", 4 * kSec); }},
+        {"extract audio", 0, [](ClipEditController &e) { return !e.extractAudio("m1").isEmpty(); }},
+        {"merge captions", 0, [](ClipEditController &e) { return e.mergeAdjacentSubtitleItems("t1", true); }},
+        {"lock clip", 0, [](ClipEditController &e) { return e.setClipLocked("o1", true); }},
+        {"overlay to main", 0, [](ClipEditController &e) { return e.convertSliceToMain("o2"); }},
+        {"main to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m2"); }},
+        {"last main slice to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m3"); }},
+    };
+    for (const Case &c : cases) {
+        session.setPlayheadUs(c.playheadUs);
+        expectRoundTrip(c.name, [&] { EXPECT_TRUE(c.edit(edit())); });
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, MainDeleteClosesTheGapAndMovesThePlayhead) {
+    struct Case {
+        const char *name;
+        int64_t playheadUs;
+        int64_t afterDelete;
+        int64_t afterUndo; // at or after the start: forward by the length
+    };
+    const std::vector<Case> cases = {
+        {"inside the slice lands on its old start", 5 * kSec, 4 * kSec, 8 * kSec},
+        {"after the slice moves back by its length", 10 * kSec, 6 * kSec, 10 * kSec},
+        {"before the slice stays", 1 * kSec, 1 * kSec, 1 * kSec},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session.setPlayheadUs(c.playheadUs);
+        ASSERT_TRUE(edit().removeClipUnlinked("m2"));
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+        EXPECT_EQ(session.playheadUs(), c.afterDelete);
+        session.undo();
+        EXPECT_EQ(session.playheadUs(), c.afterUndo);
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, SplitHalvesKeepTheirUuidsOnRedoAndSelectionReturnsOnUndo) {
+    session.setPlayheadUs(5 * kSec);
+    session.setSelectedClipId("m2");
+    ASSERT_TRUE(edit().splitSingleSlice("m2"));
+    const auto &main = page().videoTracks[0].items;
+    ASSERT_EQ(main.size(), 4u);
+    const std::string left = main[1].uuid, right = main[2].uuid;
+    EXPECT_EQ(main[1].endUs, 1 * kSec);
+    EXPECT_EQ(main[2].beginUs, 1 * kSec);
+    EXPECT_EQ(session.selectedClipId().toStdString(), left);
+    session.undo();
+    EXPECT_EQ(session.selectedClipId(), "m2");
+    session.redo();
+    EXPECT_EQ(main[1].uuid, left);
+    EXPECT_EQ(main[2].uuid, right);
+
+    session.setPlayheadUs(4 * kSec); // exactly on an edge: refused
+    EXPECT_FALSE(edit().splitSingleSlice("m3"));
+}
+
+TEST_F(ClipEditTest, DeletingTheSelectedItemSelectsItsNeighbour) {
+    session.setSelectedClipId("t1");
+    ASSERT_TRUE(edit().removeSubtitleClip("t1"));
+    EXPECT_EQ(session.selectedClipId(), "t2");
+    session.setSelectedClipId("t2");
+    ASSERT_TRUE(edit().removeSubtitleClip("t2"));
+    EXPECT_TRUE(session.selectedClipId().isEmpty()) << "the last item leaves no selection";
+}
+
+TEST_F(ClipEditTest, RedoOfADeleteWhoseSliceWentAwayShiftsNothing) {
+    ASSERT_TRUE(edit().removeClipUnlinked("m2"));
+    session.undo();
+    auto &main = page().videoTracks[0].items;
+    main.erase(main.begin() + 1); // removed behind the history's back
+    reindex();
+    session.redo();
+    EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec) << "no gap closed for a slice that is absent";
+    expectConsistent("after the refused redo");
+}
+
+TEST_F(ClipEditTest, AnEntryWhoseUndoFailsIsDropped) {
+    ASSERT_TRUE(edit().removeMusicClip("a1"));
+    page().audioTracks.clear(); // the track the item would go back to is gone
+    session.undo();
+    EXPECT_FALSE(session.canUndo());
+    EXPECT_FALSE(session.canRedo()) << "a redo would apply the never-undone delete twice";
+}
+
+TEST_F(ClipEditTest, MusicDeleteThatShortensThePageAnnouncesThePlayhead) {
+    page().audioTracks[0].items[0].startTimeUs = 10 * kSec; // ends at 16 s, after the main track
+    session.project().recalculateDuration();
+    reindex();
+    session.setPlayheadUs(15 * kSec);
+    QSignalSpy playhead(&session, &EditorSession::playheadMsChanged);
+    ASSERT_TRUE(edit().removeMusicClip("a1"));
+    EXPECT_EQ(session.playheadUs(), 12 * kSec);
+    EXPECT_EQ(playhead.size(), 1);
+    // The command itself puts the playhead back (the session's undo then
+    // keeps it within the main track, which is its own rule).
+    session.commandStack().undo();
+    EXPECT_EQ(session.playheadUs(), 15 * kSec);
+    EXPECT_EQ(playhead.size(), 2);
+}
+
+TEST_F(ClipEditTest, LockedItemsRefuseDeleteAndLockIsOneEntry) {
+    ASSERT_TRUE(edit().setClipLocked("a1", true));
+    EXPECT_TRUE(edit().isClipLocked("a1"));
+    EXPECT_FALSE(edit().setClipLocked("a1", true)) << "no entry for an unchanged lock";
+    EXPECT_FALSE(edit().removeMusicClip("a1"));
+    EXPECT_EQ(session.commandStack().undoCount(), 1u);
+    session.undo();
+    EXPECT_FALSE(edit().isClipLocked("a1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, ConversionsPlaceTheSliceWhereItsStartLies) {
+    struct Case {
+        const char *name;
+        int64_t overlayStart;
+        int expectedRow; // the new slice's row on the main track
+    };
+    const std::vector<Case> cases = {
+        {"exactly in the middle goes before", 6 * kSec, 1},
+        {"just past the middle goes after", 6 * kSec + 1, 2},
+        {"after the main track's end goes last", 20 * kSec, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page().videoTracks[1].items[0].startTimeUs = c.overlayStart;
+        reindex();
+        ASSERT_TRUE(edit().convertSliceToMain("o1"));
+        const auto &main = page().videoTracks[0].items;
+        ASSERT_EQ(main.size(), 4u);
+        EXPECT_TRUE(session.findVideoSlice("o1") == nullptr);
+        EXPECT_EQ(main[static_cast<size_t>(c.expectedRow)].displayDurationUs, 2 * kSec);
+        expectConsistent(c.name);
+        session.undo();
+        session.commandStack().clear();
+    }
+}
+
+TEST_F(ClipEditTest, LiftWithoutAnOverlayTrackMakesOneAndRedoKeepsItsUuid) {
+    page().videoTracks.resize(1);
+    reindex();
+    expectRoundTrip("lift to a new track", [&] { EXPECT_TRUE(edit().convertSliceToPip("m1")); });
+    EXPECT_EQ(page().videoTracks.size(), 1u) << "undo removes the track it made";
+}
+
+TEST_F(ClipEditTest, LiftClosesExactlyTheGapToTheNextSlice) {
+    page().videoTracks[0].items[2].startTimeUs = 9 * kSec; // a 1 s gap after m2
+    session.project().recalculateDuration();
+    reindex();
+    ASSERT_TRUE(edit().convertSliceToPip("m2"));
+    EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+    EXPECT_EQ(session.findMusicItem("a1")->startTimeUs, 0) << "items before the source's end stay";
+}
+
+} // namespace
+
+namespace {
+
+VideoSlice stillPhoto() {
+    VideoSlice photo = makeSlice("still", 0, 1'500'000);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    return photo;
+}
+
+TEST_F(ClipEditTest, FreezeFrameSplitsAndInsertsOneAndAHalfSecondsAsOneEntry) {
+    session.setPlayheadUs(5 * kSec);
+    expectRoundTrip("freeze inside m2", [&] {
+        ASSERT_TRUE(edit().pushFreezeCommand(stillPhoto(), "video-0", "m2", "", 5 * kSec, true));
+        const auto &main = page().videoTracks[0].items;
+        ASSERT_EQ(main.size(), 5u);
+        EXPECT_EQ(main[2].uuid, "still");
+        EXPECT_EQ(main[2].startTimeUs, 5 * kSec);
+        EXPECT_EQ(main[3].startTimeUs, 6'500'000);
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 9'500'000);
+        EXPECT_EQ(session.undoText(), "Freeze frame");
+    });
+}
+
+TEST_F(ClipEditTest, RefusedFreezeSplitLeavesNoEntryAndNoFile) {
+    TempDir dir;
+    const std::filesystem::path png = dir / "still.png";
+    { std::ofstream(png) << "png"; }
+    session.setPlayheadUs(4 * kSec); // on the edge of m2: no split
+    EXPECT_FALSE(edit().pushFreezeCommand(stillPhoto(), "video-0", "m2", png.string(), 4 * kSec, true));
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(ClipEditTest, ReplaceWithShorterMediaClosesTheGapAndUndoReopensIt) {
+    SliceMediaReplacement shorter;
+    shorter.mediaInfo.type = kMediaTypeVideo;
+    shorter.mediaInfo.durationUs = 3 * kSec;
+    shorter.endUs = 3 * kSec;
+    shorter.durationUs = 3 * kSec;
+    expectRoundTrip("replace m2, ripple on shrink", [&] {
+        ASSERT_TRUE(edit().replaceClip("m2", shorter, true));
+        EXPECT_EQ(session.findVideoSlice("m2")->displayDurationUs, 3 * kSec);
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 7 * kSec);
+    });
+    expectRoundTrip("replace m2 without ripple", [&] {
+        ASSERT_TRUE(edit().replaceClip("m2", shorter, false));
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec);
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, LinkedDeleteTakesMovesAndShrinksThePinnedItemsAsOneEntry) {
+    VideoSlice onM2 = makeSlice("p2", 5 * kSec, 1 * kSec, 2, true);
+    VideoSlice span = makeSlice("span", 3 * kSec, 6 * kSec, 3, true);
+    onM2.mediaInfo.type = span.mediaInfo.type = kMediaTypePhoto;
+    page().videoTracks[1].items.push_back(onM2);
+    page().videoTracks[1].items.push_back(span);
+    page().subtitleTracks[0].items.push_back(makeText("t3", 9 * kSec, 10 * kSec));
+    session.project().recalculateDuration();
+    reindex();
+    ASSERT_TRUE(session.linkLayersEnabled());
+    expectRoundTrip("linked delete of m2", [&] {
+        ASSERT_TRUE(edit().removeClip("m2"));
+        EXPECT_EQ(session.undoText(), "Delete (linked)");
+        EXPECT_EQ(session.findVideoSlice("p2"), nullptr) << "anchored to m2: deleted";
+        EXPECT_EQ(session.findSubtitleItem("t3")->startTimeUs, 5 * kSec) << "after m2: moved left by its length";
+        EXPECT_EQ(session.findVideoSlice("span")->displayDurationUs, 2 * kSec) << "spans m2: shortened";
+        EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec);
+        EXPECT_EQ(session.findVideoSlice("o2")->startTimeUs, 2 * kSec) << "before m2: untouched";
+    });
+}
+
+TEST_F(ClipEditTest, LinkedDeleteWithNothingPinnedFallsBackToThePlainDelete) {
+    ASSERT_TRUE(edit().removeClip("m3")); // nothing sits over m3
+    EXPECT_EQ(session.undoText(), "Delete Clip");
+}
+
+} // namespace
