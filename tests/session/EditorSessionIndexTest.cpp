@@ -155,6 +155,7 @@ public:
         if (std::exchange(proxies_, enabled) != enabled)
             Q_EMIT proxiesEnabledChanged();
     }
+    QString audioPitchMode() const override { return QStringLiteral("follow"); }
 
 private:
     bool linkLayers_ = true;
