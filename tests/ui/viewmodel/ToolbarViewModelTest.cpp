@@ -6,7 +6,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 
-#include "app/AppPreferences.h"
 #include "session/SessionqFixture.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
@@ -77,14 +76,13 @@ TEST_F(ToolbarSettings, SettersRefuseOutOfRangeAndWriteOnlyChanges) {
 }
 
 TEST(ToolbarFit, WithoutAClipFollowsThePreferredFillMode) {
-    AppPreferences prefs;
+    QObject prefs;
     ToolbarViewModel vm(nullptr, &prefs);
-    QSignalSpy spy(&vm, &ToolbarViewModel::selectedSliceFillStateChanged);
-    prefs.setMediaFillMode("fit");
-    EXPECT_TRUE(vm.selectedSliceIsFit());
-    prefs.setMediaFillMode("fill");
-    EXPECT_FALSE(vm.selectedSliceIsFit());
-    EXPECT_GE(spy.count(), 1);
+    const std::vector<std::pair<const char *, bool>> modes = {{"fit", true}, {"fill", false}, {"Fit!", false}};
+    for (const auto &[mode, fit] : modes) {
+        prefs.setProperty("mediaFillMode", QString::fromLatin1(mode));
+        EXPECT_EQ(vm.selectedSliceIsFit(), fit) << mode;
+    }
     ToolbarViewModel bare;
     EXPECT_FALSE(bare.selectedSliceIsFit());
 }

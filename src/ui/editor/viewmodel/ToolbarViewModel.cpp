@@ -5,7 +5,6 @@
 #include <QSettings>
 
 #include "analytics/Analytics.h"
-#include "app/AppPreferences.h"
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
@@ -16,13 +15,12 @@ namespace jx {
 namespace {
 const QString kLayoutKey = QStringLiteral("editor/layout");
 const QString kWidthKey = QStringLiteral("editor/resourcePanelWidth");
-constexpr int kFitScaleMode = 1000;
 
 bool layoutInRange(int v) { return v >= ToolbarViewModel::Normal && v <= ToolbarViewModel::RightHalfScreenResources; }
 bool widthAcceptable(double x) { return std::isfinite(x) && x >= ToolbarViewModel::kMinResourcePanelWidth; }
 } // namespace
 
-ToolbarViewModel::ToolbarViewModel(EditorSession *session, AppPreferences *preferences, QObject *parent)
+ToolbarViewModel::ToolbarViewModel(EditorSession *session, QObject *preferences, QObject *parent)
     : QObject(parent), session_(session), preferences_(preferences) {
     if (session) {
         connect(session, &EditorSession::undoStateChanged, this, &ToolbarViewModel::undoStateChanged);
@@ -31,9 +29,8 @@ ToolbarViewModel::ToolbarViewModel(EditorSession *session, AppPreferences *prefe
             connect(session, sig, this, &ToolbarViewModel::selectedSliceFillStateChanged);
         connect(session, &EditorSession::clipChanged, this, [this] { Q_EMIT selectedSliceFillStateChanged(); });
     }
-    if (preferences)
-        connect(preferences, &AppPreferences::mediaFillModeChanged, this,
-                &ToolbarViewModel::selectedSliceFillStateChanged);
+    if (preferences && preferences->metaObject()->indexOfSignal("mediaFillModeChanged()") >= 0)
+        connect(preferences, SIGNAL(mediaFillModeChanged()), this, SIGNAL(selectedSliceFillStateChanged()));
 
     // A stored value that does not parse keeps the default, like any other
     // value out of range.
@@ -100,7 +97,8 @@ bool ToolbarViewModel::selectedSliceIsFit() const {
             return effectsQuery("sliceScaleModeIsFit", uuid);
         return effectsQuery("sliceTransformIsIdentity", uuid) && effectsQuery("sliceScaleModeIsFit", uuid);
     }
-    return preferences_ && preferences_->effectiveMediaScaleMode() == kFitScaleMode;
+    // The preferred fill mode: "fit" is scale mode 1000, anything else fill.
+    return preferences_ && preferences_->property("mediaFillMode").toString() == QLatin1String("fit");
 }
 
 void ToolbarViewModel::effectsCommand(const char *op, const char *method, const char *event) {

@@ -12,7 +12,6 @@
 
 namespace jx {
 
-class AppPreferences;
 class ClipEditPort;
 class EditorSession;
 
@@ -39,7 +38,8 @@ public:
 
     static constexpr double kMinResourcePanelWidth = 292.0;
 
-    explicit ToolbarViewModel(EditorSession *session = nullptr, AppPreferences *preferences = nullptr,
+    // `preferences` is read by name: its "mediaFillMode" text and mediaFillModeChanged().
+    explicit ToolbarViewModel(EditorSession *session = nullptr, QObject *preferences = nullptr,
                               QObject *parent = nullptr);
 
     void setClipEditPort(ClipEditPort *port) { clipEdit_ = port; }
@@ -80,7 +80,7 @@ private:
     template <typename Call> void clipEditCommand(const char *op, const char *event, bool selectionOnly, Call call);
 
     QPointer<EditorSession> session_;
-    QPointer<AppPreferences> preferences_;
+    QPointer<QObject> preferences_;
     ClipEditPort *clipEdit_ = nullptr;
     int editorLayout_ = LeftCornerResources;
     double resourcePanelWidth_ = kMinResourcePanelWidth;
