@@ -26,6 +26,16 @@
 #include "ui/editor/timeline/model/MusicListModel.h"
 #include "ui/editor/timeline/model/PhotoListModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
+#include "ui/editor/crop/CropViewModel.h"
+#include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/viewmodel/AsyncTaskListModel.h"
+#include "ui/editor/viewmodel/AutoCaptionViewModel.h"
+#include "ui/editor/viewmodel/AsyncTaskThumbnailProvider.h"
+#include "ui/editor/viewmodel/ControlBarViewModel.h"
+#include "ui/editor/viewmodel/EditorViewModel.h"
+#include "ui/editor/viewmodel/SessionClipEditPort.h"
+#include "ui/editor/viewmodel/SessionImportPort.h"
+#include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
 #include "utils/Log.h"
@@ -96,6 +106,18 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     clipListModel_ = std::make_unique<ClipListModel>(session_.get(), QString(), this);
     photoListModel_ = std::make_unique<PhotoListModel>(session_.get(), QString(), this);
     musicListModel_ = std::make_unique<MusicListModel>(session_.get(), QString(), this);
+    editorVM_ = std::make_unique<EditorViewModel>(session_.get(), timelineVM_.get(), this);
+    toolbarVM_ = std::make_unique<ToolbarViewModel>(session_.get(), preferences_.get(), this);
+    clipEditPort_ = std::make_unique<SessionClipEditPort>(session_.get());
+    editorVM_->setClipEditPort(clipEditPort_.get());
+    importPort_ = std::make_unique<SessionImportPort>(session_.get());
+    editorVM_->setImportPort(importPort_.get());
+    toolbarVM_->setClipEditPort(clipEditPort_.get());
+    controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), timelineVM_.get(), this);
+    asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
+    cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
+    autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
+    engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
 
     homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
     HomeViewModel::Services homeServices;
@@ -126,6 +148,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("clipListModel"), QVariant::fromValue<QObject *>(clipListModel_.get()));
     initial.insert(QStringLiteral("photoListModel"), QVariant::fromValue<QObject *>(photoListModel_.get()));
     initial.insert(QStringLiteral("musicListModel"), QVariant::fromValue<QObject *>(musicListModel_.get()));
+    initial.insert(QStringLiteral("editorVM"), QVariant::fromValue<QObject *>(editorVM_.get()));
+    initial.insert(QStringLiteral("toolbarVM"), QVariant::fromValue<QObject *>(toolbarVM_.get()));
+    initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
+    initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
+    initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
+    initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);
 

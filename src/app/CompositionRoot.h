@@ -13,17 +13,25 @@ namespace jx {
 
 class AppPreferences;
 class AppSettings;
+class AsyncTaskListModel;
 class AudioFilePlayer;
+class AutoCaptionViewModel;
+class ControlBarViewModel;
+class CropViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
+class EditorViewModel;
 class HomeViewModel;
 class InspectorViewModel;
 class TimelineViewModel;
 class ClipListModel;
 class PhotoListModel;
 class MusicListModel;
+class SessionClipEditPort;
+class SessionImportPort;
 class ShellViewModel;
+class ToolbarViewModel;
 class WindowChrome;
 
 class CompositionRoot : public QObject {
@@ -49,6 +57,12 @@ public:
     EditorSession *session() const { return session_.get(); }
     ShellViewModel *shellViewModel() const { return shellVM_.get(); }
     InspectorViewModel *inspectorViewModel() const { return inspectorVM_.get(); }
+    EditorViewModel *editorViewModel() const { return editorVM_.get(); }
+    ToolbarViewModel *toolbarViewModel() const { return toolbarVM_.get(); }
+    ControlBarViewModel *controlBarViewModel() const { return controlBarVM_.get(); }
+    AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
+    CropViewModel *cropViewModel() const { return cropVM_.get(); }
+    AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
     AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
@@ -61,6 +75,8 @@ private:
     std::unique_ptr<EditorSession> session_;
     std::unique_ptr<WindowChrome> windowChrome_;
     // View models, in creation order (destroyed in reverse, before the session).
+    std::unique_ptr<SessionClipEditPort> clipEditPort_;
+    std::unique_ptr<SessionImportPort> importPort_;
     std::unique_ptr<ShellViewModel> shellVM_;
     std::unique_ptr<InspectorViewModel> inspectorVM_;
     // The timeline and the list models of its main video and first audio track.
@@ -68,6 +84,12 @@ private:
     std::unique_ptr<ClipListModel> clipListModel_;
     std::unique_ptr<PhotoListModel> photoListModel_;
     std::unique_ptr<MusicListModel> musicListModel_;
+    std::unique_ptr<EditorViewModel> editorVM_;
+    std::unique_ptr<ToolbarViewModel> toolbarVM_;
+    std::unique_ptr<ControlBarViewModel> controlBarVM_;
+    std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
+    std::unique_ptr<CropViewModel> cropVM_;
+    std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;
     std::unique_ptr<AudioFilePlayer> audioFilePlayer_;

@@ -64,6 +64,25 @@ public:
     // One position command (successive ones merge); true also when unchanged.
     Q_INVOKABLE bool nudgeSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm);
 
+    // --- Crop window ------------------------------------------------------------
+    // (defined in EffectsControllerCrop.cpp)
+    // "kind" (1 video, 2 photo, 0 none), "path", "sourceWidth", "sourceHeight",
+    // "isFlip", "isMirror" of a video slice.
+    Q_INVOKABLE QVariantMap sliceMediaInfo(const QString &uuid) const;
+    // "left", "top", "right", "bottom", "angle"; 0, 0, 1, 1, 0 by default.
+    Q_INVOKABLE QVariantMap sliceCropRect(const QString &uuid) const;
+    // The source rectangle that covers the slice's frame overlay; empty while
+    // slices carry no frame overlays.
+    Q_INVOKABLE QVariantMap frameCoverCrop(const QString &uuid) const;
+    // One undoable crop change; refused, like every other write, on a locked
+    // clip, so a crop is never half applied to a clip the user locked.
+    Q_INVOKABLE bool setSliceCropRect(const QString &uuid, double left, double top, double right, double bottom,
+                                      double angle);
+    // Turns the slice's rotation by -90 degrees, wrapped into 0..360.
+    Q_INVOKABLE bool rotateSliceCcw90(const QString &uuid);
+    Q_INVOKABLE bool toggleSliceMirror(const QString &uuid);
+    Q_INVOKABLE bool toggleSliceFlip(const QString &uuid);
+
     // The lock of a video slice, audio item or text item; false when unknown.
     Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
     // A video slice of the blank media type.

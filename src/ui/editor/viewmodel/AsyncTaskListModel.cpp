@@ -1,0 +1,119 @@
+#include "AsyncTaskListModel.h"
+
+#include <algorithm>
+
+#include "session/EditorSession.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+AsyncTaskListModel::AsyncTaskListModel(EditorSession *session, QObject *parent)
+    : QAbstractListModel(parent), session_(session) {
+    if (!session)
+        return;
+    // The job reports join by signature, so the list follows the session's
+    // cutout jobs as soon as the session reports them.
+    const QMetaObject *mo = session->metaObject();
+    const auto connectIf = [&](const char *signal, const char *slot) {
+        if (mo->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0)
+            connect(session, signal, this, slot);
+    };
+    connectIf(SIGNAL(cutoutJobStarted(QString)), SLOT(onJobStarted(QString)));
+    connectIf(SIGNAL(cutoutJobProgress(QString, int)), SLOT(onJobProgress(QString, int)));
+    connectIf(SIGNAL(cutoutJobFinished(QString, bool)), SLOT(onJobEnded(QString)));
+    connectIf(SIGNAL(cutoutJobCancelled(QString)), SLOT(onJobEnded(QString)));
+    connect(session, &EditorSession::projectChanged, this, &AsyncTaskListModel::clear);
+}
+
+int AsyncTaskListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant AsyncTaskListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.column() < 0 ||
+        index.row() >= rows_.size())
+        return {};
+    const Row &row = rows_.at(index.row());
+    switch (role) {
+    case TaskUuidRole: return row.uuid;
+    case TaskKindRole: return QStringLiteral("cutout");
+    case ProgressRole: return row.progress;
+    case ThumbnailUrlRole: return QStringLiteral("image://jxasynctaskthumb/%1").arg(row.uuid);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> AsyncTaskListModel::roleNames() const {
+    return {{TaskUuidRole, "taskUuid"}, {TaskKindRole, "taskKind"}, {ProgressRole, "progress"},
+            {ThumbnailUrlRole, "thumbnailUrl"}};
+}
+
+int AsyncTaskListModel::averageProgress() const {
+    if (rows_.isEmpty())
+        return 0;
+    qint64 sum = 0;
+    for (const Row &r : rows_)
+        sum += r.progress;
+    return static_cast<int>(sum / rows_.size());
+}
+
+int AsyncTaskListModel::indexOf(const QString &uuid) const {
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_.at(i).uuid == uuid)
+            return i;
+    return -1;
+}
+
+void AsyncTaskListModel::cancelTask(const QString &uuid) {
+    if (!session_)
+        return;
+    QObject *effects = session_->effectsObject();
+    if (!effects || !QMetaObject::invokeMethod(effects, "cancelCutoutJob", Q_ARG(QString, uuid)))
+        SPDLOG_WARN("AsyncTaskListModel::cancelTask: no cutout job control for uuid='{}'", uuid);
+}
+
+void AsyncTaskListModel::onJobStarted(const QString &uuid) {
+    if (indexOf(uuid) >= 0)
+        return;
+    const int n = count();
+    beginInsertRows(QModelIndex(), n, n);
+    rows_.append(Row{uuid, 0});
+    endInsertRows();
+    Q_EMIT countChanged();
+    Q_EMIT averageProgressChanged();
+}
+
+void AsyncTaskListModel::onJobProgress(const QString &uuid, int percent) {
+    const int i = indexOf(uuid);
+    if (i < 0)
+        return;
+    // A job may report past its bounds; the ring and the average stay in 0..100.
+    rows_[i].progress = std::clamp(percent, 0, 100);
+    const QModelIndex idx = index(i);
+    Q_EMIT dataChanged(idx, idx, {ProgressRole});
+    Q_EMIT averageProgressChanged();
+}
+
+void AsyncTaskListModel::onJobEnded(const QString &uuid) {
+    const int i = indexOf(uuid);
+    if (i < 0)
+        return;
+    beginRemoveRows(QModelIndex(), i, i);
+    rows_.remove(i);
+    endRemoveRows();
+    Q_EMIT countChanged();
+    Q_EMIT averageProgressChanged();
+}
+
+void AsyncTaskListModel::clear() {
+    if (rows_.isEmpty())
+        return;
+    SPDLOG_INFO("AsyncTaskListModel: project changed, dropping {} job row(s)", rows_.size());
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+    Q_EMIT countChanged();
+    Q_EMIT averageProgressChanged();
+}
+
+} // namespace jx

@@ -1,0 +1,89 @@
+#pragma once
+// The editor's project-wide and clip commands (undo, redo, save, a fallback
+// export, rotate, mirror, flip, fit/fill, reverse, freeze, delete, duplicate,
+// main/overlay conversion) and two interface settings kept in QSettings: the
+// editor layout and the resource panel's width. Commands resolve their clip,
+// write the operation log, send their usage event and call the controller.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace jx {
+
+class ClipEditPort;
+class EditorSession;
+
+class ToolbarViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Injected by CompositionRoot")
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
+    Q_PROPERTY(bool selectedSliceIsFit READ selectedSliceIsFit NOTIFY selectedSliceFillStateChanged)
+    Q_PROPERTY(int editorLayout READ editorLayout WRITE setEditorLayout NOTIFY editorLayoutChanged)
+    Q_PROPERTY(double resourcePanelWidth READ resourcePanelWidth WRITE setResourcePanelWidth NOTIFY
+                   resourcePanelWidthChanged)
+
+public:
+    enum EditorLayout {
+        Normal = 0,
+        LeftCornerResources = 1,
+        RightCornerResources = 2,
+        LeftHalfScreenResources = 3,
+        RightHalfScreenResources = 4,
+    };
+    Q_ENUM(EditorLayout)
+
+    static constexpr double kMinResourcePanelWidth = 292.0;
+
+    // `preferences` is read by name: its "mediaFillMode" text and mediaFillModeChanged().
+    explicit ToolbarViewModel(EditorSession *session = nullptr, QObject *preferences = nullptr,
+                              QObject *parent = nullptr);
+
+    void setClipEditPort(ClipEditPort *port) { clipEdit_ = port; }
+
+    bool canUndo() const;
+    bool canRedo() const;
+    bool selectedSliceIsFit() const;
+    int editorLayout() const { return editorLayout_; }
+    double resourcePanelWidth() const { return resourcePanelWidth_; }
+    void setEditorLayout(int v);
+    void setResourcePanelWidth(double x);
+
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void exportProject();
+    Q_INVOKABLE void deleteSelectedSlice();
+    Q_INVOKABLE void duplicateSelectedSlice();
+    Q_INVOKABLE void rotateSelectedClipCcw90();
+    Q_INVOKABLE void mirrorSelectedClip();
+    Q_INVOKABLE void flipSelectedClip();
+    Q_INVOKABLE void toggleSelectedClipScaleMode();
+    Q_INVOKABLE void reverseSelectedClip();
+    Q_INVOKABLE void freezeSelectedClip();
+    Q_INVOKABLE void convertSelectedClipToPip();
+    Q_INVOKABLE void convertSelectedClipToMain();
+
+Q_SIGNALS:
+    void undoStateChanged();
+    void selectedSliceFillStateChanged();
+    void editorLayoutChanged();
+    void resourcePanelWidthChanged();
+
+private:
+    QString target() const;
+    bool effectsQuery(const char *method, const QString &uuid) const;
+    void effectsCommand(const char *op, const char *method, const char *event);
+    template <typename Call> void clipEditCommand(const char *op, const char *event, bool selectionOnly, Call call);
+
+    QPointer<EditorSession> session_;
+    QPointer<QObject> preferences_;
+    ClipEditPort *clipEdit_ = nullptr;
+    int editorLayout_ = LeftCornerResources;
+    double resourcePanelWidth_ = kMinResourcePanelWidth;
+};
+
+} // namespace jx
