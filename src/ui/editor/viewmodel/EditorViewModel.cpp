@@ -15,12 +15,6 @@ namespace jx {
 
 namespace {
 
-constexpr std::array kVideoSuffixes = {".mp4", ".mov", ".m4v", ".avi",  ".mkv", ".webm", ".wmv",
-                                       ".flv", ".gif", ".mpg", ".mpeg", ".f4v", ".rmvb", ".m2v",
-                                       ".vob", ".mts", ".m2ts", ".m2t", ".ts",  ".mxf"};
-constexpr std::array kImageSuffixes = {".jpg", ".jpeg", ".jfif", ".png", ".bmp", ".webp", ".svg", ".svgz",
-                                       ".heic", ".heif", ".tiff", ".avif", ".jxl", ".ico", ".psd", ".cr2",
-                                       ".cr3", ".arw", ".nef", ".raf", ".rw2", ".dng"};
 constexpr std::array kAudioSuffixes = {".mp3", ".wav", ".aac",  ".flac", ".ogg", ".m4a", ".caf",
                                        ".aiff", ".aif", ".wma", ".ac3",  ".opus", ".spx"};
 
@@ -48,8 +42,6 @@ qlonglong msToUsOrNone(qlonglong ms) { return ms < 0 ? -1 : ms * 1000; }
 
 } // namespace
 
-bool isVideoFilePath(const QString &path) { return endsWithAny(path, kVideoSuffixes); }
-bool isImageFilePath(const QString &path) { return endsWithAny(path, kImageSuffixes); }
 bool isMusicSourcePath(const QString &path) {
     return endsWithAny(path, kAudioSuffixes) ||
            (isVideoFilePath(path) && !path.toLower().endsWith(QLatin1String(".gif")));

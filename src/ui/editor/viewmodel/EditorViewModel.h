@@ -15,14 +15,14 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "session/detail/ImportHelpers.h" // isVideoFilePath, isImageFilePath
+
 namespace jx {
 
 class ClipEditPort;
 class EditorSession;
 class ImportPort;
 
-bool isVideoFilePath(const QString &path);
-bool isImageFilePath(const QString &path);
 bool isMusicSourcePath(const QString &path);
 bool isSubtitleFilePath(const QString &path);
 // The lower-cased suffix of the file name, never of a folder on the path.
