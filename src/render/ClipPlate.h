@@ -12,17 +12,9 @@
 #include <cstdint>
 
 #include "render/DrawRecords.h"
+#include "render/PixelRect.h"
 
 namespace jx {
-
-// A rectangle in canvas pixels.
-struct PixelRect {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const PixelRect &) const = default;
-};
 
 class PlatePool {
 public:

@@ -15,17 +15,9 @@
 #include <QRectF>
 
 #include "project/SliceRecords.h"
+#include "render/PixelRect.h"
 
 namespace jx {
-
-// A rectangle in canvas pixels, origin top-left, y down.
-struct PixelRect {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const PixelRect &) const = default;
-};
 
 // Where a text block is anchored on the canvas. Text items and text layers
 // carry these fields; textAnchorOf copies them from either.

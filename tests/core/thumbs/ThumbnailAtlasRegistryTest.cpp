@@ -182,10 +182,13 @@ TEST(ThumbnailAtlasRegistry, QueuedJobsRunInTimelineOrderAfterResume) {
     r.setPaused(false);
     r.setPaused(false);  // not paused any more: no second refresh
     ASSERT_TRUE(rec.waitFor("broken:a"));
-    const std::vector<std::string> expected = {"state:a=1", "state:b=1", "state:c=1",  "refresh",
-                                               "state:b=3", "broken:b",  "state:c=3",  "broken:c",
-                                               "state:a=3", "broken:a"};
-    EXPECT_EQ(rec.events(), expected);
+    // The resume's one refresh comes from this thread while the worker already
+    // runs, so only the jobs' own order is fixed.
+    std::vector<std::string> jobs = rec.events();
+    EXPECT_EQ(std::erase(jobs, std::string("refresh")), 1u);
+    const std::vector<std::string> expected = {"state:a=1", "state:b=1", "state:c=1", "state:b=3", "broken:b",
+                                               "state:c=3", "broken:c",  "state:a=3", "broken:a"};
+    EXPECT_EQ(jobs, expected);
     EXPECT_FALSE(r.atlasFor("a"));
 }
 
