@@ -147,7 +147,9 @@ TEST(AudioFilePlayer, StepsAsideForTheTimeline) {
 TEST(AudioFilePlayer, PreviewCompositionHasOneMusicLayerInsideTheFile) {
     const auto source = AudioFilePlayer::previewSource("/a/song.mp3", 2'000'000);
     ASSERT_EQ(source(0).layers.size(), 1u);
-    const CompositionLayer &layer = source(1'999'999).layers.at(0);
+    const CompositionFrame frame = source(1'999'999);
+    ASSERT_EQ(frame.layers.size(), 1u);
+    const CompositionLayer &layer = frame.layers.at(0);
     EXPECT_EQ(layer.kind, kLayerKindAudio);
     EXPECT_EQ(layer.sourcePath, "/a/song.mp3");
     EXPECT_EQ(layer.endUs, 2'000'000);
