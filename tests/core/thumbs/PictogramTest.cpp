@@ -316,8 +316,9 @@ TEST(PictogramWorker, GeneratesStoresAndLoadsDumpsWithoutRewritingThem) {
     worker->stop();
 
     // After a restart the dump is loaded, not decoded, and not written back.
+    // Stamp the dump an hour back: any rewrite would move it to now.
+    std::filesystem::last_write_time(dump, std::filesystem::last_write_time(dump) - std::chrono::hours(1));
     const auto stamp = std::filesystem::last_write_time(dump);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PictogramCache restarted(PictogramCache::kDefaultSoftLimitBytes, dir.path().string());
     ReadyLog ready2;
     auto worker2 = makeWorker(restarted, ready2);
