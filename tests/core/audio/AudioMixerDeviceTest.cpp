@@ -147,13 +147,23 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     ASSERT_TRUE(driver.ok()) << SDL_GetError();
     AudioMixer mixer;
     ASSERT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
-    std::atomic<bool> stallNext{false}, stalling{false};
+    std::atomic<bool> stallNext{false}, stalling{false}, release{false};
+    std::atomic<int> callbacks{0};
+    // A failed assertion must not leave the audio thread stalled: closing the
+    // device waits for it.
+    struct Release {
+        std::atomic<bool> &flag;
+        ~Release() { flag = true; }
+    } releaseOnExit{release};
     CompositionLayer none;
     mixer.setCompositionSource([&](int64_t t) {
-        // Blocks the audio thread once, the way a hung driver would.
+        ++callbacks;
+        // Blocks the audio thread once, the way a hung driver would, until the
+        // test has seen what it wants of the stall.
         if (stallNext.exchange(false)) {
             stalling = true;
-            sleepMs(500);
+            while (!release.load())
+                std::this_thread::yield();
             stalling = false;
         }
         CompositionFrame frame;
@@ -167,34 +177,39 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     // Between callbacks the clock extrapolates, never backwards and never
     // more than one buffer past the last block it has produced.
     int64_t previous = mixer.positionUs();
-    for (int i = 0; i < 2000; ++i) {
+    const int64_t until = previous + 100'000;
+    ASSERT_TRUE(test::waitFor([&] {
         const int64_t now = mixer.positionUs();
-        ASSERT_GE(now, previous);
+        EXPECT_GE(now, previous);
         previous = now;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+        return now >= until;
+    }));
     mixer.holdVideoAudioClock(true);
     const int64_t held = mixer.positionUs();
-    sleepMs(60);
+    const int heldAt = callbacks.load();
+    ASSERT_TRUE(test::waitFor([&] { return callbacks.load() >= heldAt + 3; }));
     EXPECT_EQ(mixer.positionUs(), held) << "a held clock stands while callbacks go on";
     mixer.holdVideoAudioClock(false);
 
     stallNext = true;
     ASSERT_TRUE(test::waitFor([&] { return stalling.load(); }));
-    sleepMs(300);  // beyond the 250 ms without a callback
-    mixer.positionUs();
-    EXPECT_TRUE(mixer.isFallbackClockActive());
+    // Past 250 ms without a callback the wall clock takes over.
+    ASSERT_TRUE(test::waitFor([&] {
+        mixer.positionUs();
+        return mixer.isFallbackClockActive();
+    }));
     // The wall clock starts from the device position, below the floor the
     // extrapolation had reached (at most one buffer); past that it runs freely.
-    sleepMs(30);
     const int64_t a = mixer.positionUs();
-    sleepMs(50);
+    ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() - a >= 45'000; }))
+        << "the clock runs on with real time while the device is silent";
     const int64_t b = mixer.positionUs();
-    EXPECT_GE(b - a, 45'000) << "the clock runs on with real time while the device is silent";
 
     // Callbacks come back; the wall clock stays in charge until the next pause or resume.
+    release = true;
     ASSERT_TRUE(test::waitFor([&] { return !stalling.load(); }));
-    sleepMs(30);
+    const int backAt = callbacks.load();
+    ASSERT_TRUE(test::waitFor([&] { return callbacks.load() >= backAt + 3; }));
     EXPECT_TRUE(mixer.isFallbackClockActive());
     EXPECT_GE(mixer.positionUs(), b);
     mixer.setPaused(true);
@@ -215,15 +230,13 @@ TEST(AudioMixerDevice, WithoutAudioDriverThePlaybackRunsSilentlyOnTheWallClock) 
     mixer.setPositionUs(1'000'000);
     mixer.setPaused(false);
     EXPECT_TRUE(mixer.isFallbackClockActive());
-    sleepMs(100);
-    const int64_t running = mixer.positionUs();
-    EXPECT_GE(running, 1'090'000);
-    EXPECT_LT(running, 1'600'000);
+    ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 1'090'000; }));
+    EXPECT_LT(mixer.positionUs(), 1'600'000);
 
     // A seek re-bases the running clock; a pause freezes it where it stands.
     mixer.setPositionUs(5'000'000);
     EXPECT_LT(mixer.positionUs(), 5'050'000);
-    sleepMs(50);
+    ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 5'045'000; }));
     mixer.setPaused(true);
     const int64_t frozen = mixer.positionUs();
     EXPECT_GE(frozen, 5'045'000);

@@ -177,8 +177,9 @@ TEST(ThumbnailAtlasRegistry, QueuedJobsRunInTimelineOrderAfterResume) {
     r.ensureBuilt("a", (dir / "a.mp4").string().c_str(), dir.path(), Registry::Sparse, 0, 30000000, 0);
     r.ensureBuilt("b", (dir / "b.mp4").string().c_str(), dir.path(), Registry::Sparse, 0, 10000000, 0);
     r.ensureBuilt("c", (dir / "c.mp4").string().c_str(), dir.path(), Registry::Sparse, 0, 10000000, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(r.lookupState("a"), Registry::Building);  // nothing runs while paused
+    // Nothing runs while paused; the run order below (b, c, then a, which was
+    // queued first) shows the worker only picked jobs after the resume.
+    EXPECT_EQ(r.lookupState("a"), Registry::Building);
     r.setPaused(false);
     r.setPaused(false);  // not paused any more: no second refresh
     ASSERT_TRUE(rec.waitFor("broken:a"));
