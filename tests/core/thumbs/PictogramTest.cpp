@@ -347,11 +347,13 @@ TEST(PictogramWorker, FailedGenerationIsRememberedAndRetryable) {
     EXPECT_TRUE(worker.hasFailed("x"));
     EXPECT_FALSE(cache.lookup("x").present);  // not stored as silence
     worker.request("x");                      // no decode loop on a broken file
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(calls.load(), 1);
     fail = false;
-    worker.retry("x");
+    worker.request("fence");                  // one queue: "x" would come first
     ASSERT_TRUE(ready.waitFor(2));
+    EXPECT_EQ(ready.paths.back(), "fence");
+    EXPECT_EQ(calls.load(), 2) << "only the fence was generated";
+    worker.retry("x");
+    ASSERT_TRUE(ready.waitFor(3));
     EXPECT_FALSE(worker.hasFailed("x"));
     EXPECT_EQ(cache.lookup("x").values, std::vector<float>{0.5f});
 }
