@@ -498,6 +498,45 @@ Item {
             compare(flick.contentX, flick._desiredContentX);
         }
 
+        function test_contentPanScrubsBeyondHalfAPixelAndOneMillisecond() {
+            makeView();
+            const flick = flickOf();
+            const vm = fixture.timelineVM;
+            vm.setPxPerMs(1);
+            view.sessionPlayheadMs = 1000;
+            compare(flick.contentX, 1000);
+            vm.clearScrubCalls();
+            flick.contentX = 1000.3;
+            compare(vm.scrubCalls, [], "within half a pixel of the target: no pan");
+            flick.contentX = 1000.6;
+            compare(vm.scrubCalls, ["begin", "scrub:1000"], "a pan opens a scrub, under 1 ms keeps the playhead");
+            wait(0);
+            flick.contentX = 1002;
+            compare(view.playheadMs, 1002);
+            // A session answer during the pan does not pull the playhead back.
+            view.sessionPlayheadMs = 1001;
+            compare(view.playheadMs, 1002);
+            tryCompare(vm.scrubCalls, "length", 5, 1000);
+            compare(vm.scrubCalls.slice(2), ["scrub:1002", "scrub:1002", "end"], "150 ms later the pan ends");
+        }
+
+        function test_revealBringsTheNearerEndToTheCentreWithoutSeeking() {
+            makeView();
+            const flick = flickOf();
+            const vm = fixture.timelineVM;
+            vm.setPxPerMs(0.1);
+            view.sessionPlayheadMs = 5000;
+            vm.clearScrubCalls();
+            flick._revealTimelineRange(8000, 4000);
+            compare(flick.contentX, 400, "4000 ms under the centre");
+            compare(view.playheadMs, 5000);
+            compare(vm.scrubCalls, []);
+            // The next accepted playhead change brings the content back.
+            view.sessionPlayheadMs = 6000;
+            compare(flick._programmaticRevealActive, false);
+            compare(flick.contentX, 600);
+        }
+
         // ---- Rows
         function test_rowOrderUuidsAndHeights() {
             makeView();
