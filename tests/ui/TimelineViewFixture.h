@@ -30,7 +30,7 @@ public:
     using TimelineViewModel::TimelineViewModel;
     QStringList scrubCalls() const { return scrubCalls_; }
     Q_INVOKABLE void beginScrub() { record(QStringLiteral("begin")); }
-    Q_INVOKABLE void scrubTo(double ms) { record(QStringLiteral("scrub:%1").arg(qlonglong(ms))); }
+    Q_INVOKABLE void scrubTo(qlonglong ms) { record(QStringLiteral("scrub:%1").arg(ms)); }
     Q_INVOKABLE void endScrub() { record(QStringLiteral("end")); }
     Q_INVOKABLE void clearScrubCalls() {
         scrubCalls_.clear();
