@@ -120,6 +120,7 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(bool hasProject MEMBER hasProject_ NOTIFY hasProjectChanged)
     Q_PROPERTY(bool playing MEMBER playing_ NOTIFY playingChanged)
     Q_PROPERTY(qlonglong playheadMs MEMBER playheadMs_ NOTIFY playheadMsChanged)
+    Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr)
@@ -166,8 +167,10 @@ Q_SIGNALS:
     void hasProjectChanged();
     void playingChanged();
     void playheadMsChanged();
+    void trimClipIdChanged();
 
 private:
+    QString trimClipId_;
     bool maskPanelActive_ = false;
     bool hasProject_ = false;
     bool playing_ = false;

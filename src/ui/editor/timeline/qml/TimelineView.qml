@@ -928,14 +928,14 @@ Item {
         objectName: "typeMismatchDialog"
     }
 
-    // ---- Clip delegates; each kind's own delegate replaces its block here.
+    // ---- Clip delegates; the video clips show plain blocks until their own delegate lands.
     Component {
         id: videoDelegate
         TimelineClipBlock { timelineVM: root.timelineVM; useMainTrackLayout: true; fillColor: Theme.trackPipFill }
     }
     Component {
         id: mainPhotoDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; useMainTrackLayout: true; fillColor: Theme.trackPipFill }
+        PhotoClipDelegate { timelineVM: root.timelineVM; useMainTrackLayout: true }
     }
     Component {
         id: pipVideoDelegate
@@ -943,15 +943,15 @@ Item {
     }
     Component {
         id: photoDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; fillColor: Theme.trackPipFill }
+        PhotoClipDelegate { timelineVM: root.timelineVM; useMainTrackLayout: false }
     }
     Component {
         id: musicDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; fillColor: Theme.trackBgmFill }
+        MusicClipDelegate { timelineVM: root.timelineVM }
     }
     Component {
         id: subtitleDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; fillColor: Theme.trackTitleFill }
+        SubtitleClipDelegate { timelineVM: root.timelineVM }
     }
     Component {
         id: audioStripDelegate
