@@ -80,7 +80,10 @@ Item {
                                                 && _vpRelLeftPx >= -Number(timelineVM.viewportWidthPx)
                                                                    - Theme.sliceSideTrimHitHalfWidth)
     readonly property real _bodyClipLeftPx: Math.min(width, Math.max(0, -x))
-    readonly property real _bodyClipRightPx: parent ? Math.min(width - _bodyClipLeftPx, Math.max(0, x + width - parent.width)) : 0
+    readonly property real _bodyClipRightPx: {
+        const row = parent
+        return row ? Math.min(width - _bodyClipLeftPx, Math.max(0, x + width - row.width)) : 0
+    }
     readonly property real _bodyClipWidth: Math.max(0, width - _bodyClipLeftPx - _bodyClipRightPx)
 
     readonly property bool _locked: {

@@ -27,7 +27,7 @@ OverlaySliceFrame {
         anchors.left: parent.left
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        text: String(subtitle.content).split("\n")[0]
+        text: subtitle.content === "" ? i18n.tr("message.text") : String(subtitle.content).split("\n")[0]
         color: subtitle.autoCaptionGenerated ? Theme.trackSubtitleAutoCaptionBorder : Theme.trackTextTitle
         font.family: Theme.fontFamily
         font.pixelSize: 8
