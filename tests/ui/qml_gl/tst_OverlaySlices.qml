@@ -469,6 +469,60 @@ Item {
             compare(String(findChild(far, "musicWaveform").source), "", "a slice off screen asks for nothing")
         }
 
+        function test_photoCellOnAnOverlayRow() {
+            const row = makeRow()
+            const p = photo(row, { startMs: 0, durationMs: 2000 })
+            compare(p.width, 82)
+            const thumb = findChild(p, "photoThumb")
+            fuzzyCompare(thumb.x, 8 / 3, 1e-9)
+            fuzzyCompare(thumb.width, 44 / 3, 1e-9)
+            const label = findChild(p, "pipDurationLabel")
+            fuzzyCompare(label.x, 64 / 3, 1e-9)
+            compare(label.text, "2.00")
+            verify(label.visible)
+            verify(!findChild(p, "tiledStrip").visible)
+            verify(Qt.colorEqual(p.body.color, Theme.trackPipBgFilled))
+        }
+
+        function test_mainLaneCells_data() {
+            return [
+                { tag: "41", w: 41, full: 1, trailing: 0 },
+                { tag: "42", w: 42, full: 1, trailing: 0 },
+                { tag: "43", w: 43, full: 1, trailing: 2 },
+                { tag: "81", w: 81, full: 1, trailing: 40 },
+                { tag: "83", w: 83, full: 2, trailing: 0 },
+                { tag: "100", w: 100, full: 2, trailing: 18 },
+                { tag: "40", w: 40, full: 0, trailing: 40 },
+                { tag: "2", w: 2, full: 0, trailing: 2 },
+                { tag: "1", w: 1, full: 0, trailing: 0 }
+            ]
+        }
+
+        function test_mainLaneCells(data) {
+            vm.pxPerMs = 1
+            const row = makeRow({ height: 40, width: 2000 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 0, durationMs: data.w })
+            const strip = findChild(p, "tiledStrip")
+            compare(strip._fullCount, data.full)
+            compare(strip.cellCount, data.full)
+            compare(strip._trailingWidth, data.trailing)
+            compare(findChild(p, "trailingCell").x, 41 * data.full)
+        }
+
+        function test_longPhotoMakesOnlyTheVisibleCells() {
+            vm.pxPerMs = 50
+            vm.viewportContentX = 100000
+            vm.viewportWidthPx = 1000
+            const row = makeRow({ height: 40, width: 3000000 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 0, durationMs: 60000,
+                                   thumbPath: "/m/thumb #1.png" })
+            const strip = findChild(p, "tiledStrip")
+            compare(strip._fullCount, Math.floor(3000000 / 41))
+            compare(strip.firstCell, Math.floor(100000 / 41))
+            verify(strip.cellCount <= 26, "one screen of cells, not " + strip.cellCount)
+            compare(String(p._thumbUrl), "file:///m/thumb %231.png?v=0", "a # in the name stays in the path")
+        }
+
         // ---- Picture
 
         function test_screenshotOfMusicTextAndOverlayRows() {

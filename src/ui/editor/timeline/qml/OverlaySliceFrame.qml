@@ -92,7 +92,8 @@ Item {
         return !!edit && typeof edit.isClipLocked === "function" && edit.isClipLocked(id) === true
     }
     readonly property string _trimClipId: EditorSession.trimClipId ? String(EditorSession.trimClipId) : ""
-    readonly property bool _dimmed: _trimClipId !== "" && _trimClipId !== id
+    // Another clip holds trim focus (a photo knows its own from the model).
+    readonly property bool _dimmed: _trimClipId !== "" && (_isPhoto ? !_trimFlag : _trimClipId !== id)
     readonly property bool _playheadDrivesSelection: {
         if (!_mainLane || !timelineVM)
             return false

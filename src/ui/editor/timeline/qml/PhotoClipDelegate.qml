@@ -27,65 +27,98 @@ OverlaySliceFrame {
     _rowIndex: index
     selectionColor: useMainTrackLayout ? Theme.timelineClipSelected : Theme.timelineClipSelectedPhoto
     body.color: _pipBodyMode ? Theme.trackPipBgFilled : _tiledStripActive ? Theme.clipBg : Theme.clipNormal
-    body.opacity: _dimmed ? 0.4 : 1.0
 
-    // Overlay row: one square at the left end, the duration beside it.
+    readonly property int _cellPitch: Theme.clipFrameWidth
+    readonly property int _cellQuad: Theme.clipFrameWidth - 1
+    readonly property real _pipThumbInset: _pipBodyMode ? 4 * height / 30 : 0
+    readonly property real _pipThumbSize: Math.max(0, height - 2 * _pipThumbInset)
+
+    // Overlay row: one square at the left end, the duration beside it; as a
+    // card the picture fills the body.
     Image {
         id: photoThumb
         objectName: "photoThumb"
-        visible: photo._pipBodyMode || photo._cardMode
-        readonly property real side: photo._cardMode ? photo.height : photo.height * 2 / 3
-        x: photo._cardMode ? 0 : (photo.height - side) / 2
-        y: photo._cardMode ? 0 : (photo.height - side) / 2
-        width: side
-        height: side
-        fillMode: photo._cardMode ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+        x: photo._pipThumbInset
+        y: photo._pipThumbInset
+        width: photo._pipBodyMode ? photo._pipThumbSize : photo.body.width
+        height: photo._pipBodyMode ? photo._pipThumbSize : photo.body.height
+        visible: !photo._tiledStripActive && photo.thumbPath !== "" && status === Image.Ready
+        fillMode: photo._pipBodyMode ? Image.PreserveAspectFit : Image.PreserveAspectCrop
         asynchronous: true
+        mipmap: true
         sourceSize: Qt.size(256, 256)
-        source: visible ? photo._thumbUrl : ""
+        source: photo._tiledStripActive ? "" : photo._thumbUrl
     }
 
     Text {
         id: pipDurationLabel
         objectName: "pipDurationLabel"
-        visible: photo._pipBodyMode
         x: photoThumb.x + photoThumb.width + 4
         anchors.verticalCenter: parent.verticalCenter
+        visible: photo._pipBodyMode && photo.body.width >= photoThumb.x + photoThumb.width + implicitWidth + 4
         text: (photo.durationMs / 1000).toFixed(2)
         color: Theme.clipDurationLabelColor
         font.family: Theme.fontFamily
         font.pixelSize: 8
     }
 
-    // Main lane: 40 px cells on a 41 px pitch from the slice's left edge,
-    // made only for the part of the slice that can be on screen.
+    // Main lane: 40 px cells on a 41 px pitch from the slice's left edge and
+    // a trailing part-cell. Only the cells that can be on screen are made: a
+    // long photo at a close zoom would otherwise make thousands of images.
     Item {
         id: tiledStrip
         objectName: "tiledStrip"
         visible: photo._tiledStripActive
-        width: Math.max(0, Math.floor(photo.width))
-        height: photo.height
-        readonly property int pitch: 41
+        width: photo.body.width
+        height: photo.body.height
+
+        readonly property int _stripWidth: Math.max(0, Math.floor(width))
+        readonly property int _fullCount: Math.max(0, Math.floor(_stripWidth / photo._cellPitch))
+        readonly property int _residual: _stripWidth - _fullCount * photo._cellPitch
+        readonly property int _seamPx: photo._cellPitch - photo._cellQuad
+        readonly property int _trailingWidth: _residual > _seamPx ? Math.min(_residual, photo._cellQuad) : 0
+        readonly property real _cellY: Math.max(0, (height - photo._cellQuad) / 2)
         readonly property real _winLeft: Math.max(0, photo._vpRelLeftPx)
         readonly property real _winRight: photo.timelineVM
-            ? Math.min(width, photo._vpRelLeftPx + Number(photo.timelineVM.viewportWidthPx)) : width
-        readonly property int firstCell: Math.max(0, Math.floor(_winLeft / pitch))
+            ? Math.min(_stripWidth, photo._vpRelLeftPx + Number(photo.timelineVM.viewportWidthPx)) : _stripWidth
+        readonly property int firstCell: Math.min(_fullCount, Math.max(0, Math.floor(_winLeft / photo._cellPitch)))
         readonly property int cellCount: visible && _winRight > _winLeft
-                                         ? Math.max(0, Math.ceil(_winRight / pitch) - firstCell) : 0
+            ? Math.max(0, Math.min(_fullCount, Math.ceil(_winRight / photo._cellPitch)) - firstCell) : 0
+
         Repeater {
             model: tiledStrip.cellCount
             delegate: Image {
                 required property int index
-                readonly property int cell: tiledStrip.firstCell + index
-                x: cell * tiledStrip.pitch
-                width: Math.min(40, tiledStrip.width - x)
-                height: 40
-                visible: width > 0
+                objectName: "stripCell"
+                x: (tiledStrip.firstCell + index) * photo._cellPitch
+                y: tiledStrip._cellY
+                width: photo._cellQuad
+                height: photo._cellQuad
+                visible: status === Image.Ready
                 fillMode: Image.PreserveAspectCrop
-                horizontalAlignment: Image.AlignLeft
                 asynchronous: true
+                mipmap: true
                 sourceSize: Qt.size(256, 256)
                 source: photo._thumbUrl
+            }
+        }
+
+        // The trailing part-cell shows the left columns of the picture.
+        Item {
+            objectName: "trailingCell"
+            x: tiledStrip._fullCount * photo._cellPitch
+            y: tiledStrip._cellY
+            width: tiledStrip._trailingWidth
+            height: photo._cellQuad
+            clip: true
+            visible: width > 0
+            Image {
+                width: photo._cellQuad
+                height: photo._cellQuad
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                sourceSize: Qt.size(256, 256)
+                source: parent.visible && tiledStrip.visible ? photo._thumbUrl : ""
             }
         }
     }
