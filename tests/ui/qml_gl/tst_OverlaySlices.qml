@@ -514,13 +514,13 @@ Item {
             vm.viewportContentX = 100000
             vm.viewportWidthPx = 1000
             const row = makeRow({ height: 40, width: 3000000 })
-            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 0, durationMs: 60000,
-                                   thumbPath: "/m/thumb #1.png" })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 0, durationMs: 60000 })
             const strip = findChild(p, "tiledStrip")
             compare(strip._fullCount, Math.floor(3000000 / 41))
             compare(strip.firstCell, Math.floor(100000 / 41))
             verify(strip.cellCount <= 26, "one screen of cells, not " + strip.cellCount)
-            compare(String(p._thumbUrl), "file:///m/thumb %231.png?v=0", "a # in the name stays in the path")
+            compare(String(PathUtils.fileUrlWithQuery("/m/thumb #1.png", "v=3")), "file:///m/thumb %231.png?v=3",
+                    "a # in a thumbnail's name stays in the path")
         }
 
         // ---- Picture
