@@ -113,6 +113,7 @@ Item {
                 property bool projectPlaying: false
                 property real minScale: 0.000001
                 property real maxScale: 50
+                property real projectPlayheadMs: 0
             }
         }
 
@@ -206,6 +207,38 @@ Item {
             src.Drag.active = false;
             src.destroy();
             return action;
+        }
+
+        // ---- Reachability
+
+        function test_editorPageShowsTheTimelineFromMainsViewModels() {
+            fixture = viewModels.newTimelineFixture();
+            verify(fixture.ready);
+            EditorSession.projectDurationMs = fixture.durationMs;
+            const names = ["homeVM", "accountVM", "appPreferences", "editorVM", "previewVM", "timelineVM",
+                "clipListModel", "musicListModel", "photoListModel", "resourceVM", "toolbarVM", "controlBarVM",
+                "inspectorVM", "fadePanelVM", "recordPanelVM", "transitionPanelVM", "autoCaptionVM", "trimPanelVM",
+                "replaceTrimVM", "fxPanelVM", "zoomPanelVM", "cutoutPanelVM", "asyncTaskListModel",
+                "elementColorPanelVM", "cropVM"];
+            const props = { shellVM: viewModels.newShellViewModel() };
+            for (const n of names)
+                props[n] = null;
+            props.timelineVM = fixture.timelineVM;
+            props.clipListModel = fixture.clipListModel;
+            props.photoListModel = fixture.photoListModel;
+            props.controlBarVM = controlBar.createObject(tc);
+            const component = Qt.createComponent("qrc:/qt/qml/JX/Main.qml");
+            compare(component.status, Component.Ready, component.errorString());
+            const win = component.createObject(null, props);
+            verify(win !== null);
+            props.shellVM.navigateTo("editor");
+            tryVerify(() => findChild(win.contentItem, "timelineView") !== null);
+            const shown = findChild(win.contentItem, "timelineView");
+            compare(shown.height, shown.contentHeight);
+            const main = findChild(shown, "mainVideoRow");
+            compare(main.itemCount, 2, "the two main clips of the project");
+            win.destroy();
+            wait(0);
         }
 
         // ---- Document keys
