@@ -199,6 +199,18 @@ Item {
             }
         }
 
+        function test_aDraggedSliceIsNeverHidden() {
+            const row = makeRow()
+            for (const make of [music, subtitle, photo]) {
+                const s = make(row, { subLaneIndex: 3, concurrentCount: 4, startMs: 0 })
+                compare(s.visible, false, "folded lane 3 is hidden at rest")
+                vm.draggingSliceId = s.id
+                compare(s.visible, true, "the dragged slice follows the pointer from any lane")
+                vm.draggingSliceId = ""
+                s.destroy()
+            }
+        }
+
         function test_subtitleCullingAtTheViewportEdges_data() {
             return [
                 { tag: "at 1807", start: 1807, dur: 50, shown: true },
