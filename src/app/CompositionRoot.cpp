@@ -22,6 +22,8 @@
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
+#include "session/ThumbnailServices.h"
+#include "ui/editor/timeline/TimelineImageProviders.h"
 #include "ui/editor/timeline/model/ClipListModel.h"
 #include "ui/editor/timeline/model/MusicListModel.h"
 #include "ui/editor/timeline/model/PhotoListModel.h"
@@ -118,6 +120,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
+    // Waveforms and hero frames read the session's caches; main() deletes the
+    // engine (and with it these providers) before this object and the session.
+    ThumbnailServices *thumbs = session_->thumbnailServices();
+    engine.addImageProvider(QStringLiteral("jxwave"),
+                            new PictogramImageProvider(thumbs->pictogramCache(), thumbs->pictogramWorker()));
+    engine.addImageProvider(QStringLiteral("jxatlashero"), new AtlasHeroImageProvider(thumbs->atlasRegistry()));
 
     homeSessionPort_ = std::make_unique<EditorSessionHomePort>(session_.get());
     HomeViewModel::Services homeServices;

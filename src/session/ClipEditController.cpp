@@ -1,12 +1,15 @@
 #include "session/ClipEditController.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "editor/CommandStack.h"
 #include "editor/StructuralCommands.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
+#include "core/thumbs/ThumbnailAtlasRegistry.h"
+#include "session/ThumbnailServices.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/NextSelection.h"
 #include "session/detail/SecondaryTracks.h"
@@ -40,6 +43,11 @@ bool clampPlayheadToDuration(EditorSession &session) {
         return false;
     session.setPlayheadUs(limit);
     return true;
+}
+
+// The atlas of a video source is keyed by the stem of its asset file name.
+std::string atlasHashOfMediaPath(const std::string &path) {
+    return path.empty() ? std::string() : std::filesystem::u8path(path).stem().string();
 }
 
 void emitDurations(EditorSession &session) {
@@ -129,15 +137,58 @@ bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) {
 
 // --- Deletes ----------------------------------------------------------------------------
 
-bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
-    if (!session_->hasProject() || isClipLocked(uuidQ))
+std::optional<bool> ClipEditController::dispatchOrResolveDeleteTrack(const QString &clipId) {
+    if (!session_->hasProject()) {
+        SPDLOG_ERROR("removeClip: no project");
         return false;
+    }
+    if (isClipLocked(clipId)) {
+        SPDLOG_WARN("removeClip: clip '{}' is locked", clipId.toStdString());
+        return false;
+    }
+    const std::string uuid = clipId.toStdString();
+    SPDLOG_INFO("[PIP-DELETE] removeClip entry uuid={}...", shortUuid(uuid));
+    if (session_->findMusicItem(uuid)) {
+        SPDLOG_INFO("[PIP-DELETE] removeClip dispatch->music uuid={}...", shortUuid(uuid));
+        return removeMusicClip(clipId);
+    }
+    if (session_->findSubtitleItem(uuid)) {
+        SPDLOG_INFO("[PIP-DELETE] removeClip dispatch->subtitle uuid={}...", shortUuid(uuid));
+        return removeSubtitleClip(clipId);
+    }
+    if (!session_->findVideoSlice(uuid)) {
+        SPDLOG_ERROR("removeClip: uuid not found: {}", uuid);
+        return false;
+    }
+    return std::nullopt;
+}
+
+void ClipEditController::releaseAtlasIfUnreferenced(const MediaInfo &media) {
+    ThumbnailServices *thumbs = session_->thumbnailServices();
+    if (media.type != kMediaTypeVideo || !thumbs || !thumbs->atlasRegistry() || !session_->hasProject())
+        return;
+    const std::string hash = atlasHashOfMediaPath(media.imagePath);
+    if (hash.empty())
+        return;
+    for (const VideoTrack &t : session_->project().page().videoTracks)
+        for (const VideoSlice &s : t.items)
+            if (s.mediaInfo.type == kMediaTypeVideo && atlasHashOfMediaPath(s.mediaInfo.imagePath) == hash)
+                return;
+    SPDLOG_INFO("releaseAtlasIfUnreferenced: no remaining slice uses hash={}, invalidating atlas", hash);
+    thumbs->atlasRegistry()->invalidate(QString::fromStdString(hash));
+}
+
+bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
+    if (const std::optional<bool> handled = dispatchOrResolveDeleteTrack(uuidQ))
+        return *handled;
     const std::string uuid = uuidQ.toStdString();
     const PageState &page = session_->project().page();
     int row = -1;
     const VideoTrack *track = trackHolding(page.videoTracks, uuid, &row);
     if (!track)
         return false;
+    SPDLOG_INFO("[PIP-DELETE] removeClip resolved uuid={}... track={}... isPip={}", shortUuid(uuid),
+                shortUuid(track->uuid), track != &page.videoTracks.front());
     const VideoSlice copy = track->items[static_cast<size_t>(row)];
     const std::string trackUuid = track->uuid;
     const bool isPip = track != &page.videoTracks.front();
@@ -154,18 +205,24 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
     auto secondary = std::make_shared<SecondaryClampSnapshot>();
     auto clamped = std::make_shared<bool>(false);
 
+    // Only an overlay delete walks on along its track; after a main-track
+    // delete the playhead occupancy picks the clip then under the playhead.
     std::string next;
-    const bool wasSelected = session_->selectedClipId() == uuidQ;
+    std::pair<int64_t, int64_t> nextRange{0, 0};
+    const bool wasSelected = isPip && session_->selectedClipId() == uuidQ;
     if (wasSelected) {
         next = detail::chooseNextSelectionOnTrack(page.videoTracks, trackUuid, uuid, copy.laneIndex, start,
-                                                  session_->playheadUs());
+                                                  playheadAtBuild);
+        if (const VideoSlice *n = next.empty() ? nullptr : session_->findVideoSlice(next))
+            nextRange = {n->startTimeUs, n->startTimeUs + n->displayDurationUs};
         SPDLOG_INFO("[DEL-SEL] removeClip pre-pick uuid={}... deletedLane={} playheadUs={} next={}", shortUuid(uuid),
-                    copy.laneIndex, session_->playheadUs(), next);
+                    copy.laneIndex, playheadAtBuild, next.empty() ? std::string("<none>") : shortUuid(next));
     }
 
     EditorSession *session = session_;
-    auto deleteFn = [session, pageId, trackUuid, trackQ, uuid, row, isPip, isPhoto, linked, start, duration, end,
-                     secondary, clamped] {
+    ClipEditController *self = this;
+    auto deleteFn = [self, session, pageId, trackUuid, trackQ, uuid, row, isPip, isPhoto, linked, start, duration,
+                     end, secondary, clamped, media = copy.mediaInfo] {
         if (!session->hasProject())
             return false;
         Project &project = session->project();
@@ -183,6 +240,7 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
         }
         project.removeVideoSlice(uuid);
         SPDLOG_INFO("[PIP-DELETE] deleteFn after remove uuid={}...", shortUuid(uuid));
+        self->releaseAtlasIfUnreferenced(media);
         if (session->selectedClipId() == QString::fromStdString(uuid)) {
             SPDLOG_INFO("[PIP-DELETE] deleteFn clear stale selectedClipId uuid={}...", shortUuid(uuid));
             session->setSelectedClipId(QString());
@@ -249,6 +307,9 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
                             if (p.uuid == s.uuid)
                                 s.laneIndex = p.laneIndex;
         session->upsertUuidLocation(uuid, Kind::VideoSlice, trackUuid, static_cast<size_t>(row));
+        if (copy.mediaInfo.type == kMediaTypeVideo && project.isOpen())
+            session->ensureAtlasBuilt(QString::fromStdString(atlasHashOfMediaPath(copy.mediaInfo.imagePath)),
+                                      QString::fromStdString(copy.mediaInfo.imagePath), copy.rotation);
         if (!isPip && !linked)
             secondary->restoreInto(page);
         project.recalculateDuration();
@@ -277,12 +338,25 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
     };
     if (!session_->commandStack().push(std::make_unique<DeleteClipCommand>(uuid, deleteFn, undoFn)))
         return false;
-    if (wasSelected) {
-        SPDLOG_INFO("[DEL-SEL] removeClip apply next selection uuid={}", next);
-        session_->setSelectedClipId(QString::fromStdString(next));
-    }
+    if (wasSelected)
+        applyNextSelection("removeClip", next, nextRange, playheadAtBuild, true);
     session_->notifyUndoStateChanged();
     return true;
+}
+
+void ClipEditController::applyNextSelection(const char *name, const std::string &next,
+                                            std::pair<int64_t, int64_t> range, int64_t playheadUs,
+                                            bool becomesTrimClip) {
+    SPDLOG_INFO("[DEL-SEL] {} apply next selection uuid={}", name, next.empty() ? std::string("<empty>") : next);
+    const QString nextQ = QString::fromStdString(next);
+    session_->setSelectedClipId(nextQ);
+    if (next.empty() || !becomesTrimClip)
+        return;
+    // The next item is put into edit mode so another Delete press reaches
+    // it; the playhead jumps onto it when it lies elsewhere.
+    session_->setTrimClipId(nextQ);
+    if (playheadUs < range.first || playheadUs >= range.second)
+        session_->setPlayheadUs((range.first / 1000) * 1000);
 }
 
 namespace {
@@ -387,14 +461,34 @@ bool ClipEditController::removeMusicClip(const QString &uuidQ) {
     if (wasSelected) {
         next = detail::chooseNextSelectionOnTrack(page.audioTracks, track->uuid, uuid, item.laneIndex,
                                                   item.startTimeUs, session_->playheadUs());
-        SPDLOG_INFO("[DEL-SEL] removeMusicClip pre-pick uuid={} deletedLane={} next={}", uuid, item.laneIndex, next);
+        SPDLOG_INFO("[DEL-SEL] removeMusicClip pre-pick uuid={} deletedLane={} next={}", uuid, item.laneIndex,
+                    next.empty() ? std::string("<none>") : next);
     }
     if (!session_->commandStack().push(makeItemDelete(session_, session_->currentPageId(), track->uuid, item, row)))
         return false;
-    if (wasSelected) {
-        SPDLOG_INFO("[DEL-SEL] removeMusicClip apply next selection uuid={}", next);
-        session_->setSelectedClipId(QString::fromStdString(next));
+    if (wasSelected)
+        applyNextSelection("removeMusicClip", next, {0, 0}, 0, false);
+    session_->notifyUndoStateChanged();
+    return true;
+}
+
+bool ClipEditController::removeMusicItem(const QString &id) {
+    // Undoable and lock-aware like every other delete; a selection or edit
+    // mode naming the item is cleared by the delete step.
+    if (!session_->hasProject() || id.isEmpty() || !session_->findMusicItem(id.toStdString()))
+        return false;
+    if (isClipLocked(id)) {
+        SPDLOG_WARN("removeMusicItem: clip '{}' is locked", id.toStdString());
+        return false;
     }
+    const std::string uuid = id.toStdString();
+    int row = -1;
+    const AudioTrack *track = trackHolding(session_->project().page().audioTracks, uuid, &row);
+    if (!track)
+        return false;
+    const MusicItem &item = track->items[static_cast<size_t>(row)];
+    if (!session_->commandStack().push(makeItemDelete(session_, session_->currentPageId(), track->uuid, item, row)))
+        return false;
     session_->notifyUndoStateChanged();
     return true;
 }
@@ -411,15 +505,20 @@ bool ClipEditController::removeSubtitleClip(const QString &uuidQ) {
     const SubtitleItem &item = track->items[static_cast<size_t>(row)];
     const bool wasSelected = session_->selectedClipId() == uuidQ;
     std::string next;
-    if (wasSelected)
+    std::pair<int64_t, int64_t> nextRange{0, 0};
+    const int64_t playheadUs = session_->playheadUs();
+    if (wasSelected) {
         next = detail::chooseNextSelectionOnTrack(page.subtitleTracks, track->uuid, uuid, item.laneIndex,
-                                                  item.startTimeUs, session_->playheadUs());
+                                                  item.startTimeUs, playheadUs);
+        if (const SubtitleItem *n = next.empty() ? nullptr : session_->findSubtitleItem(next))
+            nextRange = {n->startTimeUs, n->endTimeUs};
+        SPDLOG_INFO("[DEL-SEL] removeSubtitleClip pre-pick uuid={} deletedLane={} next={}", uuid, item.laneIndex,
+                    next.empty() ? std::string("<none>") : next);
+    }
     if (!session_->commandStack().push(makeItemDelete(session_, session_->currentPageId(), track->uuid, item, row)))
         return false;
-    if (wasSelected) {
-        SPDLOG_INFO("[DEL-SEL] removeSubtitleClip apply next selection uuid={}", next);
-        session_->setSelectedClipId(QString::fromStdString(next));
-    }
+    if (wasSelected)
+        applyNextSelection("removeSubtitleClip", next, nextRange, playheadUs, true);
     session_->notifyUndoStateChanged();
     return true;
 }

@@ -8,7 +8,9 @@
 // first edit (same uuids, same times). GUI thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <QObject>
 #include <QString>
@@ -62,6 +64,11 @@ public:
     bool tryRunLinkedMainDeleteMacro(const QString &clipId);
     Q_INVOKABLE bool removeMusicClip(const QString &uuid);
     Q_INVOKABLE bool removeSubtitleClip(const QString &uuid);
+    // Removes a music item without walking the selection on; one undo entry,
+    // refused for a locked item.
+    Q_INVOKABLE bool removeMusicItem(const QString &id);
+    // Gives up the source's filmstrip atlas when no video slice uses it any more.
+    void releaseAtlasIfUnreferenced(const MediaInfo &media);
 
     // --- Duplicates ---------------------------------------------------------------
     Q_INVOKABLE QString duplicateVideoSlice(const QString &uuid);
@@ -107,6 +114,14 @@ public:
     bool replaceClip(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink);
 
 private:
+    // The first step of a plain delete: refuses (no project, locked, unknown)
+    // or hands music and captions on; a value means handled with that result,
+    // none that a video slice was found and the caller goes on.
+    std::optional<bool> dispatchOrResolveDeleteTrack(const QString &clipId);
+    // Selects the item a delete walks on to; with becomesTrimClip it also
+    // gets edit mode and the playhead when it lies outside [first, second).
+    void applyNextSelection(const char *name, const std::string &next, std::pair<int64_t, int64_t> range,
+                            int64_t playheadUs, bool becomesTrimClip);
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);
     void pushAndNotify(std::unique_ptr<class UndoCommand> command);
 

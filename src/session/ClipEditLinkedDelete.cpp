@@ -18,13 +18,19 @@
 namespace jx {
 
 bool ClipEditController::removeClip(const QString &uuid) {
+    if (session_->hasProject() && !uuid.isEmpty()) {
+        const PageState &page = session_->project().page();
+        if (!page.videoTracks.empty() && page.videoTracks.front().items.size() == 1 &&
+            page.videoTracks.front().items.front().uuid == uuid.toStdString()) {
+            SPDLOG_WARN("removeClip: refusing to delete '{}' -- last slice on main track", uuid.toStdString());
+            return false;
+        }
+    }
+    SPDLOG_TRACE("[{}] enter clipId={} linkLayers={} activeMacro={}", "removeClip", uuid.toStdString(),
+                 session_->linkLayersEnabled(), session_->isMacroOpen());
     if (session_->linkLayersEnabled() && tryRunLinkedMainDeleteMacro(uuid))
         return true;
-    if (session_->findMusicItem(uuid.toStdString()))
-        return removeMusicClip(uuid);
-    if (session_->findSubtitleItem(uuid.toStdString()))
-        return removeSubtitleClip(uuid);
-    return removeClipUnlinked(uuid);
+    return removeClipUnlinked(uuid, false);
 }
 
 bool ClipEditController::tryRunLinkedMainDeleteMacro(const QString &clipId) {

@@ -116,6 +116,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
+    Q_PROPERTY(QObject *atlasRegistry READ atlasRegistryObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -398,6 +399,8 @@ Q_SIGNALS:
 public:
     // Filmstrip atlases and waveform pictograms of the open project.
     ThumbnailServices *thumbnailServices() const { return thumbnails_; }
+    // The filmstrip atlas registry, for QML's thumbnail strips.
+    QObject *atlasRegistryObject() const;
     // Queues a sparse atlas build of an asset of the open project.
     Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
     Q_INVOKABLE void requestPictogram(const QString &absPath);

@@ -4,6 +4,7 @@
 
 #include "core/thumbs/PictogramCache.h"
 #include "core/thumbs/PictogramWorker.h"
+#include "core/thumbs/ThumbnailAtlasRegistry.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
 #include "session/ThumbnailServices.h"
@@ -14,6 +15,8 @@ void EditorSession::ensureAtlasBuilt(const QString &hash, const QString &path, i
     if (hash.isEmpty() || path.isEmpty() || !project_->isOpen()) return;
     thumbnails_->ensureAtlasBuilt(project_->projectDir(), hash, path, rotation90Step);
 }
+
+QObject *EditorSession::atlasRegistryObject() const { return thumbnails_->atlasRegistry(); }
 
 void EditorSession::requestPictogram(const QString &absPath) { thumbnails_->requestPictogram(absPath); }
 

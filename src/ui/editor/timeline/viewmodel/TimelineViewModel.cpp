@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TimelinePlaybackPort.h"
 #include "TimelineRuler.h"
 #include "ui/editor/timeline/model/SubtitleListModel.h"
 #include "project/Project.h"
@@ -39,8 +40,14 @@ TimelineViewModel::TimelineViewModel(EditorSession *session, QObject *parent) : 
         zooming_ = false;
         Q_EMIT zoomingChanged();
     });
-    if (session_)
+    scrubSettle_.setSingleShot(true);
+    connect(&scrubSettle_, &QTimer::timeout, this, &TimelineViewModel::settleScrub);
+    autoScroll_.setInterval(kAutoScrollTickMs);
+    connect(&autoScroll_, &QTimer::timeout, this, &TimelineViewModel::autoScrollTick);
+    if (session_) {
         connectSession();
+        runPlayheadOccupancyRefresh();
+    }
 }
 
 TimelineViewModel::~TimelineViewModel() = default;
@@ -90,6 +97,22 @@ void TimelineViewModel::connectSession() {
                         &EditorSession::photoTracksChanged, &EditorSession::audioTracksChanged,
                         &EditorSession::subtitleTracksChanged})
         connect(s, signal, this, &TimelineViewModel::invalidateLaneCache);
+
+    connect(s, &EditorSession::seekCompleted, this, &TimelineViewModel::onSessionSeekCompleted);
+    connect(s, &EditorSession::moveSliceStateChanged, this, &TimelineViewModel::dragStateChanged);
+    connect(s, &EditorSession::absorbGuideChanged, this, &TimelineViewModel::absorbGuideChanged);
+    connect(s, &EditorSession::playheadMsChanged, this, &TimelineViewModel::requestPlayheadOccupancyRefresh);
+    connect(s, &EditorSession::clipInserted, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::clipRemoved, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::clipChanged, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::musicInserted, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::musicRemoved, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::subtitleInserted, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::subtitleRemoved, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::subtitleTrackBatchChanged, this,
+            &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::videoTracksChanged, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
+    connect(s, &EditorSession::projectChanged, this, &TimelineViewModel::requestPlayheadOccupancyRefreshForced);
 }
 
 void TimelineViewModel::bumpMainLaneOrder() {
@@ -98,6 +121,8 @@ void TimelineViewModel::bumpMainLaneOrder() {
 }
 
 void TimelineViewModel::invalidateLaneCache() {
+    laneCacheDirty_ = true;
+    laneCache_.clear();
     ++clipRangeRevision_;
     Q_EMIT clipRangeRevisionChanged();
 }
@@ -164,6 +189,8 @@ void TimelineViewModel::emitScaleChanged() {
     scaleSettling_ = true;
     Q_EMIT scaleChanged();
     scaleSettling_ = was;
+    if (leftTrimFollow_)
+        Q_EMIT activeLeftTrimVisualOffsetPxChanged();
 }
 
 void TimelineViewModel::setPxPerMs(double v) {
@@ -238,7 +265,11 @@ double TimelineViewModel::desiredContentXForPlayhead(double playheadMs, double v
         !std::isfinite(leftPadPx) || viewportW <= 0 || pxPerMs_ <= 0)
         return 0;
     double origin = 0;
-    if (session_)
+    // While a left handle is dragged the origin stays where the trim began,
+    // so the tracks do not jump under the pointer.
+    if (leftTrimFollow_)
+        origin = static_cast<double>(leftTrimBaselineMs_);
+    else if (session_)
         origin = static_cast<double>(
             std::min<qlonglong>(mainTrackLeadingOffsetMs(), std::max<qlonglong>(0, session_->playheadUs() / 1000)));
     const double x = std::max((playheadMs - origin) * pxPerMs_ + leftPadPx - viewportW * 0.5, 0.0);

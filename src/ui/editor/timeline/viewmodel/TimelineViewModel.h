@@ -8,14 +8,24 @@
 // is gone) reads answer defaults and commands do nothing. Non-finite times,
 // scales and positions are refused, never stored. GUI thread only.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QSet>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "project/LaneLayout.h"
 
 namespace jx {
 
@@ -24,6 +34,7 @@ class ClipListModel;
 class PhotoListModel;
 class MusicListModel;
 class SubtitleListModel;
+class TimelinePlaybackPort;
 
 class TimelineViewModel : public QObject {
     Q_OBJECT
@@ -46,6 +57,23 @@ class TimelineViewModel : public QObject {
     Q_PROPERTY(qlonglong mainTrackLeadingOffsetMs READ mainTrackLeadingOffsetMs NOTIFY
                    mainTrackLeadingOffsetMsChanged)
     Q_PROPERTY(bool trimHandleDragging READ trimHandleDragging NOTIFY trimHandleDraggingChanged)
+    // The move drag in progress (idle values when none).
+    Q_PROPERTY(QString draggingSliceId READ draggingSliceId NOTIFY dragStateChanged)
+    Q_PROPERTY(double draggingDxPx READ draggingDxPx NOTIFY dragStateChanged)
+    Q_PROPERTY(double draggingDyPx READ draggingDyPx NOTIFY dragStateChanged)
+    Q_PROPERTY(QString draggingKind READ draggingKind NOTIFY dragStateChanged)
+    Q_PROPERTY(int draggingSourceRow READ draggingSourceRow NOTIFY dragStateChanged)
+    Q_PROPERTY(QString draggingTrackUuid READ draggingTrackUuid NOTIFY dragStateChanged)
+    Q_PROPERTY(int draggingOrigLane READ draggingOrigLane NOTIFY dragStateChanged)
+    Q_PROPERTY(double draggingStartMs READ draggingStartMs NOTIFY dragStateChanged)
+    Q_PROPERTY(double draggingDurationMs READ draggingDurationMs NOTIFY dragStateChanged)
+    Q_PROPERTY(double absorbGuideMs READ absorbGuideMs NOTIFY absorbGuideChanged)
+    Q_PROPERTY(double activeLeftTrimVisualOffsetPx READ activeLeftTrimVisualOffsetPx NOTIFY
+                   activeLeftTrimVisualOffsetPxChanged)
+    // The video-track clips under the playhead, sorted by uuid.
+    Q_PROPERTY(QStringList playheadOccupyingVideoClipIds READ playheadOccupyingVideoClipIds NOTIFY
+                   playheadOccupancyChanged)
+    Q_PROPERTY(bool playheadOnMainLaneClip READ playheadOnMainLaneClip NOTIFY playheadOccupancyChanged)
 
 public:
     enum ScrollPolicy { PinPlayhead = 0, PinTracks = 1 };
@@ -55,8 +83,18 @@ public:
     static constexpr double kMinPxPerMs = 0.000001;
     static constexpr double kMaxPxPerMs = 50.0;
 
+    // Edge zone of the drag auto-scroll and its tick.
+    static constexpr double kAutoScrollEdgePx = 60.0;
+    static constexpr int kAutoScrollTickMs = 16;
+    static constexpr int kScrubSettleMs = 200;
+
     explicit TimelineViewModel(EditorSession *session = nullptr, QObject *parent = nullptr);
     ~TimelineViewModel() override;
+
+    // The transport that scrubs and click seeks drive. Without one (the
+    // default) the session's playhead is moved directly and every seek
+    // completes at once. Not owned; must outlive this object or be reset.
+    void setPlaybackPort(TimelinePlaybackPort *port) { playback_ = port; }
 
     double pxPerMs() const { return pxPerMs_; }
     bool zooming() const { return zooming_; }
@@ -78,6 +116,19 @@ public:
     bool tracksExpanded() const { return tracksExpanded_; }
     qlonglong mainTrackLeadingOffsetMs() const;
     bool trimHandleDragging() const { return trimHandleDragging_; }
+    QString draggingSliceId() const;
+    double draggingDxPx() const;
+    double draggingDyPx() const;
+    QString draggingKind() const;
+    int draggingSourceRow() const;
+    QString draggingTrackUuid() const;
+    int draggingOrigLane() const;
+    double draggingStartMs() const;
+    double draggingDurationMs() const;
+    double absorbGuideMs() const;
+    double activeLeftTrimVisualOffsetPx() const;
+    QStringList playheadOccupyingVideoClipIds() const { return occupyingIds_; }
+    bool playheadOnMainLaneClip() const { return playheadOnMainLaneClip_; }
 
     // --- Scale and mapping -------------------------------------------------------
     // The content x that centres the playhead in the viewport; 0 for bad input.
@@ -98,6 +149,73 @@ public:
     // --- Edits ----------------------------------------------------------------------
     // Splits the selected item (or the video under the playhead); true when it did.
     Q_INVOKABLE bool splitClip();
+
+    // --- Scrub, selection and junctions (TimelineViewModelScrub.cpp) ---------------------
+    // A scrub moves the shown position at once and turns the positions into
+    // few decode seeks: one in flight at a time, none for a forward step of
+    // under a second inside one main-track clip, a last one when it settles.
+    Q_INVOKABLE void beginScrub();
+    Q_INVOKABLE void scrubTo(qlonglong ms);
+    Q_INVOKABLE void endScrub();
+    Q_INVOKABLE void selectClip(const QString &id) { selectClipAt(id, -1); }
+    // The click model: select, then edit mode, seeking to the click.
+    Q_INVOKABLE void selectClipAt(const QString &id, double clickMs);
+    Q_INVOKABLE void clearSelection();
+    // {"startMs", "durationMs"} of a slice, caption or music item; empty when unknown.
+    Q_INVOKABLE QVariantMap clipTimeRangeMs(const QString &clipId) const;
+    Q_INVOKABLE bool hasLeftNeighborMain(const QString &uuid) const;
+    Q_INVOKABLE bool hasRightNeighborMain(const QString &uuid) const;
+    Q_INVOKABLE bool isFirstMainTrackSlice(const QString &clipId) const;
+    Q_INVOKABLE bool isLastMainTrackSlice(const QString &clipId) const;
+    // The slice right of the junction at a handle; empty when the handle is none.
+    Q_INVOKABLE QString junctionRightSliceUuid(const QString &clipId, bool clickedLeftHandle) const;
+    Q_INVOKABLE QString mainTrackHandleIconBasename(const QString &clipId, bool isLeft) const;
+    Q_INVOKABLE void requestTransitionAt(const QString &rightSliceUuid);
+    Q_INVOKABLE void requestHeadTransition();
+    Q_INVOKABLE void requestTailTransition();
+    Q_INVOKABLE void requestAddSliceAt(qlonglong insertionMs) { Q_EMIT addSliceRequested(insertionMs, QString()); }
+    Q_INVOKABLE void requestAddSliceOnTrack(qlonglong insertionMs, const QString &trackUuid) {
+        Q_EMIT addSliceRequested(insertionMs, trackUuid);
+    }
+    // Main-track video and photo slices (blanks and effect slices not counted).
+    Q_INVOKABLE int mainLaneClipCount() const;
+
+    // --- Move, trim and drop (TimelineViewModelDrag.cpp) ------------------------------------
+    Q_INVOKABLE void beginMoveSlice(const QString &id, int subLaneHint = -1);
+    Q_INVOKABLE void updateMoveSlice(double dxPx, double dyPx);
+    Q_INVOKABLE void endMoveSlice(bool commit, int targetRowHint = -1, int targetLaneIndex = -1,
+                                  const QString &dropMode = QStringLiteral("insert"));
+    // Feeds the edge auto-scroll of a move drag.
+    Q_INVOKABLE void setDragViewport(double cursorViewportX, double viewportWidthPx);
+    Q_INVOKABLE void beginTrim(const QString &id);
+    Q_INVOKABLE void trimSliceLeft(qlonglong dxMs);
+    Q_INVOKABLE void trimSliceRight(qlonglong dxMs);
+    Q_INVOKABLE void endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle);
+    // The lane a lane-aware row's drag lands on (-1: its own) and the drop mode.
+    Q_INVOKABLE int resolveDragTargetLane(const QString &trackUuid, const QString &draggedSliceUuid,
+                                          int currentSubLane, double durationMs, int itemCount, int laneCount,
+                                          double pxPerLane) const;
+    Q_INVOKABLE QString resolveDragDropMode(const QString &trackUuid, const QString &draggedSliceUuid,
+                                            int currentSubLane, double durationMs, int itemCount, int laneCount,
+                                            double pxPerLane) const;
+    // {"startMs", "durationMs", "kind"}: where the dragged clip would land on a lane.
+    Q_INVOKABLE QVariantMap previewDropFit(const QString &trackUuid, const QString &draggedSliceUuid,
+                                           double naturalStartMs, double durationMs, int targetLane) const;
+    Q_INVOKABLE bool wouldOverlapAt(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
+                                    double durationMs, int laneIndex) const;
+    Q_INVOKABLE bool sliceCenterOnSibling(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
+                                          double durationMs, int laneIndex) const;
+    Q_INVOKABLE int concurrentCountAt(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
+                                      double durationMs, int cursorLane = -1) const;
+    Q_INVOKABLE int mainLaneCardIndex(const QString &sliceId) const;
+    Q_INVOKABLE qlonglong mainLaneInsertionMsForX(double rowX) const { return trackInsertionMsForX({}, rowX); }
+    Q_INVOKABLE qlonglong trackInsertionMsForX(const QString &trackUuid, double rowX) const;
+    Q_INVOKABLE bool isInsertionAtMainTrimEdge(qlonglong insertionMs) const;
+    Q_INVOKABLE bool videoTrackRowMatchesActiveDrag(const QString &rowTrackUuid) const;
+    Q_INVOKABLE void setActiveLeftTrimVisualFollow(bool active);
+
+    // --- Playhead occupancy (TimelineViewModelOccupancy.cpp) ---------------------------------
+    Q_INVOKABLE bool isVideoClipUnderPlayhead(const QString &uuid) const { return occupyingSet_.contains(uuid); }
 
     // --- Tracks and their models ------------------------------------------------------
     Q_INVOKABLE QString videoTrackUuidAt(int index) const;
@@ -135,6 +253,12 @@ public Q_SLOTS:
     void onSessionPhotoTracksChanged() { Q_EMIT photoTracksChanged(); }
     void onSessionAudioTracksChanged() { Q_EMIT audioTracksChanged(); }
     void onSessionSubtitleTracksChanged() { Q_EMIT subtitleTracksChanged(); }
+    void onSessionSeekCompleted(qlonglong ms);
+    // The cheap path, run on every playhead move.
+    void requestPlayheadOccupancyRefresh();
+    // Coalesces structural changes into one queued refresh per event-loop turn.
+    void requestPlayheadOccupancyRefreshForced();
+    void runPlayheadOccupancyRefresh();
 
 Q_SIGNALS:
     void tracksExpandedChanged();
@@ -153,6 +277,16 @@ Q_SIGNALS:
     void mainTrackLeadingOffsetMsChanged();
     void trimHandleDraggingChanged();
     void revealTimelineRangeRequested(double startMs, double endMs);
+    void clickSeekArmed();
+    void transitionRequested(const QString &rightSliceUuid);
+    void headTransitionRequested();
+    void tailTransitionRequested();
+    void addSliceRequested(qlonglong insertionMs, const QString &trackUuid);
+    void autoScrollPulsed(double deltaPx);
+    void dragStateChanged();
+    void absorbGuideChanged();
+    void activeLeftTrimVisualOffsetPxChanged();
+    void playheadOccupancyChanged();
 
 private:
     void connectSession();
@@ -164,6 +298,32 @@ private:
     QObject *modelFor(QHash<QString, QObject *> &cache, const QString &uuid);
     static bool dropModel(QHash<QString, QObject *> &cache, const QString &uuid);
     void forgetExpandedTrack(const QString &trackUuid);
+    // Scrub and transport.
+    void issuePendingScrubSeek();
+    void settleScrub();
+    void transportPause();
+    void transportSeek(qlonglong ms);
+    void transportDisplay(qlonglong ms);
+    void transportInteractiveScrub(bool on);
+    qlonglong clampToDuration(qlonglong ms) const;
+    int mainTrackSliceIndex(const QString &uuid) const;
+    bool isMainTrackMediaSlice(const QString &id) const;
+    // Drops.
+    struct LaneEntry {
+        std::vector<LaneItem> items;
+        LaneLayout layout;
+    };
+    const LaneEntry *laneEntryForTrack(const QString &trackUuid) const;
+    struct LaneZoneAnswer {
+        int result = -1;
+        bool gap = false;
+    };
+    LaneZoneAnswer resolveDragTargetLaneAndZone(const QString &trackUuid, const QString &draggedSliceUuid,
+                                                int currentSubLane, int itemCount, int laneCount,
+                                                double pxPerLane) const;
+    void autoScrollTick();
+    // Occupancy.
+    QString mainLaneClipAtPlayhead() const;
 
     QPointer<EditorSession> session_;
     double pxPerMs_ = kDefaultPxPerMs;
@@ -181,6 +341,32 @@ private:
     QVariantAnimation zoomAnimation_;
     bool zooming_ = false;
     QTimer zoomSettle_;
+
+    TimelinePlaybackPort *playback_ = nullptr;
+    // Scrub (GUI thread).
+    qlonglong pendingScrubMs_ = -1;
+    qlonglong lastIssuedScrubMs_ = -1;
+    bool scrubInFlight_ = false;
+    bool scrubbing_ = false;
+    QTimer scrubSettle_;
+    // Drag.
+    bool leftTrimFollow_ = false;
+    qlonglong leftTrimBaselineMs_ = 0;
+    mutable std::unordered_map<std::string, LaneEntry> laneCache_;
+    mutable bool laneCacheDirty_ = false;
+    QTimer autoScroll_;
+    double dragCursorX_ = 0;
+    double dragViewportWidth_ = 0;
+    bool autoScrollArmed_ = false;
+    // Occupancy.
+    QStringList occupyingIds_;
+    QSet<QString> occupyingSet_;
+    bool playheadOnMainLaneClip_ = false;
+    bool singleOccupant_ = false;
+    qlonglong singleOccupantStartMs_ = 0;
+    qlonglong singleOccupantEndMs_ = -1;
+    bool occupancyRefreshRunning_ = false;
+    bool occupancyRefreshQueued_ = false;
 };
 
 } // namespace jx
