@@ -827,3 +827,95 @@ int OffscreenRenderer::readPlateRgba(const ClipPlate *plate, std::vector<uint8_t
 }
 
 } // namespace jx
+
+// --- clip plates ---------------------------------------------------------------------
+
+namespace jx {
+
+namespace {
+
+// The look converted from canvas to plate pixels.
+PlateLook toPlate(const PlatePool &pool, PlateLook look) {
+    look.plateRect = pool.toPlateRect(look.plateRect);
+    look.borderWidth = pool.toPlateLength(look.borderWidth);
+    int uw = look.transform.unrotatedWidth, uh = look.transform.unrotatedHeight;
+    pool.scaleXYToPlate(&uw, &uh);
+    look.transform.unrotatedWidth = uw;
+    look.transform.unrotatedHeight = uh;
+    return look;
+}
+
+ClipFxParams toPlate(const PlatePool &pool, ClipFxParams fx) {
+    const PixelRect r = pool.toPlateRect({fx.contentRect[0], fx.contentRect[1], fx.contentRect[2], fx.contentRect[3]});
+    if (fx.contentRect[2] >= 1 && fx.contentRect[3] >= 1) fx.contentRect = {r.x, r.y, r.width, r.height};
+    int uw = fx.unrotatedWidth, uh = fx.unrotatedHeight;
+    pool.scaleXYToPlate(&uw, &uh);
+    fx.unrotatedWidth = uw;
+    fx.unrotatedHeight = uh;
+    return fx;
+}
+
+} // namespace
+
+static const ClipPlate *paintPlate(OffscreenRenderer::Impl &d, const char *op, const char *painter,
+                                   const std::function<int(GpuRasterPrimitive &, ClipPlate &, const PlatePool &)> &paint) {
+    if (!d.current()) {
+        SPDLOG_ERROR("OffscreenRenderer::{}: makeCurrent failed", op);
+        return nullptr;
+    }
+    GlObjects &g = *d.gl;
+    ClipPlate *plate = nullptr;
+    const int slot = g.plates.acquire(&plate);
+    if (slot < 0 || !plate) {
+        SPDLOG_DEBUG("OffscreenRenderer::{}: pool exhausted", op);
+        d.done();
+        return nullptr;
+    }
+    const int rc = paint(g.gpu, *plate, g.plates);
+    d.done();
+    if (rc != 0) {
+        SPDLOG_DEBUG("OffscreenRenderer::{}: {} rc={}", op, painter, rc);
+        g.plates.release(slot);
+        return nullptr;
+    }
+    d.framePlates.push_back(slot);
+    return plate;
+}
+
+const ClipPlate *OffscreenRenderer::paintClipPlate(const VideoFrameYuv420 &frame, int scaleMode,
+                                                   const PlateLook &look, const CanvasBackgroundDesc *background,
+                                                   const ClipFxParams *fx) {
+    if (!platesReady()) return nullptr;
+    if (!frame.usable()) {
+        SPDLOG_DEBUG("OffscreenRenderer::paintClipPlate: invalid src yuv");
+        return nullptr;
+    }
+    return paintPlate(*impl_, "paintClipPlate", "renderYuvToPlate",
+                      [&](GpuRasterPrimitive &gpu, ClipPlate &plate, const PlatePool &pool) {
+                          const PlateLook plateLook = toPlate(pool, look);
+                          if (!fx) return renderYuvToPlate(gpu, plate, frame, scaleMode, plateLook, background, nullptr);
+                          const ClipFxParams plateFx = toPlate(pool, *fx);
+                          return renderYuvToPlate(gpu, plate, frame, scaleMode, plateLook, background, &plateFx);
+                      });
+}
+
+const ClipPlate *OffscreenRenderer::paintClipPlateRgba(const uint8_t *pixels, int srcWidth, int srcHeight,
+                                                       const PlateLook &look) {
+    if (!platesReady()) return nullptr;
+    if (!pixels || srcWidth < 1 || srcHeight < 1) {
+        SPDLOG_DEBUG("OffscreenRenderer::paintClipPlateRgba: invalid src");
+        return nullptr;
+    }
+    return paintPlate(*impl_, "paintClipPlateRgba", "renderRgbaToPlate",
+                      [&](GpuRasterPrimitive &gpu, ClipPlate &plate, const PlatePool &pool) {
+                          return renderRgbaToPlate(gpu, plate, pixels, srcWidth, srcHeight, toPlate(pool, look));
+                      });
+}
+
+void OffscreenRenderer::releaseFramePlates() {
+    if (!impl_ || !impl_->gl) return;
+    for (int slot : impl_->framePlates) impl_->gl->plates.release(slot);
+    impl_->framePlates.clear();
+}
+
+} // namespace jx
