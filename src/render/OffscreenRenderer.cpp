@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "render/BackdropCapture.h"
 #include "render/ClipPlate.h"
@@ -34,10 +35,18 @@ QSurfaceFormat coreFormat() {
     return format;
 }
 
-// JX_EXPORT_PBO_SYNC set and starting with '1'.
-bool pboSyncRequested() {
-    const char *v = std::getenv("JX_EXPORT_PBO_SYNC");
-    return v != nullptr && v[0] == '1';
+// JX_EXPORT_PBO_SYNC starting with '1' asks for synchronous reads, any other
+// value for the ring. Unset, a software rasteriser reads synchronously: its
+// "GPU" copy runs on the CPU inside glReadPixels either way, so the ring only
+// adds a copy (measured on llvmpipe at 1080p: no gain, a few percent loss).
+enum class PboChoice { Ring, SyncByEnvironment, SyncSoftware };
+PboChoice choosePbo() {
+    if (const char *v = std::getenv("JX_EXPORT_PBO_SYNC")) return v[0] == '1' ? PboChoice::SyncByEnvironment : PboChoice::Ring;
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    if (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos)
+        return PboChoice::SyncSoftware;
+    return PboChoice::Ring;
 }
 
 bool onApplicationThread() {
@@ -306,11 +315,15 @@ int OffscreenRenderer::init(int width, int height, const std::string &shaderDir)
     g.core.setTarget(g.canvasFbo, width, height);
     g.core.setCanvasBackground(d.canvasBackground);
 
-    d.pboSync = pboSyncRequested();
+    const PboChoice pbo = choosePbo();
+    d.pboSync = pbo != PboChoice::Ring;
     const ReadbackPlane canvas{g.canvasFbo, GL_RGBA, width, height, 4};
-    if (d.pboSync) {
+    if (pbo == PboChoice::SyncByEnvironment) {
         g.rgba.configure({canvas}, false);
         SPDLOG_INFO("OffscreenRenderer: PBO readback disabled by JX_EXPORT_PBO_SYNC");
+    } else if (pbo == PboChoice::SyncSoftware) {
+        g.rgba.configure({canvas}, false);
+        SPDLOG_INFO("OffscreenRenderer: PBO readback off on a software rasteriser (set JX_EXPORT_PBO_SYNC=0 to use it)");
     } else if (g.rgba.configure({canvas}, true)) {
         SPDLOG_INFO("OffscreenRenderer: PBO readback engaged (ring depth={})", PboRing::kDepth);
     } else {
@@ -727,7 +740,8 @@ int OffscreenRenderer::Impl::ensureNv12State() {
     const std::vector<ReadbackPlane> planes{{g.yFbo, GL_RED, width, height, 1},
                                             {g.uvFbo, GL_RG, width / 2, height / 2, 2}};
     if (pboSync) {
-        SPDLOG_INFO("OffscreenRenderer::readNv12: PBO disabled by JX_EXPORT_PBO_SYNC; both planes use sync readback");
+        SPDLOG_INFO("OffscreenRenderer::readNv12: PBO off (JX_EXPORT_PBO_SYNC or software rasteriser); both planes use "
+                    "sync readback");
         g.nv12.configure(planes, false);
     } else if (!g.nv12.configure(planes, true)) {
         SPDLOG_WARN("OffscreenRenderer::readNv12: PBO ring init failed; both planes use sync glReadPixels");

@@ -188,6 +188,19 @@ std::vector<int64_t> streamFrames(jx::OffscreenRenderer &r, int n, Read read, Dr
     return order;
 }
 
+TEST(OffscreenRenderer, SoftwareRasteriserReadsSynchronouslyUnlessTold) {
+    jx::OffscreenRenderer r;
+    ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
+    ASSERT_TRUE(r.makeCurrent());
+    const std::string renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    r.doneCurrent();
+    if (renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not a software rasteriser: " << renderer;
+    EXPECT_FALSE(r.rgbaRingEngaged());
+    PboSyncEnv env("0");
+    ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
+    EXPECT_TRUE(r.rgbaRingEngaged());
+}
+
 TEST(OffscreenRenderer, StreamedFramesComeBackExactlyOnceInOrder) {
     const std::vector<int64_t> all{0, 1, 2, 3, 4};
     for (const char *sync : {"0", "1"}) {
@@ -207,6 +220,7 @@ TEST(OffscreenRenderer, StreamedFramesComeBackExactlyOnceInOrder) {
 }
 
 TEST(OffscreenRenderer, SingleFrameStreamIsDeliveredByTheDrain) {
+    PboSyncEnv env("0");
     jx::OffscreenRenderer r;
     ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
     const auto order = streamFrames(
