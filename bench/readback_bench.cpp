@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include "BenchFrames.h"
 #include "render/Compositor.h"
 #include "render/OffscreenRenderer.h"
 
@@ -19,23 +20,13 @@
 #error "JX_BUILD_BIN_DIR must name the folder of the program"
 #endif
 
+using jx::bench::rampFrame;
+
 namespace {
 
 const std::string kShaderDir = JX_BUILD_BIN_DIR "/shaders";
 constexpr int kW = 1920, kH = 1080;
 
-jx::VideoFrameYuv420 rampFrame(int w, int h) {
-    jx::VideoFrameYuv420 f;
-    f.width = w;
-    f.height = h;
-    f.planes[0].resize(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f.planes[0][std::size_t(y) * w + x] = uint8_t(16 + (x + y) % 219);
-    f.planes[1].assign(std::size_t(w / 2) * (h / 2), 100);
-    f.planes[2].assign(std::size_t(w / 2) * (h / 2), 150);
-    f.strides = {w, w / 2, w / 2};
-    return f;
-}
 
 enum class Mode { Sync, Ring };
 
@@ -53,15 +44,7 @@ void composeAndRead(benchmark::State &state, Mode mode, bool nv12) {
     jx::VideoLayer base;
     base.yuv = &video;
     stack.videos.push_back(base);
-    jx::PhotoLayer p;
-    p.pixels = photo.data();
-    p.imgW = 400;
-    p.imgH = 300;
-    p.x = 760;
-    p.y = 600;
-    p.width = 400;
-    p.height = 300;
-    stack.photos.push_back(p);
+    stack.photos.push_back(jx::bench::photoLayer(photo));
 
     std::vector<uint8_t> out;
     int64_t frame = 0, delivered = -1, received = 0;
