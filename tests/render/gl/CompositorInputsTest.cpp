@@ -190,3 +190,37 @@ TEST(ComposedInputsOnScreenWiring, SharedWiringPaintsTheBackgroundAndCapturesThe
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComposedInputsOnScreenWiring, EveryOperationWithoutATargetReturnsMinusTen) {
+    jx::test::GlTestContext gl;
+    ASSERT_TRUE(gl.valid()) << "no OpenGL 3.3 core context";
+    gl.makeCanvas(8, 8);
+    jx::GpuRasterPrimitive gpu;
+    ASSERT_EQ(gpu.init(JX_SHADER_SOURCE_DIR, {}), 0);
+    {
+        jx::BackdropCapture backdrop;
+        jx::PrimitiveCompositorBackend backend(gpu);
+        jx::connectCompositorInputs(backend, backdrop);
+        const auto frame = jx::test::flatFrame(4, 4, 235, 128, 128);
+        const uint8_t px[4] = {255, 255, 255, 255};
+        const jx::DrawTransform t;
+        jx::ClipPlate plate;
+        for (int height : {8, 0}) {  // never set, then set with no height
+            if (height == 0) backend.setTarget(gl.canvasFbo(), 8, 0);
+            EXPECT_EQ(backend.renderClear(), -10);
+            EXPECT_EQ(backend.renderFrame(&frame, 0, t), -10);
+            EXPECT_EQ(backend.renderFrameOverlay(&frame, 0, 0, 0, 4, 4, t), -10);
+            EXPECT_EQ(backend.renderImageOverlay(px, 1, 1, 0, 0, 4, 4, t), -10);
+            EXPECT_EQ(backend.renderPlateToCanvas(&plate, 0), -10);
+            EXPECT_EQ(backend.renderDualClipDissolve(&frame, &frame, 0, t, t, 0, 0.5f), -10);
+            EXPECT_EQ(backend.compositeMosaic(0, 0, 4, 4, 1, 20.0, 1.0f, ""), -10);
+            EXPECT_EQ(backend.compositeMagnifier(0, 0, 4, 4, jx::MagnifierModel{}, 1.0f, t), -10);
+        }
+        EXPECT_EQ(backdrop.texture(), 0u);  // nothing was captured
+    }
+    gpu.shutdown();
+}
+
+} // namespace
