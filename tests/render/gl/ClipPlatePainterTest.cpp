@@ -126,3 +126,35 @@ TEST_F(ClipPlatePainterTest, TextureIsDrawnDirectlyUnlessTheLookNeedsThePixels) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClipPlatePainterTest, EffectPathDrawsTheEffectPictureIntoItsContentRectangle) {
+    const auto white = jx::test::flatFrame(16, 16, 235, 128, 128);
+    const auto black = jx::test::flatFrame(16, 16, 16, 128, 128);
+    jx::ClipFxParams fx;
+    fx.frame = &white;  // the effect's picture, not the frame argument
+    fx.basicKind = 1;
+    fx.contentRect = {16, 32, 64, 32};
+    jx::MaskModel mask;  // a circle about the content's centre
+    mask.type = 3;
+    jx::PlateLook look;
+    look.plateRect = {0, 0, 128, 128};
+    ASSERT_EQ(jx::renderYuvToPlate(gpu, *plate, black, jx::kScaleStretch, look, nullptr, &fx), 0);
+    EXPECT_EQ(at(20, 40), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(at(8, 8), (Rgba{0, 0, 0, 0}));
+    look.mask = &mask;
+    ASSERT_EQ(jx::renderYuvToPlate(gpu, *plate, black, jx::kScaleStretch, look, nullptr, &fx), 0);
+    EXPECT_EQ(at(8, 8), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(at(100, 100), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(at(48, 48), (Rgba{255, 255, 255, 255}));  // the circle's middle keeps the picture
+    EXPECT_EQ(at(17, 33)[3], 0);                        // the content's corner lies outside it
+    expectStateRestored();
+
+    fx.basicKind = 1000;  // no effect: the frame argument is drawn normally
+    look.mask = nullptr;
+    ASSERT_EQ(jx::renderYuvToPlate(gpu, *plate, black, jx::kScaleStretch, look, nullptr, &fx), 0);
+    EXPECT_TRUE(near(at(8, 8), {0, 0, 0, 255}, 2));
+}
+
+} // namespace
