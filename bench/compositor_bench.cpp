@@ -17,6 +17,7 @@
 #include <QSurfaceFormat>
 
 #include "render/ClipPlate.h"
+#include "BenchFrames.h"
 #include "render/Compositor.h"
 #include "render/PrimitiveCompositorBackend.h"
 
@@ -24,24 +25,13 @@
 #error "JX_BUILD_BIN_DIR must name the folder of the program"
 #endif
 
+using jx::bench::rampFrame;
+
 namespace {
 
 const std::string kShaderDir = JX_BUILD_BIN_DIR "/shaders";
 constexpr int kW = 1920, kH = 1080;
 
-// A planar 4:2:0 picture with a luma ramp, so every texel differs.
-jx::VideoFrameYuv420 rampFrame(int w, int h, int phase) {
-    jx::VideoFrameYuv420 f;
-    f.width = w;
-    f.height = h;
-    f.planes[0].resize(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f.planes[0][std::size_t(y) * w + x] = uint8_t(16 + (x + y + phase) % 219);
-    f.planes[1].assign(std::size_t(w / 2) * (h / 2), 100);
-    f.planes[2].assign(std::size_t(w / 2) * (h / 2), 150);
-    f.strides = {w, w / 2, w / 2};
-    return f;
-}
 
 struct Canvas {
     GLuint tex = 0, fbo = 0;
@@ -89,15 +79,7 @@ void composeFrame(benchmark::State &state, bool plates) {
             v.borderColor = 0xFFFFFFFFu;
             stack.videos.push_back(v);
         }
-        jx::PhotoLayer p;
-        p.pixels = photo.data();
-        p.imgW = 400;
-        p.imgH = 300;
-        p.x = 760;
-        p.y = 600;
-        p.width = 400;
-        p.height = 300;
-        stack.photos.push_back(p);
+        stack.photos.push_back(jx::bench::photoLayer(photo));
         auto &t = stack.transition;
         t.active = true;
         t.type = 3;

@@ -6,8 +6,9 @@ uniform sampler2D u_highlight;
 uniform sampler2D tex_aY;
 uniform sampler2D tex_aU;
 uniform sampler2D tex_aV;
-uniform float u_progress;
-uniform float u_selectEase;
+uniform int u_aFlipX;
+uniform int u_aFlipY;
+uniform float u_selectEase;  // 0 at both ends of the transition, 1 at its peak
 uniform vec2 u_texScale;
 out vec4 fragColor;
 
@@ -19,10 +20,12 @@ vec3 yuvToRgb(float y, float u, float v) {
     return clamp(vec3(l + 1.5748 * cr, l - 0.1873 * cb - 0.4681 * cr, l + 1.8556 * cb), 0.0, 1.0);
 }
 
+vec2 flipped(vec2 p, int fx, int fy) { return vec2(fx != 0 ? 1.0 - p.x : p.x, fy != 0 ? 1.0 - p.y : p.y); }
+
 void main() {
-    vec3 a = yuvToRgb(texture(tex_aY, v_uv).r, texture(tex_aU, v_uv).r, texture(tex_aV, v_uv).r);
+    vec2 q = flipped(v_uv, u_aFlipX, u_aFlipY);
+    vec3 a = yuvToRgb(texture(tex_aY, q).r, texture(tex_aU, q).r, texture(tex_aV, q).r);
     vec2 scale = u_texScale == vec2(0.0) ? vec2(1.0) : u_texScale;
     vec3 glow = texture(u_highlight, vec2(v_uv.x, 1.0 - v_uv.y) * scale).rgb;
-    float k = (1.0 - abs(2.0 * clamp(u_progress, 0.0, 1.0) - 1.0)) * max(u_selectEase, 1.0);
-    fragColor = vec4(min(a + glow * k, vec3(1.0)), 1.0);
+    fragColor = vec4(min(a + glow * 2.0 * u_selectEase, vec3(1.0)), 1.0);
 }

@@ -114,6 +114,21 @@ int drawDualClipCommon(GpuRasterPrimitive::Impl *d, const DualClipCall &call, co
 
 using I = GpuRasterPrimitive::Impl;
 
+// The zoom values, the same for the full-canvas and the plate programs.
+void setZoomUniforms(const GLuint *p, const ZoomTransitionParams &z) {
+    setUniform1f(p, "u_aScale", z.aScale);
+    setUniform1f(p, "u_aBlurStep", z.aBlurStep);
+    setUniform1f(p, "u_aRotRadFx", z.aRotRadFx);
+    setUniform1f(p, "u_aSlabbyRad", z.aSlabbyRad);
+    setUniform2f(p, "u_aSoulShift", z.aSoulShift[0], z.aSoulShift[1]);
+    setUniform1f(p, "u_bScale", z.bScale);
+    setUniform1f(p, "u_bBlurStep", z.bBlurStep);
+    setUniform1f(p, "u_bRotRadFx", z.bRotRadFx);
+    setUniform1f(p, "u_bSlabbyRad", z.bSlabbyRad);
+    setUniform2f(p, "u_bSoulShift", z.bSoulShift[0], z.bSoulShift[1]);
+    setUniform1f(p, "u_slabbyRadiusUV", z.slabbyRadiusUV);
+}
+
 } // namespace
 
 int GpuRasterPrimitive::drawWipeDualClip(const VideoFrameYuv420 &a, const VideoFrameYuv420 &b, int fitMode,
@@ -294,33 +309,195 @@ int GpuRasterPrimitive::drawZoomDualClip(const VideoFrameYuv420 &a, const VideoF
                                          const DrawTransform &aT, const DrawTransform &bT, int canvasW, int canvasH,
                                          int variant, float progress) {
     const DualClipCall call{"drawZoomDualClip", "zoom", &I::zoomShader, kZoom};
-    return drawDualClipCommon(impl_.get(), call, a, &b, scaleMode, aT, &bT, canvasW, canvasH, [&](const GLuint *p) {
-        ZoomTransitionParams z;
-        const GlViewport vp = dualClipViewport(a, scaleMode, aT, canvasW, canvasH);
-        computeZoomParams(variant, progress, &z, vp.width, vp.height);
-        setUniform1f(p, "u_progress", progress01(progress));
-        setUniform1f(p, "u_aScale", z.aScale);
-        setUniform1f(p, "u_aBlurStep", z.aBlurStep);
-        setUniform1f(p, "u_aRotRadFx", z.aRotRadFx);
-        setUniform1f(p, "u_aSlabbyRad", z.aSlabbyRad);
-        setUniform2f(p, "u_aSoulShift", z.aSoulShift[0], z.aSoulShift[1]);
-        setUniform1f(p, "u_bScale", z.bScale);
-        setUniform1f(p, "u_bBlurStep", z.bBlurStep);
-        setUniform1f(p, "u_bRotRadFx", z.bRotRadFx);
-        setUniform1f(p, "u_bSlabbyRad", z.bSlabbyRad);
-        setUniform2f(p, "u_bSoulShift", z.bSoulShift[0], z.bSoulShift[1]);
-        setUniform1f(p, "u_slabbyRadiusUV", z.slabbyRadiusUV);
-    });
+    Impl *d = impl_.get();
+    const int v = variant >= 0 && variant <= 3 ? variant : 0;
+    ZoomTransitionParams z;
+    // Zoom2 as four passes through the chain's scratch pair: the shown side
+    // scaled and turned, its red ghost, the radial blur, then the swirl onto
+    // the caller's target.
+    auto rotateZoom = [&](const GlViewport &vp) {
+        if ((v & 2) == 0) return false;
+        if (!d->rotateZoomTransformShader || !d->rotateZoomSoulRedShader || !d->rotateZoomZoomBlurShader ||
+            !d->rotateZoomSwirlShader)
+            return false;
+        GLint callerFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
+        const GLboolean callerBlend = glIsEnabled(GL_BLEND);
+        const GLboolean callerScissor = glIsEnabled(GL_SCISSOR_TEST);
+        auto &scratch = d->rotateZoomScratch;
+        if (!ensureScratchTargetsWithinLimit(scratch, vp.width, vp.height)) {
+            SPDLOG_WARN("drawZoomDualClip: rotatezoom scratch alloc failed ({}x{}); falling back to single-pass zoom "
+                        "path",
+                        vp.width, vp.height);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+            const auto &planes = d->transitionPlanes[kZoom];
+            for (int i = 0; i < 6; ++i) {
+                glActiveTexture(GL_TEXTURE0 + GLenum(i));
+                glBindTexture(GL_TEXTURE_2D, planes.textures[std::size_t(i)]);
+            }
+            glViewport(vp.x, vp.y, vp.width, vp.height);
+            return false;
+        }
+        const bool showB = progress01(progress) >= 0.5f;
+        const float S = showB ? z.bScale : z.aScale;
+        const float R = showB ? z.bRotRadFx : z.aRotRadFx;
+        const auto D = showB ? z.bSoulShift : z.aSoulShift;
+        const float B = showB ? z.bBlurStep : z.aBlurStep;
+        const GLuint *planes = d->transitionPlanes[kZoom].textures.data() + (showB ? 3 : 0);
+        const int sw = scratch.width, sh = scratch.height;
+        glBindVertexArray(d->quadVao);
+
+        beginScratchPass(scratch.fbos[0], sw, sh);
+        const GLuint *t = &d->rotateZoomTransformShader;
+        useProgram(t);
+        for (int i = 0; i < 3; ++i) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(i));
+            glBindTexture(GL_TEXTURE_2D, planes[i]);
+        }
+        setUniform1f(t, "u_scale", S);
+        setUniform1f(t, "u_rotRadFx", R);
+        setSideUniforms(t, "a", showB ? bT : aT);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+        glActiveTexture(GL_TEXTURE0);
+        const auto chainPass = [&](const GLuint *program, GLuint input) {
+            useProgram(program);
+            glBindTexture(GL_TEXTURE_2D, input);
+            setUniform2f(program, "u_texScale", 1.0f, 1.0f);  // every pass covers the whole scratch
+        };
+        beginScratchPass(scratch.fbos[1], sw, sh);
+        chainPass(&d->rotateZoomSoulRedShader, scratch.textures[0]);
+        setUniform2f(&d->rotateZoomSoulRedShader, "u_direction", D[0], D[1]);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+        beginScratchPass(scratch.fbos[0], sw, sh);
+        chainPass(&d->rotateZoomZoomBlurShader, scratch.textures[1]);
+        setUniform1f(&d->rotateZoomZoomBlurShader, "u_blurStep", B);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+        // The last pass lands on the caller's target under its own blend state.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        if (callerBlend) glEnable(GL_BLEND);
+        if (callerScissor) glEnable(GL_SCISSOR_TEST);
+        const GLuint *w = &d->rotateZoomSwirlShader;
+        chainPass(w, scratch.textures[0]);
+        setUniform2f(w, "u_center", 0.5f, 0.5f);
+        setUniform1f(w, "u_radius",
+                     float(std::sqrt(double(vp.width) * vp.width + double(vp.height) * vp.height) * 1.1 * 0.5));
+        setUniform1f(w, "u_slabbyRadian", 0.9f * R);
+        setUniform2f(w, "u_realSize", float(vp.width), float(vp.height));
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+        SPDLOG_TRACE("drawZoomDualClip: rotatezoom chain drawn at {}x{} (scratch {}x{})", vp.width, vp.height, sw, sh);
+        return true;
+    };
+    const GlViewport vp = dualClipViewport(a, scaleMode, aT, std::max(canvasW, 1), std::max(canvasH, 1));
+    computeZoomParams(v, progress, &z, vp.width, vp.height);
+    return drawDualClipCommon(
+        d, call, a, &b, scaleMode, aT, &bT, canvasW, canvasH,
+        [&](const GLuint *p) {
+            setUniform1f(p, "u_progress", progress01(progress));
+            setZoomUniforms(p, z);
+        },
+        rotateZoom);
 }
 
 int GpuRasterPrimitive::drawOverlayDualClip(const VideoFrameYuv420 &a, int fitMode, const DrawTransform &aT,
                                             int canvasW, int canvasH, int variant, float progress) {
     const DualClipCall call{"drawOverlayDualClip", "overlay", &I::overlayShader, kOverlay, false};
-    return drawDualClipCommon(impl_.get(), call, a, nullptr, fitMode, aT, nullptr, canvasW, canvasH,
-                              [&](const GLuint *p) {
-                                  setUniform1f(p, "u_progress", progress01(progress));
-                                  setUniform1i(p, "u_variant", variant >= 0 && variant <= 3 ? variant : 0);
-                              });
+    Impl *d = impl_.get();
+    // Light as the floodlight chain through the blur scratch pair: the
+    // highlights of A, blurred twice, lighting A as the transition peaks, and
+    // the lit picture softened onto the caller's target.
+    auto floodlight = [&](const GlViewport &vp) {
+        if (variant != 2 || !d->floodlightHighlightShader || !d->floodlightBlurShader || !d->floodlightSelectShader)
+            return false;
+        GLint callerFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
+        const GLboolean callerBlend = glIsEnabled(GL_BLEND);
+        const GLboolean callerScissor = glIsEnabled(GL_SCISSOR_TEST);
+        auto &scratch = d->blurScratch;
+        const GLuint *planes = d->transitionPlanes[kOverlay].textures.data();
+        if (!ensureScratchTargetsWithinLimit(scratch, vp.width, vp.height)) {
+            SPDLOG_WARN("drawOverlayDualClip: floodlight scratch alloc failed ({}x{}); falling back to single-pass "
+                        "overlay path",
+                        vp.width, vp.height);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+            for (int i = 0; i < 3; ++i) {
+                glActiveTexture(GL_TEXTURE0 + GLenum(i));
+                glBindTexture(GL_TEXTURE_2D, planes[i]);
+            }
+            glViewport(vp.x, vp.y, vp.width, vp.height);
+            return false;
+        }
+        const float p = progress01(progress);
+        const float e = 2.0f * std::min(p, 1.0f - p);
+        const float angle = e * 1.5707964f;
+        const float threshold = std::clamp(std::cos(angle), 0.2f, 1.0f);
+        const float selectEase = std::sin(angle);
+        const int sw = scratch.width, sh = scratch.height;
+        const float step = 1.875f * e;
+        const float stepX = step / float(sw), stepY = step / float(sh);
+        const auto bindPlanes = [&](int firstUnit) {
+            for (int i = 0; i < 3; ++i) {
+                glActiveTexture(GL_TEXTURE0 + GLenum(firstUnit + i));
+                glBindTexture(GL_TEXTURE_2D, planes[i]);
+            }
+        };
+        const GLuint *blur = &d->floodlightBlurShader;
+        const auto blurPass = [&](GLuint input) {
+            useProgram(blur);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, input);
+            setUniform2f(blur, "u_texScale", 1.0f, 1.0f);
+            setUniform2f(blur, "u_blurStep", stepX, stepY);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+        };
+        glBindVertexArray(d->quadVao);
+        beginScratchPass(scratch.fbos[0], sw, sh);
+        const GLuint *highlight = &d->floodlightHighlightShader;
+        useProgram(highlight);
+        bindPlanes(0);
+        setUniform1f(highlight, "u_threshold", threshold);
+        setSideUniforms(highlight, "a", aT);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+        beginScratchPass(scratch.fbos[1], sw, sh);
+        blurPass(scratch.textures[0]);
+        beginScratchPass(scratch.fbos[0], sw, sh);
+        blurPass(scratch.textures[1]);
+
+        beginScratchPass(scratch.fbos[1], sw, sh);
+        const GLuint *select = &d->floodlightSelectShader;
+        useProgram(select);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, scratch.textures[0]);
+        bindPlanes(1);
+        setUniform1f(select, "u_selectEase", selectEase);
+        setUniform2f(select, "u_texScale", 1.0f, 1.0f);
+        setSideUniforms(select, "a", aT);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+        // The last pass lands on the caller's target under its own blend state.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(callerFbo));
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        if (callerBlend) glEnable(GL_BLEND);
+        if (callerScissor) glEnable(GL_SCISSOR_TEST);
+        blurPass(scratch.textures[1]);
+        glBindVertexArray(0);
+        glActiveTexture(GL_TEXTURE0);
+        SPDLOG_TRACE("drawOverlayDualClip: floodlight chain drawn at {}x{} (scratch {}x{})", vp.width, vp.height, sw,
+                     sh);
+        return true;
+    };
+    return drawDualClipCommon(
+        d, call, a, nullptr, fitMode, aT, nullptr, canvasW, canvasH,
+        [&](const GLuint *p) {
+            setUniform1f(p, "u_progress", progress01(progress));
+            setUniform1i(p, "u_variant", variant >= 0 && variant <= 3 ? variant : 0);
+        },
+        floodlight);
 }
 
 int GpuRasterPrimitive::drawDualClipFromPlates(const ClipPlate &plateA, const ClipPlate *plateB, int canvasW,
@@ -389,17 +566,7 @@ int GpuRasterPrimitive::drawDualClipFromPlates(const ClipPlate &plateA, const Cl
     case kFamilyCircle: setUniform1i(p, "u_variant", params.variant == 1 ? 1 : 0); break;
     case kFamilyZoom: {
         const auto &z = params.zoom;
-        setUniform1f(p, "u_aScale", z.aScale);
-        setUniform1f(p, "u_aBlurStep", z.aBlurStep);
-        setUniform1f(p, "u_aRotRadFx", z.aRotRadFx);
-        setUniform1f(p, "u_aSlabbyRad", z.aSlabbyRad);
-        setUniform2f(p, "u_aSoulShift", z.aSoulShift[0], z.aSoulShift[1]);
-        setUniform1f(p, "u_bScale", z.bScale);
-        setUniform1f(p, "u_bBlurStep", z.bBlurStep);
-        setUniform1f(p, "u_bRotRadFx", z.bRotRadFx);
-        setUniform1f(p, "u_bSlabbyRad", z.bSlabbyRad);
-        setUniform2f(p, "u_bSoulShift", z.bSoulShift[0], z.bSoulShift[1]);
-        setUniform1f(p, "u_slabbyRadiusUV", z.slabbyRadiusUV);
+        setZoomUniforms(p, z);
         break;
     }
     case kFamilyRotate: {
