@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
 namespace jx::test {
@@ -68,6 +69,82 @@ private:
     int cancelCalls_ = 0;
 };
 
+// Every call the editor page makes into the session and its controllers, in
+// order, as "name:arg,arg" lines the tests compare against.
+class FakeCallLog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    QStringList calls() const { return calls_; }
+    Q_INVOKABLE void add(const QString &name, const QStringList &args = {}) {
+        calls_.append(args.isEmpty() ? name : name + QLatin1Char(':') + args.join(QLatin1Char(',')));
+        Q_EMIT changed();
+    }
+    Q_INVOKABLE void clear() {
+        calls_.clear();
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QStringList calls_;
+};
+
+// The playback, keyframe, clip edit and effects controllers in one object:
+// each call is logged; the answers the page branches on are test-set.
+class FakeSessionController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool keyframeAtPlayhead MEMBER keyframeAtPlayhead_)
+    Q_PROPERTY(bool extractResult MEMBER extractResult_)
+    Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
+
+public:
+    FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
+
+    Q_INVOKABLE void stop() { log_->add(QStringLiteral("stop")); }
+    Q_INVOKABLE void play() { log_->add(QStringLiteral("play")); }
+    Q_INVOKABLE void pause() { log_->add(QStringLiteral("pause")); }
+    Q_INVOKABLE void seek(qlonglong ms) { log_->add(QStringLiteral("seek"), {QString::number(ms)}); }
+    Q_INVOKABLE void nudgePlayheadFrames(int frames) {
+        log_->add(QStringLiteral("nudgePlayheadFrames"), {QString::number(frames)});
+    }
+    Q_INVOKABLE void jumpToPrevEdit() { log_->add(QStringLiteral("jumpToPrevEdit")); }
+    Q_INVOKABLE void jumpToNextEdit() { log_->add(QStringLiteral("jumpToNextEdit")); }
+    Q_INVOKABLE bool hasKeyframeAtPlayhead(const QString &) const { return keyframeAtPlayhead_; }
+    Q_INVOKABLE void insertKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("insertKeyframe"), {u}); }
+    Q_INVOKABLE void deleteKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("deleteKeyframe"), {u}); }
+    Q_INVOKABLE bool extractAudio(const QString &u) {
+        log_->add(QStringLiteral("extractAudio"), {u});
+        return extractResult_;
+    }
+    Q_INVOKABLE void restoreAudio(const QString &u) { log_->add(QStringLiteral("restoreAudio"), {u}); }
+    Q_INVOKABLE void revertSliceMosaicPreview(const QString &u) { log_->add(QStringLiteral("revertMosaic"), {u}); }
+    Q_INVOKABLE void revertSliceMagnifierPreview(const QString &u) {
+        log_->add(QStringLiteral("revertMagnifier"), {u});
+    }
+    Q_INVOKABLE void clearMagnifierEditBaseline(const QString &u) {
+        log_->add(QStringLiteral("clearMagnifierBaseline"), {u});
+    }
+    Q_INVOKABLE QString addMosaicAtPlayhead() {
+        log_->add(QStringLiteral("addMosaic"));
+        return createdUuid_;
+    }
+    Q_INVOKABLE QString addMagnifierAtPlayhead() {
+        log_->add(QStringLiteral("addMagnifier"));
+        return createdUuid_;
+    }
+
+private:
+    FakeCallLog *log_;
+    bool keyframeAtPlayhead_ = false;
+    bool extractResult_ = true;
+    QString createdUuid_;
+};
+
 class FakeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
@@ -78,9 +155,22 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(qlonglong projectDurationMs MEMBER projectDurationMs_ NOTIFY projectDurationMsChanged)
     Q_PROPERTY(int saveCalls MEMBER saveCalls_ NOTIFY saveCallsChanged)
     Q_PROPERTY(QObject *playback READ playback CONSTANT)
+    // What the editor page reads and calls; the test drives the values and
+    // reads the call log.
+    Q_PROPERTY(bool hasProject MEMBER hasProject_ NOTIFY projectChanged)
+    Q_PROPERTY(QString selectedClipId MEMBER selectedClipId_ NOTIFY selectedClipIdChanged)
+    Q_PROPERTY(QString playingSlice MEMBER playingSlice_)
+    Q_PROPERTY(qlonglong playheadMs MEMBER playheadMs_ NOTIFY playheadMsChanged)
+    Q_PROPERTY(bool closeFails MEMBER closeFails_)
+    Q_PROPERTY(QObject *log READ log CONSTANT)
+    Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
+    Q_PROPERTY(QObject *effects READ controller CONSTANT)
 
 public:
-    explicit FakeEditorSession(QObject *parent = nullptr) : QObject(parent), tracker_(new FakeImportProgressTracker(this)) {}
+    explicit FakeEditorSession(QObject *parent = nullptr)
+        : QObject(parent), tracker_(new FakeImportProgressTracker(this)), log_(new FakeCallLog(this)),
+          controller_(new FakeSessionController(log_, this)) {}
 
     QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
     bool hasModalDialogOpen() const { return hasModalDialogOpen_; }
@@ -89,7 +179,44 @@ public:
         hasModalDialogOpen_ = open;
         Q_EMIT hasModalDialogOpenChanged();
     }
-    QObject *playback() const { return nullptr; }
+    QObject *playback() const { return controller_; }
+    QObject *log() const { return log_; }
+    QObject *controller() const { return controller_; }
+
+    Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
+    Q_INVOKABLE void onEmptyAreaClicked() { log_->add(QStringLiteral("onEmptyAreaClicked")); }
+    Q_INVOKABLE void beginMacro(const QString &text) { log_->add(QStringLiteral("beginMacro"), {text}); }
+    Q_INVOKABLE void endMacro() { log_->add(QStringLiteral("endMacro")); }
+    Q_INVOKABLE void cancelMacro() { log_->add(QStringLiteral("cancelMacro")); }
+    Q_INVOKABLE void setMaskPanelActive(bool active, const QString &uuid) {
+        maskPanelActive_ = active;
+        log_->add(QStringLiteral("setMaskPanelActive"), {active ? QStringLiteral("true") : QStringLiteral("false"), uuid});
+        Q_EMIT maskPanelActiveChanged();
+    }
+    Q_INVOKABLE bool selectAdjacentSlice(const QString &from, int rowDelta, int trackDelta, bool music, bool text,
+                                         bool photo) {
+        auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+        log_->add(QStringLiteral("selectAdjacentSlice"), {from, QString::number(rowDelta), QString::number(trackDelta),
+                                                          flag(music), flag(text), flag(photo)});
+        return true;
+    }
+    Q_INVOKABLE bool selectTrackEdgeSlice(const QString &from, bool toEnd) {
+        log_->add(QStringLiteral("selectTrackEdgeSlice"), {from, toEnd ? QStringLiteral("end") : QStringLiteral("start")});
+        return true;
+    }
+    // Closing writes the project's edits; a failed write keeps it open.
+    Q_INVOKABLE void closeProject() {
+        log_->add(QStringLiteral("closeProject"));
+        if (closeFails_) {
+            Q_EMIT closeFailed(QStringLiteral("disk full"));
+            return;
+        }
+        hasProject_ = false;
+        Q_EMIT projectChanged();
+    }
+    // The session's notifications, raised by the tests.
+    Q_INVOKABLE void emitProjectChanged() { Q_EMIT projectChanged(); }
+    Q_INVOKABLE void emitLinkHudMessage(bool linked) { Q_EMIT linkHudMessage(linked); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -107,8 +234,20 @@ Q_SIGNALS:
     void maskPanelActiveChanged();
     void projectDurationMsChanged();
     void saveCallsChanged();
+    void projectChanged();
+    void selectedClipIdChanged();
+    void playheadMsChanged();
+    void closeFailed(const QString &reason);
+    void linkHudMessage(bool linked);
 
 private:
+    bool hasProject_ = false;
+    QString selectedClipId_;
+    QString playingSlice_;
+    qlonglong playheadMs_ = 0;
+    bool closeFails_ = false;
+    FakeCallLog *log_ = nullptr;
+    FakeSessionController *controller_ = nullptr;
     bool maskPanelActive_ = false;
     qlonglong projectDurationMs_ = 0;
     int saveCalls_ = 0;
@@ -210,6 +349,13 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QObject *newShellViewModel() {
         auto *vm = new ShellViewModel;
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
+        return vm;
+    }
+    // Without a session: it holds the layout mode and the panel width and
+    // stores them in the settings.
+    Q_INVOKABLE QObject *newToolbarViewModel() {
+        auto *vm = new ToolbarViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
         return vm;
     }

@@ -6,7 +6,6 @@ import JX
 // re-entry), so no transient state of one editor visit reaches the next. It
 // passes the view models on, unchanged, to the editor's root layout and
 // turns that layout's request for a full-window preview into navigation.
-// Until the root layout is built the page is an empty area.
 Item {
     id: root
 
@@ -40,5 +39,36 @@ Item {
     // library item is opened for full-window preview.
     function requestExpand() {
         root.shellVM.navigateTo("expandPreview")
+    }
+
+    EditorRoot {
+        id: editorRoot
+        objectName: "editorRoot"
+        anchors.fill: parent
+        homeVM: root.homeVM
+        editorVM: root.editorVM
+        previewVM: root.previewVM
+        timelineVM: root.timelineVM
+        clipListModel: root.clipListModel
+        musicListModel: root.musicListModel
+        photoListModel: root.photoListModel
+        resourceVM: root.resourceVM
+        toolbarVM: root.toolbarVM
+        controlBarVM: root.controlBarVM
+        inspectorVM: root.inspectorVM
+        fadePanelVM: root.fadePanelVM
+        recordPanelVM: root.recordPanelVM
+        transitionPanelVM: root.transitionPanelVM
+        fxPanelVM: root.fxPanelVM
+        cutoutPanelVM: root.cutoutPanelVM
+        zoomPanelVM: root.zoomPanelVM
+        elementColorPanelVM: root.elementColorPanelVM
+        autoCaptionVM: root.autoCaptionVM
+        trimPanelVM: root.trimPanelVM
+        replaceTrimVM: root.replaceTrimVM
+        cropVM: root.cropVM
+        editorBridge: root.editorBridge
+        asyncTaskListModel: root.asyncTaskListModel
+        onExpandRequested: root.requestExpand()
     }
 }
