@@ -127,6 +127,22 @@ TestCase {
         }
     }
     Component {
+        id: fakeClipToolbar
+        Item {
+            objectName: "fakeClipToolbar"
+            signal fadeClicked()
+            signal trimClicked()
+            signal cropClicked()
+            signal splitClicked()
+            signal pipClicked()
+            signal maskClicked()
+            signal mosaicClicked()
+            signal extractAudioClicked()
+            signal restoreAudioClicked()
+            signal elementColorClicked(int index)
+        }
+    }
+    Component {
         id: hostWindow
         Window {
             width: 1000
@@ -605,6 +621,57 @@ TestCase {
         tryCompare(sheet, "y", 0, 1000)
         vms.fadePanelVM.isOpen = false
         tryCompare(sheet, "y", host.height, 1000)
+    }
+
+    // ---- The clip toolbar
+
+    function test_clipToolbarActions_data() {
+        return [
+            { tag: "fade opens for the selection", signal: "fadeClicked", expect: ["fade.open:clipA"] },
+            { tag: "fade opens for the playhead slice", signal: "fadeClicked", state: { selected: "", playing: "mainB" }, expect: ["fade.open:mainB"] },
+            { tag: "fade confirms an open sheet", signal: "fadeClicked", state: { fade: true }, expect: ["fade.confirm"] },
+            { tag: "trim", signal: "trimClicked", expect: ["trim.open:clipA"] },
+            { tag: "crop", signal: "cropClicked", expect: ["crop.open:clipA"] },
+            { tag: "crop without target", signal: "cropClicked", state: { selected: "" }, expect: [] },
+            { tag: "split", signal: "splitClicked", expect: ["timeline.split"] },
+            { tag: "extract audio", signal: "extractAudioClicked", expect: ["extractAudio:clipA", "timeline.expand:clipA"] },
+            { tag: "extract audio refused", signal: "extractAudioClicked", state: { extract: false }, expect: ["extractAudio:clipA"] },
+            { tag: "extract audio needs a selection", signal: "extractAudioClicked", state: { selected: "", playing: "mainB" }, expect: [] },
+            { tag: "restore audio", signal: "restoreAudioClicked", expect: ["restoreAudio:clipA"] },
+            { tag: "mosaic creates a slice", signal: "mosaicClicked", state: { created: "m9" }, expect: ["beginMacro:Add Mosaic", "addMosaic"] }
+        ]
+    }
+
+    function test_clipToolbarActions(data) {
+        makePage({ clipToolbarDelegate: fakeClipToolbar })
+        const st = data.state || {}
+        setState(st)
+        if (st.extract === false)
+            EditorSession.clipEdit.extractResult = false
+        if (st.created)
+            EditorSession.effects.createdUuid = st.created
+        EditorSession.log.clear()
+        find("fakeClipToolbar")[data.signal]()
+        compare(EditorSession.log.calls, data.expect)
+    }
+
+    function test_clipToolbarHidesUnderMaskSheetAndDrag() {
+        makePage({ clipToolbarDelegate: fakeClipToolbar })
+        const bar = find("clipToolbarArea")
+        compare(bar.visible, true)
+        find("fakeClipToolbar").maskClicked()
+        compare(find("maskPanel").visible, true)
+        compare(bar.visible, false, "hidden under the mask sheet")
+        find("fakeClipToolbar").maskClicked()
+        compare(bar.visible, true)
+        vms.timelineVM.draggingSliceId = "s1"
+        vms.timelineVM.draggingKind = "video"
+        compare(bar.visible, false, "hidden during a main-track video drag")
+        compare(find("dragCover").visible, true)
+        vms.inspectorVM.locked = true
+        vms.timelineVM.draggingSliceId = ""
+        compare(bar.visible, false, "hidden for a locked clip")
+        compare(find("bottomChrome").height, 44, "the strip keeps its height")
     }
 
     // ---- Page-level flows

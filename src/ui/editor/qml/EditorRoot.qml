@@ -192,6 +192,16 @@ Item {
         handle.visible = true
     }
 
+    // The timeline's Edit entry for a mosaic or magnifier slice: a creation
+    // still pending is settled first (the slice stays), then the sheet toggles.
+    function _editSliceSheet(handle) {
+        if (handle.pendingCreatedUuid !== "" && _session)
+            _session.endMacro()
+        handle.pendingCreatedUuid = ""
+        handle.selectionBeforeCreate = ""
+        showPanel(handle)
+    }
+
     // The rail's panel switch, for the three sheet handles: a toggle.
     function showPanel(handle) {
         if (!handle.visible)
@@ -433,6 +443,91 @@ Item {
         }
     }
 
+    // ---- The clip toolbar's buttons.
+    Connections {
+        target: clipToolbarArea.item
+        ignoreUnknownSignals: true
+        function onFadeClicked() { root.toggleSheet(root.fadePanelVM) }
+        function onTrimClicked() { root.toggleSheet(root.trimPanelVM) }
+        function onFxClicked() { root.toggleSheet(root.fxPanelVM) }
+        function onCutoutClicked() { root.toggleSheet(root.cutoutPanelVM) }
+        function onCropClicked() {
+            const target = root._targetClip()
+            if (target !== "")
+                root._call(root.cropVM, "openForUuid", target)
+        }
+        function onCurveClicked() {
+            const target = root._targetClip()
+            if (target !== "")
+                motionStyleOverlay.openForUuid(target)
+        }
+        function onSplitClicked() { root._call(root.timelineVM, "splitClip") }
+        function onDeleteClicked() { root._call(root.toolbarVM, "deleteSelectedSlice") }
+        function onDuplicateClicked() { root._call(root.toolbarVM, "duplicateSelectedSlice") }
+        function onRotateClicked() { root._call(root.toolbarVM, "rotateSelectedClipCcw90") }
+        function onMirrorClicked() { root._call(root.toolbarVM, "mirrorSelectedClip") }
+        function onFlipClicked() { root._call(root.toolbarVM, "flipSelectedClip") }
+        function onFillClicked() { root._call(root.toolbarVM, "toggleSelectedClipScaleMode") }
+        function onReverseClicked() { root._call(root.toolbarVM, "reverseSelectedClip") }
+        function onFreezeClicked() { root._call(root.toolbarVM, "freezeSelectedClip") }
+        function onPipClicked() {
+            root._call(root.toolbarVM, "convertSelectedClipToPip")
+            root._call(root.timelineVM, "toggleAllTextAndPipExpanded")
+        }
+        function onMainTrackClicked() {
+            root._call(root.toolbarVM, "convertSelectedClipToMain")
+            root._call(root.timelineVM, "toggleAllTextAndPipExpanded")
+        }
+        function onMaskClicked() { root.showPanel(maskPanel) }
+        function onMosaicClicked() { root.createOrOpenSliceSheet(5) }
+        function onMagnifierClicked() { root.createOrOpenSliceSheet(6) }
+        function onExtractAudioClicked() {
+            const uuid = root._session ? root._session.selectedClipId : ""
+            if (!uuid || !root._session.clipEdit || !root._session.clipEdit.extractAudio(uuid))
+                return
+            const inserted = root._session.selectedClipId
+            if (inserted)
+                root._call(root.timelineVM, "expandTrackForInsertedClip", inserted)
+        }
+        function onRestoreAudioClicked() {
+            const uuid = root._session ? root._session.selectedClipId : ""
+            if (uuid && root._session.clipEdit)
+                root._session.clipEdit.restoreAudio(uuid)
+        }
+        function onAutoCaptionClicked() {
+            const uuid = root._session ? root._session.selectedClipId : ""
+            if (!uuid)
+                return
+            root._call(root._session.playback, "pause")
+            root._call(root.autoCaptionVM, "openSettings", uuid)
+        }
+        function onPhotoCutoutClicked() {
+            if (root._session)
+                root._call(root._session.cutout, "requestCutout", root._session.selectedClipId)
+        }
+        function onElementColorClicked(index) { root._call(root.elementColorPanelVM, "openForColor", index) }
+    }
+
+    // ---- The timeline view's requests.
+    Connections {
+        target: timelineArea.item
+        ignoreUnknownSignals: true
+        function onAddTextRequested(trackUuid) {
+            const textVM = root.resourceVM ? root.resourceVM.textVM : null
+            const uuid = root._call(textVM, "insertDefaultStyleToTrack", 7, trackUuid)
+            if (uuid)
+                root._call(root.timelineVM, "expandTrackForInsertedClip", uuid)
+        }
+        function onMosaicEditRequested(clipId) { root._editSliceSheet(mosaicPanel) }
+        function onMagnifierEditRequested(clipId) { root._editSliceSheet(magnifierPanel) }
+        function onKeyframeCurveRequested(clipId) {
+            if (clipId)
+                motionStyleOverlay.openForUuid(clipId)
+        }
+        function onMaskKeyframeAddRequested(uuid) { root._call(maskPanel.item, "insertKeyframeForMask", uuid) }
+        function onMaskKeyframeRemoveRequested(uuid) { root._call(maskPanel.item, "deleteKeyframeForMask", uuid) }
+    }
+
     Connections {
         target: root.cutoutPanelVM
         ignoreUnknownSignals: true
@@ -484,12 +579,13 @@ Item {
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
         }
 
-        RowLayout {
+        // The preview row: anchored slots at both ends and the preview group
+        // between them. Anchors follow an animated slot width frame by frame.
+        Item {
             id: previewRow
             objectName: "previewRow"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             Item {
                 id: cornerLeftSlot
@@ -499,51 +595,11 @@ Item {
                     enabled: !root._resizing
                     NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
                 }
-                Layout.fillHeight: true
-                Layout.preferredWidth: slotWidth
-                Layout.leftMargin: root._panelGap
-                Layout.rightMargin: root.editorLayout === 1 ? root._panelGap : 0
-            }
-
-            RowLayout {
-                id: innerRow
-                objectName: "innerRow"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 0
-                LayoutMirroring.enabled: root._resourceOnRight
-                LayoutMirroring.childrenInherit: false
-
-                Loader {
-                    id: previewArea
-                    objectName: "previewArea"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.leftMargin: -root._overhang
-                    Layout.rightMargin: root._panelGap - root._overhang
-                    sourceComponent: root.previewDelegate
-                }
-
-                Loader {
-                    id: inspectorArea
-                    objectName: "inspectorArea"
-                    Layout.preferredWidth: 256
-                    Layout.fillHeight: true
-                    Layout.topMargin: root._overhang
-                    Layout.bottomMargin: root._overhang
-                    sourceComponent: root.inspectorDelegate
-                }
-
-                Loader {
-                    id: propertyToolbarArea
-                    objectName: "propertyToolbarArea"
-                    Layout.preferredWidth: 44
-                    Layout.fillHeight: true
-                    Layout.topMargin: root._overhang
-                    Layout.bottomMargin: root._overhang
-                    Layout.leftMargin: root._toolbarPanelGap
-                    sourceComponent: root.propertyToolbarDelegate
-                }
+                anchors.left: parent.left
+                anchors.leftMargin: root._panelGap
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: slotWidth
             }
 
             Item {
@@ -554,10 +610,62 @@ Item {
                     enabled: !root._resizing
                     NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
                 }
-                Layout.fillHeight: true
-                Layout.preferredWidth: slotWidth
-                Layout.leftMargin: root.editorLayout === 2 ? root._panelGap : 0
-                Layout.rightMargin: root._panelGap
+                anchors.right: parent.right
+                anchors.rightMargin: root._panelGap
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: slotWidth
+            }
+
+            // The preview group between the slots. Mirroring is set on the
+            // inner row only: on the frame it would mirror its anchors too.
+            Item {
+                anchors.left: cornerLeftSlot.right
+                anchors.leftMargin: root.editorLayout === 1 ? root._panelGap : 0
+                anchors.right: cornerRightSlot.left
+                anchors.rightMargin: root.editorLayout === 2 ? root._panelGap : 0
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+
+                RowLayout {
+                    id: innerRow
+                    objectName: "innerRow"
+                    anchors.fill: parent
+                    spacing: 0
+                    LayoutMirroring.enabled: root._resourceOnRight
+                    LayoutMirroring.childrenInherit: false
+
+                    Loader {
+                        id: previewArea
+                        objectName: "previewArea"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.leftMargin: -root._overhang
+                        Layout.rightMargin: root._panelGap - root._overhang
+                        sourceComponent: root.previewDelegate
+                    }
+
+                    Loader {
+                        id: inspectorArea
+                        objectName: "inspectorArea"
+                        Layout.preferredWidth: 256
+                        Layout.fillHeight: true
+                        Layout.topMargin: root._overhang
+                        Layout.bottomMargin: root._overhang
+                        sourceComponent: root.inspectorDelegate
+                    }
+
+                    Loader {
+                        id: propertyToolbarArea
+                        objectName: "propertyToolbarArea"
+                        Layout.preferredWidth: 44
+                        Layout.fillHeight: true
+                        Layout.topMargin: root._overhang
+                        Layout.bottomMargin: root._overhang
+                        Layout.leftMargin: root._toolbarPanelGap
+                        sourceComponent: root.propertyToolbarDelegate
+                    }
+                }
             }
         }
 

@@ -21,8 +21,10 @@ Item {
     readonly property bool _navigation: hasProject && hasContent && fadeClosed && noDrag
     readonly property bool _clipKeys: hasProject && fadeClosed && noModal && noTextEntry
 
-    function _playback() {
-        return _s ? _s.playback : null
+    // The playback controller joins the session with the transport; until it
+    // is there the transport keys do nothing.
+    function _playback(fn, arg) {
+        return keys.page._call(_s ? _s.playback : null, fn, arg)
     }
 
     // Space: a voice-over take owns the transport; an open fade or FX sheet
@@ -43,17 +45,15 @@ Item {
         const selected = _s.selectedClipId
         if (selected && selected.length > 0)
             _s.selectAdjacentSlice(selected, delta, 0, false, false, false)
-        else if (delta < 0)
-            _playback().jumpToPrevEdit()
         else
-            _playback().jumpToNextEdit()
+            _playback(delta < 0 ? "jumpToPrevEdit" : "jumpToNextEdit")
     }
 
     function toEnd(end) {
         const selected = _s.selectedClipId
         if (selected && selected.length > 0)
             _s.selectTrackEdgeSlice(selected, end)
-        _playback().seek(end ? _s.projectDurationMs : 0)
+        _playback("seek", end ? _s.projectDurationMs : 0)
     }
 
     function toggleKeyframe() {
@@ -126,13 +126,13 @@ Item {
         objectName: "shortcutFrameBack"
         sequence: "Left"
         enabled: keys._navigation
-        onActivated: keys._playback().nudgePlayheadFrames(-1)
+        onActivated: keys._playback("nudgePlayheadFrames", -1)
     }
     Shortcut {
         objectName: "shortcutFrameForward"
         sequence: "Right"
         enabled: keys._navigation
-        onActivated: keys._playback().nudgePlayheadFrames(1)
+        onActivated: keys._playback("nudgePlayheadFrames", 1)
     }
     Shortcut {
         objectName: "shortcutUndo"

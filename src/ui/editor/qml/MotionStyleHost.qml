@@ -42,8 +42,11 @@ Item {
         _auditionStartMs = Math.max(0, Math.round(range.startMs))
         _auditionEndMs = Math.max(_auditionStartMs + 80, Math.round(range.endMs))
         _auditionActive = true
-        _session.playback.seek(_auditionStartMs)
-        _session.playback.play()
+        const playback = _session ? _session.playback : null
+        if (playback) {
+            playback.seek(_auditionStartMs)
+            playback.play()
+        }
     }
 
     function stopAudition() {
