@@ -143,6 +143,75 @@ TestCase {
         }
     }
     Component {
+        id: fakeImportSuccess
+        Item {
+            objectName: "fakeImportSuccess"
+            visible: false
+            property string authorName: ""
+            property string authorAvatarPath: ""
+            property string projectDir: ""
+            signal openProjectClicked(string projectDir)
+        }
+    }
+    Component {
+        id: fakeImportLoading
+        Item {
+            objectName: "fakeImportLoading"
+            visible: false
+            property int percent: -1
+            signal cancelClicked()
+        }
+    }
+    Component {
+        id: fakeHomeImports
+        QtObject {
+            signal importStarted()
+            signal importProgress(int percent)
+            signal importFinishedOk(string projectDir, string authorName, string authorAvatarPath)
+            signal importFinishedFailed(string reason)
+            function requestOpenProject(dir) { tc.logged("home.openProject", [dir]) }
+            function cancelImport() { tc.logged("home.cancelImport") }
+        }
+    }
+    Component {
+        id: fakeCaptions
+        QtObject {
+            property int state: 0
+            property string errorMessage: ""
+        }
+    }
+    Component {
+        id: fakeCaptionSettings
+        Item {
+            function open() { tc.logged("settings.open") }
+            function close() { tc.logged("settings.close") }
+        }
+    }
+    Component {
+        id: fakeCaptionProcessing
+        Item {
+            function open() { tc.logged("processing.open") }
+            function close() { tc.logged("processing.close") }
+        }
+    }
+    Component {
+        id: fakePill
+        Rectangle {
+            objectName: "fakePill"
+            width: 120
+            height: 36
+            property var vm: null
+            visible: !!vm && vm.matting === true
+        }
+    }
+    Component {
+        id: mattingVm
+        QtObject {
+            property bool isOpen: false
+            property bool matting: false
+        }
+    }
+    Component {
         id: hostWindow
         Window {
             width: 1000
@@ -722,6 +791,74 @@ TestCase {
         EditorSession.log.clear()
         compare(page.openImportedProject("/projects/new"), true)
         compare(EditorSession.log.calls, ["closeProject", "home.openProject:/projects/new"])
+    }
+
+    function test_importedPackageOpensOnlyAfterTheOldProjectIsSafe() {
+        const home = fakeHomeImports.createObject(tc)
+        makePage({ homeVM: home, importLoadingDelegate: fakeImportLoading, importSuccessDelegate: fakeImportSuccess })
+        const loading = find("fakeImportLoading")
+        const success = find("fakeImportSuccess")
+        home.importStarted()
+        compare(loading.visible, true)
+        compare(loading.percent, 0)
+        home.importProgress(40)
+        compare(loading.percent, 40)
+        loading.cancelClicked()
+        compare(EditorSession.log.calls, ["home.cancelImport"])
+        home.importFinishedOk("/projects/imported", "Ann", "")
+        compare(loading.visible, false)
+        compare(success.visible, true)
+        compare(success.projectDir, "/projects/imported")
+
+        EditorSession.log.clear()
+        EditorSession.closeFails = true
+        success.openProjectClicked(success.projectDir)
+        compare(EditorSession.log.calls, ["closeProject"], "a project that cannot be saved stays open")
+        EditorSession.closeFails = false
+        EditorSession.log.clear()
+        success.openProjectClicked(success.projectDir)
+        compare(EditorSession.log.calls, ["closeProject", "home.openProject:/projects/imported"])
+
+        home.importFinishedFailed("The package is damaged")
+        const error = find("jxImportErrorDialog")
+        compare(error.titleText, "Import failed")
+        compare(error.messageText, "The package is damaged")
+        error.close()
+        home.destroy()
+    }
+
+    function test_captionPopupsFollowTheStateAndShowFailures() {
+        const captions = fakeCaptions.createObject(tc)
+        makePage({ autoCaptionVM: captions, autoCaptionSettingsDelegate: fakeCaptionSettings,
+                   autoCaptionProcessingDelegate: fakeCaptionProcessing })
+        captions.state = 1
+        compare(EditorSession.log.calls, ["processing.close", "settings.open"])
+        EditorSession.log.clear()
+        captions.state = 2
+        compare(EditorSession.log.calls, ["settings.close", "processing.open"])
+        EditorSession.log.clear()
+        captions.errorMessage = "Model not downloaded yet"
+        captions.state = 5
+        compare(EditorSession.log.calls, ["settings.close", "processing.close"], "never both open")
+        compare(find("centerToast").message, "Model not downloaded yet", "the failure is shown")
+        captions.destroy()
+    }
+
+    function test_cutoutPillFollowsThePreview() {
+        const cutout = mattingVm.createObject(tc)
+        makePage({ cutoutPanelVM: cutout, cutoutPillDelegate: fakePill })
+        const pill = find("cutoutPill")
+        const preview = find("previewArea")
+        compare(pill.item.visible, false)
+        cutout.matting = true
+        compare(pill.item.visible, true)
+        const expectX = () => preview.mapToItem(page, preview.width / 2, 0).x - 60
+        const expectY = () => preview.mapToItem(page, 0, preview.height - 4 - 36).y - 36 - 12
+        fuzzyCompare(pill.x, expectX(), 0.5)
+        fuzzyCompare(pill.y, expectY(), 0.5)
+        win.width = 1200
+        tryVerify(() => Math.abs(pill.x - expectX()) < 0.5, 2000, "the pill follows the preview's centre")
+        cutout.destroy()
     }
 
     function test_sessionToasts() {

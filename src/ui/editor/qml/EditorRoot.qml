@@ -67,6 +67,16 @@ Item {
     // Dialogs: the export dialog is opened through its `open()`.
     property Component exportDialogDelegate: null
     property Component cutoutPillDelegate: null
+    property Component cutoutStopDialogDelegate: null
+    property Component autoCaptionSettingsDelegate: null
+    property Component autoCaptionProcessingDelegate: null
+    // Package import: loading (`percent`, `cancelClicked()`), password
+    // (`openFor(fileName, isRetry)`, `submitted(prefix)`, `cancelled()`) and
+    // success (`authorName`, `authorAvatarPath`, `projectDir`,
+    // `openProjectClicked(projectDir)`) dialogs, shown through `visible`.
+    property Component importLoadingDelegate: null
+    property Component importPasswordDelegate: null
+    property Component importSuccessDelegate: null
 
     // ---- Layout (read by every part of the page).
     readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
@@ -386,6 +396,32 @@ Item {
         return true
     }
 
+    function _setDialog(loader, values) {
+        if (!loader.item)
+            return
+        for (const k in values)
+            loader.item[k] = values[k]
+    }
+
+    // The caption popups follow the view model's state; a failure is shown,
+    // not dropped on the way back to idle.
+    function _onAutoCaptionState(state) {
+        const settings = autoCaptionSettingsPopup.item
+        const processing = autoCaptionProcessingPopup.item
+        if (state === 1) {
+            _call(processing, "close")
+            _call(settings, "open")
+        } else if (state === 2) {
+            _call(settings, "close")
+            _call(processing, "open")
+        } else {
+            _call(settings, "close")
+            _call(processing, "close")
+            if (state === 5 && autoCaptionVM.errorMessage)
+                centerToast.show(autoCaptionVM.errorMessage)
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.bgPrimary
@@ -440,6 +476,80 @@ Item {
                 root._settleCreationSheets()
                 root.transitionPanelVM.openForRightSliceUuid(rightSliceUuid)
             }
+        }
+    }
+
+    Connections {
+        target: root.autoCaptionVM
+        ignoreUnknownSignals: true
+        function onStateChanged() {
+            root._onAutoCaptionState(root.autoCaptionVM.state)
+        }
+    }
+
+    Connections {
+        target: root.previewVM
+        ignoreUnknownSignals: true
+        function onGlUnsupportedChanged() {
+            if (root.previewVM && root.previewVM.glUnsupported === true)
+                glUnsupportedDialog.open()
+        }
+    }
+
+    // ---- Package import, with the home page's view model.
+    Connections {
+        target: root.homeVM
+        ignoreUnknownSignals: true
+        function onImportStarted() {
+            root._setDialog(jxImportLoadingDialog, { percent: 0, visible: true })
+        }
+        function onImportProgress(percent) {
+            root._setDialog(jxImportLoadingDialog, { percent: percent })
+        }
+        function onImportFinishedOk(projectDir, authorName, authorAvatarPath) {
+            root._setDialog(jxImportLoadingDialog, { visible: false })
+            root._setDialog(jxImportSuccessDialog, { authorName: authorName, authorAvatarPath: authorAvatarPath,
+                                                     projectDir: projectDir, visible: true })
+        }
+        function onImportFinishedFailed(reason) {
+            root._setDialog(jxImportLoadingDialog, { visible: false })
+            jxImportErrorDialog.titleText = root._tr("home.import.import_failed")
+            jxImportErrorDialog.messageText = reason
+            jxImportErrorDialog.open()
+        }
+        function onImportCancelled() {
+            root._setDialog(jxImportLoadingDialog, { visible: false })
+        }
+        function onImportNeedsPassword(fileName, isRetry) {
+            root._setDialog(jxImportLoadingDialog, { visible: false })
+            root._call(jxImportPasswordDialog.item, "openFor", fileName, isRetry)
+        }
+    }
+
+    Connections {
+        target: jxImportLoadingDialog.item
+        ignoreUnknownSignals: true
+        function onCancelClicked() {
+            root._call(root.homeVM, "cancelImport")
+        }
+    }
+
+    Connections {
+        target: jxImportPasswordDialog.item
+        ignoreUnknownSignals: true
+        function onSubmitted(prefix) {
+            root._call(root.homeVM, "submitImportPassword", prefix)
+        }
+        function onCancelled() {
+            root._call(root.homeVM, "cancelPasswordPrompt")
+        }
+    }
+
+    Connections {
+        target: jxImportSuccessDialog.item
+        ignoreUnknownSignals: true
+        function onOpenProjectClicked(projectDir) {
+            root.openImportedProject(projectDir)
         }
     }
 
@@ -1021,11 +1131,57 @@ Item {
     }
 
     // The cutout progress pill floats over the preview, above every scrim.
+    // Its anchor, the preview's bottom centre above the time row, is sampled
+    // when the pill shows and whenever the preview moves or resizes: a
+    // binding on a coordinate mapping would keep its first value.
     Loader {
         id: cutoutPill
         objectName: "cutoutPill"
+
+        property point _anchor: Qt.point(0, 0)
+        readonly property bool _shown: !!item && item.visible
+
+        function _recomputeAnchor() {
+            const preview = previewArea
+            _anchor = preview.mapToItem(root, preview.width / 2,
+                                        preview.height - Theme.previewChromeOverhang - Theme.controlBarHeight)
+        }
+
+        // Above every scrim (1500 to 1503), so its buttons stay usable while
+        // the cutout scrim is up.
         z: 1504
+        x: _anchor.x - width / 2
+        y: _anchor.y - height - 12
         sourceComponent: root.cutoutPillDelegate
+        on_ShownChanged: {
+            if (_shown)
+                _recomputeAnchor()
+        }
+        onLoaded: {
+            if ("vm" in item)
+                item.vm = Qt.binding(() => root.cutoutPanelVM)
+        }
+
+        Connections {
+            target: previewArea
+            enabled: cutoutPill._shown
+            function onWidthChanged() { cutoutPill._recomputeAnchor() }
+            function onHeightChanged() { cutoutPill._recomputeAnchor() }
+            function onXChanged() { cutoutPill._recomputeAnchor() }
+            function onYChanged() { cutoutPill._recomputeAnchor() }
+        }
+
+        Connections {
+            target: cutoutPill.item
+            ignoreUnknownSignals: true
+            function onToggleTaskListRequested() {
+                if (root.editorBridge)
+                    root.editorBridge.toggleAsyncTaskList()
+            }
+            function onStopRequested() {
+                root._call(cutoutStopConfirmDialog.item, "open")
+            }
+        }
     }
 
     // ---- Dialogs.
@@ -1035,6 +1191,46 @@ Item {
         sourceComponent: root.exportDialogDelegate
     }
 
+    Loader {
+        id: autoCaptionSettingsPopup
+        objectName: "autoCaptionSettingsPopup"
+        sourceComponent: root.autoCaptionSettingsDelegate
+    }
+
+    Loader {
+        id: autoCaptionProcessingPopup
+        objectName: "autoCaptionProcessingPopup"
+        sourceComponent: root.autoCaptionProcessingDelegate
+    }
+
+    AlertDialog {
+        id: glUnsupportedDialog
+        objectName: "glUnsupportedDialog"
+        warningMode: true
+        n: root._tr("message.gpu_unsupported")
+        okText: root._tr("button.got_it")
+    }
+
+    AlertDialog {
+        id: jxImportErrorDialog
+        objectName: "jxImportErrorDialog"
+    }
+
+    // The cutout job's stop confirmation, opened from the pill's close icon.
+    Loader {
+        id: cutoutStopConfirmDialog
+        objectName: "cutoutStopConfirmDialog"
+        sourceComponent: root.cutoutStopDialogDelegate
+    }
+
+    Connections {
+        target: cutoutStopConfirmDialog.item
+        ignoreUnknownSignals: true
+        function onStopConfirmed(uuid) {
+            root._call(root.cutoutPanelVM, "cancelMatting")
+        }
+    }
+
     // ---- Project packages dropped anywhere on the page.
     DropArea {
         objectName: "packageDropArea"
@@ -1042,6 +1238,30 @@ Item {
         keys: ["text/uri-list"]
         onEntered: drag => drag.accepted = root._firstJxUrl(drag.urls) !== ""
         onDropped: drop => root._handleJxDrop(drop.urls)
+    }
+
+    Loader {
+        id: jxImportLoadingDialog
+        objectName: "jxImportLoadingDialog"
+        anchors.fill: parent
+        z: 1002
+        sourceComponent: root.importLoadingDelegate
+    }
+
+    Loader {
+        id: jxImportSuccessDialog
+        objectName: "jxImportSuccessDialog"
+        anchors.fill: parent
+        z: 1002
+        sourceComponent: root.importSuccessDelegate
+    }
+
+    Loader {
+        id: jxImportPasswordDialog
+        objectName: "jxImportPasswordDialog"
+        anchors.fill: parent
+        z: 1002
+        sourceComponent: root.importPasswordDelegate
     }
 
     CenterToast {
