@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void clearMagnifierEditBaseline(const QString &u) {
         log_->add(QStringLiteral("clearMagnifierBaseline"), {u});
     }
+    Q_INVOKABLE void previewSliceMaskCenter(const QString &u, double x, double y) {
+        log_->add(QStringLiteral("previewMaskCenter"), {u, QString::number(x), QString::number(y)});
+    }
     Q_INVOKABLE QString addMosaicAtPlayhead() {
         log_->add(QStringLiteral("addMosaic"));
         return createdUuid_;
@@ -217,6 +220,7 @@ public:
     // The session's notifications, raised by the tests.
     Q_INVOKABLE void emitProjectChanged() { Q_EMIT projectChanged(); }
     Q_INVOKABLE void emitLinkHudMessage(bool linked) { Q_EMIT linkHudMessage(linked); }
+    Q_INVOKABLE void emitPhotoCutoutJobFinished(const QString &uuid, bool ok) { Q_EMIT photoCutoutJobFinished(uuid, ok); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -239,6 +243,7 @@ Q_SIGNALS:
     void playheadMsChanged();
     void closeFailed(const QString &reason);
     void linkHudMessage(bool linked);
+    void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
 
 private:
     bool hasProject_ = false;

@@ -212,6 +212,55 @@ TestCase {
         }
     }
     Component {
+        id: fakePreview
+        Rectangle {
+            objectName: "fakePreview"
+            color: "transparent"
+            property bool aspectPopupOpen: false
+            readonly property point aspectPopupAnchor: Qt.point(width / 2, height - 40)
+            signal maskCenterCommitRequested(real cx, real cy)
+        }
+    }
+    Component {
+        id: fakeAspectPopup
+        Rectangle {
+            objectName: "fakeAspectPopup"
+            width: 200
+            height: 50
+            property bool open: false
+            visible: open
+        }
+    }
+    Component {
+        id: fakeMaskSheet
+        Rectangle {
+            property string targetUuid: "pip1"
+            property real centerX: 0.5
+            property real centerY: 0.5
+        }
+    }
+    Component {
+        id: fakeCutoutCard
+        Item {
+            objectName: "fakeCutoutCard"
+            property bool cancelRequested: false
+        }
+    }
+    Component {
+        id: fakeEditorVm
+        QtObject {
+            function musicFileFilter() { return "Audio (*.mp3 *.wav)" }
+            function importMusicFileAtPlayhead(path) { tc.logged("editor.importMusic", [path]) }
+        }
+    }
+    Component {
+        id: fakeReplaceVm
+        QtObject {
+            property bool preparing: false
+            function cancelPreparing() { tc.logged("replace.cancelPreparing") }
+        }
+    }
+    Component {
         id: hostWindow
         Window {
             width: 1000
@@ -859,6 +908,72 @@ TestCase {
         win.width = 1200
         tryVerify(() => Math.abs(pill.x - expectX()) < 0.5, 2000, "the pill follows the preview's centre")
         cutout.destroy()
+    }
+
+    function test_aspectPopupCentresOnThePreviewAndAPressOutsideClosesIt() {
+        makePage({ previewDelegate: fakePreview, aspectRatioPopupDelegate: fakeAspectPopup })
+        const preview = find("fakePreview")
+        const popup = find("aspectRatioPopup")
+        const sink = find("aspectPopupSink")
+        compare(sink.visible, false, "no sink while the popup is closed")
+        preview.aspectPopupOpen = true
+        compare(popup.item.visible, true)
+        const anchor = preview.mapToItem(page, preview.width / 2, preview.height - 40)
+        fuzzyCompare(popup.x, anchor.x - 100, 0.5)
+        fuzzyCompare(popup.y, anchor.y - 50, 0.5)
+        vms.toolbarVM.editorLayout = 2
+        tryVerify(() => Math.abs(popup.x - (preview.mapToItem(page, preview.width / 2, 0).x - 100)) < 0.5, 2000,
+                  "the popup follows the preview into its new place")
+        mouseClick(page, 500, 650)
+        compare(preview.aspectPopupOpen, false)
+        compare(EditorSession.log.calls, [], "the press only closed the popup")
+    }
+
+    function test_maskHandleEditsReachTheOpenMaskSheet() {
+        makePage({ previewDelegate: fakePreview, maskSheetDelegate: fakeMaskSheet })
+        const preview = find("fakePreview")
+        preview.maskCenterCommitRequested(0.25, 0.75)
+        compare(EditorSession.log.calls, [], "ignored while no mask sheet is loaded")
+        find("maskPanel").visible = true
+        tryVerify(() => find("maskPanel").item !== null)
+        EditorSession.log.clear()
+        preview.maskCenterCommitRequested(0.25, 0.75)
+        compare(find("maskPanel").item.centerX, 0.25)
+        compare(EditorSession.log.calls, ["previewMaskCenter:pip1,0.25,0.75"])
+    }
+
+    function test_musicPickedInTheDialogLandsAtThePlayhead() {
+        const editor = fakeEditorVm.createObject(tc)
+        makePage({ editorVM: editor })
+        page._onMusicFileChosen("file:///music/a%20b.mp3")
+        compare(EditorSession.log.calls, ["editor.importMusic:/music/a b.mp3"])
+        editor.destroy()
+    }
+
+    function test_replacePreparationCardFollowsTheViewModel() {
+        const replace = fakeReplaceVm.createObject(tc)
+        makePage({ replaceTrimVM: replace })
+        const card = find("replacePreparePopup")
+        for (let i = 0; i < 2; ++i) {
+            replace.preparing = true
+            tryCompare(card, "opened", true)
+            replace.preparing = false
+            tryCompare(card, "visible", false)
+        }
+        replace.destroy()
+    }
+
+    function test_photoCutoutToastOnlyForRealFailures() {
+        makePage({ photoCutoutProgressDelegate: fakeCutoutCard })
+        const toast = find("centerToast")
+        EditorSession.emitPhotoCutoutJobFinished("p1", true)
+        compare(toast.message, "")
+        find("fakeCutoutCard").cancelRequested = true
+        EditorSession.emitPhotoCutoutJobFinished("p1", false)
+        compare(toast.message, "", "a cancelled job gets no toast")
+        find("fakeCutoutCard").cancelRequested = false
+        EditorSession.emitPhotoCutoutJobFinished("p1", false)
+        compare(toast.message, "Cutout failed. Please try again.")
     }
 
     function test_sessionToasts() {

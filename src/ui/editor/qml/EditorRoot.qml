@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import JX
 
@@ -77,6 +78,11 @@ Item {
     property Component importLoadingDelegate: null
     property Component importPasswordDelegate: null
     property Component importSuccessDelegate: null
+    property Component coverDialogDelegate: null
+    property Component aspectRatioPopupDelegate: null
+    // Self-driven progress card of the photo cutout; the page reads its
+    // `cancelRequested` when a job ends.
+    property Component photoCutoutProgressDelegate: null
 
     // ---- Layout (read by every part of the page).
     readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
@@ -403,6 +409,13 @@ Item {
             loader.item[k] = values[k]
     }
 
+    // A music file picked in the file dialog lands at the playhead.
+    function _onMusicFileChosen(url) {
+        const path = PathUtils.urlToLocalPath(url)
+        if (path && editorVM)
+            editorVM.importMusicFileAtPlayhead(path)
+    }
+
     // The caption popups follow the view model's state; a failure is shown,
     // not dropped on the way back to idle.
     function _onAutoCaptionState(state) {
@@ -457,6 +470,12 @@ Item {
         }
         function onRecordInterrupted() {
             centerToast.show(root._tr("record.interrupted"))
+        }
+        // A job the user stopped also ends with ok false; it gets no toast.
+        function onPhotoCutoutJobFinished(sliceUuid, ok) {
+            const card = photoCutoutProgress.item
+            if (!ok && !(card && card.cancelRequested === true))
+                centerToast.show(root._tr("cutout.failed"))
         }
     }
 
@@ -628,6 +647,11 @@ Item {
             if (uuid)
                 root._call(root.timelineVM, "expandTrackForInsertedClip", uuid)
         }
+        function onAddMusicRequested() {
+            importMusicDialog.nameFilters = root.editorVM ? [root.editorVM.musicFileFilter()] : []
+            importMusicDialog.open()
+        }
+        function onSetCoverRequested() { root._call(coverDialog.item, "open") }
         function onMosaicEditRequested(clipId) { root._editSliceSheet(mosaicPanel) }
         function onMagnifierEditRequested(clipId) { root._editSliceSheet(magnifierPanel) }
         function onKeyframeCurveRequested(clipId) {
@@ -652,6 +676,12 @@ Item {
         ignoreUnknownSignals: true
         function onReplaceRejectedTooShort() {
             centerToast.show(root._tr("message.replace_too_short"))
+        }
+        function onPreparingChanged() {
+            if (root.replaceTrimVM.preparing)
+                replacePreparePopup.open()
+            else
+                replacePreparePopup.close()
         }
     }
 
@@ -1046,11 +1076,48 @@ Item {
         }
     }
 
+    // A live edit of the mask's shape from the preview's handles: the open
+    // mask sheet takes the values and the effects controller previews them
+    // (no undo entry; the sheet's confirm records the edit).
+    function _maskHandleEdit(values, previewFn, args) {
+        const panel = maskPanel.item
+        if (!panel)
+            return
+        for (const k in values)
+            panel[k] = values[k]
+        const effects = _session ? _session.effects : null
+        _call.apply(root, [effects, previewFn, panel.targetUuid].concat(args))
+    }
+
     Connections {
         target: previewArea.item
         ignoreUnknownSignals: true
         function onExpandRequested() {
             root.expandRequested()
+        }
+        function onMaskCenterCommitRequested(cx, cy) {
+            root._maskHandleEdit({ centerX: cx, centerY: cy }, "previewSliceMaskCenter", [cx, cy])
+        }
+        function onMaskRadiusCommitRequested(radius) {
+            root._maskHandleEdit({ maskRadius: radius }, "previewSliceMaskRadius", [radius])
+        }
+        function onMaskRotationCommitRequested(rotation) {
+            root._maskHandleEdit({ maskRotation: rotation }, "previewSliceMaskRotation", [rotation])
+        }
+        function onMaskSpreadCommitRequested(spread) {
+            root._maskHandleEdit({ spread: spread }, "previewSliceMaskSpread", [spread])
+        }
+        function onMaskAreaSizeCommitRequested(w, h) {
+            root._maskHandleEdit({ areaWidth: w, areaHeight: h }, "previewSliceMaskAreaSize", [w, h])
+        }
+        function onMaskAreaWidthCommitRequested(w) {
+            root._maskHandleEdit({ areaWidth: w }, "previewSliceMaskAreaWidth", [w])
+        }
+        function onMaskAreaHeightCommitRequested(h) {
+            root._maskHandleEdit({ areaHeight: h }, "previewSliceMaskAreaHeight", [h])
+        }
+        function onMaskCornerRadiusCommitRequested(cr) {
+            root._maskHandleEdit({ cornerRadius: cr }, "previewSliceMaskCornerRadius", [cr])
         }
     }
 
@@ -1105,6 +1172,64 @@ Item {
             y: cutoutOverlay.height - height
             vm: root.cutoutPanelVM
             sourceComponent: root.cutoutSheetDelegate
+        }
+    }
+
+    // ---- The canvas aspect-ratio popup floats above the layout, centred on
+    // the preview's anchor point, which is sampled like the pill's.
+    MouseArea {
+        objectName: "aspectPopupSink"
+        anchors.fill: parent
+        z: 59
+        visible: !!root.previewView && root.previewView.aspectPopupOpen === true
+        onPressed: root.previewView.aspectPopupOpen = false
+    }
+
+    Loader {
+        id: aspectRatioPopup
+        objectName: "aspectRatioPopup"
+
+        property point _anchor: Qt.point(0, 0)
+        readonly property bool _open: !!root.previewView && root.previewView.aspectPopupOpen === true
+
+        function _recomputeAnchor() {
+            const preview = root.previewView
+            if (!preview || !preview.aspectPopupAnchor)
+                return
+            _anchor = preview.mapToItem(root, preview.aspectPopupAnchor.x, preview.aspectPopupAnchor.y)
+        }
+
+        z: 60
+        x: _anchor.x - width / 2
+        y: _anchor.y - height
+        sourceComponent: root.aspectRatioPopupDelegate
+        on_OpenChanged: {
+            if (_open)
+                _recomputeAnchor()
+        }
+        onLoaded: {
+            if ("presets" in item)
+                item.presets = Qt.binding(() => root.previewView ? root.previewView.aspectPresets : [])
+            if ("open" in item)
+                item.open = Qt.binding(() => aspectRatioPopup._open)
+        }
+
+        Connections {
+            target: previewArea
+            enabled: aspectRatioPopup._open
+            function onWidthChanged() { aspectRatioPopup._recomputeAnchor() }
+            function onHeightChanged() { aspectRatioPopup._recomputeAnchor() }
+            function onXChanged() { aspectRatioPopup._recomputeAnchor() }
+            function onYChanged() { aspectRatioPopup._recomputeAnchor() }
+        }
+
+        Connections {
+            target: aspectRatioPopup.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() {
+                if (root.previewView)
+                    root.previewView.aspectPopupOpen = false
+            }
         }
     }
 
@@ -1201,6 +1326,35 @@ Item {
         id: autoCaptionProcessingPopup
         objectName: "autoCaptionProcessingPopup"
         sourceComponent: root.autoCaptionProcessingDelegate
+    }
+
+    FileDialog {
+        id: importMusicDialog
+        objectName: "importMusicDialog"
+        fileMode: FileDialog.OpenFile
+        onAccepted: root._onMusicFileChosen(selectedFile)
+    }
+
+    Loader {
+        id: coverDialog
+        objectName: "coverDialog"
+        sourceComponent: root.coverDialogDelegate
+    }
+
+    Loader {
+        id: photoCutoutProgress
+        objectName: "photoCutoutProgress"
+        sourceComponent: root.photoCutoutProgressDelegate
+    }
+
+    // The replacement file's hash and filmstrip report no progress: the card
+    // shows 0 % with a spinning ring until the view model is ready.
+    ProcessingPopup {
+        id: replacePreparePopup
+        objectName: "replacePreparePopup"
+        cancelEnabled: true
+        phaseText: root._tr("message.processing")
+        onCancelled: root._call(root.replaceTrimVM, "cancelPreparing")
     }
 
     AlertDialog {
