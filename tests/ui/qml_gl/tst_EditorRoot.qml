@@ -786,8 +786,13 @@ TestCase {
         vms.timelineVM.draggingKind = "video"
         compare(bar.visible, false, "hidden during a main-track video drag")
         compare(find("dragCover").visible, true)
-        vms.inspectorVM.locked = true
         vms.timelineVM.draggingSliceId = ""
+        compare(bar.visible, true)
+        EditorSession.selectedClipId = ""
+        compare(bar.visible, false, "hidden over a gap with nothing selected")
+        EditorSession.projectDurationMs = 0
+        compare(bar.visible, true, "shown in an empty project")
+        vms.inspectorVM.locked = true
         compare(bar.visible, false, "hidden for a locked clip")
         compare(find("bottomChrome").height, 44, "the strip keeps its height")
     }

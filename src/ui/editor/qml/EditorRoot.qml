@@ -323,7 +323,7 @@ Item {
             return "mosaic"
         }
         if (maskPanel.visible) {
-            maskPanel.visible = false
+            cancelSliceSheet(maskPanel)
             return "mask"
         }
         if (_isOpen(fxPanelVM)) {
@@ -876,6 +876,9 @@ Item {
                     visible: !mainColumn._videoDragActive && !(root.inspectorVM && root.inspectorVM.locked === true)
                              && !maskPanel.visible && !root._isOpen(root.elementColorPanelVM)
                              && !root._isOpen(root.cutoutPanelVM)
+                             && (!root._session || root._session.projectDurationMs === 0
+                                 || (!!root.timelineVM && root.timelineVM.playheadOnMainLaneClip === true)
+                                 || !!root._session.selectedClipId)
                 }
 
                 Rectangle {
@@ -1010,9 +1013,11 @@ Item {
             y: timelineAndToolbar.y + Theme.transportBarHeight
             height: Math.max(0, modelData.overlay.sheetY - Theme.transportBarHeight)
             visible: modelData.handle.visible
+            // The mask sheet reverts its uncommitted shape; the mosaic and
+            // magnifier sheets keep a created slice (their Escape does the same).
             onClicked: {
                 if (modelData.handle === maskPanel)
-                    maskPanel.visible = false
+                    root.cancelSliceSheet(maskPanel)
                 else
                     root.dismissSliceSheet(modelData.handle)
             }
