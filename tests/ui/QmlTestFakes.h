@@ -101,6 +101,7 @@ class FakeSessionController : public QObject {
     Q_PROPERTY(bool keyframeAtPlayhead MEMBER keyframeAtPlayhead_)
     Q_PROPERTY(bool extractResult MEMBER extractResult_)
     Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
+    Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
 
 public:
     FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
@@ -111,6 +112,15 @@ public:
     Q_INVOKABLE void seek(qlonglong ms) { log_->add(QStringLiteral("seek"), {QString::number(ms)}); }
     Q_INVOKABLE void nudgePlayheadFrames(int frames) {
         log_->add(QStringLiteral("nudgePlayheadFrames"), {QString::number(frames)});
+    }
+    Q_INVOKABLE bool isSegmentPlaying() const { return segmentPlaying_; }
+    Q_INVOKABLE void playSegmentMs(qlonglong from, qlonglong to) {
+        log_->add(QStringLiteral("playSegmentMs"), {QString::number(from), QString::number(to)});
+        segmentPlaying_ = true;
+    }
+    Q_INVOKABLE void stopSegmentPlay() {
+        log_->add(QStringLiteral("stopSegmentPlay"));
+        segmentPlaying_ = false;
     }
     Q_INVOKABLE void jumpToPrevEdit() { log_->add(QStringLiteral("jumpToPrevEdit")); }
     Q_INVOKABLE void jumpToNextEdit() { log_->add(QStringLiteral("jumpToNextEdit")); }
@@ -146,6 +156,7 @@ private:
     bool keyframeAtPlayhead_ = false;
     bool extractResult_ = true;
     QString createdUuid_;
+    bool segmentPlaying_ = false;
 };
 
 class FakeEditorSession : public QObject {
@@ -165,6 +176,15 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QString playingSlice MEMBER playingSlice_)
     Q_PROPERTY(qlonglong playheadMs MEMBER playheadMs_ NOTIFY playheadMsChanged)
     Q_PROPERTY(bool closeFails MEMBER closeFails_)
+    Q_PROPERTY(QString maskPanelTargetUuid MEMBER maskPanelTargetUuid_ NOTIFY maskPanelActiveChanged)
+    Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool playing MEMBER playing_ NOTIFY playingChanged)
+    Q_PROPERTY(bool canJumpToPrevEdit MEMBER canJumpToPrevEdit_ NOTIFY editNavStateChanged)
+    Q_PROPERTY(bool canJumpToNextEdit MEMBER canJumpToNextEdit_ NOTIFY editNavStateChanged)
+    Q_PROPERTY(qulonglong sliceTopologyRevision MEMBER sliceTopologyRevision_ NOTIFY sliceTopologyChanged)
+    // Every slice spans [sliceStart, sliceEnd) for the segment-play tests.
+    Q_PROPERTY(qlonglong sliceStart MEMBER sliceStart_)
+    Q_PROPERTY(qlonglong sliceEnd MEMBER sliceEnd_)
     Q_PROPERTY(QObject *log READ log CONSTANT)
     Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
@@ -187,6 +207,8 @@ public:
     QObject *controller() const { return controller_; }
 
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
+    Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
+    Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
     Q_INVOKABLE void onEmptyAreaClicked() { log_->add(QStringLiteral("onEmptyAreaClicked")); }
     Q_INVOKABLE void beginMacro(const QString &text) { log_->add(QStringLiteral("beginMacro"), {text}); }
     Q_INVOKABLE void endMacro() { log_->add(QStringLiteral("endMacro")); }
@@ -244,9 +266,21 @@ Q_SIGNALS:
     void closeFailed(const QString &reason);
     void linkHudMessage(bool linked);
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
+    void trimClipIdChanged();
+    void playingChanged();
+    void editNavStateChanged();
+    void sliceTopologyChanged();
 
 private:
     bool hasProject_ = false;
+    QString maskPanelTargetUuid_;
+    QString trimClipId_;
+    bool playing_ = false;
+    bool canJumpToPrevEdit_ = false;
+    bool canJumpToNextEdit_ = false;
+    qulonglong sliceTopologyRevision_ = 0;
+    qlonglong sliceStart_ = 0;
+    qlonglong sliceEnd_ = 0;
     QString selectedClipId_;
     QString playingSlice_;
     qlonglong playheadMs_ = 0;
