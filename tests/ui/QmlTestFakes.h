@@ -184,6 +184,7 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(qulonglong sliceTopologyRevision MEMBER sliceTopologyRevision_ NOTIFY sliceTopologyChanged)
     // Every slice spans [sliceStart, sliceEnd) for the segment-play tests.
     Q_PROPERTY(qlonglong sliceStart MEMBER sliceStart_)
+    Q_PROPERTY(bool mainVideoEmbeddedAudioMuted MEMBER mainVideoEmbeddedAudioMuted_ NOTIFY mainVideoEmbeddedAudioMutedChanged)
     Q_PROPERTY(qlonglong sliceEnd MEMBER sliceEnd_)
     Q_PROPERTY(QObject *log READ log CONSTANT)
     Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
@@ -209,6 +210,11 @@ public:
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
     Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
     Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
+    Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted() {
+        mainVideoEmbeddedAudioMuted_ = !mainVideoEmbeddedAudioMuted_;
+        log_->add(QStringLiteral("toggleMainVideoEmbeddedAudioMuted"));
+        Q_EMIT mainVideoEmbeddedAudioMutedChanged();
+    }
     Q_INVOKABLE void onEmptyAreaClicked() { log_->add(QStringLiteral("onEmptyAreaClicked")); }
     Q_INVOKABLE void beginMacro(const QString &text) { log_->add(QStringLiteral("beginMacro"), {text}); }
     Q_INVOKABLE void endMacro() { log_->add(QStringLiteral("endMacro")); }
@@ -267,6 +273,7 @@ Q_SIGNALS:
     void linkHudMessage(bool linked);
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
     void trimClipIdChanged();
+    void mainVideoEmbeddedAudioMutedChanged();
     void playingChanged();
     void editNavStateChanged();
     void sliceTopologyChanged();
@@ -275,6 +282,7 @@ private:
     bool hasProject_ = false;
     QString maskPanelTargetUuid_;
     QString trimClipId_;
+    bool mainVideoEmbeddedAudioMuted_ = false;
     bool playing_ = false;
     bool canJumpToPrevEdit_ = false;
     bool canJumpToNextEdit_ = false;

@@ -276,6 +276,21 @@ TestCase {
         bar.playClicked()
         compare(EditorSession.log.calls[3], "playSegmentMs:1500,2999", "after a stop it plays from the playhead again")
 
+        // A playhead outside the clip: play starts inside the segment.
+        EditorSession.log.clear()
+        EditorSession.keyframes.segmentPlaying = false
+        EditorSession.maskPanelActive = false
+        EditorSession.maskPanelActive = true
+        EditorSession.playheadMs = 200
+        bar.playClicked()
+        compare(EditorSession.log.calls, ["playSegmentMs:1000,2999"], "before the clip")
+        EditorSession.keyframes.segmentPlaying = false
+        EditorSession.maskPanelActive = false
+        EditorSession.maskPanelActive = true
+        EditorSession.playheadMs = 4000
+        bar.playClicked()
+        compare(EditorSession.log.calls[1], "playSegmentMs:2999,2999", "after the clip")
+
         EditorSession.log.clear()
         EditorSession.keyframes.segmentPlaying = false
         EditorSession.sliceEnd = -1

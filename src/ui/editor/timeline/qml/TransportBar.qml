@@ -83,7 +83,10 @@ Rectangle {
         const stopMs = Math.max(segStart, segEnd - 1)
         if (!_maskPlayedFromPlayhead) {
             _maskPlayedFromPlayhead = true
-            _playback.playSegmentMs(_session.playheadMs, stopMs)
+            // A playhead outside the clip starts the play at the clip's
+            // nearer edge: playing from elsewhere would leave the range the
+            // sheet edits.
+            _playback.playSegmentMs(Math.min(Math.max(_session.playheadMs, segStart), stopMs), stopMs)
         } else {
             _maskPlayedFromPlayhead = false
             _playback.playSegmentMs(segStart, stopMs)
