@@ -184,6 +184,8 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(qulonglong sliceTopologyRevision MEMBER sliceTopologyRevision_ NOTIFY sliceTopologyChanged)
     // Every slice spans [sliceStart, sliceEnd) for the segment-play tests.
     Q_PROPERTY(qlonglong sliceStart MEMBER sliceStart_)
+    Q_PROPERTY(QUrl coverUrl MEMBER coverUrl_)
+    Q_PROPERTY(int coverType MEMBER coverType_)
     Q_PROPERTY(bool mainVideoEmbeddedAudioMuted MEMBER mainVideoEmbeddedAudioMuted_ NOTIFY mainVideoEmbeddedAudioMutedChanged)
     Q_PROPERTY(qlonglong sliceEnd MEMBER sliceEnd_)
     Q_PROPERTY(QObject *log READ log CONSTANT)
@@ -210,6 +212,9 @@ public:
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
     Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
     Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
+    Q_INVOKABLE QUrl currentCoverImageUrl() const { return coverUrl_; }
+    Q_INVOKABLE int currentCoverType() const { return coverType_; }
+    Q_INVOKABLE void emitCoverChanged() { Q_EMIT coverChanged(); }
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted() {
         mainVideoEmbeddedAudioMuted_ = !mainVideoEmbeddedAudioMuted_;
         log_->add(QStringLiteral("toggleMainVideoEmbeddedAudioMuted"));
@@ -274,6 +279,7 @@ Q_SIGNALS:
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
     void trimClipIdChanged();
     void mainVideoEmbeddedAudioMutedChanged();
+    void coverChanged();
     void playingChanged();
     void editNavStateChanged();
     void sliceTopologyChanged();
@@ -283,6 +289,8 @@ private:
     QString maskPanelTargetUuid_;
     QString trimClipId_;
     bool mainVideoEmbeddedAudioMuted_ = false;
+    QUrl coverUrl_;
+    int coverType_ = 0;
     bool playing_ = false;
     bool canJumpToPrevEdit_ = false;
     bool canJumpToNextEdit_ = false;

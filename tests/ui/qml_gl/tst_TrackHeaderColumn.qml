@@ -216,4 +216,45 @@ TestCase {
         const shot = grabImage(win.contentItem)
         shot.save(screenshotDir + "/track_header_column.png")
     }
+
+    // ---- The cover card beside the column
+
+    function test_coverCard() {
+        win = hostWindow.createObject(null)
+        EditorSession.coverType = 0
+        EditorSession.coverUrl = ""
+        const component = Qt.createComponent("qrc:/qt/qml/JX/CoverHeaderButton.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const button = component.createObject(win.contentItem, { x: 20, y: 20 })
+        const clicks = spyComp.createObject(tc, { target: button, signalName: "clicked" })
+        const image = findChild(button, "coverImage")
+
+        EditorSession.projectDurationMs = 0
+        tryCompare(button, "opacity", 0.3, 1000)
+        mouseClick(button)
+        compare(clicks.count, 0, "an empty project: dimmed and inert")
+
+        EditorSession.projectDurationMs = 5000
+        tryCompare(button, "opacity", 1, 1000)
+        mouseClick(button)
+        compare(clicks.count, 1)
+        compare(image.visible, false, "no cover pinned: no image")
+
+        // A pinned cover shows once the session announces it, not before.
+        EditorSession.coverUrl = "file:///project/Cover/cover.png?v=1"
+        EditorSession.coverType = 1
+        compare(image.visible, false)
+        EditorSession.emitCoverChanged()
+        compare(image.visible, true)
+        compare(String(image.source), "file:///project/Cover/cover.png?v=1")
+        EditorSession.coverType = 0
+        EditorSession.emitCoverChanged()
+        compare(image.visible, false, "after a reset no image again")
+
+        EditorSession.trimClipId = "clipA"
+        mouseClick(button)
+        compare(clicks.count, 1, "inert in trim mode")
+        clicks.destroy()
+        button.destroy()
+    }
 }
