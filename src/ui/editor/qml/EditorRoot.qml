@@ -1454,13 +1454,38 @@ Item {
             objectName: "propertyToolbarPlaceholder"
         }
     }
+    // Until the timeline view is mounted: its transport bar over a plain
+    // panel, so play, zoom and the track switches already work.
     Component {
         id: timelinePlaceholder
-        EditorSlotPlaceholder {
+        Item {
             objectName: "timelinePlaceholder"
             readonly property real contentHeight: 166
             readonly property real collapsedContentHeight: 166
-            label: "Timeline"
+            signal maskKeyframeAddRequested(string uuid)
+            signal maskKeyframeRemoveRequested(string uuid)
+
+            TransportBar {
+                id: placeholderTransport
+                objectName: "transportBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                editorVM: root.editorVM
+                controlBarVM: root.controlBarVM
+                timelineVM: root.timelineVM
+                toolbarVM: root.toolbarVM
+                suppressMaskKeyframeButton: mosaicPanel.visible || magnifierPanel.visible
+                onMaskKeyframeAddRequested: uuid => parent.maskKeyframeAddRequested(uuid)
+                onMaskKeyframeRemoveRequested: uuid => parent.maskKeyframeRemoveRequested(uuid)
+            }
+            EditorSlotPlaceholder {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: placeholderTransport.bottom
+                anchors.bottom: parent.bottom
+                label: "Timeline"
+            }
         }
     }
     Component {

@@ -32,9 +32,9 @@ Rectangle {
     readonly property string _maskTarget: _session && _session.maskPanelTargetUuid ? _session.maskPanelTargetUuid : ""
     readonly property bool _hasContent: !!_session && _session.projectDurationMs > 0
     readonly property bool _projectPlaying: !!controlBarVM && controlBarVM.projectPlaying === true
-    readonly property real _minScale: controlBarVM ? controlBarVM.minScale : 0
-    readonly property real _maxScale: controlBarVM ? controlBarVM.maxScale : 0
-    readonly property real _pxPerMs: timelineVM ? timelineVM.pxPerMs : 0
+    readonly property real _minScale: controlBarVM ? Number(controlBarVM.minScale) || 0 : 0
+    readonly property real _maxScale: controlBarVM ? Number(controlBarVM.maxScale) || 0 : 0
+    readonly property real _pxPerMs: timelineVM ? Number(timelineVM.pxPerMs) || 0 : 0
     readonly property string _icons: Theme.iconBase + "editor/transportbar/"
 
     // `isSegmentPlaying()` has no change signal: the session's `playing`
@@ -43,6 +43,13 @@ Rectangle {
     readonly property bool _segmentPlaying: {
         const dependency = _session ? _session.playing : false
         return !!_playback && typeof _playback.isSegmentPlaying === "function" && _playback.isSegmentPlaying()
+    }
+
+    // The playback controller joins the session with the transport; until
+    // it is there its buttons do nothing.
+    function _call(obj, fn) {
+        if (obj && typeof obj[fn] === "function")
+            obj[fn]()
     }
 
     function _tr(key) {
@@ -69,7 +76,7 @@ Rectangle {
                 controlBarVM.togglePlay()
             return
         }
-        if (!_playback)
+        if (!_playback || typeof _playback.playSegmentMs !== "function")
             return
         if (_segmentPlaying) {
             _playback.stopSegmentPlay()
@@ -210,7 +217,7 @@ Rectangle {
             mirror: true
             tooltip: bar._tr("message.previous_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToPrevEdit === true
-            onClicked: bar._playback.jumpToPrevEdit()
+            onClicked: bar._call(bar._playback, "jumpToPrevEdit")
         }
         TransportCenterButton {
             objectName: "playButton"
@@ -226,7 +233,7 @@ Rectangle {
             iconSource: bar._icons + "next.svg"
             tooltip: bar._tr("message.next_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToNextEdit === true
-            onClicked: bar._playback.jumpToNextEdit()
+            onClicked: bar._call(bar._playback, "jumpToNextEdit")
         }
     }
 
