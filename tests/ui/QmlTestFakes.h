@@ -102,6 +102,9 @@ class FakeSessionController : public QObject {
     Q_PROPERTY(bool extractResult MEMBER extractResult_)
     Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
     Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
+    Q_PROPERTY(bool onlyMainSlice MEMBER onlyMainSlice_)
+    Q_PROPERTY(bool blankSlice MEMBER blankSlice_)
+    Q_PROPERTY(bool textLocked MEMBER textLocked_)
 
 public:
     FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
@@ -113,6 +116,9 @@ public:
     Q_INVOKABLE void nudgePlayheadFrames(int frames) {
         log_->add(QStringLiteral("nudgePlayheadFrames"), {QString::number(frames)});
     }
+    Q_INVOKABLE bool isOnlyMainSlice(const QString &) const { return onlyMainSlice_; }
+    Q_INVOKABLE bool isBlankSlice(const QString &) const { return blankSlice_; }
+    Q_INVOKABLE bool isSubtitleTextLocked(const QString &) const { return textLocked_; }
     Q_INVOKABLE bool isSegmentPlaying() const { return segmentPlaying_; }
     Q_INVOKABLE void playSegmentMs(qlonglong from, qlonglong to) {
         log_->add(QStringLiteral("playSegmentMs"), {QString::number(from), QString::number(to)});
@@ -157,6 +163,9 @@ private:
     bool extractResult_ = true;
     QString createdUuid_;
     bool segmentPlaying_ = false;
+    bool onlyMainSlice_ = false;
+    bool blankSlice_ = false;
+    bool textLocked_ = false;
 };
 
 class FakeEditorSession : public QObject {
