@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
@@ -103,6 +104,7 @@ class FakeSessionController : public QObject {
     Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
     Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
     Q_PROPERTY(bool onlyMainSlice MEMBER onlyMainSlice_)
+    Q_PROPERTY(QVariantMap curveRange MEMBER curveRange_)
     Q_PROPERTY(bool blankSlice MEMBER blankSlice_)
     Q_PROPERTY(bool textLocked MEMBER textLocked_)
 
@@ -116,6 +118,18 @@ public:
     Q_INVOKABLE void nudgePlayheadFrames(int frames) {
         log_->add(QStringLiteral("nudgePlayheadFrames"), {QString::number(frames)});
     }
+    // Keyframe curve preview of the motion-style sheet.
+    Q_INVOKABLE bool beginKeyframeCurvePreview(const QString &u) {
+        log_->add(QStringLiteral("beginCurvePreview"), {u});
+        return true;
+    }
+    Q_INVOKABLE int currentKeyframeInterpolateType(const QString &) const { return 101; }
+    Q_INVOKABLE void previewKeyframeInterpolateType(const QString &u, int type) {
+        log_->add(QStringLiteral("previewCurve"), {u, QString::number(type)});
+    }
+    Q_INVOKABLE QVariantMap keyframeCurvePreviewRange(const QString &) const { return curveRange_; }
+    Q_INVOKABLE void commitKeyframeCurvePreview(const QString &u) { log_->add(QStringLiteral("commitCurve"), {u}); }
+    Q_INVOKABLE void cancelKeyframeCurvePreview(const QString &u) { log_->add(QStringLiteral("cancelCurve"), {u}); }
     Q_INVOKABLE bool isOnlyMainSlice(const QString &) const { return onlyMainSlice_; }
     Q_INVOKABLE bool isBlankSlice(const QString &) const { return blankSlice_; }
     Q_INVOKABLE bool isSubtitleTextLocked(const QString &) const { return textLocked_; }
@@ -164,6 +178,7 @@ private:
     QString createdUuid_;
     bool segmentPlaying_ = false;
     bool onlyMainSlice_ = false;
+    QVariantMap curveRange_;
     bool blankSlice_ = false;
     bool textLocked_ = false;
 };

@@ -260,6 +260,21 @@ TestCase {
             function cancelPreparing() { tc.logged("replace.cancelPreparing") }
         }
     }
+    // A motion-style sheet: presets by index, and the three results.
+    Component {
+        id: fakeMotionSheet
+        Rectangle {
+            objectName: "fakeMotionSheet"
+            property bool isOpen: false
+            property int initialIndex: -1
+            property int resetTo: -1
+            signal previewed(int curveTypeRaw)
+            signal accepted(int curveTypeRaw)
+            signal cancelled()
+            function presetIndexForCurveType(type) { return type === 101 ? 2 : 0 }
+            function resetSelection(index) { resetTo = index }
+        }
+    }
     Component {
         id: hostWindow
         Window {
@@ -795,6 +810,46 @@ TestCase {
         vms.inspectorVM.locked = true
         compare(bar.visible, false, "hidden for a locked clip")
         compare(find("bottomChrome").height, 44, "the strip keeps its height")
+    }
+
+    function test_motionStyleSheetPreviewsAuditionsAndCommits() {
+        makePage({ motionStyleSheetDelegate: fakeMotionSheet })
+        const host = find("motionStyleOverlay")
+        const sheet = find("fakeMotionSheet")
+        host.openForUuid("clipA")
+        compare(sheet.isOpen, true)
+        compare(sheet.initialIndex, 2, "opens on the preset of the current curve")
+        compare(sheet.resetTo, 2)
+        compare(EditorSession.log.calls, ["beginCurvePreview:clipA"])
+
+        // No valid range: the live preview is asked for, no audition starts.
+        EditorSession.log.clear()
+        EditorSession.keyframes.curveRange = { valid: false }
+        sheet.previewed(102)
+        compare(EditorSession.log.calls, ["previewCurve:clipA,102"])
+        compare(host._auditionActive, false)
+
+        // A valid range of 20 ms is stretched to the 80 ms floor and played once.
+        EditorSession.log.clear()
+        EditorSession.keyframes.curveRange = { valid: true, startMs: 1000.4, endMs: 1020 }
+        EditorSession.playheadMs = 1000
+        sheet.previewed(100)
+        compare(EditorSession.log.calls, ["previewCurve:clipA,100", "seek:1000", "play"])
+        compare(host._auditionEndMs, 1080)
+        EditorSession.playheadMs = 1055 // within 30 ms of the end
+        tryCompare(host, "_auditionActive", false, 1000)
+        compare(EditorSession.log.calls[3], "pause")
+
+        EditorSession.log.clear()
+        sheet.accepted(100)
+        compare(EditorSession.log.calls, ["commitCurve:clipA"], "what was last previewed is committed")
+        compare(sheet.isOpen, false)
+
+        host.openForUuid("clipA")
+        EditorSession.log.clear()
+        sheet.cancelled()
+        compare(EditorSession.log.calls, ["cancelCurve:clipA"])
+        compare(sheet.isOpen, false)
     }
 
     // ---- Page-level flows

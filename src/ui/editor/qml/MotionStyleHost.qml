@@ -12,7 +12,17 @@ Item {
     property int _auditionStartMs: 0
     property int _auditionEndMs: 0
     property bool _auditionActive: false
-    readonly property bool open: !!loader.item && loader.item.open === true
+    // The motion-style panel is told with `isOpen`; the placeholder with `open`.
+    readonly property bool open: !!loader.item && (loader.item.isOpen === true || loader.item.open === true)
+
+    function _setOpen(value) {
+        if (!loader.item)
+            return
+        if ("isOpen" in loader.item)
+            loader.item.isOpen = value
+        else
+            loader.item.open = value
+    }
     readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
     readonly property var _keyframes: _session ? _session.keyframes : null
 
@@ -29,8 +39,7 @@ Item {
                 loader.item.resetSelection(index)
             }
         }
-        if (loader.item)
-            loader.item.open = true
+        _setOpen(true)
     }
 
     function startAudition(uuid) {
@@ -65,8 +74,7 @@ Item {
                 _keyframes.cancelKeyframeCurvePreview(_uuid)
         }
         stopAudition()
-        if (loader.item)
-            loader.item.open = false
+        _setOpen(false)
     }
 
     // Closes the sheet the way its ✕ does (used when the project changes).
