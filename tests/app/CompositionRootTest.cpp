@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -15,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "session/EditorSession.h"
 #include "support/TestEnvironment.h"
+#include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/home/model/HomeProjectListModel.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
@@ -111,6 +113,31 @@ TEST(CompositionRoot, NewProjectFromHomeOpensTheEditorAndIsListed) {
     home->refreshProjects();
     EXPECT_EQ(home->totalProjectCount(), before + 1);
     ASSERT_NE(home->liveList()->find(dir), nullptr);
+}
+
+// The editor page mounts its root layout over the real view models and the
+// real session: the layout mode is the toolbar view model's, and closing the
+// project closes the page's sheets without a script error.
+TEST(CompositionRoot, EditorPageMountsItsRootLayout) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto root = std::make_unique<jx::CompositionRoot>();
+    QQmlApplicationEngine engine;
+    QStringList qmlErrors;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &warnings) {
+        for (const QQmlError &w : warnings)
+            qmlErrors.append(w.toString());
+    });
+    ASSERT_EQ(root->boot(engine), 0);
+    root->homeViewModel()->requestNewProject();
+    ASSERT_TRUE(root->session()->hasProject());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    QObject *editorRoot = engine.rootObjects().first()->findChild<QObject *>(QStringLiteral("editorRoot"));
+    ASSERT_NE(editorRoot, nullptr);
+    EXPECT_EQ(editorRoot->property("editorLayout").toInt(), root->toolbarViewModel()->editorLayout());
+    root->session()->closeProject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qmlErrors.isEmpty()) << qmlErrors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "TimelineViewFixture.h"
+#include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
 namespace jx::test {
@@ -107,6 +109,120 @@ private:
     QVariantList seeks_;
 };
 
+// Every call the editor page makes into the session and its controllers, in
+// order, as "name:arg,arg" lines the tests compare against.
+class FakeCallLog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    QStringList calls() const { return calls_; }
+    Q_INVOKABLE void add(const QString &name, const QStringList &args = {}) {
+        calls_.append(args.isEmpty() ? name : name + QLatin1Char(':') + args.join(QLatin1Char(',')));
+        Q_EMIT changed();
+    }
+    Q_INVOKABLE void clear() {
+        calls_.clear();
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QStringList calls_;
+};
+
+// The playback, keyframe, clip edit and effects controllers in one object:
+// each call is logged; the answers the page branches on are test-set.
+class FakeSessionController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool keyframeAtPlayhead MEMBER keyframeAtPlayhead_)
+    Q_PROPERTY(bool extractResult MEMBER extractResult_)
+    Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
+    Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
+    Q_PROPERTY(bool onlyMainSlice MEMBER onlyMainSlice_)
+    Q_PROPERTY(QVariantMap curveRange MEMBER curveRange_)
+    Q_PROPERTY(bool blankSlice MEMBER blankSlice_)
+    Q_PROPERTY(bool textLocked MEMBER textLocked_)
+
+public:
+    FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
+
+    Q_INVOKABLE void stop() { log_->add(QStringLiteral("stop")); }
+    Q_INVOKABLE void play() { log_->add(QStringLiteral("play")); }
+    Q_INVOKABLE void stopForeignPreview() { log_->add(QStringLiteral("stopForeignPreview")); }
+    Q_INVOKABLE void pause() { log_->add(QStringLiteral("pause")); }
+    Q_INVOKABLE void seek(qlonglong ms) { log_->add(QStringLiteral("seek"), {QString::number(ms)}); }
+    Q_INVOKABLE void nudgePlayheadFrames(int frames) {
+        log_->add(QStringLiteral("nudgePlayheadFrames"), {QString::number(frames)});
+    }
+    // Keyframe curve preview of the motion-style sheet.
+    Q_INVOKABLE bool beginKeyframeCurvePreview(const QString &u) {
+        log_->add(QStringLiteral("beginCurvePreview"), {u});
+        return true;
+    }
+    Q_INVOKABLE int currentKeyframeInterpolateType(const QString &) const { return 101; }
+    Q_INVOKABLE void previewKeyframeInterpolateType(const QString &u, int type) {
+        log_->add(QStringLiteral("previewCurve"), {u, QString::number(type)});
+    }
+    Q_INVOKABLE QVariantMap keyframeCurvePreviewRange(const QString &) const { return curveRange_; }
+    Q_INVOKABLE void commitKeyframeCurvePreview(const QString &u) { log_->add(QStringLiteral("commitCurve"), {u}); }
+    Q_INVOKABLE void cancelKeyframeCurvePreview(const QString &u) { log_->add(QStringLiteral("cancelCurve"), {u}); }
+    Q_INVOKABLE bool isOnlyMainSlice(const QString &) const { return onlyMainSlice_; }
+    Q_INVOKABLE bool isBlankSlice(const QString &) const { return blankSlice_; }
+    Q_INVOKABLE bool isSubtitleTextLocked(const QString &) const { return textLocked_; }
+    Q_INVOKABLE bool isSegmentPlaying() const { return segmentPlaying_; }
+    Q_INVOKABLE void playSegmentMs(qlonglong from, qlonglong to) {
+        log_->add(QStringLiteral("playSegmentMs"), {QString::number(from), QString::number(to)});
+        segmentPlaying_ = true;
+    }
+    Q_INVOKABLE void stopSegmentPlay() {
+        log_->add(QStringLiteral("stopSegmentPlay"));
+        segmentPlaying_ = false;
+    }
+    Q_INVOKABLE void jumpToPrevEdit() { log_->add(QStringLiteral("jumpToPrevEdit")); }
+    Q_INVOKABLE void jumpToNextEdit() { log_->add(QStringLiteral("jumpToNextEdit")); }
+    Q_INVOKABLE bool hasKeyframeAtPlayhead(const QString &) const { return keyframeAtPlayhead_; }
+    Q_INVOKABLE void insertKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("insertKeyframe"), {u}); }
+    Q_INVOKABLE void deleteKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("deleteKeyframe"), {u}); }
+    Q_INVOKABLE bool extractAudio(const QString &u) {
+        log_->add(QStringLiteral("extractAudio"), {u});
+        return extractResult_;
+    }
+    Q_INVOKABLE void restoreAudio(const QString &u) { log_->add(QStringLiteral("restoreAudio"), {u}); }
+    Q_INVOKABLE void revertSliceMosaicPreview(const QString &u) { log_->add(QStringLiteral("revertMosaic"), {u}); }
+    Q_INVOKABLE void revertSliceMagnifierPreview(const QString &u) {
+        log_->add(QStringLiteral("revertMagnifier"), {u});
+    }
+    Q_INVOKABLE void clearMagnifierEditBaseline(const QString &u) {
+        log_->add(QStringLiteral("clearMagnifierBaseline"), {u});
+    }
+    Q_INVOKABLE void previewSliceMaskCenter(const QString &u, double x, double y) {
+        log_->add(QStringLiteral("previewMaskCenter"), {u, QString::number(x), QString::number(y)});
+    }
+    Q_INVOKABLE QString addMosaicAtPlayhead() {
+        log_->add(QStringLiteral("addMosaic"));
+        return createdUuid_;
+    }
+    Q_INVOKABLE QString addMagnifierAtPlayhead() {
+        log_->add(QStringLiteral("addMagnifier"));
+        return createdUuid_;
+    }
+
+private:
+    FakeCallLog *log_;
+    bool keyframeAtPlayhead_ = false;
+    bool extractResult_ = true;
+    QString createdUuid_;
+    bool segmentPlaying_ = false;
+    bool onlyMainSlice_ = false;
+    QVariantMap curveRange_;
+    bool blankSlice_ = false;
+    bool textLocked_ = false;
+};
+
 class FakeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
@@ -117,14 +233,34 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(qlonglong projectDurationMs MEMBER projectDurationMs_ NOTIFY projectDurationMsChanged)
     Q_PROPERTY(int saveCalls MEMBER saveCalls_ NOTIFY saveCallsChanged)
     Q_PROPERTY(QObject *playback READ playback NOTIFY playbackChanged)
-    Q_PROPERTY(bool hasProject MEMBER hasProject_ NOTIFY hasProjectChanged)
-    Q_PROPERTY(bool playing MEMBER playing_ NOTIFY playingChanged)
+    // What the editor page reads and calls; the test drives the values and
+    // reads the call log.
+    Q_PROPERTY(bool hasProject MEMBER hasProject_ NOTIFY projectChanged)
+    Q_PROPERTY(QString selectedClipId MEMBER selectedClipId_ NOTIFY selectedClipIdChanged)
+    Q_PROPERTY(QString playingSlice MEMBER playingSlice_)
     Q_PROPERTY(qlonglong playheadMs MEMBER playheadMs_ NOTIFY playheadMsChanged)
+    Q_PROPERTY(bool closeFails MEMBER closeFails_)
+    Q_PROPERTY(QString maskPanelTargetUuid MEMBER maskPanelTargetUuid_ NOTIFY maskPanelActiveChanged)
     Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
+    Q_PROPERTY(bool playing MEMBER playing_ NOTIFY playingChanged)
+    Q_PROPERTY(bool canJumpToPrevEdit MEMBER canJumpToPrevEdit_ NOTIFY editNavStateChanged)
+    Q_PROPERTY(bool canJumpToNextEdit MEMBER canJumpToNextEdit_ NOTIFY editNavStateChanged)
+    Q_PROPERTY(qulonglong sliceTopologyRevision MEMBER sliceTopologyRevision_ NOTIFY sliceTopologyChanged)
+    // Every slice spans [sliceStart, sliceEnd) for the segment-play tests.
+    Q_PROPERTY(qlonglong sliceStart MEMBER sliceStart_)
+    Q_PROPERTY(QUrl coverUrl MEMBER coverUrl_)
+    Q_PROPERTY(int coverType MEMBER coverType_)
+    Q_PROPERTY(bool mainVideoEmbeddedAudioMuted MEMBER mainVideoEmbeddedAudioMuted_ NOTIFY mainVideoEmbeddedAudioMutedChanged)
+    Q_PROPERTY(qlonglong sliceEnd MEMBER sliceEnd_)
+    Q_PROPERTY(QObject *log READ log CONSTANT)
+    Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
+    Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
+    Q_PROPERTY(QObject *effects READ controller CONSTANT)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr)
-        : QObject(parent), playback_(new FakePlayback(this)), tracker_(new FakeImportProgressTracker(this)) {
+        : QObject(parent), tracker_(new FakeImportProgressTracker(this)), log_(new FakeCallLog(this)),
+          controller_(new FakeSessionController(log_, this)), playback_(new FakePlayback(this)) {
         playback_->durationMs = [this] { return projectDurationMs_; };
         playback_->movePlayhead = [this](qlonglong ms) {
             playheadMs_ = ms;
@@ -139,13 +275,62 @@ public:
         hasModalDialogOpen_ = open;
         Q_EMIT hasModalDialogOpenChanged();
     }
-    // Detached unless a test attaches it, as in the application today.
-    QObject *playback() const { return withPlayback_ ? playback_ : nullptr; }
+    // The call-logging controller, unless a timeline test attaches the
+    // seek-recording playback.
+    QObject *playback() const { return withPlayback_ ? static_cast<QObject *>(playback_) : controller_; }
     Q_INVOKABLE QObject *fakePlayback() const { return playback_; }
     Q_INVOKABLE void setPlaybackAttached(bool attached) {
         withPlayback_ = attached;
         Q_EMIT playbackChanged();
     }
+    QObject *log() const { return log_; }
+    QObject *controller() const { return controller_; }
+
+    Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
+    Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
+    Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
+    Q_INVOKABLE QUrl currentCoverImageUrl() const { return coverUrl_; }
+    Q_INVOKABLE int currentCoverType() const { return coverType_; }
+    Q_INVOKABLE void emitCoverChanged() { Q_EMIT coverChanged(); }
+    Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted() {
+        mainVideoEmbeddedAudioMuted_ = !mainVideoEmbeddedAudioMuted_;
+        log_->add(QStringLiteral("toggleMainVideoEmbeddedAudioMuted"));
+        Q_EMIT mainVideoEmbeddedAudioMutedChanged();
+    }
+    Q_INVOKABLE void onEmptyAreaClicked() { log_->add(QStringLiteral("onEmptyAreaClicked")); }
+    Q_INVOKABLE void beginMacro(const QString &text) { log_->add(QStringLiteral("beginMacro"), {text}); }
+    Q_INVOKABLE void endMacro() { log_->add(QStringLiteral("endMacro")); }
+    Q_INVOKABLE void cancelMacro() { log_->add(QStringLiteral("cancelMacro")); }
+    Q_INVOKABLE void setMaskPanelActive(bool active, const QString &uuid) {
+        maskPanelActive_ = active;
+        log_->add(QStringLiteral("setMaskPanelActive"), {active ? QStringLiteral("true") : QStringLiteral("false"), uuid});
+        Q_EMIT maskPanelActiveChanged();
+    }
+    Q_INVOKABLE bool selectAdjacentSlice(const QString &from, int rowDelta, int trackDelta, bool music, bool text,
+                                         bool photo) {
+        auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+        log_->add(QStringLiteral("selectAdjacentSlice"), {from, QString::number(rowDelta), QString::number(trackDelta),
+                                                          flag(music), flag(text), flag(photo)});
+        return true;
+    }
+    Q_INVOKABLE bool selectTrackEdgeSlice(const QString &from, bool toEnd) {
+        log_->add(QStringLiteral("selectTrackEdgeSlice"), {from, toEnd ? QStringLiteral("end") : QStringLiteral("start")});
+        return true;
+    }
+    // Closing writes the project's edits; a failed write keeps it open.
+    Q_INVOKABLE void closeProject() {
+        log_->add(QStringLiteral("closeProject"));
+        if (closeFails_) {
+            Q_EMIT closeFailed(QStringLiteral("disk full"));
+            return;
+        }
+        hasProject_ = false;
+        Q_EMIT projectChanged();
+    }
+    // The session's notifications, raised by the tests.
+    Q_INVOKABLE void emitProjectChanged() { Q_EMIT projectChanged(); }
+    Q_INVOKABLE void emitLinkHudMessage(bool linked) { Q_EMIT linkHudMessage(linked); }
+    Q_INVOKABLE void emitPhotoCutoutJobFinished(const QString &uuid, bool ok) { Q_EMIT photoCutoutJobFinished(uuid, ok); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -163,20 +348,42 @@ Q_SIGNALS:
     void maskPanelActiveChanged();
     void projectDurationMsChanged();
     void saveCallsChanged();
+    void projectChanged();
     void playbackChanged();
-    void hasProjectChanged();
-    void playingChanged();
+    void selectedClipIdChanged();
     void playheadMsChanged();
+    void closeFailed(const QString &reason);
+    void linkHudMessage(bool linked);
+    void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
     void trimClipIdChanged();
+    void mainVideoEmbeddedAudioMutedChanged();
+    void coverChanged();
+    void playingChanged();
+    void editNavStateChanged();
+    void sliceTopologyChanged();
 
 private:
-    QString trimClipId_;
-    bool maskPanelActive_ = false;
     bool hasProject_ = false;
+    QString maskPanelTargetUuid_;
+    QString trimClipId_;
+    bool mainVideoEmbeddedAudioMuted_ = false;
+    QUrl coverUrl_;
+    int coverType_ = 0;
     bool playing_ = false;
+    bool canJumpToPrevEdit_ = false;
+    bool canJumpToNextEdit_ = false;
+    qulonglong sliceTopologyRevision_ = 0;
+    qlonglong sliceStart_ = 0;
+    qlonglong sliceEnd_ = 0;
+    QString selectedClipId_;
+    QString playingSlice_;
     qlonglong playheadMs_ = 0;
-    FakePlayback *playback_;
+    bool closeFails_ = false;
+    FakeCallLog *log_ = nullptr;
+    FakeSessionController *controller_ = nullptr;
+    FakePlayback *playback_ = nullptr;
     bool withPlayback_ = false;
+    bool maskPanelActive_ = false;
     qlonglong projectDurationMs_ = 0;
     int saveCalls_ = 0;
     FakeImportProgressTracker *tracker_;
@@ -285,6 +492,13 @@ public:
         auto *fixture = new TimelineViewFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
+    }
+    // Without a session: it holds the layout mode and the panel width and
+    // stores them in the settings.
+    Q_INVOKABLE QObject *newToolbarViewModel() {
+        auto *vm = new ToolbarViewModel;
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
+        return vm;
     }
 };
 

@@ -1,6 +1,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QQmlContext>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QUrl>
@@ -50,6 +51,8 @@ public:
 
 public Q_SLOTS:
     void applicationAvailable() {
+        // View models that store settings write them to a test folder.
+        QStandardPaths::setTestModeEnabled(true);
         I18nManager::instance()->initializeWith(QStringLiteral("en"), QStringLiteral(JX_TEST_LOCALES_DIR),
                                                 [] { return QStringList{QStringLiteral("en")}; });
         qmlRegisterSingletonType<jx::test::FakeEditorSession>(

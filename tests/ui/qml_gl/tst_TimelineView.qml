@@ -234,7 +234,7 @@ Item {
             props.shellVM.navigateTo("editor");
             tryVerify(() => findChild(win.contentItem, "timelineView") !== null);
             const shown = findChild(win.contentItem, "timelineView");
-            compare(shown.height, shown.contentHeight);
+            verify(shown.height >= shown.collapsedContentHeight, "the root layout gives the timeline at least its folded height");
             const main = findChild(shown, "mainVideoRow");
             compare(main.itemCount, 2, "the two main clips of the project");
             win.destroy();

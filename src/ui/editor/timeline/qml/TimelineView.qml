@@ -41,6 +41,7 @@ Item {
     signal keyframeCurveRequested(string clipId)
     signal maskKeyframeAddRequested(string uuid)
     signal maskKeyframeRemoveRequested(string uuid)
+    property bool suppressMaskKeyframeButton: false
 
     // ---- Derived state
     readonly property bool _projectEmpty: Number(EditorSession.projectDurationMs) === 0
@@ -265,12 +266,18 @@ Item {
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
     }
 
-    // The transport bar's slot; its controls arrive with the transport bar.
-    Item {
+    TransportBar {
         id: transport
-        objectName: "timelineTransport"
+        objectName: "transportBar"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: Theme.transportBarHeight
+        editorVM: root.editorVM
+        controlBarVM: root.controlBarVM
+        timelineVM: root.timelineVM
+        toolbarVM: root.toolbarVM
+        suppressMaskKeyframeButton: root.suppressMaskKeyframeButton
+        onMaskKeyframeAddRequested: uuid => root.maskKeyframeAddRequested(uuid)
+        onMaskKeyframeRemoveRequested: uuid => root.maskKeyframeRemoveRequested(uuid)
     }
 
     Item {

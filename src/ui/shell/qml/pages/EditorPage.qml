@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import JX
 
@@ -6,8 +5,6 @@ import JX
 // re-entry), so no transient state of one editor visit reaches the next. It
 // passes the view models on, unchanged, to the editor's root layout and
 // turns that layout's request for a full-window preview into navigation.
-// Until the root layout is built the page shows the timeline along its
-// bottom edge.
 Item {
     id: root
 
@@ -37,25 +34,57 @@ Item {
     required property QtObject editorBridge
     required property var asyncTaskListModel
 
-    TimelineView {
-        id: timelineView
-        objectName: "timelineView"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: contentHeight
-        editorVM: root.editorVM
-        timelineVM: root.timelineVM
-        controlBarVM: root.controlBarVM
-        toolbarVM: root.toolbarVM
-        clipListModel: root.clipListModel
-        photoListModel: root.photoListModel
-        musicListModel: root.musicListModel
-        replaceTrimVM: root.replaceTrimVM
-        sessionPlayheadMs: root.controlBarVM ? root.controlBarVM.projectPlayheadMs : 0
-    }
-
     // The root layout raises this from the preview's expand button and when a
     // library item is opened for full-window preview.
     function requestExpand() {
         root.shellVM.navigateTo("expandPreview")
+    }
+
+    EditorRoot {
+        id: editorRoot
+        objectName: "editorRoot"
+        anchors.fill: parent
+        homeVM: root.homeVM
+        editorVM: root.editorVM
+        previewVM: root.previewVM
+        timelineVM: root.timelineVM
+        clipListModel: root.clipListModel
+        musicListModel: root.musicListModel
+        photoListModel: root.photoListModel
+        resourceVM: root.resourceVM
+        toolbarVM: root.toolbarVM
+        controlBarVM: root.controlBarVM
+        inspectorVM: root.inspectorVM
+        fadePanelVM: root.fadePanelVM
+        recordPanelVM: root.recordPanelVM
+        transitionPanelVM: root.transitionPanelVM
+        fxPanelVM: root.fxPanelVM
+        cutoutPanelVM: root.cutoutPanelVM
+        zoomPanelVM: root.zoomPanelVM
+        elementColorPanelVM: root.elementColorPanelVM
+        autoCaptionVM: root.autoCaptionVM
+        trimPanelVM: root.trimPanelVM
+        replaceTrimVM: root.replaceTrimVM
+        cropVM: root.cropVM
+        editorBridge: root.editorBridge
+        asyncTaskListModel: root.asyncTaskListModel
+        onExpandRequested: root.requestExpand()
+        // The timeline area: the view with its transport bar, hosted by the
+        // root layout's timeline column.
+        timelineDelegate: Component {
+            TimelineView {
+                objectName: "timelineView"
+                editorVM: root.editorVM
+                timelineVM: root.timelineVM
+                controlBarVM: root.controlBarVM
+                toolbarVM: root.toolbarVM
+                clipListModel: root.clipListModel
+                photoListModel: root.photoListModel
+                musicListModel: root.musicListModel
+                replaceTrimVM: root.replaceTrimVM
+                suppressMaskKeyframeButton: editorRoot.mosaicPanelOwnsTransport
+                sessionPlayheadMs: root.controlBarVM ? root.controlBarVM.projectPlayheadMs : 0
+            }
+        }
     }
 }
