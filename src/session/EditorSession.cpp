@@ -11,7 +11,11 @@
 #include <QMetaType>
 #include <QMouseEvent>
 
+#include "core/MediaSourceCache.h"
+#include "core/audio/AudioMixer.h"
+#include "core/PreviewFrameProvider.h"
 #include "session/ImportController.h"
+#include "session/PlaybackController.h"
 #include "session/ImportProgressTracker.h"
 #include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
@@ -34,6 +38,7 @@ QString atlasFileKey(const QString &key) {
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 constexpr int kAutosaveIntervalMs = 10000;
+constexpr int32_t kPreviewFps = 30;
 constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
 } // namespace
@@ -70,12 +75,37 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     });
     wireSignalsAndTimers();
     createEditingControllers();
+
+    // The preview's caches and frame provider, then the transport that feeds
+    // it. Its tick runs for the life of the session, playing or not.
+    primaryCache_ = std::make_unique<MediaSourceCache>();
+    if (pipRouting_.forcePrimarySoftwareDecode)
+        primaryCache_->setForceSoftwareDecode(true);
+    if (pipRouting_.createSecondaryCache) {
+        secondaryCache_ = std::make_unique<MediaSourceCache>();
+        secondaryCache_->setHwModeOverride(pipRouting_.secondaryModes);
+    }
+    frameProvider_ = std::make_unique<PreviewFrameProvider>(primaryCache_.get(), secondaryCache_.get(),
+                                                            pipRouting_.laneBudgetMin, pipRouting_.laneBudgetMax,
+                                                            kPreviewFps);
+    playback_ = new PlaybackController(this);
+    playbackTick_.setInterval(PlaybackController::kTickIntervalMs);
+    playbackTick_.setTimerType(Qt::PreciseTimer);
+    connect(&playbackTick_, &QTimer::timeout, playback_, &PlaybackController::onPlaybackTick);
+    playbackTick_.start();
 }
 
 EditorSession::~EditorSession() {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     autosaveTimer_.stop();
+    // The transport goes first: its pipelines push into the frame provider,
+    // which stops its workers before the caches they read go.
+    playbackTick_.stop();
+    delete playback_;
+    playback_ = nullptr;
+    if (frameProvider_)
+        frameProvider_->shutdown();
     // The project is destroyed last; disconnect it first so its destruction
     // (and any late signal) never reaches a half-destroyed session.
     if (project_)
@@ -242,10 +272,9 @@ bool EditorSession::foreignPreviewActive() const {
 int64_t EditorSession::effectivePreviewUs() const {
     {
         std::lock_guard lock(foreignPreviewMutex_);
-        // A foreign preview follows the audio mixer's position, which joins
-        // the session with the audio engine; until then it shows its start.
+        // A foreign preview follows the audio mixer's clock (lock-free).
         if (foreignPreviewActive_)
-            return 0;
+            return audioMixer_ ? audioMixer_->positionUs() : 0;
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();

@@ -28,6 +28,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -49,6 +50,9 @@ class ClipEditController;
 class CommandStack;
 class ImportController;
 class ImportProgressTracker;
+class MediaSourceCache;
+class PlaybackController;
+class PreviewFrameProvider;
 class UndoCommand;
 class EffectsController;
 class Project;
@@ -116,6 +120,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
+    Q_PROPERTY(QObject *playback READ playbackObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -246,6 +251,10 @@ public:
     void setPreviewOverrideUs(int64_t us); // -1: none
     void setPreviewSolo(const std::string &uuid, int64_t frozenUs);
     void clearPreviewSolo();
+    // Stores the solo pair when either value differs; true when it changed.
+    bool setPreviewSoloIfChanged(const std::string &uuid, int64_t frozenUs);
+    // Clears the solo clip (the frozen time stays); true when one was set.
+    bool clearPreviewSoloUuidIfSet();
     // A library asset shown instead of the timeline (assetType 0: photo).
     void setForeignPreview(const QString &path, int assetType, int64_t durationUs);
     void clearForeignPreview();
@@ -307,6 +316,18 @@ public:
     QObject *dragObject() const;
     QObject *clipEditObject() const;
 
+    // The transport: play, pause, seek and the pipelines behind the preview.
+    PlaybackController *playback() const { return playback_; }
+    QObject *playbackObject() const;
+    // Pictures of every visible video layer for the preview; null never, once constructed.
+    PreviewFrameProvider *frameProvider() const { return frameProvider_.get(); }
+    MediaSourceCache *primaryMediaSourceCache() const { return primaryCache_.get(); }
+    // Pipeline slots of the playback controller.
+    void tearDownPreroll();
+    void tearDownActivePipeline();
+    void releaseRetainedPrevPipeline();
+    Q_INVOKABLE void refreshPreview();
+
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
     Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
@@ -349,6 +370,8 @@ Q_SIGNALS:
     void playheadMsChanged();
     void seekCompleted(qlonglong ms);
     void previewFrameSourceChanged();
+    void coverPreviewReady(const QUrl &url, qlonglong timelineMs);
+    void coldPlaybackWarmupDetected(qlonglong ms);
     void mediaHoverPreviewChanged();
     // selection
     void selectedClipIdChanged();
@@ -483,6 +506,13 @@ private:
     // Children of the session, created last in the constructor.
     TimelineDragController *drag_ = nullptr;
     ClipEditController *clipEdit_ = nullptr;
+    // The preview's media source caches outlive the frame provider that
+    // reads through them; the playback controller (a child) goes first.
+    std::unique_ptr<MediaSourceCache> primaryCache_;
+    std::unique_ptr<MediaSourceCache> secondaryCache_;
+    std::unique_ptr<PreviewFrameProvider> frameProvider_;
+    PlaybackController *playback_ = nullptr; // child QObject
+    QTimer playbackTick_;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)
