@@ -273,8 +273,7 @@ void PlaybackController::play() {
         else
             m.setPaused(false);
     }
-    armHeadInRamp();
-    Q_EMIT session_->playingChanged();
+    armHeadInRamp(); // playingChanged went out with setPlaying above
 }
 
 void PlaybackController::seedSlotFromLastDisplayed(bool logIt, const char *who) {
