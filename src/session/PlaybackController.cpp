@@ -178,6 +178,8 @@ void PlaybackController::onPlaybackTick() {
     if (!session_->playing())
         return;
     const int64_t durationUs = steadyNowUs() - now;
+    if (tickObserver_)
+        tickObserver_(gapUs, durationUs);
     if (gapUs > kJankGapUs || durationUs > kJankDurationUs)
         SPDLOG_TRACE("[{}] jank-tick gapUs={} durUs={}", "onPlaybackTick", gapUs, durationUs);
 }

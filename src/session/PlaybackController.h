@@ -146,6 +146,10 @@ public:
     // Frames dropped by the pipelines' renderTick since the last play.
     int64_t droppedFrames() const { return droppedFrames_; }
     int64_t displayedFrames() const { return displayedFrames_; }
+    // Called at the end of every playing tick with the gap since the previous
+    // tick and the tick's own duration (diagnostics and the benchmark).
+    using TickObserver = std::function<void(int64_t gapUs, int64_t durationUs)>;
+    void setTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
 
     // Cover image helpers (also used by the crop rendering).
     static QImage yuv420ToQImageManual(const VideoFrameYuv420 &frame);
@@ -212,6 +216,7 @@ private:
     int64_t trimAuditionEndUs_ = -1;
     int64_t droppedFrames_ = 0;
     int64_t displayedFrames_ = 0;
+    TickObserver tickObserver_;
 
     // Pipeline slots.
     std::unique_ptr<PlaybackPipeline> activePipeline_;
