@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "core/IProxyResolver.h"
 #include "core/MediaAssetPreviewPlayer.h"
 #include "core/VideoFrameYuv420.h"
 #include "core/audio/AudioMixer.h"
@@ -259,6 +260,39 @@ TEST(PlaybackController, SegmentPlayStopsOneMillisecondBeforeItsEnd) {
     EXPECT_EQ(f.session.playheadMs(), 1199);
     EXPECT_FALSE(f.playback.isSegmentPlaying());
     EXPECT_EQ(playing.count(), 3) << "started, paused, and once more for the segment stop";
+}
+
+class FixedResolver : public proxy::IProxyResolver {
+public:
+    std::string source, proxy;
+    std::string resolve(const std::string &path) override { return path == source && !proxy.empty() ? proxy : path; }
+};
+
+TEST(PlaybackController, AProxyThatBecomesReadyTakesOverThePlayingSource) {
+    const auto a = makeVideoFixture("play_a.mp4", {.seconds = 2.0});
+    const auto proxyFile = makeVideoFixture("play_a_proxy.mp4", {.seconds = 2.0, .width = 160, .height = 120});
+    PlaybackFixture f;
+    f.add(videoClip("a1", a, 0, 0, 2'000'000, 2'000'000));
+    f.commit();
+    auto resolver = std::make_shared<FixedResolver>();
+    resolver->source = a.string();
+    f.playback.setProxyResolver(resolver);
+    const QString source = QString::fromStdString(a.string()), proxy = QString::fromStdString(proxyFile.string());
+    LogCapture log;
+    f.playback.play();
+    pumpUntil([&] { return f.session.playheadMs() >= 300; }, 5000);
+
+    EXPECT_FALSE(f.playback.switchActivePipelineToReadyProxy(source, proxy));
+    EXPECT_TRUE(log.contains("reason=resolver-not-ready"));
+    resolver->proxy = proxyFile.string();
+    const qlonglong before = f.session.playheadMs();
+    EXPECT_TRUE(f.playback.switchActivePipelineToReadyProxy(source, proxy));
+    EXPECT_TRUE(log.contains("armed (proxy-ready remount)"));
+    EXPECT_FALSE(f.playback.switchActivePipelineToReadyProxy(source, proxy));
+    EXPECT_TRUE(log.contains("reason=already-opened-proxy"));
+    pumpUntil([&] { return f.session.playheadMs() >= before + 200; }, 5000);
+    EXPECT_GE(f.session.playheadMs(), before + 200) << "playback continues on the proxy";
+    EXPECT_FALSE(f.playback.coldStartGateArmed());
 }
 
 // --- Covers -----------------------------------------------------------------------

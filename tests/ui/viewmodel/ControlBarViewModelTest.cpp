@@ -11,6 +11,7 @@
 #include "session/SessionqFixture.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
+#include "ui/editor/viewmodel/SessionPlaybackPort.h"
 
 namespace jx::test {
 
@@ -190,6 +191,24 @@ TEST_F(ControlBarTest, SeekAddsTheLeadingOffsetAndPauseIfPlayingIsQuietWhenPause
     vm.togglePlay();
     EXPECT_EQ(playback.calls, (std::vector<std::string>{"seek 1500", "play"}));
     EXPECT_EQ(vm.mainTrackLeadingOffsetMs(), 500);
+}
+
+TEST_F(ControlBarTest, PlayFromTheBarAdvancesTheClockUntilPaused) {
+    ControlBarViewModel vm(&session, &timeline);
+    SessionPlaybackPort port(&session);
+    vm.setPlaybackPort(&port);
+    openProject(60 * kSec);
+    QSignalSpy moved(&vm, &ControlBarViewModel::playheadMsChanged);
+    vm.seekToDisplayedMs(1000);
+    vm.togglePlay();
+    EXPECT_TRUE(vm.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vm.playheadMs() >= 1300; }, 5000)) << "the clock drives the playhead";
+    vm.togglePlay();
+    EXPECT_FALSE(vm.playing());
+    const qlonglong parked = vm.playheadMs();
+    QTest::qWait(100);
+    EXPECT_EQ(vm.playheadMs(), parked) << "paused: the playhead stands";
+    EXPECT_GT(moved.count(), 5);
 }
 
 TEST(ControlBarSwitches, SettingTheCurrentValueEmitsNothing) {
