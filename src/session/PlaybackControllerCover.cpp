@@ -37,7 +37,9 @@ constexpr int kTimelineShortSide = 320;
 constexpr int kCropShortSide = 720;
 constexpr int64_t kFirstFrameOffsetUs = 16'667;
 constexpr int kPngQuality = 80;
-constexpr int kMaxDimension = 357'913'941;
+// A picture side beyond any decoder's output: refusing it keeps the RGB
+// buffer far from the limits of its size arithmetic.
+constexpr int kMaxDimension = 16384;
 const char *const kCoverFileName = "jx_cover_preview.png";
 
 // The default composer: the bottom visual layer of the snapshot at the time,

@@ -355,6 +355,12 @@ TEST(PlaybackCover, Yuv420ToRgbUsesLimitedRangeAndRefusesBadGeometry) {
     VideoFrameYuv420 nv12 = frame;
     nv12.isNv12 = true;
     EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(nv12).isNull());
+    VideoFrameYuv420 huge;
+    huge.width = 20000;
+    huge.height = 2;
+    huge.strides = {20000, 10000, 10000};
+    huge.planes = {std::vector<uint8_t>(40000, 16), std::vector<uint8_t>(10000, 128), std::vector<uint8_t>(10000, 128)};
+    EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(huge).isNull()) << "a side beyond 16384 is refused";
     VideoFrameYuv420 narrow = frame;
     narrow.strides[0] = 1;
     EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(narrow).isNull());
