@@ -178,6 +178,17 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     }
 
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+        // A hidden or minimised window lets the session hold back work that
+        // only pays off later.
+        const auto followWindow = [session = session_.get(), window] {
+            const bool hidden = window->visibility() == QWindow::Hidden ||
+                                window->visibility() == QWindow::Minimized ||
+                                window->windowStates().testFlag(Qt::WindowMinimized);
+            session->setBackgroundActivityPaused(hidden);
+        };
+        connect(window, &QWindow::visibilityChanged, session_.get(), followWindow);
+        connect(window, &QWindow::windowStateChanged, session_.get(), followWindow);
+        followWindow();
         if (QCoreApplication::arguments().contains(QStringLiteral("--foreground"))) {
             window->raise();
             window->requestActivate();

@@ -66,8 +66,18 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     importer_->setAtlasHandOff([this](const ImportController::AtlasRequest &request) {
         // Provisional builds wait for the hand-over of a finished atlas to
-        // its content hash; until then only the final key is built.
-        if (request.provisional || !project_->isOpen())
+        // its content hash; until then only the final key is built, and the
+        // provisional key answers pendingAssetHash for the running import.
+        if (request.provisional) {
+            if (!request.sliceUuid.isEmpty() && pendingAssetKeys_.value(request.sliceUuid) != request.key) {
+                pendingAssetKeys_.insert(request.sliceUuid, request.key);
+                Q_EMIT pendingAssetHashChanged(request.sliceUuid);
+            }
+            return;
+        }
+        if (pendingAssetKeys_.remove(request.sliceUuid) > 0)
+            Q_EMIT pendingAssetHashChanged(request.sliceUuid);
+        if (!project_->isOpen())
             return;
         thumbnails_->loadOrBuildAtlas(project_->projectDir(), atlasFileKey(request.key).toStdString(),
                                       request.sourcePath.toStdString(), request.durationUs, request.timelineStartUs,
@@ -126,6 +136,9 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::clipInserted, this, bumpTopology);
     connect(this, &EditorSession::clipRemoved, this, bumpTopology);
     connect(this, &EditorSession::playheadMsChanged, this, &EditorSession::editNavStateChanged);
+    // The decoders serving the preview get the machine first after a seek,
+    // as after a playback start or stop.
+    connect(this, &EditorSession::seekCompleted, thumbnails_, &ThumbnailServices::onPlaybackToggled);
     connect(this, &EditorSession::sliceTopologyChanged, this, &EditorSession::editNavStateChanged);
 
     connect(project_.get(), &Project::stateChanged, this, &EditorSession::scheduleCompositionRebuild);

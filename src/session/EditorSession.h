@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -121,6 +122,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
     Q_PROPERTY(QObject *playback READ playbackObject CONSTANT)
+    Q_PROPERTY(QObject *atlasRegistry READ atlasRegistryObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -365,6 +367,8 @@ Q_SIGNALS:
     void closeFailed(const QString &reason);
     // The waveform of a source is ready (GUI thread).
     void pictogramReady(const QString &absPath);
+    // The import controller recorded a provisional atlas key for a slice.
+    void pendingAssetHashChanged(const QString &sliceUuid);
     // playback and preview
     void playingChanged();
     void playheadMsChanged();
@@ -423,6 +427,15 @@ public:
     ThumbnailServices *thumbnailServices() const { return thumbnails_; }
     // Queues a sparse atlas build of an asset of the open project.
     Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
+    QObject *atlasRegistryObject() const;
+    // Assets are stored under their content hash: the file name's stem.
+    Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const;
+    // The provisional atlas key of a slice whose import still runs; empty otherwise.
+    Q_INVOKABLE QString pendingAssetHash(const QString &sliceUuid) const;
+    // The main window is hidden or minimised: work that only helps later
+    // (proxy encoding) yields. Logs each change once.
+    void setBackgroundActivityPaused(bool paused);
+    bool backgroundActivityPaused() const { return backgroundActivityPaused_; }
     Q_INVOKABLE void requestPictogram(const QString &absPath);
     Q_INVOKABLE void setPictogramCacheSoftLimitBytes(qint64 bytes);
     // Per bar, the largest raw peak of its share of [beginUs, beginUs + durUs);
@@ -482,6 +495,8 @@ private:
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
     ThumbnailServices *thumbnails_ = nullptr; // child object
+    bool backgroundActivityPaused_ = false;
+    QHash<QString, QString> pendingAssetKeys_; // slice uuid -> provisional atlas key
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
     QString selectedClipId_;
