@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -230,6 +231,15 @@ public:
     CompositionFrame compositionFrameAtUs(int64_t timeUs) const;
     // Any thread. A copy of the published snapshot.
     CompositionSnapshot compositionSnapshot() const;
+    // Any thread. The project frame of a snapshot copy at a time: its active
+    // layers evaluated there, no transition, solo or foreign preview.
+    static CompositionFrame coverFrameFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs);
+    // Any thread. The project frame at a time composed on the CPU at
+    // width x height; null without a project or without a visual layer.
+    QImage composeCoverAtUs(int64_t timeUs, int width, int height) const;
+    // One frame of a clip's source at sourceUs fitted into width x height,
+    // cropped as the clip is (the freeze frame); null on failure.
+    QImage decodeSliceFrameSync(const VideoSlice &slice, int64_t sourceUs, int width, int height) const;
     std::shared_ptr<const std::vector<CompositionLayer>> compositionLayers() const;
     // Any thread. The time the preview shows: a foreign preview's position,
     // else the preview override, else the playhead.

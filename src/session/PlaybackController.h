@@ -30,6 +30,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "session/CoverFrames.h"
 #include "session/EditorSession.h"
 
 namespace jx::proxy {
@@ -52,15 +53,10 @@ double sourceSecondsAt(const VideoSlice &clip, int64_t timelineUs);
 // Source end: endUs when above beginUs, else the media's duration (or beginUs).
 int64_t sliceSourceEndUs(const VideoSlice &clip);
 
-// What one cover decode needs (see decodeCoverFrameSync).
-struct CoverDecodeRequest {
-    std::string path;
-    int64_t sourceUs = 0;
-    bool isPhoto = false;
-    int32_t decodeWidth = 0;
-    int32_t decodeHeight = 0;
-    double cropLeft = 0.0, cropTop = 0.0, cropRight = 1.0, cropBottom = 1.0;
-    double cropAngle = 0.0;
+// What one cover decode needs: the source frame (width x height is the box a
+// video frame is decoded into; the crop is baked, not applied at decode),
+// then the output size (below 1: the box's) and the clip's quarter turns.
+struct CoverDecodeRequest : cover::RawClipFrameRequest {
     int32_t outWidth = 0;
     int32_t outHeight = 0;
     int32_t rotation = 0;
@@ -83,7 +79,7 @@ public:
     static constexpr int64_t kColdStartWarnMs = 150;
 
     // Composes the project frame at a time and size from a snapshot copy; runs
-    // on a pool thread. The default draws the bottom visual layer.
+    // on a pool thread. The default is the session's CPU cover composition.
     using CoverComposer =
         std::function<QImage(const EditorSession::CompositionSnapshot &snapshot, int64_t timeUs, int w, int h)>;
 
@@ -151,11 +147,9 @@ public:
     using TickObserver = std::function<void(int64_t gapUs, int64_t durationUs)>;
     void setTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
 
-    // Cover image helpers (also used by the crop rendering).
-    static QImage yuv420ToQImageManual(const VideoFrameYuv420 &frame);
-    static QImage bakeCoverImage(const QImage &image, const CoverDecodeRequest &crop, int outWidth, int outHeight,
+    // Cover image helpers.
+    static QImage bakeCoverImage(const QImage &image, const CropRectF &crop, int outWidth, int outHeight,
                                  int quarterTurns);
-    static QImage rotateImageAboutCentre(const QImage &image, double degrees);
     static QImage decodeCoverFrameSync(const CoverDecodeRequest &request);
     static int64_t coverSampleSourceUs(const VideoSlice &clip, int64_t sourceUs);
 

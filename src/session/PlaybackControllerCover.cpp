@@ -16,13 +16,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/MediaAssetPreviewPlayer.h"
-#include "core/MediaSourceReader.h"
-#include "core/VideoFrameYuv420.h"
 #include "project/CompositionLayer.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "session/CoverComposition.h"
+#include "session/CoverFrames.h"
 #include "session/PlaybackController.h"
-#include "session/detail/CompositionQuery.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -37,38 +36,8 @@ constexpr int kTimelineShortSide = 320;
 constexpr int kCropShortSide = 720;
 constexpr int64_t kFirstFrameOffsetUs = 16'667;
 constexpr int kPngQuality = 80;
-// A picture side beyond any decoder's output: refusing it keeps the RGB
-// buffer far from the limits of its size arithmetic.
-constexpr int kMaxDimension = 16384;
 const char *const kCoverFileName = "jx_cover_preview.png";
 
-// The default composer: the bottom visual layer of the snapshot at the time,
-// baked to cover the output box. Works only on the snapshot copy it is given.
-QImage composeBottomLayer(const EditorSession::CompositionSnapshot &snapshot, int64_t timeUs, int w, int h) {
-    if (!snapshot.layers)
-        return {};
-    const std::vector<CompositionLayer> &layers = *snapshot.layers;
-    const CompositionLayer *bottom = nullptr;
-    for (size_t i : detail::activeLayerPositions(layers, snapshot.queryIndex.get(), timeUs)) {
-        const CompositionLayer &l = layers[i];
-        if ((l.kind != kLayerKindVideo && l.kind != kLayerKindPhoto) || l.sourcePath.empty())
-            continue;
-        if (!bottom || l.zOrder < bottom->zOrder)
-            bottom = &l;
-    }
-    if (!bottom)
-        return {};
-    CoverDecodeRequest request;
-    request.path = bottom->sourcePath;
-    request.isPhoto = bottom->kind == kLayerKindPhoto;
-    request.sourceUs = bottom->sourceUsAt(timeUs);
-    request.decodeWidth = w;
-    request.decodeHeight = h;
-    request.outWidth = w;
-    request.outHeight = h;
-    request.rotation = bottom->rotation;
-    return PlaybackController::decodeCoverFrameSync(request);
-}
 } // namespace
 
 struct PlaybackController::CoverJob {
@@ -126,8 +95,8 @@ void PlaybackController::kickOffCoverPreview() {
         job.targetMs = t;
         job.cropPreview = !uuid.isEmpty();
         if (job.cropPreview) {
-            job.request.decodeWidth = job.request.outWidth > 0 ? job.request.outWidth : kCropBoxW;
-            job.request.decodeHeight = job.request.outHeight > 0 ? job.request.outHeight : kCropBoxH;
+            job.request.width = job.request.outWidth > 0 ? job.request.outWidth : kCropBoxW;
+            job.request.height = job.request.outHeight > 0 ? job.request.outHeight : kCropBoxH;
         } else {
             const QSize canvas = session_->projectCanvasSize();
             int w = kTimelineBoxW, h = kTimelineBoxH;
@@ -138,12 +107,12 @@ void PlaybackController::kickOffCoverPreview() {
                 else
                     w = std::max(1, int(std::lround(aspect * kTimelineBoxH)));
             }
-            job.request.decodeWidth = w;
-            job.request.decodeHeight = h;
+            job.request.width = w;
+            job.request.height = h;
             job.snapshot = session_->compositionSnapshot();
         }
-        job.composeWidth = job.request.outWidth > 0 ? job.request.outWidth : job.request.decodeWidth;
-        job.composeHeight = job.request.outHeight > 0 ? job.request.outHeight : job.request.decodeHeight;
+        job.composeWidth = job.request.outWidth > 0 ? job.request.outWidth : job.request.width;
+        job.composeHeight = job.request.outHeight > 0 ? job.request.outHeight : job.request.height;
         SPDLOG_DEBUG("kickOffCoverPreview: launching worker targetMs={} sourceUs={} path='{}' isCropPreview={}", t,
                      job.request.sourceUs, job.request.path, job.cropPreview);
         const std::shared_ptr<const CoverComposer> composer = coverComposer_;
@@ -157,7 +126,9 @@ void PlaybackController::kickOffCoverPreview() {
             else if (composer)
                 image = (*composer)(job.snapshot, job.targetMs * 1000, job.composeWidth, job.composeHeight);
             else
-                image = composeBottomLayer(job.snapshot, job.targetMs * 1000, job.composeWidth, job.composeHeight);
+                image = cover::composeCoverFrame(EditorSession::coverFrameFromSnapshot(job.snapshot, job.targetMs * 1000),
+                                                 job.snapshot.canvasWidth, job.snapshot.canvasHeight,
+                                                 job.composeWidth, job.composeHeight);
             SPDLOG_DEBUG("coverPreview worker: decode finished targetMs={} isNull={} W={} H={}", job.targetMs,
                          image.isNull(), image.width(), image.height());
             // The controller waits for this worker before it goes, so self
@@ -222,8 +193,8 @@ QUrl PlaybackController::decodeCoverPreviewFrame(qlonglong timelineMs) {
     request.path = resolved.path;
     request.sourceUs = resolved.sourceUs;
     request.isPhoto = resolved.isPhoto;
-    request.decodeWidth = kTimelineBoxW;
-    request.decodeHeight = kTimelineBoxH;
+    request.width = kTimelineBoxW;
+    request.height = kTimelineBoxH;
     const QImage image = decodeCoverFrameSync(request);
     if (image.isNull()) {
         SPDLOG_WARN("decodeCoverPreviewFrame: decode failed at timelineMs={}", timelineMs);
@@ -281,11 +252,7 @@ bool PlaybackController::resolveCoverSourceAt(qlonglong ms, CoverDecodeRequest *
     out->sourceUs = coverSampleSourceUs(*clip, source);
     out->path = clip->mediaInfo.imagePath;
     out->isPhoto = clip->mediaInfo.type == kMediaTypePhoto;
-    out->cropLeft = clip->mCropRectF.left;
-    out->cropTop = clip->mCropRectF.top;
-    out->cropRight = clip->mCropRectF.right;
-    out->cropBottom = clip->mCropRectF.bottom;
-    out->cropAngle = clip->mCropRectF.angle;
+    out->crop = clip->mCropRectF;
     out->rotation = clip->rotation;
     shortSideSize(std::max(1, p->renderRatioWidth), std::max(1, p->renderRatioHeight), kTimelineShortSide,
                   &out->outWidth, &out->outHeight);
@@ -316,118 +283,23 @@ bool PlaybackController::resolveCoverSourceForUuid(const QString &uuid, qlonglon
 // --- Decoding and baking --------------------------------------------------------------------
 
 QImage PlaybackController::decodeCoverFrameSync(const CoverDecodeRequest &request) {
-    const int outW = request.outWidth >= 1 ? request.outWidth : request.decodeWidth;
-    const int outH = request.outHeight >= 1 ? request.outHeight : request.decodeHeight;
-    if (request.isPhoto) {
-        const QImage image(QString::fromStdString(request.path));
-        return image.isNull() ? QImage() : bakeCoverImage(image, request, outW, outH, request.rotation);
-    }
-    SPDLOG_DEBUG("decodeCoverFrameSync: opening reader sourceUs={}", request.sourceUs);
-    MediaSourceReader reader;
-    reader.setForceSoftwareDecode(true); // always planar 4:2:0, no hardware transfer
-    if (reader.open(request.path) != 0) {
-        SPDLOG_WARN("decodeCoverFrameSync: reader.open failed for '{}'", request.path);
-        return {};
-    }
-    SPDLOG_DEBUG("decodeCoverFrameSync: reader open OK, calling info()");
-    const MediaSourceReader::Info info = reader.info();
-    int w = std::max(1, request.decodeWidth), h = std::max(1, request.decodeHeight);
-    if (info.width > 0 && info.height > 0) {
-        const double aspect = double(info.width) / info.height;
-        if (aspect >= double(w) / h)
-            h = std::max(1, int(std::lround(w / aspect)));
-        else
-            w = std::max(1, int(std::lround(h * aspect)));
-    }
-    w = (w / 2) * 2;
-    h = (h / 2) * 2;
-    if (w == 0)
-        w = 2;
-    if (h == 0)
-        h = 2;
-    SPDLOG_DEBUG("decodeCoverFrameSync: calling readVideoFrameAt sourceUs={} dst={}x{}", request.sourceUs, w, h);
-    VideoFrameYuv420 frame;
-    const int rc = reader.readVideoFrameAt(std::max<int64_t>(0, request.sourceUs), &frame, w, h);
-    SPDLOG_DEBUG("decodeCoverFrameSync: readVideoFrameAt returned rc={} valid={} yuvW={} yuvH={} nv12={}", rc,
-                 frame.usable(), frame.width, frame.height, frame.isNv12);
-    if (rc != 0 || frame.width <= 0 || frame.height <= 0 || frame.planes[0].empty()) {
-        SPDLOG_WARN("decodeCoverFrameSync: readVideoFrameAt failed; returning empty image");
-        return {};
-    }
-    SPDLOG_DEBUG("decodeCoverFrameSync: about to call yuv420ToQImageManual");
-    const QImage image = yuv420ToQImageManual(frame);
-    SPDLOG_DEBUG("decodeCoverFrameSync: yuv420ToQImageManual returned isNull={} W={} H={}", image.isNull(),
-                 image.width(), image.height());
+    const int outW = request.outWidth >= 1 ? request.outWidth : request.width;
+    const int outH = request.outHeight >= 1 ? request.outHeight : request.height;
+    QImage image;
+    if (request.isPhoto)
+        image = QImage(QString::fromStdString(request.path));
+    else
+        image = cover::decodeVideoFrame(request.path, request.sourceUs, request.width, request.height,
+                                        "decodeCoverFrameSync");
     if (image.isNull())
         return {};
-    QImage baked = bakeCoverImage(image, request, outW, outH, request.rotation);
+    QImage baked = bakeCoverImage(image, request.crop, outW, outH, request.rotation);
     SPDLOG_DEBUG("decodeCoverFrameSync: baked cover cropRectF L={:.4f} T={:.4f} R={:.4f} B={:.4f} into {}x{}",
-                 request.cropLeft, request.cropTop, request.cropRight, request.cropBottom, outW, outH);
+                 request.crop.left, request.crop.top, request.crop.right, request.crop.bottom, outW, outH);
     return baked;
 }
 
-QImage PlaybackController::yuv420ToQImageManual(const VideoFrameYuv420 &frame) {
-    if (frame.width < 1 || frame.height < 1 || frame.planes[0].empty())
-        return {};
-    if (frame.isNv12) {
-        SPDLOG_WARN("yuv420ToQImageManual: NV12 input not supported (cover decode is forced-software so this should "
-                    "not happen)");
-        return {};
-    }
-    if (frame.width > kMaxDimension || frame.height > kMaxDimension) {
-        SPDLOG_WARN("yuv420ToQImageManual: implausible dims W={} H={}", frame.width, frame.height);
-        return {};
-    }
-    const int64_t w = frame.width, h = frame.height;
-    const int64_t chromaW = (w + 1) / 2;
-    const int64_t sY = frame.strides[0], sU = frame.strides[1], sV = frame.strides[2];
-    if (sY < w || sU < chromaW || sV < chromaW) {
-        SPDLOG_WARN("yuv420ToQImageManual: stride too small sY={} sU={} sV={} W={} chromaW={}", sY, sU, sV, w, chromaW);
-        return {};
-    }
-    const int64_t chromaH = (h + 1) / 2;
-    if (int64_t(frame.planes[0].size()) < h * sY || int64_t(frame.planes[1].size()) < sU * chromaH ||
-        int64_t(frame.planes[2].size()) < sV * chromaH) {
-        SPDLOG_WARN("yuv420ToQImageManual: plane buffer smaller than expected");
-        return {};
-    }
-    QImage image(int(w), int(h), QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
-    const auto clamp8 = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
-    for (int64_t y = 0; y < h; ++y) {
-        const uint8_t *rowY = frame.planes[0].data() + y * sY;
-        const uint8_t *rowU = frame.planes[1].data() + (y / 2) * sU;
-        const uint8_t *rowV = frame.planes[2].data() + (y / 2) * sV;
-        uint8_t *dst = image.scanLine(int(y));
-        for (int64_t x = 0; x < w; ++x) {
-            const int c = 298 * rowY[x] - 4768;
-            const int d = rowU[x / 2] - 128;
-            const int e = rowV[x / 2] - 128;
-            dst[3 * x + 0] = clamp8((c + 409 * e + 128) >> 8);
-            dst[3 * x + 1] = clamp8((c - 100 * d - 208 * e + 128) >> 8);
-            dst[3 * x + 2] = clamp8((c + 516 * d + 128) >> 8);
-        }
-    }
-    return image;
-}
-
-QImage PlaybackController::rotateImageAboutCentre(const QImage &image, double degrees) {
-    if (image.isNull() || degrees == 0.0)
-        return image.copy();
-    QImage canvas(image.size(), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(image.width() / 2.0, image.height() / 2.0);
-    painter.rotate(degrees);
-    painter.translate(-image.width() / 2.0, -image.height() / 2.0);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return canvas;
-}
-
-QImage PlaybackController::bakeCoverImage(const QImage &image, const CoverDecodeRequest &crop, int outWidth,
+QImage PlaybackController::bakeCoverImage(const QImage &image, const CropRectF &crop, int outWidth,
                                           int outHeight, int quarterTurns) {
     if (image.isNull() || outWidth <= 0 || outHeight <= 0 || image.width() <= 0 || image.height() <= 0)
         return {};
@@ -437,11 +309,11 @@ QImage PlaybackController::bakeCoverImage(const QImage &image, const CoverDecode
             return 0;
         return int(std::min<long>(std::lround(double(size) * fraction), size));
     };
-    int l = edge(crop.cropLeft, W), t = edge(crop.cropTop, H), r = edge(crop.cropRight, W), b = edge(crop.cropBottom, H);
+    int l = edge(crop.left, W), t = edge(crop.top, H), r = edge(crop.right, W), b = edge(crop.bottom, H);
     if (l >= r || t >= b) {
         l = 0, t = 0, r = W, b = H;
     }
-    QImage work = crop.cropAngle != 0.0 ? rotateImageAboutCentre(image, crop.cropAngle) : image;
+    QImage work = crop.angle != 0.0 ? cover::rotateImageAboutCentre(image, crop.angle) : image;
     if (!(l == 0 && t == 0 && r == W && b == H))
         work = work.copy(l, t, r - l, b - t);
     const int q = ((quarterTurns % 4) + 4) % 4;

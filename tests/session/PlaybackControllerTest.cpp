@@ -17,6 +17,7 @@
 #include "core/MediaAssetPreviewPlayer.h"
 #include "core/VideoFrameYuv420.h"
 #include "core/audio/AudioMixer.h"
+#include "session/CoverFrames.h"
 #include "session/PlaybackController.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
@@ -315,16 +316,16 @@ TEST(PlaybackCover, BakeCropsRotatesAndCovers) {
     for (int y = 0; y < 20; ++y)
         for (int x = 20; x < 40; ++x)
             image.setPixelColor(x, y, Qt::blue);
-    CoverDecodeRequest crop;
-    crop.cropLeft = 0.6; // left >= right: no crop
-    crop.cropRight = 0.4;
+    CropRectF crop;
+    crop.left = 0.6; // left >= right: no crop
+    crop.right = 0.4;
     QImage out = PlaybackController::bakeCoverImage(image, crop, 40, 20, 0);
     ASSERT_EQ(out.size(), QSize(40, 20));
     EXPECT_EQ(out.format(), QImage::Format_RGB888);
     EXPECT_EQ(out.pixelColor(2, 10), QColor(Qt::red));
 
     crop = {};
-    crop.cropLeft = 0.5; // the right (blue) half only
+    crop.left = 0.5; // the right (blue) half only
     out = PlaybackController::bakeCoverImage(image, crop, 10, 10, 0);
     EXPECT_EQ(out.pixelColor(5, 5), QColor(Qt::blue));
 
@@ -336,7 +337,7 @@ TEST(PlaybackCover, BakeCropsRotatesAndCovers) {
     EXPECT_TRUE(PlaybackController::bakeCoverImage(QImage(), crop, 10, 10, 0).isNull());
 }
 
-TEST(PlaybackCover, Yuv420ToRgbUsesLimitedRangeAndRefusesBadGeometry) {
+TEST(CoverFrames, Yuv420ToRgbUsesLimitedRangeAndRefusesBadGeometry) {
     VideoFrameYuv420 frame;
     frame.width = 2;
     frame.height = 2;
@@ -344,26 +345,26 @@ TEST(PlaybackCover, Yuv420ToRgbUsesLimitedRangeAndRefusesBadGeometry) {
     frame.planes[0] = {235, 235, 16, 16};
     frame.planes[1] = {128};
     frame.planes[2] = {128};
-    QImage image = PlaybackController::yuv420ToQImageManual(frame);
+    QImage image = cover::yuv420ToQImageManual(frame);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 255, 255));
     EXPECT_EQ(image.pixelColor(0, 1), QColor(0, 0, 0));
 
     VideoFrameYuv420 shortPlane = frame;
     shortPlane.planes[0].resize(3);
-    EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(shortPlane).isNull());
+    EXPECT_TRUE(cover::yuv420ToQImageManual(shortPlane).isNull());
     VideoFrameYuv420 nv12 = frame;
     nv12.isNv12 = true;
-    EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(nv12).isNull());
+    EXPECT_TRUE(cover::yuv420ToQImageManual(nv12).isNull());
     VideoFrameYuv420 huge;
     huge.width = 20000;
     huge.height = 2;
     huge.strides = {20000, 10000, 10000};
     huge.planes = {std::vector<uint8_t>(40000, 16), std::vector<uint8_t>(10000, 128), std::vector<uint8_t>(10000, 128)};
-    EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(huge).isNull()) << "a side beyond 16384 is refused";
+    EXPECT_TRUE(cover::yuv420ToQImageManual(huge).isNull()) << "a side beyond 16384 is refused";
     VideoFrameYuv420 narrow = frame;
     narrow.strides[0] = 1;
-    EXPECT_TRUE(PlaybackController::yuv420ToQImageManual(narrow).isNull());
+    EXPECT_TRUE(cover::yuv420ToQImageManual(narrow).isNull());
 }
 
 TEST(PlaybackCover, RequestsWhileBusyCoalesceToTheLatest) {
