@@ -84,6 +84,7 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
                                       request.rotation90Step);
     });
     wireSignalsAndTimers();
+    wireCoverRefresh();
     createEditingControllers();
 
     // The preview's caches and frame provider, then the transport that feeds
@@ -109,6 +110,7 @@ EditorSession::~EditorSession() {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     autosaveTimer_.stop();
+    coverTimer_.stop();
     // The transport goes first: its pipelines push into the frame provider,
     // which stops its workers before the caches they read go.
     playbackTick_.stop();

@@ -438,6 +438,22 @@ public:
     // Queues a sparse atlas build of an asset of the open project.
     Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
     QObject *atlasRegistryObject() const;
+
+    // --- Project cover ----------------------------------------------------------
+    // A frame of the timeline, an image of the user's own, or nothing (the
+    // first main-track clip) becomes "Cover/cover.png"; not undoable.
+    Q_INVOKABLE void setCoverFromFrame(qlonglong timelineTimestampUs);
+    Q_INVOKABLE void setCoverFromImage(const QString &sourcePath);
+    Q_INVOKABLE void resetCover();
+    Q_INVOKABLE int currentCoverType() const;
+    Q_INVOKABLE qlonglong currentCoverFrameMs() const;
+    Q_INVOKABLE QString currentCoverImagePath() const;
+    Q_INVOKABLE QUrl currentCoverImageUrl() const;
+    Q_INVOKABLE bool isUserPinnedCover() const;
+    Q_INVOKABLE QString lastCoverPickDir() const;
+    Q_INVOKABLE void rememberCoverPickDir(const QString &dir);
+    // Writes the cover and the page's list thumbnail; emits coverChanged.
+    void writeProjectCover();
     // Assets are stored under their content hash: the file name's stem.
     Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const;
     // The provisional atlas key of a slice whose import still runs; empty otherwise.
@@ -506,6 +522,11 @@ private:
     ImportController *importer_ = nullptr; // child QObject
     ThumbnailServices *thumbnails_ = nullptr; // child object
     bool backgroundActivityPaused_ = false;
+    // The generated cover follows edits 350 ms after they settle.
+    QTimer coverTimer_;
+    bool coverRefreshPending_ = false;
+    void wireCoverRefresh();
+    void onCoverRefreshTimer();
     QHash<QString, QString> pendingAssetKeys_; // slice uuid -> provisional atlas key
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;

@@ -18,6 +18,9 @@
 #include "project/Project.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
+#include "session/PlaybackController.h"
 #include "session/ThumbnailServices.h"
 #include "session/detail/SessionPaths.h"
 #include "utils/JsonFile.h"
@@ -66,11 +69,18 @@ int64_t nowMs() {
 void EditorSession::resetTransientPlaybackState() {
     commandStack_->clear();
     notifyUndoStateChanged();
+    // The pipelines of the previous project go before its state does.
+    if (playback_)
+        playback_->stop();
     playheadUs_.store(0);
     playing_.store(false);
     clearPreviewSolo();
-    // Media caches, the preview frame provider, the mixer and the playback
-    // pipelines are reset here once they belong to the session.
+    if (primaryCache_)
+        primaryCache_->clear();
+    if (secondaryCache_)
+        secondaryCache_->clear();
+    if (frameProvider_)
+        frameProvider_->markSlotsStale();
 }
 
 void EditorSession::emitProjectStateSignals() {
@@ -171,7 +181,7 @@ void EditorSession::saveProject() try {
         SPDLOG_ERROR("EditorSession::saveProject failed");
         return;
     }
-    // The project cover is written here once the cover subsystem joins.
+    writeProjectCover();
     discardSnapshotAfterCleanSave();
 } catch (...) {
     reportEntryFailure("saveProject");
@@ -217,7 +227,8 @@ void EditorSession::closeProject() try {
         project_->closeDiscardingChanges();
     }
     resetTransientPlaybackState();
-    QFile::remove(QDir::tempPath() + QStringLiteral("/jx_cover_preview.png"));
+    if (playback_)
+        playback_->removeCoverPreviewFile();
     projectTitle_.clear();
     setSelectedClipIdInternal(QString());
     setTrimClipIdInternal(QString());

@@ -126,6 +126,8 @@ public:
     void setCoverComposer(CoverComposer composer);
     // Where cover PNGs are written (a per-user cache folder by default).
     void setCoverFolder(const QString &folder) { coverFolder_ = folder; }
+    // Removes the last cover preview picture (the project closed).
+    void removeCoverPreviewFile();
 
     // Session operations on the pipeline slots.
     void tearDownPreroll();
@@ -197,6 +199,7 @@ private:
     void kickOffCoverPreview();
     void onCoverPreviewDecoded(const QImage &image, qlonglong targetMs);
     QUrl saveCoverPreviewImage(const QImage &image);
+    QString coverPreviewPath() const;
 
     EditorSession *session_; // owns this controller
 

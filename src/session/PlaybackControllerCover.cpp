@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
@@ -165,16 +167,22 @@ void PlaybackController::onCoverPreviewDecoded(const QImage &image, qlonglong ta
     kickOffCoverPreview();
 }
 
+QString PlaybackController::coverPreviewPath() const {
+    QString folder = coverFolder_;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/jx");
+    return folder + QLatin1Char('/') + QLatin1String(kCoverFileName);
+}
+
+void PlaybackController::removeCoverPreviewFile() { QFile::remove(coverPreviewPath()); }
+
 QUrl PlaybackController::saveCoverPreviewImage(const QImage &image) {
     if (image.isNull())
         return {};
     // A per-user folder, and a write that lands whole: QML may be reading the
     // previous picture while the next one is written.
-    QString folder = coverFolder_;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/jx");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + QLatin1String(kCoverFileName);
+    const QString path = coverPreviewPath();
+    QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", kPngQuality) || !file.commit()) {
         SPDLOG_WARN("saveCoverPreviewImage: save failed '{}'", path.toStdString());
