@@ -3,9 +3,11 @@
 // and the autosave snapshots with their recovery.
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,8 +81,22 @@ void EditorSession::resetTransientPlaybackState() {
         primaryCache_->clear();
     if (secondaryCache_)
         secondaryCache_->clear();
-    if (frameProvider_)
+    if (frameProvider_) {
+        // The preview is drawn again when the first picture of the main
+        // track arrives, and decodes at the main track's frame rate.
+        QPointer<EditorSession> self(this);
+        frameProvider_->setFrameReadyCallback([self] {
+            if (self)
+                QMetaObject::invokeMethod(self, &EditorSession::previewFrameSourceChanged, Qt::QueuedConnection);
+        });
+        if (project_->isOpen() && !project_->page().videoTracks.empty())
+            for (const VideoSlice &slice : project_->page().videoTracks.front().items)
+                if (slice.mediaInfo.type == kMediaTypeVideo && slice.mediaInfo.fps > 0.0) {
+                    frameProvider_->setFrameRate(int32_t(std::lround(slice.mediaInfo.fps)));
+                    break;
+                }
         frameProvider_->markSlotsStale();
+    }
 }
 
 void EditorSession::emitProjectStateSignals() {

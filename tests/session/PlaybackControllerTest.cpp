@@ -480,15 +480,17 @@ TEST(PlaybackController, ForeignPreviewDrivesTheControlClockAndEndsCleanly) {
     EXPECT_FALSE(f.session.foreignPreviewActive());
 
     ASSERT_TRUE(f.playback.startForeignPreview(QString::fromStdString(a.string()), 1, 2000));
+    EXPECT_EQ(source.count(), 1);
     EXPECT_TRUE(f.session.foreignPreviewActive());
     ASSERT_NE(f.playback.foreignPlayer(), nullptr);
     EXPECT_TRUE(f.playback.foreignPlayer()->playing()) << "a video starts at once";
     pumpUntil([&] { return f.session.effectivePreviewUs() >= 200'000; }, 5000);
     EXPECT_GE(f.session.effectivePreviewUs(), 200'000) << "the preview time follows the player's clock";
+    const int beforeStop = source.count(); // the first picture reaching the preview also signals
     f.playback.stopForeignPreview();
     f.playback.stopForeignPreview(); // safe to repeat
     EXPECT_FALSE(f.session.foreignPreviewActive());
-    EXPECT_EQ(source.count(), 2);
+    EXPECT_EQ(source.count(), beforeStop + 1);
 }
 
 } // namespace

@@ -37,6 +37,8 @@ ControlBarViewModel::ControlBarViewModel(EditorSession *session, QObject *timeli
         connect(session, &EditorSession::playheadMsChanged, this, &ControlBarViewModel::effectivePreviewMsChanged);
         connect(session, &EditorSession::previewFrameSourceChanged, this,
                 &ControlBarViewModel::effectivePreviewMsChanged);
+        // A foreign preview starting or ending swaps the clock's duration.
+        connect(session, &EditorSession::previewFrameSourceChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::durationMsChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::projectDurationMsChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::projectDurationMsChanged, this, &ControlBarViewModel::recomputeScaleBounds);
