@@ -289,7 +289,7 @@ int64_t EditorSession::effectivePreviewUs() const {
         std::lock_guard lock(foreignPreviewMutex_);
         // A foreign preview follows the audio mixer's clock (lock-free).
         if (foreignPreviewActive_)
-            return audioMixer_ ? audioMixer_->positionUs() : 0;
+            return (audioMixer_ ? *audioMixer_ : AudioMixer::instance()).positionUs();
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();
