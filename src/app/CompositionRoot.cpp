@@ -37,6 +37,8 @@
 #include "ui/editor/viewmodel/EditorViewModel.h"
 #include "ui/editor/viewmodel/SessionClipEditPort.h"
 #include "ui/editor/viewmodel/SessionImportPort.h"
+#include "ui/editor/viewmodel/SessionPlaybackPort.h"
+#include "session/PlaybackController.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 #include "utils/I18nManager.h"
@@ -116,8 +118,11 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     editorVM_->setImportPort(importPort_.get());
     toolbarVM_->setClipEditPort(clipEditPort_.get());
     controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), timelineVM_.get(), this);
+    playbackPort_ = std::make_unique<SessionPlaybackPort>(session_.get());
+    controlBarVM_->setPlaybackPort(playbackPort_.get());
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
+    cropVM_->setPlaybackPort(playbackPort_.get());
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
     // Waveforms and hero frames read the session's caches; main() deletes the
@@ -181,6 +186,17 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     }
 
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+        // A hidden or minimised window lets the session hold back work that
+        // only pays off later.
+        const auto followWindow = [session = session_.get(), window] {
+            const bool hidden = window->visibility() == QWindow::Hidden ||
+                                window->visibility() == QWindow::Minimized ||
+                                window->windowStates().testFlag(Qt::WindowMinimized);
+            session->setBackgroundActivityPaused(hidden);
+        };
+        connect(window, &QWindow::visibilityChanged, session_.get(), followWindow);
+        connect(window, &QWindow::windowStateChanged, session_.get(), followWindow);
+        followWindow();
         if (QCoreApplication::arguments().contains(QStringLiteral("--foreground"))) {
             window->raise();
             window->requestActivate();
@@ -193,7 +209,7 @@ void CompositionRoot::shutdownPlayback() {
     SPDLOG_INFO("[{}] enter", "shutdownPlayback");
     if (session_ && session_->playing()) {
         SPDLOG_INFO("[{}] session was playing, calling pause()", "shutdownPlayback");
-        session_->setPlaying(false);
+        session_->playback()->pause();
     }
     detachAudio();
     SPDLOG_INFO("[{}] done", "shutdownPlayback");

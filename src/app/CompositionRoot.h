@@ -21,6 +21,7 @@ class CropViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
+class PlaybackPort;
 class EditorViewModel;
 class HomeViewModel;
 class InspectorViewModel;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<EditorViewModel> editorVM_;
     std::unique_ptr<ToolbarViewModel> toolbarVM_;
     std::unique_ptr<ControlBarViewModel> controlBarVM_;
+    std::unique_ptr<PlaybackPort> playbackPort_;
     std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
     std::unique_ptr<CropViewModel> cropVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;

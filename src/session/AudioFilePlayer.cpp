@@ -2,6 +2,7 @@
 
 #include "core/MediaSourceReader.h"
 #include "session/EditorSession.h"
+#include "session/PlaybackController.h"
 #include "session/TimelineCompositionSource.h"
 #include "utils/Log.h"
 
@@ -70,7 +71,7 @@ void AudioFilePlayer::installPreviewSource() {
 void AudioFilePlayer::play() {
     if (durationUs_ <= 0) return;
     // The timeline and the preview share the one device: the timeline yields.
-    if (session_ && session_->playing()) session_->setPlaying(false);
+    if (session_ && session_->playing()) session_->playback()->pause();
     installPreviewSource();
     mixer_->setPositionUs(positionUs_);
     mixer_->resetSourceCaches();

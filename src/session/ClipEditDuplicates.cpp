@@ -13,6 +13,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/PlaybackController.h"
 #include "session/PinManager.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/KeyframeSplit.h"
@@ -644,7 +645,7 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     if (!video || video->mediaInfo.type != kMediaTypeVideo)
         return {};
     if (session_->playing())
-        session_->setPlaying(false);
+        session_->playback()->pause();
     PageState &page = session_->project().page();
     if (page.audioTracks.empty())
         session_->project().addAudioTrack();

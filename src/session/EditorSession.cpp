@@ -11,7 +11,11 @@
 #include <QMetaType>
 #include <QMouseEvent>
 
+#include "core/MediaSourceCache.h"
+#include "core/audio/AudioMixer.h"
+#include "core/PreviewFrameProvider.h"
 #include "session/ImportController.h"
+#include "session/PlaybackController.h"
 #include "session/ImportProgressTracker.h"
 #include "core/thumbs/PictogramCache.h"
 #include "editor/CommandStack.h"
@@ -34,6 +38,7 @@ QString atlasFileKey(const QString &key) {
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 constexpr int kAutosaveIntervalMs = 10000;
+constexpr int32_t kPreviewFps = 30;
 constexpr int kDefaultCanvasWidth = 1920;
 constexpr int kDefaultCanvasHeight = 1080;
 } // namespace
@@ -61,21 +66,58 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
     importer_->setAtlasHandOff([this](const ImportController::AtlasRequest &request) {
         // Provisional builds wait for the hand-over of a finished atlas to
-        // its content hash; until then only the final key is built.
-        if (request.provisional || !project_->isOpen())
+        // its content hash; until then only the final key is built, and the
+        // provisional key answers pendingAssetHash for the running import.
+        if (request.provisional) {
+            if (!request.sliceUuid.isEmpty() && pendingAssetKeys_.value(request.sliceUuid) != request.key) {
+                pendingAssetKeys_.insert(request.sliceUuid, request.key);
+                Q_EMIT pendingAssetHashChanged(request.sliceUuid);
+            }
+            return;
+        }
+        if (pendingAssetKeys_.remove(request.sliceUuid) > 0)
+            Q_EMIT pendingAssetHashChanged(request.sliceUuid);
+        if (!project_->isOpen())
             return;
         thumbnails_->loadOrBuildAtlas(project_->projectDir(), atlasFileKey(request.key).toStdString(),
                                       request.sourcePath.toStdString(), request.durationUs, request.timelineStartUs,
                                       request.rotation90Step);
     });
     wireSignalsAndTimers();
+    wireCoverRefresh();
     createEditingControllers();
+
+    // The preview's caches and frame provider, then the transport that feeds
+    // it. Its tick runs for the life of the session, playing or not.
+    primaryCache_ = std::make_unique<MediaSourceCache>();
+    if (pipRouting_.forcePrimarySoftwareDecode)
+        primaryCache_->setForceSoftwareDecode(true);
+    if (pipRouting_.createSecondaryCache) {
+        secondaryCache_ = std::make_unique<MediaSourceCache>();
+        secondaryCache_->setHwModeOverride(pipRouting_.secondaryModes);
+    }
+    frameProvider_ = std::make_unique<PreviewFrameProvider>(primaryCache_.get(), secondaryCache_.get(),
+                                                            pipRouting_.laneBudgetMin, pipRouting_.laneBudgetMax,
+                                                            kPreviewFps);
+    playback_ = new PlaybackController(this);
+    playbackTick_.setInterval(PlaybackController::kTickIntervalMs);
+    playbackTick_.setTimerType(Qt::PreciseTimer);
+    connect(&playbackTick_, &QTimer::timeout, playback_, &PlaybackController::onPlaybackTick);
+    playbackTick_.start();
 }
 
 EditorSession::~EditorSession() {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     autosaveTimer_.stop();
+    coverTimer_.stop();
+    // The transport goes first: its pipelines push into the frame provider,
+    // which stops its workers before the caches they read go.
+    playbackTick_.stop();
+    delete playback_;
+    playback_ = nullptr;
+    if (frameProvider_)
+        frameProvider_->shutdown();
     // The project is destroyed last; disconnect it first so its destruction
     // (and any late signal) never reaches a half-destroyed session.
     if (project_)
@@ -96,6 +138,9 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::clipInserted, this, bumpTopology);
     connect(this, &EditorSession::clipRemoved, this, bumpTopology);
     connect(this, &EditorSession::playheadMsChanged, this, &EditorSession::editNavStateChanged);
+    // The decoders serving the preview get the machine first after a seek,
+    // as after a playback start or stop.
+    connect(this, &EditorSession::seekCompleted, thumbnails_, &ThumbnailServices::onPlaybackToggled);
     connect(this, &EditorSession::sliceTopologyChanged, this, &EditorSession::editNavStateChanged);
 
     connect(project_.get(), &Project::stateChanged, this, &EditorSession::scheduleCompositionRebuild);
@@ -242,10 +287,9 @@ bool EditorSession::foreignPreviewActive() const {
 int64_t EditorSession::effectivePreviewUs() const {
     {
         std::lock_guard lock(foreignPreviewMutex_);
-        // A foreign preview follows the audio mixer's position, which joins
-        // the session with the audio engine; until then it shows its start.
+        // A foreign preview follows the audio mixer's clock (lock-free).
         if (foreignPreviewActive_)
-            return 0;
+            return (audioMixer_ ? *audioMixer_ : AudioMixer::instance()).positionUs();
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();

@@ -28,6 +28,9 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+#include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -49,6 +52,9 @@ class ClipEditController;
 class CommandStack;
 class ImportController;
 class ImportProgressTracker;
+class MediaSourceCache;
+class PlaybackController;
+class PreviewFrameProvider;
 class UndoCommand;
 class EffectsController;
 class Project;
@@ -116,6 +122,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
+    Q_PROPERTY(QObject *playback READ playbackObject CONSTANT)
     Q_PROPERTY(QObject *atlasRegistry READ atlasRegistryObject CONSTANT)
 
 public:
@@ -224,6 +231,15 @@ public:
     CompositionFrame compositionFrameAtUs(int64_t timeUs) const;
     // Any thread. A copy of the published snapshot.
     CompositionSnapshot compositionSnapshot() const;
+    // Any thread. The project frame of a snapshot copy at a time: its active
+    // layers evaluated there, no transition, solo or foreign preview.
+    static CompositionFrame coverFrameFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs);
+    // Any thread. The project frame at a time composed on the CPU at
+    // width x height; null without a project or without a visual layer.
+    QImage composeCoverAtUs(int64_t timeUs, int width, int height) const;
+    // One frame of a clip's source at sourceUs fitted into width x height,
+    // cropped as the clip is (the freeze frame); null on failure.
+    QImage decodeSliceFrameSync(const VideoSlice &slice, int64_t sourceUs, int width, int height) const;
     std::shared_ptr<const std::vector<CompositionLayer>> compositionLayers() const;
     // Any thread. The time the preview shows: a foreign preview's position,
     // else the preview override, else the playhead.
@@ -247,6 +263,10 @@ public:
     void setPreviewOverrideUs(int64_t us); // -1: none
     void setPreviewSolo(const std::string &uuid, int64_t frozenUs);
     void clearPreviewSolo();
+    // Stores the solo pair when either value differs; true when it changed.
+    bool setPreviewSoloIfChanged(const std::string &uuid, int64_t frozenUs);
+    // Clears the solo clip (the frozen time stays); true when one was set.
+    bool clearPreviewSoloUuidIfSet();
     // A library asset shown instead of the timeline (assetType 0: photo).
     void setForeignPreview(const QString &path, int assetType, int64_t durationUs);
     void clearForeignPreview();
@@ -308,6 +328,18 @@ public:
     QObject *dragObject() const;
     QObject *clipEditObject() const;
 
+    // The transport: play, pause, seek and the pipelines behind the preview.
+    PlaybackController *playback() const { return playback_; }
+    QObject *playbackObject() const;
+    // Pictures of every visible video layer for the preview; null never, once constructed.
+    PreviewFrameProvider *frameProvider() const { return frameProvider_.get(); }
+    MediaSourceCache *primaryMediaSourceCache() const { return primaryCache_.get(); }
+    // Pipeline slots of the playback controller.
+    void tearDownPreroll();
+    void tearDownActivePipeline();
+    void releaseRetainedPrevPipeline();
+    Q_INVOKABLE void refreshPreview();
+
     Q_INVOKABLE void toggleMainVideoEmbeddedAudioMuted();
     Q_INVOKABLE void toggleLinkLayersEnabled();
     Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
@@ -345,11 +377,15 @@ Q_SIGNALS:
     void closeFailed(const QString &reason);
     // The waveform of a source is ready (GUI thread).
     void pictogramReady(const QString &absPath);
+    // The import controller recorded a provisional atlas key for a slice.
+    void pendingAssetHashChanged(const QString &sliceUuid);
     // playback and preview
     void playingChanged();
     void playheadMsChanged();
     void seekCompleted(qlonglong ms);
     void previewFrameSourceChanged();
+    void coverPreviewReady(const QUrl &url, qlonglong timelineMs);
+    void coldPlaybackWarmupDetected(qlonglong ms);
     void mediaHoverPreviewChanged();
     // selection
     void selectedClipIdChanged();
@@ -403,6 +439,30 @@ public:
     QObject *atlasRegistryObject() const;
     // Queues a sparse atlas build of an asset of the open project.
     Q_INVOKABLE void ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step);
+
+    // --- Project cover ----------------------------------------------------------
+    // A frame of the timeline, an image of the user's own, or nothing (the
+    // first main-track clip) becomes "Cover/cover.png"; not undoable.
+    Q_INVOKABLE void setCoverFromFrame(qlonglong timelineTimestampUs);
+    Q_INVOKABLE void setCoverFromImage(const QString &sourcePath);
+    Q_INVOKABLE void resetCover();
+    Q_INVOKABLE int currentCoverType() const;
+    Q_INVOKABLE qlonglong currentCoverFrameMs() const;
+    Q_INVOKABLE QString currentCoverImagePath() const;
+    Q_INVOKABLE QUrl currentCoverImageUrl() const;
+    Q_INVOKABLE bool isUserPinnedCover() const;
+    Q_INVOKABLE QString lastCoverPickDir() const;
+    Q_INVOKABLE void rememberCoverPickDir(const QString &dir);
+    // Writes the cover and the page's list thumbnail; emits coverChanged.
+    void writeProjectCover();
+    // Assets are stored under their content hash: the file name's stem.
+    Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const;
+    // The provisional atlas key of a slice whose import still runs; empty otherwise.
+    Q_INVOKABLE QString pendingAssetHash(const QString &sliceUuid) const;
+    // The main window is hidden or minimised: work that only helps later
+    // (proxy encoding) yields. Logs each change once.
+    void setBackgroundActivityPaused(bool paused);
+    bool backgroundActivityPaused() const { return backgroundActivityPaused_; }
     Q_INVOKABLE void requestPictogram(const QString &absPath);
     Q_INVOKABLE void setPictogramCacheSoftLimitBytes(qint64 bytes);
     // Per bar, the largest raw peak of its share of [beginUs, beginUs + durUs);
@@ -462,6 +522,13 @@ private:
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
     ThumbnailServices *thumbnails_ = nullptr; // child object
+    bool backgroundActivityPaused_ = false;
+    // The generated cover follows edits 350 ms after they settle.
+    QTimer coverTimer_;
+    bool coverRefreshPending_ = false;
+    void wireCoverRefresh();
+    void onCoverRefreshTimer();
+    QHash<QString, QString> pendingAssetKeys_; // slice uuid -> provisional atlas key
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
     QString selectedClipId_;
@@ -486,6 +553,13 @@ private:
     // Children of the session, created last in the constructor.
     TimelineDragController *drag_ = nullptr;
     ClipEditController *clipEdit_ = nullptr;
+    // The preview's media source caches outlive the frame provider that
+    // reads through them; the playback controller (a child) goes first.
+    std::unique_ptr<MediaSourceCache> primaryCache_;
+    std::unique_ptr<MediaSourceCache> secondaryCache_;
+    std::unique_ptr<PreviewFrameProvider> frameProvider_;
+    PlaybackController *playback_ = nullptr; // child QObject
+    QTimer playbackTick_;
     // ==== sessionq block: selection, queries, tracks and texts, SRT and captions, canvas, trim, open repairs ====
     // (defined in EditorSession{Selection,Queries,Tracks,Captions,Canvas,Trim,Repairs}.cpp)
     Q_PROPERTY(bool canJumpToPrevEdit READ canJumpToPrevEdit NOTIFY editNavStateChanged)

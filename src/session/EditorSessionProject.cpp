@@ -3,9 +3,11 @@
 // and the autosave snapshots with their recovery.
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,9 @@
 #include "project/Project.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
+#include "session/PlaybackController.h"
 #include "session/ThumbnailServices.h"
 #include "session/detail/SessionPaths.h"
 #include "utils/JsonFile.h"
@@ -66,11 +71,32 @@ int64_t nowMs() {
 void EditorSession::resetTransientPlaybackState() {
     commandStack_->clear();
     notifyUndoStateChanged();
+    // The pipelines of the previous project go before its state does.
+    if (playback_)
+        playback_->stop();
     playheadUs_.store(0);
     playing_.store(false);
     clearPreviewSolo();
-    // Media caches, the preview frame provider, the mixer and the playback
-    // pipelines are reset here once they belong to the session.
+    if (primaryCache_)
+        primaryCache_->clear();
+    if (secondaryCache_)
+        secondaryCache_->clear();
+    if (frameProvider_) {
+        // The preview is drawn again when the first picture of the main
+        // track arrives, and decodes at the main track's frame rate.
+        QPointer<EditorSession> self(this);
+        frameProvider_->setFrameReadyCallback([self] {
+            if (self)
+                QMetaObject::invokeMethod(self, &EditorSession::previewFrameSourceChanged, Qt::QueuedConnection);
+        });
+        if (project_->isOpen() && !project_->page().videoTracks.empty())
+            for (const VideoSlice &slice : project_->page().videoTracks.front().items)
+                if (slice.mediaInfo.type == kMediaTypeVideo && slice.mediaInfo.fps > 0.0) {
+                    frameProvider_->setFrameRate(int32_t(std::lround(slice.mediaInfo.fps)));
+                    break;
+                }
+        frameProvider_->markSlotsStale();
+    }
 }
 
 void EditorSession::emitProjectStateSignals() {
@@ -171,7 +197,7 @@ void EditorSession::saveProject() try {
         SPDLOG_ERROR("EditorSession::saveProject failed");
         return;
     }
-    // The project cover is written here once the cover subsystem joins.
+    writeProjectCover();
     discardSnapshotAfterCleanSave();
 } catch (...) {
     reportEntryFailure("saveProject");
@@ -217,7 +243,8 @@ void EditorSession::closeProject() try {
         project_->closeDiscardingChanges();
     }
     resetTransientPlaybackState();
-    QFile::remove(QDir::tempPath() + QStringLiteral("/jx_cover_preview.png"));
+    if (playback_)
+        playback_->removeCoverPreviewFile();
     projectTitle_.clear();
     setSelectedClipIdInternal(QString());
     setTrimClipIdInternal(QString());

@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
+#include "session/PlaybackController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -98,7 +99,13 @@ std::vector<int64_t> editPointsUs(const PageState &page) {
 
 } // namespace
 
-void EditorSession::seekPlayheadMs(int64_t ms) { setPlayheadUs(ms * 1000); }
+void EditorSession::seekPlayheadMs(int64_t ms) {
+    // Through the transport, so the mixer clock and a mounted pipeline follow.
+    if (playback_)
+        playback_->seek(ms);
+    else
+        setPlayheadUs(ms * 1000);
+}
 
 void EditorSession::setSelectedClipId(const QString &id) try {
     setSelectedClipIdInternal(id);

@@ -9,6 +9,8 @@
 
 #include "project/Project.h"
 #include "session/EditorSession.h"
+#include "session/CoverComposition.h"
+#include "session/CoverFrames.h"
 #include "utils/Log.h"
 
 #include "project/LayerBuilder.h"
@@ -149,6 +151,39 @@ void EditorSession::rebuildCompositionSnapshot() {
         snapshot_.canvasHeight = canvasHeight;
     }
     Q_EMIT compositionSnapshotRebuilt();
+}
+
+CompositionFrame EditorSession::coverFrameFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs) {
+    CompositionFrame frame;
+    frame.timeUs = timeUs;
+    if (!snapshot.layers)
+        return frame;
+    const std::vector<CompositionLayer> &all = *snapshot.layers;
+    for (size_t position : detail::activeLayerPositions(all, snapshot.queryIndex.get(), timeUs))
+        frame.layers.push_back(all[position]);
+    detail::stableSortByStacking(frame.layers, isCanvasBase);
+    for (CompositionLayer &layer : frame.layers)
+        evaluateLayer(layer, timeUs, true);
+    return frame;
+}
+
+QImage EditorSession::composeCoverAtUs(int64_t timeUs, int width, int height) const {
+    if (!project_->isOpen())
+        return {};
+    const CompositionSnapshot snapshot = compositionSnapshot();
+    return cover::composeCoverFrame(coverFrameFromSnapshot(snapshot, timeUs), snapshot.canvasWidth,
+                                    snapshot.canvasHeight, width, height);
+}
+
+QImage EditorSession::decodeSliceFrameSync(const VideoSlice &slice, int64_t sourceUs, int width, int height) const {
+    cover::RawClipFrameRequest request;
+    request.path = slice.mediaInfo.imagePath;
+    request.isPhoto = slice.mediaInfo.type == kMediaTypePhoto;
+    request.crop = slice.mCropRectF;
+    request.sourceUs = sourceUs;
+    request.width = width;
+    request.height = height;
+    return cover::decodeRawClipFrameSync(request);
 }
 
 CompositionFrame EditorSession::compositionFrameAtUs(int64_t timeUs) const {

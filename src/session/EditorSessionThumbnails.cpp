@@ -16,7 +16,6 @@ void EditorSession::ensureAtlasBuilt(const QString &hash, const QString &path, i
     thumbnails_->ensureAtlasBuilt(project_->projectDir(), hash, path, rotation90Step);
 }
 
-QObject *EditorSession::atlasRegistryObject() const { return thumbnails_->atlasRegistry(); }
 
 void EditorSession::requestPictogram(const QString &absPath) { thumbnails_->requestPictogram(absPath); }
 

@@ -8,9 +8,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "session/PlaybackController.h"
 #include "session/SessionqFixture.h"
+#include "support/MediaFixtures.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
+#include "ui/editor/viewmodel/SessionPlaybackPort.h"
 
 namespace jx::test {
 
@@ -190,6 +193,43 @@ TEST_F(ControlBarTest, SeekAddsTheLeadingOffsetAndPauseIfPlayingIsQuietWhenPause
     vm.togglePlay();
     EXPECT_EQ(playback.calls, (std::vector<std::string>{"seek 1500", "play"}));
     EXPECT_EQ(vm.mainTrackLeadingOffsetMs(), 500);
+}
+
+TEST_F(ControlBarTest, PlayFromTheBarAdvancesTheClockUntilPaused) {
+    ControlBarViewModel vm(&session, &timeline);
+    SessionPlaybackPort port(&session);
+    vm.setPlaybackPort(&port);
+    openProject(60 * kSec);
+    QSignalSpy moved(&vm, &ControlBarViewModel::playheadMsChanged);
+    vm.seekToDisplayedMs(1000);
+    vm.togglePlay();
+    EXPECT_TRUE(vm.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vm.playheadMs() >= 1300; }, 5000)) << "the clock drives the playhead";
+    vm.togglePlay();
+    EXPECT_FALSE(vm.playing());
+    const qlonglong parked = vm.playheadMs();
+    QTest::qWait(100);
+    EXPECT_EQ(vm.playheadMs(), parked) << "paused: the playhead stands";
+    EXPECT_GT(moved.count(), 5);
+}
+
+TEST_F(ControlBarTest, DuringAForeignPreviewTheBarDrivesTheAssetPlayer) {
+    const auto asset = makeVideoFixture("bar_asset.mp4", {.seconds = 2.0});
+    ControlBarViewModel vm(&session, &timeline);
+    SessionPlaybackPort port(&session);
+    vm.setPlaybackPort(&port);
+    QSignalSpy duration(&vm, &ControlBarViewModel::durationMsChanged);
+    ASSERT_TRUE(session.playback()->startForeignPreview(QString::fromStdString(asset.string()), 1, 2000));
+    EXPECT_GE(duration.count(), 1);
+    EXPECT_EQ(vm.durationMs(), 2000);
+    EXPECT_TRUE(vm.playing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vm.playheadMs() >= 100; }, 5000));
+    vm.togglePlay();
+    EXPECT_FALSE(vm.playing());
+    vm.seekToDisplayedMs(500);
+    EXPECT_EQ(vm.playheadMs(), 500);
+    session.playback()->stopForeignPreview();
+    EXPECT_EQ(vm.durationMs(), 0) << "back to the (empty) project";
 }
 
 TEST(ControlBarSwitches, SettingTheCurrentValueEmitsNothing) {

@@ -5,7 +5,9 @@
 
 #include "project/MediaInfo.h"
 #include "project/Project.h"
+#include "core/MediaAssetPreviewPlayer.h"
 #include "session/EditorSession.h"
+#include "session/PlaybackController.h"
 #include "session/TimelineDragController.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "utils/Log.h"
@@ -35,6 +37,8 @@ ControlBarViewModel::ControlBarViewModel(EditorSession *session, QObject *timeli
         connect(session, &EditorSession::playheadMsChanged, this, &ControlBarViewModel::effectivePreviewMsChanged);
         connect(session, &EditorSession::previewFrameSourceChanged, this,
                 &ControlBarViewModel::effectivePreviewMsChanged);
+        // A foreign preview starting or ending swaps the clock's duration.
+        connect(session, &EditorSession::previewFrameSourceChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::durationMsChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::projectDurationMsChanged, this, &ControlBarViewModel::durationMsChanged);
         connect(session, &EditorSession::projectDurationMsChanged, this, &ControlBarViewModel::recomputeScaleBounds);
@@ -63,16 +67,35 @@ ControlBarViewModel::ControlBarViewModel(EditorSession *session, QObject *timeli
 
 bool ControlBarViewModel::foreignPreview() const { return session_ && session_->foreignPreviewActive(); }
 
-// The asset preview player is not part of this build: during a foreign
-// preview the clock reads as a player-less preview (stopped at 0).
-bool ControlBarViewModel::playing() const { return foreignPreview() ? false : projectPlaying(); }
-qlonglong ControlBarViewModel::playheadMs() const { return foreignPreview() ? 0 : projectPlayheadMs(); }
+// During a foreign preview the clock is the asset preview player's.
+MediaAssetPreviewPlayer *ControlBarViewModel::foreignPlayer() const {
+    if (!foreignPreview() || !session_->playback())
+        return nullptr;
+    return session_->playback()->foreignPlayer();
+}
+
+bool ControlBarViewModel::playing() const {
+    if (!foreignPreview())
+        return projectPlaying();
+    MediaAssetPreviewPlayer *player = foreignPlayer();
+    return player && player->playing();
+}
+qlonglong ControlBarViewModel::playheadMs() const {
+    if (!foreignPreview())
+        return projectPlayheadMs();
+    MediaAssetPreviewPlayer *player = foreignPlayer();
+    return player ? player->positionMs() : 0;
+}
 bool ControlBarViewModel::projectPlaying() const { return session_ && session_->playing(); }
 qlonglong ControlBarViewModel::projectPlayheadMs() const { return session_ ? session_->playheadMs() : 0; }
 qlonglong ControlBarViewModel::effectivePreviewMs() const { return session_ ? session_->effectivePlayheadMs() : 0; }
 qlonglong ControlBarViewModel::durationMs() const {
-    if (!session_ || foreignPreview())
+    if (!session_)
         return 0;
+    if (foreignPreview()) {
+        MediaAssetPreviewPlayer *player = foreignPlayer();
+        return player ? player->durationMs() : 0;
+    }
     return session_->durationMs();
 }
 
@@ -105,6 +128,8 @@ QString ControlBarViewModel::formatClock(qlonglong ms) const {
 
 void ControlBarViewModel::togglePlay() {
     if (foreignPreview()) {
+        if (MediaAssetPreviewPlayer *player = foreignPlayer())
+            player->toggle();
         Q_EMIT playingChanged();
         return;
     }
@@ -130,6 +155,10 @@ void ControlBarViewModel::pauseIfPlaying() {
 }
 
 void ControlBarViewModel::seekToDisplayedMs(qlonglong displayedMs) {
+    if (MediaAssetPreviewPlayer *player = foreignPlayer()) {
+        player->seek(displayedMs);
+        return;
+    }
     if (foreignPreview() || !session_)
         return;
     const qlonglong offset = timeline_ ? timeline_->property("mainTrackLeadingOffsetMs").toLongLong() : 0;

@@ -19,6 +19,7 @@
 namespace jx {
 
 class EditorSession;
+class MediaAssetPreviewPlayer;
 class PlaybackPort;
 
 class ControlBarViewModel : public QObject {
@@ -121,6 +122,7 @@ Q_SIGNALS:
 
 private:
     bool foreignPreview() const;
+    MediaAssetPreviewPlayer *foreignPlayer() const;
     double timelinePxPerMs() const;
     double viewportWidthPx() const;
     void setZoom(double pxPerMs, bool asDefault);
