@@ -117,7 +117,10 @@ bool bakeCoverFrame(const std::string &path, int W, int H, int aspectW, int aspe
     planar.convert(canvas.constBits(), static_cast<int>(canvas.bytesPerLine()), dst, dstStride);
     SPDLOG_INFO("bakeCoverFrame: cover '{}' baked into first encoded frame ({}x{}).", path, W, H);
     if (!makeNv12 || !nv12) return true;
-    nv12->assign(size_t(W) * H + size_t(W) * chh, 0);
+    // An odd width still has (W + 1) / 2 chroma pairs per row: the chroma
+    // rows are one byte wider than the luma rows then.
+    const int uvStride = 2 * cw;
+    nv12->assign(size_t(W) * H + size_t(uvStride) * chh, 0);
     RgbaToYuvConverter packed;
     if (!packed.init(W, H, RgbaToYuvConverter::Target::Nv12, RgbaToYuvConverter::Filter::Bicubic)) {
         SPDLOG_WARN("bakeCoverFrame: sws_getContext RGBA->NV12 failed; dropping cover to avoid crashing the "
@@ -127,7 +130,7 @@ bool bakeCoverFrame(const std::string &path, int W, int H, int aspectW, int aspe
         return false;
     }
     uint8_t *nvDst[4] = {nv12->data(), nv12->data() + size_t(W) * H, nullptr, nullptr};
-    const int nvStride[4] = {W, W, 0, 0};
+    const int nvStride[4] = {W, uvStride, 0, 0};
     packed.convert(canvas.constBits(), static_cast<int>(canvas.bytesPerLine()), nvDst, nvStride);
     SPDLOG_INFO("bakeCoverFrame: cover NV12 packed for zero-copy CUDA path ({}x{}).", W, H);
     return true;

@@ -18,7 +18,8 @@
 namespace jx {
 
 // Bakes the cover file into a planar YUV 4:2:0 frame of W x H (and, when
-// makeNv12 and nv12 are given, into packed NV12 bytes too). False, with the
+// makeNv12 and nv12 are given, into packed NV12 bytes too: W x H luma, then
+// (H + 1) / 2 rows of (W + 1) / 2 interleaved chroma pairs). False, with the
 // frame's width 0, when no cover could be baked.
 bool bakeCoverFrame(const std::string &path, int width, int height, int aspectW, int aspectH, int fitMode,
                     bool makeNv12, VideoFrameYuv420 *out, std::vector<uint8_t> *nv12);

@@ -48,6 +48,9 @@ void ExportOutput::writePacket(AVPacket *packet, int streamIndex, AVCodecContext
 {
     if (writeError_ != 0 || !packet || !codec) return;
     packet->stream_index = streamIndex;
+    // Every picture lasts one frame; without a duration the container's edit
+    // list ends at the last picture's start and players drop that picture.
+    if (packet->duration <= 0 && streamIndex == videoStream_) packet->duration = 1;
     av_packet_rescale_ts(packet, codec->time_base, muxer_.streamTimeBase(streamIndex));
     const int rc = muxer_.writePacket(packet);
     if (rc < 0) {
