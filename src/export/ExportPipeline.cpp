@@ -137,10 +137,6 @@ int ExportRun::run(std::chrono::steady_clock::time_point start)
         }
     }
     if (!c_.renderOnly) {
-        if (!c_.audioOnly && !c_.encoderChain.empty() &&
-            std::find(c_.encoderChain.begin(), c_.encoderChain.end(), "h264_nvenc") == c_.encoderChain.end()) {
-            SPDLOG_DEBUG("ExportPipeline: zero-copy CUDA NVENC skipped (h264_nvenc not in codec preference chain)");
-        }
         if (const int rc = output_.open(c_, c_.gopSize); rc != kExportOk) return rc;
     }
     if (wantsAudio()) audio_.begin(c_.renderOnly ? std::max(0, c_.rangeFirstFrame) : 0, span);

@@ -14,15 +14,12 @@
 #include <memory>
 
 #include "export/ExportPipeline.h"
+#include "export/ExportTransitionTypes.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
 using namespace jx;
-
-namespace jx::test {
-void registerTransitionsForExportTests();
-}
 
 namespace {
 
@@ -78,7 +75,7 @@ ExportSegment videoSegment(const std::filesystem::path &src, const std::string &
 
 TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
 {
-    test::registerTransitionsForExportTests();
+    registerExportTransitionShaders();
     test::TempDir dir;
     const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
     ASSERT_FALSE(clip.empty());
