@@ -233,6 +233,21 @@ int ExportRun::outputPicture(int64_t i)
         SPDLOG_ERROR("ExportPipeline: compositor.compose failed at frame {}: {}", i, rc);
         return kRenderFail;
     }
+    if (c_.renderOnly && c_.rangeNv12) {
+        // The encode sink puts the cover into packed frames itself.
+        t0 = std::chrono::steady_clock::now();
+        const int rr = d_.renderer.readNv12(&rendered_.nv12);
+        readNs_ += elapsedNs(t0);
+        if (rr != 0) {
+            SPDLOG_ERROR("ExportPipeline: readNv12 (render-only) failed at frame {}: {}", i, rr);
+            return kRenderFail;
+        }
+        rendered_.frameIndex = int32_t(i);
+        rendered_.pixelKind = ExportPixelKind::PackedNv12;
+        rendered_.width = c_.width;
+        rendered_.height = c_.height;
+        return kExportOk;
+    }
     t0 = std::chrono::steady_clock::now();
     if (const int rr = d_.renderer.readRgba(&rgba_); rr != 0) {
         SPDLOG_ERROR("ExportPipeline: readRgba failed at frame {}: {}", i, rr);

@@ -29,6 +29,8 @@ int ExportRenderTarget::compose(const LayerStack &stack)
 
 int ExportRenderTarget::readRgba(std::vector<uint8_t> *out) { return d_->renderer.readRgba(out); }
 
+int ExportRenderTarget::readNv12(std::vector<uint8_t> *out) { return d_->renderer.readNv12(out); }
+
 void ExportRenderTarget::shutdown() { d_->renderer.shutdown(); }
 
 } // namespace jx

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "export/ExportEncodeSink.h"
 #include "export/ExportPipeline.h"
 #include "export/ExportTransitionTypes.h"
 #include "support/LogCapture.h"
@@ -175,4 +176,59 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     EXPECT_LT(differing, kW * kH / 5);       // the rest follows the source
     // In the middle of the dissolve both cuts are blended.
     EXPECT_LT(meanAbsDiff(frameRgb(out, 70), frameRgb(clip, 70)), 40.0);
+}
+
+TEST(ExportRenderOnly, WorkerFramesFeedTheSinkLikeTheSinglePath)
+{
+    test::TempDir dir;
+    const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
+    ExportConfig c;
+    c.outputPath = (dir / "single.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.segments.push_back(videoSegment(clip, "a", 0, 1000000, 0));
+
+    // Two workers over [0, 12) and [12, 30), in order into one sink.
+    ExportEncodeSink sink;
+    ExportConfig sinkConfig = c;
+    sinkConfig.outputPath = (dir / "parallel.mp4").string();
+    ASSERT_EQ(sink.open(sinkConfig), 0);
+    int64_t audioFrames = 0;
+    for (auto [first, end] : {std::pair{0, 12}, std::pair{12, -1}}) {
+        ExportConfig worker = c;
+        worker.renderOnly = true;
+        worker.rangeFirstFrame = first;
+        worker.rangeEndFrame = end;
+        const int64_t start = 48000LL * (first * 1000000LL / 30) / 1000000;
+        worker.frameSink = [&](ExportRenderedFrame &&f) {
+            EXPECT_EQ(f.pixelKind, ExportPixelKind::PlanarYuv420);
+            EXPECT_EQ(f.strideU, kW / 2);
+            EXPECT_EQ(f.planeU.size(), size_t(kW / 2) * (kH / 2));
+            f.audioStartSample += start;
+            audioFrames += f.audioFrameCount;
+            return sink.pushFrame(f) == 0;
+        };
+        ExportPipeline pipeline;
+        ASSERT_EQ(pipeline.run(worker), kExportOk);
+    }
+    ASSERT_EQ(sink.flushAndClose(), 0);
+    EXPECT_EQ(sink.framesEncoded(), 30);
+    EXPECT_EQ(audioFrames, 48000);
+    EXPECT_FALSE(std::filesystem::exists(dir / "single.mp4")); // workers write no file
+
+    ExportPipeline single;
+    ASSERT_EQ(single.run(c), kExportOk);
+    for (int n : {0, 11, 12, 29})
+        EXPECT_LT(meanAbsDiff(frameRgb(dir / "single.mp4", n), frameRgb(dir / "parallel.mp4", n)), 1.0) << n;
+
+    // A sink that answers false cancels the worker.
+    ExportConfig worker = c;
+    worker.renderOnly = true;
+    int delivered = 0;
+    worker.frameSink = [&](ExportRenderedFrame &&) { return ++delivered < 3; };
+    ExportPipeline cancelled;
+    EXPECT_EQ(cancelled.run(worker), kCancelled);
+    EXPECT_EQ(delivered, 3);
 }
