@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "export/ExportEncodeSink.h"
 #include "export/ExportPipeline.h"
@@ -231,4 +232,26 @@ TEST(ExportRenderOnly, WorkerFramesFeedTheSinkLikeTheSinglePath)
     ExportPipeline cancelled;
     EXPECT_EQ(cancelled.run(worker), kCancelled);
     EXPECT_EQ(delivered, 3);
+}
+
+TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
+{
+    test::TempDir dir;
+    const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
+    ExportConfig c;
+    c.outputPath = (dir / "thread.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.segments.push_back(videoSegment(clip, "a", 0, 500000, 0));
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.prepareOnGuiThread(), 0);
+    int rc = -1;
+    std::thread worker([&] { rc = pipeline.run(c); });
+    worker.join();
+    EXPECT_EQ(rc, kExportOk);
+    EXPECT_EQ(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0",
+                    dir / "thread.mp4"),
+              "15\n");
 }
