@@ -8,6 +8,7 @@
 #include "export/ExportInternal.h"
 #include "export/ExportTextRaster.h"
 #include "export/ExportTimings.h"
+#include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"
 #include "export/ExportTransitionTypes.h"
 #include "utils/Log.h"
@@ -82,7 +83,8 @@ PixelRect rotatedBoundingBox(PixelRect r, double degrees)
 } // namespace detail
 
 ExportFrameBuilder::ExportFrameBuilder(const ExportConfig &config, IMediaSourceCache *cache)
-    : config_(config), cache_(cache), work_(config.segments), text_(std::make_unique<ExportTextRaster>())
+    : config_(config), cache_(cache), work_(config.segments), text_(std::make_unique<ExportTextRaster>()),
+      backgrounds_(std::make_unique<CanvasBackgroundCache>())
 {
     if (!config.audioOnly) initBlackYuv420(&black_, config.width, config.height);
 }
@@ -96,6 +98,7 @@ void ExportFrameBuilder::release()
     stillYuv_.clear();
     text_->clearCache();
     textPixels_.clear();
+    *backgrounds_ = CanvasBackgroundCache{};
 }
 
 void ExportFrameBuilder::animate(int32_t i, int64_t t)
@@ -251,7 +254,7 @@ void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameL
     buildPhotoLayers(lists, stack);
     buildTextLayers(lists, stack);
     buildTransition(t, lists, stack);
-    buildBackground(lists, stack);
+    buildBackground(t, lists, stack);
     (void)frameIndex;
 }
 
@@ -549,22 +552,40 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
     tr.legacyYuvAllowed = !clip || !needsClipPlate(clip->transform, clip->crop, clip->borderWidth, clip->blur.type);
 }
 
-void ExportFrameBuilder::buildBackground(const ExportFrameLists &lists, LayerStack *stack)
+void ExportFrameBuilder::buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack)
 {
     const ExportSegment *baseClip = nullptr;
+    const RgbaPremulImage *picture = nullptr;
+    const VideoFrameYuv420 *frame = nullptr;
+    DrawTransform geometry;
     if (photoBase_ && !lists.photos.empty()) {
         baseClip = &work_[lists.photos.front()];
-    } else if (!lists.videos.empty() && !videoOffMain_) {
+        if (!stack->photos.empty() && stack->photos.front().isCanvasBase) {
+            picture = photoImage(lists.photos.front());
+            geometry = stack->photos.front().transform;
+        }
+    } else if (!lists.videos.empty()) {
         baseClip = &work_[lists.videos.front()];
+        geometry = geometryOf(*baseClip);
+        if (!stack->videos.empty() && stack->videos.front().yuv != &black_) frame = stack->videos.front().yuv;
     }
     CanvasBackgroundDesc &bg = stack->background;
-    bg.type = 0;
-    bg.color = 0xFF000000u;
-    if (!baseClip) return;
-    // Solid colours here; blurred, gradient and picture backgrounds need the
-    // canvas background cache of the preview.
-    if (baseClip->background.type == static_cast<int>(BackgroundType::SolidColor)) bg.color = baseClip->background.color;
-    bg.transform = geometryOf(*baseClip);
+    if (!baseClip) {
+        bg.type = 0;
+        bg.color = 0xFF000000u;
+        return;
+    }
+    const LayerBackground &b = baseClip->background;
+    resolveCanvasBackground(*backgrounds_, bg, b.type, b.color, b.blurRadius, b.imagePath, b.gradientId, frame,
+                            picture ? picture->bytes.data() : nullptr, picture ? picture->width : 0,
+                            picture ? picture->height : 0, tUs, &baseClip->sourcePath);
+    bg.transform = geometry;
+    bg.filterEnabled = baseClip->filterEnabled;
+    bg.filterId = static_cast<int64_t>(baseClip->filterId);
+    bg.filterIntensity = baseClip->intensity;
+    bg.adjustValues = baseClip->adjustments;
+    bg.hslValues = baseClip->hsl;
+    bg.lutPath = baseClip->lutPath.c_str();
 }
 
 } // namespace jx

@@ -73,6 +73,7 @@ TEST(ExportFrameBuilder, OverlayOnlyTimelineGetsTheBlackBaseAndACornerSquare)
 {
     ExportConfig c = frameConfig();
     c.segments = {video(clipPath(), "p", 0, 1000000, 1)};
+    c.segments[0].background.color = 0xFF112233u;
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
     ExportFrameLists lists;
@@ -89,6 +90,9 @@ TEST(ExportFrameBuilder, OverlayOnlyTimelineGetsTheBlackBaseAndACornerSquare)
     EXPECT_LT(pip.y, kH / 4);
     EXPECT_EQ(pip.width, 80);
     EXPECT_EQ(pip.height, 45);
+    // The canvas takes the first video's background.
+    EXPECT_EQ(stack.background.type, 0);
+    EXPECT_EQ(stack.background.color, 0xFF112233u);
 }
 
 TEST(ExportFrameBuilder, PlacementFollowsQuarterTurnsAndMainTrackPhotos)
