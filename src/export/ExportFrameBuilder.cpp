@@ -443,6 +443,7 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
 {
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
+    std::vector<TextLayer> underlays;
     for (int32_t index : lists.texts) {
         const ExportSegment &s = work_[index];
         if (!s.titleTemplate.empty()) {
@@ -455,14 +456,43 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
             SPDLOG_WARN("ExportPipeline: text seg[{}] rasterise empty (skipping)", index);
             continue;
         }
-        textPixels_.push_back(raster.bytes);
         TextAnchor anchor{s.anchorBox, s.posX, s.posY, s.transform.anchorPointX01, s.transform.anchorPointY01};
         PixelRect rect = textLayerRectPx(W, H, raster.width, raster.height, anchor, raster.width, raster.height,
                                          s.transform.offsetXBase375 * W / 375.0, s.transform.offsetYBase375 * W / 375.0);
-        PixelRect placed = applyTransformToRect(canvas, rect, s.transform);
+        const PixelRect placed = applyTransformToRect(canvas, rect, s.transform);
         TextLayer l;
         l.transform = geometryOf(s);
         const PixelRect dst = finalRect(placed, s, W, H, &l.transform);
+        l.opacity = s.opacity;
+        l.mask = s.mask;
+        l.animMask = s.mask2;
+        l.blendMode = s.blendMode;
+
+        // Decorations cover the whole canvas in the background colour.
+        auto canvasLayer = [&](RgbaPremulImage image) {
+            textPixels_.push_back(std::move(image.bytes));
+            TextLayer d = l;
+            d.pixels = textPixels_.back().data();
+            d.imgW = W;
+            d.imgH = H;
+            d.x = 0;
+            d.y = 0;
+            d.width = W;
+            d.height = H;
+            d.transform = DrawTransform{};
+            return d;
+        };
+        if (s.titleType == 18 && s.backgroundEnabled) {
+            // The knockout replaces the text: the text is the hole.
+            stack->texts.push_back(canvasLayer(paintKnockoutTextCanvas(raster, s.backgroundColor, W, H, dst.x, dst.y,
+                                                                       dst.width, dst.height,
+                                                                       s.transform.rotationDeg)));
+            continue;
+        }
+        if (s.titleType == 19) underlays.push_back(canvasLayer(paintFrameBorderCanvas(s.backgroundColor, W, H)));
+        if (s.titleType == 20) underlays.push_back(canvasLayer(paintLetterboxBarsCanvas(s.backgroundColor, W, H)));
+
+        textPixels_.push_back(raster.bytes);
         l.pixels = textPixels_.back().data();
         l.imgW = raster.width;
         l.imgH = raster.height;
@@ -470,12 +500,10 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
         l.y = dst.y;
         l.width = dst.width;
         l.height = dst.height;
-        l.opacity = s.opacity;
-        l.mask = s.mask;
-        l.animMask = s.mask2;
-        l.blendMode = s.blendMode;
         stack->texts.push_back(l);
     }
+    // Frames and bars lie below every text.
+    stack->texts.insert(stack->texts.begin(), underlays.begin(), underlays.end());
 }
 
 void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)

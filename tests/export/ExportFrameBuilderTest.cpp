@@ -150,3 +150,50 @@ TEST(ExportFrameBuilder, KeyframesAnimateTheWorkingCopyOnly)
     builder.prepare(1000000, &lists);
     EXPECT_NEAR(builder.working()[0].opacity, 1.0f, 1e-3);
 }
+
+TEST(ExportFrameBuilder, TitleDecorationsCoverTheCanvas)
+{
+    ExportSegment text;
+    text.kind = ExportSegmentKind::Text;
+    text.textContent = "Title";
+    text.timelineEndUs = 1000000;
+    text.backgroundColor = 0xFF00FF00u;
+    ExportConfig c = frameConfig();
+    auto build = [&](int titleType, bool background) {
+        text.titleType = titleType;
+        text.backgroundEnabled = background;
+        c.segments = {text};
+        MediaSourceCache cache;
+        ExportFrameBuilder builder(c, &cache);
+        ExportFrameLists lists;
+        LayerStack stack;
+        builder.prepare(0, &lists);
+        builder.build(0, 0, lists, &stack);
+        std::vector<std::pair<int, std::vector<uint8_t>>> out; // (width, pixels) per layer
+        for (const auto &l : stack.texts)
+            out.emplace_back(l.width, std::vector<uint8_t>(l.pixels, l.pixels + size_t(l.imgW) * l.imgH * 4));
+        return out;
+    };
+    auto alphaAt = [](const std::vector<uint8_t> &px, int x, int y) { return px[(size_t(y) * kW + x) * 4 + 3]; };
+    // Letterbox: bars of (180 - 320 / 2.5) / 2 = 26 rows, drawn below the text.
+    auto layers = build(20, false);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].first, kW);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 25), 255);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 26), 0);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 154), 255);
+    // Frame border of 0.12 x 180 = 21.6 pixels.
+    layers = build(19, false);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(alphaAt(layers[0].second, 20, 90), 255);
+    EXPECT_EQ(alphaAt(layers[0].second, 23, 90), 0);
+    // Knockout: one canvas layer and no separate text; without a background
+    // the text is drawn plainly.
+    layers = build(18, true);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].first, kW);
+    EXPECT_EQ(alphaAt(layers[0].second, 0, 0), 255);
+    layers = build(18, false);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_LT(layers[0].first, kW);
+}
