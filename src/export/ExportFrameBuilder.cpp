@@ -96,6 +96,9 @@ void ExportFrameBuilder::release()
     slots_.clear();
     stills_.clear();
     stillYuv_.clear();
+    animatedNow_.clear();
+    animatedYuv_.clear();
+    animated_.clear();
     text_->clearCache();
     textPixels_.clear();
     *backgrounds_ = CanvasBackgroundCache{};
@@ -238,6 +241,7 @@ void ExportFrameBuilder::fillVideoCommon(const ExportSegment &s, VideoLayer *l) 
 
 void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    nowUs_ = t;
     *stack = LayerStack{};
     textPixels_.clear();
     slots_.ensure(std::max<size_t>(lists.videos.size(), 1) + 1);
@@ -348,6 +352,23 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
 const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index)
 {
     if (index < 0 || size_t(index) >= work_.size() || work_[index].kind != ExportSegmentKind::Photo) return nullptr;
+    if (work_[index].isAnimated) {
+        const ExportSegment &s = work_[index];
+        const int64_t local = std::max<int64_t>(0, nowUs_ - s.timelineStartUs);
+        const QImage frame = animated_.frameAt(s.sourcePath, local, true);
+        if (frame.isNull()) {
+            SPDLOG_ERROR("ExportPipeline: animated photo seg[{}] frame decode failed: {}", index, s.sourcePath);
+            return nullptr;
+        }
+        RgbaPremulImage image = rgbaPremulImageFromQImage(frame);
+        if (!image.isValid()) {
+            SPDLOG_ERROR("ExportPipeline: animated photo seg[{}] invalid frame: {}", index, s.sourcePath);
+            return nullptr;
+        }
+        RgbaPremulImage &slot = animatedNow_[index];
+        slot = std::move(image);
+        return &slot;
+    }
     auto it = stills_.find(index);
     if (it == stills_.end()) {
         const ExportSegment &s = work_[index];
@@ -368,6 +389,12 @@ const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index)
 
 const VideoFrameYuv420 *ExportFrameBuilder::photoYuv(int32_t index)
 {
+    if (index >= 0 && size_t(index) < work_.size() && work_[index].isAnimated) {
+        const RgbaPremulImage *image = photoImage(index);
+        VideoFrameYuv420 &yuv = animatedYuv_[index];
+        if (!image || !convertRgbaPremulToYuv420(*image, &yuv)) return nullptr;
+        return yuv.usable() ? &yuv : nullptr;
+    }
     auto it = stillYuv_.find(index);
     if (it == stillYuv_.end()) {
         VideoFrameYuv420 yuv;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/VideoSlotPool.h"
+#include "export/AnimatedImageFrames.h"
 #include "export/ExportConfig.h"
 #include "render/LayerStack.h"
 #include "render/PhotoLoader.h"
@@ -74,6 +75,10 @@ private:
     VideoFrameYuv420 black_;
     std::map<int32_t, RgbaPremulImage> stills_;
     std::map<int32_t, VideoFrameYuv420> stillYuv_;
+    std::map<int32_t, RgbaPremulImage> animatedNow_; // current frame of each animated photo
+    std::map<int32_t, VideoFrameYuv420> animatedYuv_;
+    AnimatedImageFrames animated_;
+    int64_t nowUs_ = 0;
     std::unique_ptr<ExportTextRaster> text_;
     std::unique_ptr<CanvasBackgroundCache> backgrounds_;
     std::vector<std::vector<uint8_t>> textPixels_; // this frame's text rasters
