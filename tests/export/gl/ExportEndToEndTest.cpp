@@ -15,7 +15,10 @@
 #include <thread>
 
 #include "export/ExportEncodeSink.h"
+#include "export/ExportFrameBuilder.h"
 #include "export/ExportPipeline.h"
+#include "export/ExportRenderTarget.h"
+#include "core/MediaSourceCache.h"
 #include "export/ExportTransitionTypes.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
@@ -175,6 +178,31 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     }
     EXPECT_GT(red, 100);                    // the sticker's opaque square
     EXPECT_LT(differing, kW * kH / 5);       // the rest follows the source
+    // The file's pictures are the composed pictures: compose frame 40 again
+    // and compare it with the decoded one.
+    {
+        MediaSourceCache cache;
+        ExportFrameBuilder fresh(c, &cache);
+        ExportRenderTarget target;
+        ASSERT_EQ(target.init(kW, kH, c.shaderDir), 0);
+        ExportFrameLists lists;
+        LayerStack stack;
+        const int64_t t = 40 * 1000000LL / 30;
+        fresh.prepare(t, &lists);
+        fresh.build(40, t, lists, &stack);
+        ASSERT_EQ(target.compose(stack), 0);
+        std::vector<uint8_t> rgba;
+        ASSERT_EQ(target.readRgba(&rgba), 0);
+        std::string rgb;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.append(reinterpret_cast<const char *>(&rgba[i]), 3);
+        target.shutdown();
+        double bias[3] = {0, 0, 0};
+        for (size_t i = 0; i < rgb.size(); ++i) bias[i % 3] += int(uint8_t(f40[i])) - int(uint8_t(rgb[i]));
+        // Chroma subsampling and compression blur the test pattern's edges;
+        // a colour-matrix or range mismatch would shift every pixel instead.
+        for (double b : bias) EXPECT_LT(std::abs(b / double(rgb.size() / 3)), 2.0);
+        EXPECT_LT(meanAbsDiff(f40, rgb), 5.0);
+    }
     // In the middle of the dissolve both cuts are blended.
     EXPECT_LT(meanAbsDiff(frameRgb(out, 70), frameRgb(clip, 70)), 40.0);
 }
