@@ -262,6 +262,35 @@ void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameL
     (void)frameIndex;
 }
 
+ExportFrameBuilder::ClipPlacement ExportFrameBuilder::placeClip(const ExportSegment &s,
+                                                                const VideoFrameYuv420 &frame) const
+{
+    const int W = config_.width, H = config_.height;
+    const PixelRect canvas{0, 0, W, H};
+    ClipPlacement p;
+    p.rect = canvas;
+    const int step = quarterStep(s.rotation90Step);
+    // An untransformed clip is fitted or filled by the compositor itself.
+    const bool fast = applyTransformToRect(canvas, canvas, s.transform) == canvas && s.transform.rotationDeg == 0.0 &&
+                      step == 0 && isFullCrop(s.crop) && s.borderWidth <= 0 && !s.cutoutEnabled &&
+                      motionRotation(s) == 0.0 && s.motion.scale == 1.0 && s.motion.translateX == 0.0 &&
+                      s.motion.translateY == 0.0;
+    if (fast) return p;
+    int sw = frame.width, sh = frame.height;
+    if (step % 2) std::swap(sw, sh);
+    const LayerBounds b = layerBoundsPx(W, H, sw, sh, s.transform, s.crop, fitFlag(s.scaleMode) == kScaleFill);
+    p.placed = true;
+    p.rect = motionRect(b.bounds, s.motion, W, H);
+    if (b.rotatedOrCropped) {
+        p.unrotatedWidth = (step % 2) ? b.unrotatedHeight : b.unrotatedWidth;
+        p.unrotatedHeight = (step % 2) ? b.unrotatedWidth : b.unrotatedHeight;
+    } else if (step % 2) {
+        p.unrotatedWidth = p.rect.height;
+        p.unrotatedHeight = p.rect.width;
+    }
+    return p;
+}
+
 void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
     const int W = config_.width, H = config_.height;
@@ -277,26 +306,15 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             fillVideoCommon(s, &base);
             base.yuv = &black_;
             if (!s.isPlaceholder && decodeInto(0, s, sourceTimeAt(s, t))) base.yuv = &slots_.frames[0];
-            const int step = quarterStep(s.rotation90Step);
-            const bool fast = applyTransformToRect(canvas, canvas, s.transform) == canvas &&
-                              s.transform.rotationDeg == 0.0 && step == 0 && isFullCrop(s.crop) &&
-                              s.borderWidth <= 0 && !s.cutoutEnabled && motionRotation(s) == 0.0 &&
-                              s.motion.scale == 1.0 && s.motion.translateX == 0.0 && s.motion.translateY == 0.0;
-            if (!fast && base.yuv != &black_) {
-                int sw = base.yuv->width, sh = base.yuv->height;
-                if (step % 2) std::swap(sw, sh);
-                const LayerBounds b = layerBoundsPx(W, H, sw, sh, s.transform, s.crop, base.scaleMode == kScaleFill);
-                const PixelRect dst = motionRect(b.bounds, s.motion, W, H);
-                base.x = dst.x;
-                base.y = dst.y;
-                base.width = dst.width;
-                base.height = dst.height;
-                if (b.rotatedOrCropped) {
-                    base.transform.unrotatedWidth = (step % 2) ? b.unrotatedHeight : b.unrotatedWidth;
-                    base.transform.unrotatedHeight = (step % 2) ? b.unrotatedWidth : b.unrotatedHeight;
-                } else if (step % 2) {
-                    base.transform.unrotatedWidth = dst.height;
-                    base.transform.unrotatedHeight = dst.width;
+            if (base.yuv != &black_) {
+                const ClipPlacement p = placeClip(s, *base.yuv);
+                if (p.placed) {
+                    base.x = p.rect.x;
+                    base.y = p.rect.y;
+                    base.width = p.rect.width;
+                    base.height = p.rect.height;
+                    base.transform.unrotatedWidth = p.unrotatedWidth;
+                    base.transform.unrotatedHeight = p.unrotatedHeight;
                 }
             }
         }
@@ -533,8 +551,50 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
     stack->texts.insert(stack->texts.begin(), underlays.begin(), underlays.end());
 }
 
+void ExportFrameBuilder::requestPlate(const ExportSegment &s, int32_t index, const VideoFrameYuv420 &frame,
+                                      ExportPlateRequest *r)
+{
+    *r = ExportPlateRequest{};
+    r->scaleMode = fitFlag(s.scaleMode);
+    r->look.transform = geometryOf(s);
+    r->look.opacity = s.opacity;
+    r->look.blurType = s.blur.type;
+    r->look.blurStrength = s.blur.radius;
+    r->look.blurCenterX = s.blur.centerX;
+    r->look.blurCenterY = s.blur.centerY;
+    r->look.borderWidth = s.borderWidth;
+    r->look.borderColor = static_cast<uint32_t>(s.borderColor);
+    r->filter.enabled = s.filterEnabled;
+    r->filter.filterId = static_cast<int64_t>(s.filterId);
+    r->filter.lutIntensity = s.intensity;
+    r->filter.adjust = s.adjustments;
+    r->filter.hsl = s.hsl;
+    r->filter.lutPath = s.lutPath.c_str();
+    r->chroma = {s.chromaEnabled, s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity,
+                 s.chromaSpill};
+    r->mask = s.mask;
+    r->animMask = s.mask2;
+    if (s.kind == ExportSegmentKind::Photo) {
+        // A photo plate is its RGBA picture, placed like a video clip of its size.
+        if (const RgbaPremulImage *image = photoImage(index)) {
+            r->rgba = image->bytes.data();
+            r->rgbaWidth = image->width;
+            r->rgbaHeight = image->height;
+        }
+    } else {
+        r->frame = &frame;
+        r->look.crop.srcRect = detail::cropForQuarterTurns(s.crop, s.rotation90Step);
+        r->look.crop.cropAngleRad = float(s.crop.angle * kPi / 180.0);
+    }
+    const ClipPlacement p = placeClip(s, frame);
+    r->look.plateRect = p.rect;
+    r->look.transform.unrotatedWidth = p.unrotatedWidth;
+    r->look.transform.unrotatedHeight = p.unrotatedHeight;
+}
+
 void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    plates_.wanted = false;
     DualClipTransition &tr = stack->transition;
     const TransitionWindow *window = nullptr;
     for (const auto &w : config_.transitions)
@@ -582,9 +642,17 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
         tr.transformB = gb;
         tr.scaleMode = fitFlag((sides.pastMiddle ? in : out)->scaleMode);
         // Without clip plates the two raw pictures are blended full-canvas,
-        // which is right only for untransformed clips.
-        tr.legacyYuvAllowed = !needsClipPlate(out->transform, out->crop, out->borderWidth, out->blur.type) &&
-                              !needsClipPlate(in->transform, in->crop, in->borderWidth, in->blur.type);
+        // which is right only for two untransformed cuts of one source.
+        const bool sameSource = out->kind == in->kind && (out->sourcePath == in->sourcePath || out->sourcePath.empty() ||
+                                                          in->sourcePath.empty()) &&
+                                a->width == b->width && a->height == b->height;
+        const bool platesRequired = !sameSource ||
+                                    needsClipPlate(out->transform, out->crop, out->borderWidth, out->blur.type) ||
+                                    needsClipPlate(in->transform, in->crop, in->borderWidth, in->blur.type);
+        tr.legacyYuvAllowed = !platesRequired;
+        plates_.wanted = true;
+        requestPlate(*out, outIndex, *a, &plates_.a);
+        requestPlate(*in, inIndex, *b, &plates_.b);
         return;
     }
     // Head or tail against black.

@@ -227,7 +227,7 @@ int ExportRun::frame(int64_t i)
 int ExportRun::outputPicture(int64_t i)
 {
     auto t0 = std::chrono::steady_clock::now();
-    const int rc = d_.renderer.compose(stack_);
+    const int rc = d_.renderer.compose(stack_, builder_.transitionPlates());
     composeNs_ += elapsedNs(t0);
     if (rc != 0) {
         SPDLOG_ERROR("ExportPipeline: compositor.compose failed at frame {}: {}", i, rc);

@@ -12,9 +12,32 @@
 #include <string>
 #include <vector>
 
+#include "render/ClipPlatePainter.h"
+
 namespace jx {
 
-struct LayerStack;
+// One clip to paint into a plate before the frame is composed: a decoded
+// frame, or a premultiplied RGBA picture. look's option pointers are set from
+// the request's own options when it is painted.
+struct ExportPlateRequest {
+    const VideoFrameYuv420 *frame = nullptr;
+    const uint8_t *rgba = nullptr;
+    int32_t rgbaWidth = 0;
+    int32_t rgbaHeight = 0;
+    int32_t scaleMode = 0;
+    PlateLook look;
+    PlateFilterOptions filter;
+    PlateChromaOptions chroma;
+    MaskModel mask;
+    MaskModel animMask;
+};
+
+// The two sides of the frame's transition, when it needs plates.
+struct ExportTransitionPlates {
+    bool wanted = false;
+    ExportPlateRequest a;
+    ExportPlateRequest b;
+};
 
 class ExportRenderTarget {
 public:
@@ -25,9 +48,10 @@ public:
 
     int prepare();
     int init(int width, int height, const std::string &shaderDir);
-    // Draws the stack and returns the frame's plates to the pool; 0 or the
-    // compositor's code.
-    int compose(const LayerStack &stack);
+    // Paints the transition's plates when wanted (both or neither end up in
+    // the stack), draws the stack and returns the frame's plates to the pool;
+    // 0 or the compositor's code.
+    int compose(LayerStack &stack, const ExportTransitionPlates &plates = {});
     // The picture just composed as RGBA, width * height * 4 bytes, rows top first.
     int readRgba(std::vector<uint8_t> *out);
     // The picture just composed as packed NV12 (limited-range BT.709).

@@ -283,3 +283,42 @@ TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
                     dir / "thread.mp4"),
               "15\n");
 }
+
+TEST(ExportTransitions, CrossFadeBetweenClipsOfDifferentSizesBlendsThroughPlates)
+{
+    registerExportTransitionShaders();
+    test::TempDir dir;
+    const auto red = dir / "red.mp4", blue = dir / "blue.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=160x120:r=30:d=2", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", blue.string()}));
+    ExportConfig c;
+    c.outputPath = (dir / "xfade.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.includeAudio = false;
+    c.segments = {videoSegment(red, "a", 0, 1500000, 0), videoSegment(blue, "b", 500000, 2000000, 0)};
+    TransitionWindow w;
+    w.startUs = 500000;
+    w.endUs = 1500000;
+    w.type = 3;
+    w.fromSliceUuid = "a";
+    w.toSliceUuid = "b";
+    c.transitions = {w};
+    test::LogCapture log;
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.run(c), kExportOk);
+    EXPECT_FALSE(log.contains("hard-cutting"));
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    const std::string before = frameRgb(c.outputPath, 5), middle = frameRgb(c.outputPath, 30),
+                      after = frameRgb(c.outputPath, 55);
+    ASSERT_EQ(middle.size(), size_t(kW) * kH * 3);
+    EXPECT_GT(uint8_t(before[centre]), 200);
+    EXPECT_GT(uint8_t(after[centre + 2]), 200);
+    // Half way both pictures show: neither a cut to red nor to blue.
+    EXPECT_NEAR(uint8_t(middle[centre]), 128, 40);
+    EXPECT_NEAR(uint8_t(middle[centre + 2]), 128, 40);
+}
