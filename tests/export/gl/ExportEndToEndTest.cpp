@@ -76,6 +76,30 @@ ExportSegment videoSegment(const std::filesystem::path &src, const std::string &
     return s;
 }
 
+// An export of kW x kH through libx264 into path.
+ExportConfig exportConfig(const std::filesystem::path &path)
+{
+    ExportConfig c;
+    c.outputPath = path.string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    return c;
+}
+
+// A dissolve from clip "a" to clip "b" over [start, end).
+TransitionWindow dissolveWindow(int64_t start, int64_t end)
+{
+    TransitionWindow w;
+    w.startUs = start;
+    w.endUs = end;
+    w.type = 3;
+    w.fromSliceUuid = "a";
+    w.toSliceUuid = "b";
+    return w;
+}
+
 } // namespace
 
 TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
@@ -98,14 +122,9 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     coverImage.fill(QColor(0, 0, 255));
     ASSERT_TRUE(coverImage.save(QString::fromStdString(cover.string())));
 
-    ExportConfig c;
-    c.outputPath = (dir / "out.mp4").string();
-    c.width = kW;
-    c.height = kH;
+    ExportConfig c = exportConfig(dir / "out.mp4");
     c.fps = 30;
     c.videoBitRate = 2000000;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
     c.coverPath = cover.string();
     // Two cuts of one clip with a dissolve across the junction at 1.6 s.
     c.segments.push_back(videoSegment(clip, "a", 0, 1600000, 0));
@@ -124,12 +143,7 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     text.timelineEndUs = 3050000;
     text.z = 100000;
     c.segments.push_back(text);
-    TransitionWindow dissolve;
-    dissolve.startUs = 1200000;
-    dissolve.endUs = 2000000;
-    dissolve.type = 3;
-    dissolve.fromSliceUuid = "a";
-    dissolve.toSliceUuid = "b";
+    const TransitionWindow dissolve = dissolveWindow(1200000, 2000000);
     c.transitions.push_back(dissolve);
 
     test::LogCapture log;
@@ -211,12 +225,7 @@ TEST(ExportRenderOnly, WorkerFramesFeedTheSinkLikeTheSinglePath)
 {
     test::TempDir dir;
     const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
-    ExportConfig c;
-    c.outputPath = (dir / "single.mp4").string();
-    c.width = kW;
-    c.height = kH;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
+    ExportConfig c = exportConfig(dir / "single.mp4");
     c.segments.push_back(videoSegment(clip, "a", 0, 1000000, 0));
 
     // Two workers over [0, 12) and [12, 30), in order into one sink.
@@ -266,12 +275,7 @@ TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
 {
     test::TempDir dir;
     const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
-    ExportConfig c;
-    c.outputPath = (dir / "thread.mp4").string();
-    c.width = kW;
-    c.height = kH;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
+    ExportConfig c = exportConfig(dir / "thread.mp4");
     c.segments.push_back(videoSegment(clip, "a", 0, 500000, 0));
     ExportPipeline pipeline;
     ASSERT_EQ(pipeline.prepareOnGuiThread(), 0);
@@ -293,20 +297,10 @@ TEST(ExportTransitions, CrossFadeBetweenClipsOfDifferentSizesBlendsThroughPlates
                                  "yuv420p", red.string()}));
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=160x120:r=30:d=2", "-c:v", "libx264",
                                  "-pix_fmt", "yuv420p", blue.string()}));
-    ExportConfig c;
-    c.outputPath = (dir / "xfade.mp4").string();
-    c.width = kW;
-    c.height = kH;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
+    ExportConfig c = exportConfig(dir / "xfade.mp4");
     c.includeAudio = false;
     c.segments = {videoSegment(red, "a", 0, 1500000, 0), videoSegment(blue, "b", 500000, 2000000, 0)};
-    TransitionWindow w;
-    w.startUs = 500000;
-    w.endUs = 1500000;
-    w.type = 3;
-    w.fromSliceUuid = "a";
-    w.toSliceUuid = "b";
+    const TransitionWindow w = dissolveWindow(500000, 1500000);
     c.transitions = {w};
     test::LogCapture log;
     ExportPipeline pipeline;
