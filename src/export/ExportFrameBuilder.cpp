@@ -673,6 +673,16 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
     (head ? tr.transformB : tr.transformA) = g;
     tr.scaleMode = clip ? fitFlag(clip->scaleMode) : kScaleFill;
     tr.legacyYuvAllowed = !clip || !needsClipPlate(clip->transform, clip->crop, clip->borderWidth, clip->blur.type);
+    if (!clip) return;
+    // The clip with its whole look against a black plate stretched over the canvas.
+    ExportPlateRequest &clipPlate = head ? plates_.b : plates_.a;
+    ExportPlateRequest &blackPlate = head ? plates_.a : plates_.b;
+    requestPlate(*clip, index, *frame, &clipPlate);
+    blackPlate = ExportPlateRequest{};
+    blackPlate.frame = &black_;
+    blackPlate.scaleMode = kScaleStretch;
+    blackPlate.look.plateRect = {0, 0, config_.width, config_.height};
+    plates_.wanted = true;
 }
 
 void ExportFrameBuilder::buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack)

@@ -316,3 +316,30 @@ TEST(ExportTransitions, CrossFadeBetweenClipsOfDifferentSizesBlendsThroughPlates
     EXPECT_NEAR(uint8_t(middle[centre]), 128, 40);
     EXPECT_NEAR(uint8_t(middle[centre + 2]), 128, 40);
 }
+
+TEST(ExportTransitions, HeadTransitionOfAPlacedClipFadesInThroughPlates)
+{
+    registerExportTransitionShaders();
+    test::TempDir dir;
+    const auto red = dir / "red.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    ExportConfig c = exportConfig(dir / "head.mp4");
+    c.includeAudio = false;
+    c.segments = {videoSegment(red, "b", 0, 2000000, 0)};
+    c.segments[0].transform.scale = 0.5; // placed: the legacy full-canvas draw cannot show it
+    TransitionWindow w = dissolveWindow(0, 1000000);
+    w.kind = static_cast<int>(TransitionWindowKind::Head);
+    c.transitions = {w};
+    test::LogCapture log;
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.run(c), kExportOk);
+    EXPECT_FALSE(log.contains("hard-cutting"));
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    const size_t corner = (size_t(5) * kW + 5) * 3;
+    const std::string middle = frameRgb(c.outputPath, 15), after = frameRgb(c.outputPath, 45);
+    ASSERT_EQ(middle.size(), size_t(kW) * kH * 3);
+    EXPECT_NEAR(uint8_t(middle[centre]), 128, 40);
+    EXPECT_GT(uint8_t(after[centre]), 200);
+    EXPECT_LT(uint8_t(after[corner]), 40); // the half-size clip leaves the corner black
+}
