@@ -259,6 +259,8 @@ void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameL
     buildTextLayers(lists, stack);
     buildTransition(t, lists, stack);
     buildBackground(t, lists, stack);
+    plates_.layers.clear();
+    if (!stack->transition.active) requestLayerPlates(*stack);
     (void)frameIndex;
 }
 
@@ -293,6 +295,7 @@ ExportFrameBuilder::ClipPlacement ExportFrameBuilder::placeClip(const ExportSegm
 
 void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    videoLayerSegments_.clear();
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
     const bool baseIsVideo = !photoBase_ && !lists.videos.empty() && !videoOffMain_;
@@ -319,10 +322,12 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             }
         }
         stack->videos.push_back(base);
+        videoLayerSegments_.push_back(baseIsVideo && base.yuv != &black_ ? lists.videos.front() : -1);
     } else if (!lists.videos.empty()) {
         VideoLayer placeholder;
         placeholder.yuv = &black_;
         stack->videos.push_back(placeholder);
+        videoLayerSegments_.push_back(-1);
     }
 
     const size_t first = baseIsVideo ? 1 : 0;
@@ -364,6 +369,7 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             layer.transform.unrotatedHeight = int(std::lround(uh * ms));
         }
         stack->videos.push_back(layer);
+        videoLayerSegments_.push_back(index);
     }
 }
 
@@ -590,6 +596,72 @@ void ExportFrameBuilder::requestPlate(const ExportSegment &s, int32_t index, con
     r->look.plateRect = p.rect;
     r->look.transform.unrotatedWidth = p.unrotatedWidth;
     r->look.transform.unrotatedHeight = p.unrotatedHeight;
+}
+
+void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
+{
+    auto request = [this](ExportLayerPlate::Layer kind, size_t i, const auto &layer) -> ExportPlateRequest & {
+        ExportLayerPlate &plate = plates_.layers.emplace_back();
+        plate.layer = kind;
+        plate.index = i;
+        ExportPlateRequest &r = plate.request;
+        r.look.transform = layer.transform;
+        r.look.plateRect = {layer.x, layer.y, layer.width, layer.height};
+        r.look.opacity = layer.opacity;
+        r.mask = layer.mask;
+        r.animMask = layer.animMask;
+        return r;
+    };
+    // Placed videos (the base when it has a destination, and the overlays).
+    for (size_t i = 0; i < stack.videos.size() && i < videoLayerSegments_.size(); ++i) {
+        const VideoLayer &v = stack.videos[i];
+        const int32_t index = videoLayerSegments_[i];
+        if (index < 0 || !isFrameValid(v.yuv) || v.width <= 0 || v.height <= 0) continue;
+        ExportPlateRequest look;
+        requestPlate(work_[index], index, *v.yuv, &look);
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Video, i, v);
+        r.frame = v.yuv;
+        r.scaleMode = v.scaleMode;
+        r.look.blurType = look.look.blurType;
+        r.look.blurStrength = look.look.blurStrength;
+        r.look.blurCenterX = look.look.blurCenterX;
+        r.look.blurCenterY = look.look.blurCenterY;
+        r.look.borderWidth = look.look.borderWidth;
+        r.look.borderColor = look.look.borderColor;
+        r.filter = look.filter;
+        r.chroma = look.chroma;
+        r.look.crop.srcRect = v.cropRect;
+        r.look.crop.cropAngleRad = v.cropAngleRad;
+    }
+    // Photos other than the canvas base, mosaics and magnifiers.
+    for (size_t i = 0; i < stack.photos.size(); ++i) {
+        const PhotoLayer &p = stack.photos[i];
+        if (p.isCanvasBase || !p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled)
+            continue;
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Photo, i, p);
+        r.rgba = p.pixels;
+        r.rgbaWidth = p.imgW;
+        r.rgbaHeight = p.imgH;
+        r.look.blurType = p.blurType;
+        r.look.blurStrength = p.blurStrength;
+        r.look.blurCenterX = p.blurCenterX;
+        r.look.blurCenterY = p.blurCenterY;
+        r.look.borderWidth = p.borderWidth;
+        r.look.borderColor = p.borderColor;
+        r.filter = {p.filterEnabled, p.filterId, p.lutIntensity, p.adjust, p.hsl, p.lutPath.c_str()};
+        r.chroma = {p.chromaEnabled, p.chroma[0], p.chroma[1], p.chroma[2], p.chroma[3], p.chroma[4]};
+        r.look.crop.srcRect = p.cropRect;
+        r.look.crop.cropAngleRad = p.cropAngleRad;
+    }
+    // Texts drawn with a blend mode.
+    for (size_t i = 0; i < stack.texts.size(); ++i) {
+        const TextLayer &t = stack.texts[i];
+        if (t.blendMode == 0 || !t.pixels || t.width <= 0 || t.height <= 0) continue;
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Text, i, t);
+        r.rgba = t.pixels;
+        r.rgbaWidth = t.imgW;
+        r.rgbaHeight = t.imgH;
+    }
 }
 
 void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)

@@ -69,6 +69,7 @@ private:
     ClipPlacement placeClip(const ExportSegment &s, const VideoFrameYuv420 &frame) const;
     void requestPlate(const ExportSegment &s, int32_t index, const VideoFrameYuv420 &frame,
                       ExportPlateRequest *request);
+    void requestLayerPlates(const LayerStack &stack);
     void animate(int32_t index, int64_t tUs);
     bool decodeInto(size_t slot, const ExportSegment &s, int64_t sourceUs);
     void fillVideoCommon(const ExportSegment &s, VideoLayer *layer) const;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<CanvasBackgroundCache> backgrounds_;
     std::vector<std::vector<uint8_t>> textPixels_; // this frame's text rasters
     ExportTransitionPlates plates_;
+    std::vector<int32_t> videoLayerSegments_; // segment of each video layer, -1 for black
     const TransitionWindow *cross_ = nullptr;      // active registered cross transition
     bool photoBase_ = false;
     bool videoOffMain_ = false;

@@ -50,6 +50,23 @@ int ExportRenderTarget::compose(LayerStack &stack, const ExportTransitionPlates 
                         "canvas-base instead of legacy YUV");
         }
     }
+    if (!stack.transition.active && d_->renderer.platesReady()) {
+        for (const auto &l : plates.layers) {
+            const ClipPlate *plate = paintPlate(d_->renderer, l.request);
+            if (!plate) continue; // drawn directly instead
+            switch (l.layer) {
+            case ExportLayerPlate::Layer::Video:
+                if (l.index < stack.videos.size()) stack.videos[l.index].plate = plate;
+                break;
+            case ExportLayerPlate::Layer::Photo:
+                if (l.index < stack.photos.size()) stack.photos[l.index].plate = plate;
+                break;
+            case ExportLayerPlate::Layer::Text:
+                if (l.index < stack.texts.size()) stack.texts[l.index].plate = plate;
+                break;
+            }
+        }
+    }
     const int rc = jx::compose(d_->renderer, stack);
     d_->renderer.releaseFramePlates();
     return rc;

@@ -32,11 +32,21 @@ struct ExportPlateRequest {
     MaskModel animMask;
 };
 
-// The two sides of the frame's transition, when it needs plates.
+// A layer of the stack drawn from a plate (outside transitions): blend modes,
+// masks, borders and placed pictures are painted with the clip's whole look.
+struct ExportLayerPlate {
+    enum class Layer { Video, Photo, Text } layer = Layer::Video;
+    size_t index = 0; // into the stack's list of that layer kind
+    ExportPlateRequest request;
+};
+
+// The plates a frame wants painted before it is composed: the two sides of
+// its transition, or its layers' own plates.
 struct ExportTransitionPlates {
     bool wanted = false;
     ExportPlateRequest a;
     ExportPlateRequest b;
+    std::vector<ExportLayerPlate> layers;
 };
 
 class ExportRenderTarget {

@@ -343,3 +343,39 @@ TEST(ExportTransitions, HeadTransitionOfAPlacedClipFadesInThroughPlates)
     EXPECT_GT(uint8_t(after[centre]), 200);
     EXPECT_LT(uint8_t(after[corner]), 40); // the half-size clip leaves the corner black
 }
+
+TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
+{
+    test::TempDir dir;
+    const auto red = dir / "red.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=1", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    const auto white = dir / "white.png";
+    QImage png(64, 64, QImage::Format_RGBA8888);
+    png.fill(Qt::white);
+    ASSERT_TRUE(png.save(QString::fromStdString(white.string())));
+    auto centreOf = [&](int blendMode) {
+        ExportConfig c = exportConfig(dir / ("blend" + std::to_string(blendMode) + ".mp4"));
+        c.includeAudio = false;
+        c.segments = {videoSegment(red, "v", 0, 500000, 0)};
+        ExportSegment sticker;
+        sticker.kind = ExportSegmentKind::Photo;
+        sticker.sourcePath = white.string();
+        sticker.timelineEndUs = 500000;
+        sticker.z = 1;
+        sticker.blendMode = blendMode;
+        c.segments.push_back(sticker);
+        ExportPipeline pipeline;
+        EXPECT_EQ(pipeline.run(c), kExportOk);
+        const std::string f = frameRgb(c.outputPath, 5);
+        const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+        return f.size() == size_t(kW) * kH * 3 ? std::array<int, 3>{uint8_t(f[centre]), uint8_t(f[centre + 1]),
+                                                                     uint8_t(f[centre + 2])}
+                                               : std::array<int, 3>{-1, -1, -1};
+    };
+    const auto normal = centreOf(0);
+    EXPECT_GT(normal[1], 200); // white over red
+    const auto multiply = centreOf(2);
+    EXPECT_GT(multiply[0], 200); // white multiplied onto red stays red
+    EXPECT_LT(multiply[1], 40);
+}
