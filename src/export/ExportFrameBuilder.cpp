@@ -434,6 +434,7 @@ void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerSt
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
     int counter = 0;
+    photoLayerSegments_.clear();
     for (int32_t index : lists.photos) {
         const ExportSegment &s = work_[index];
         const RgbaPremulImage *image = photoImage(index);
@@ -487,6 +488,7 @@ void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerSt
         l.isCanvasBase = photoBase_ && stack->photos.empty();
         l.zIndex = s.z;
         stack->photos.push_back(l);
+        photoLayerSegments_.push_back(index);
     }
 }
 
@@ -598,6 +600,16 @@ void ExportFrameBuilder::requestPlate(const ExportSegment &s, int32_t index, con
     r->look.transform.unrotatedHeight = p.unrotatedHeight;
 }
 
+namespace {
+// A plate costs a canvas-sized pass per layer on a software rasteriser, so a
+// layer gets one only for what the direct draws cannot do: blending with
+// the picture below, mockup pictures and cutouts.
+bool needsOwnPlate(const ExportSegment &s)
+{
+    return s.blendMode != 0 || !s.mockupOverlayPath.empty() || !s.mockupUnderlayPath.empty() || s.cutoutEnabled;
+}
+} // namespace
+
 void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
 {
     auto request = [this](ExportLayerPlate::Layer kind, size_t i, const auto &layer) -> ExportPlateRequest & {
@@ -616,7 +628,8 @@ void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
     for (size_t i = 0; i < stack.videos.size() && i < videoLayerSegments_.size(); ++i) {
         const VideoLayer &v = stack.videos[i];
         const int32_t index = videoLayerSegments_[i];
-        if (index < 0 || !isFrameValid(v.yuv) || v.width <= 0 || v.height <= 0) continue;
+        if (index < 0 || !isFrameValid(v.yuv) || v.width <= 0 || v.height <= 0 || !needsOwnPlate(work_[index]))
+            continue;
         ExportPlateRequest look;
         requestPlate(work_[index], index, *v.yuv, &look);
         ExportPlateRequest &r = request(ExportLayerPlate::Layer::Video, i, v);
@@ -636,7 +649,8 @@ void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
     // Photos other than the canvas base, mosaics and magnifiers.
     for (size_t i = 0; i < stack.photos.size(); ++i) {
         const PhotoLayer &p = stack.photos[i];
-        if (p.isCanvasBase || !p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled)
+        if (p.isCanvasBase || !p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled ||
+            i >= photoLayerSegments_.size() || !needsOwnPlate(work_[photoLayerSegments_[i]]))
             continue;
         ExportPlateRequest &r = request(ExportLayerPlate::Layer::Photo, i, p);
         r.rgba = p.pixels;

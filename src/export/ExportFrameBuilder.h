@@ -99,6 +99,7 @@ private:
     std::vector<std::vector<uint8_t>> textPixels_; // this frame's text rasters
     ExportTransitionPlates plates_;
     std::vector<int32_t> videoLayerSegments_; // segment of each video layer, -1 for black
+    std::vector<int32_t> photoLayerSegments_; // segment of each photo layer
     const TransitionWindow *cross_ = nullptr;      // active registered cross transition
     bool photoBase_ = false;
     bool videoOffMain_ = false;
