@@ -123,6 +123,20 @@ TEST_F(TimelineScrubSelect, ScrubClampsAndAResumedGestureStaysOne) {
     EXPECT_EQ(transport.seeks.size(), 1u);
 }
 
+TEST_F(TimelineScrubSelect, AGestureWithoutPositionsDoesNotSeekToAnEarlierScrub) {
+    vm.beginScrub();
+    vm.scrubTo(2000);
+    vm.endScrub();
+    settle();
+    session.setPlayheadUs(7'000'000); // playback or a click moved on
+    transport.seeks.clear();
+    vm.beginScrub();
+    vm.endScrub();
+    settle();
+    EXPECT_TRUE(transport.seeks.empty());
+    EXPECT_EQ(session.playheadMs(), 7000);
+}
+
 TEST_F(TimelineScrubSelect, ClickModelTable) {
     session.setPlayheadUs(10'000'000); // over m3, which the occupancy selects
     ASSERT_EQ(session.selectedClipId(), "m3");
