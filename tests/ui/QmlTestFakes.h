@@ -68,9 +68,32 @@ private:
     int cancelCalls_ = 0;
 };
 
+// The clip edit controller as the timeline clips read it: the locked ids.
+class FakeClipEdit : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList lockedIds MEMBER lockedIds_ NOTIFY lockedIdsChanged)
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool isClipLocked(const QString &id) const { return lockedIds_.contains(id); }
+
+Q_SIGNALS:
+    void lockedIdsChanged();
+
+private:
+    QStringList lockedIds_;
+};
+
 class FakeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
+    // Selection, trim mode, locks and tracks as the timeline clips read them.
+    Q_PROPERTY(QString selectedClipId MEMBER selectedClipId_ NOTIFY selectedClipIdChanged)
+    Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
+    Q_PROPERTY(qulonglong clipLockRevision MEMBER clipLockRevision_ NOTIFY clipLockChanged)
+    Q_PROPERTY(QStringList pipSliceIds MEMBER pipSliceIds_ NOTIFY pipSliceIdsChanged)
+    Q_PROPERTY(QObject *clipEdit READ clipEdit CONSTANT)
+    Q_PROPERTY(QObject *atlasRegistry READ atlasRegistry CONSTANT)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
                    hasModalDialogOpenChanged)
     // What the main window reads and calls; the test drives the values.
@@ -90,6 +113,9 @@ public:
         Q_EMIT hasModalDialogOpenChanged();
     }
     QObject *playback() const { return nullptr; }
+    QObject *clipEdit() const { return clipEdit_; }
+    QObject *atlasRegistry() const { return nullptr; }
+    Q_INVOKABLE bool sliceOnPipTrack(const QString &id) const { return pipSliceIds_.contains(id); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -107,8 +133,17 @@ Q_SIGNALS:
     void maskPanelActiveChanged();
     void projectDurationMsChanged();
     void saveCallsChanged();
+    void selectedClipIdChanged();
+    void trimClipIdChanged();
+    void clipLockChanged();
+    void pipSliceIdsChanged();
 
 private:
+    QString selectedClipId_;
+    QString trimClipId_;
+    qulonglong clipLockRevision_ = 0;
+    QStringList pipSliceIds_;
+    FakeClipEdit *clipEdit_ = new FakeClipEdit(this);
     bool maskPanelActive_ = false;
     qlonglong projectDurationMs_ = 0;
     int saveCalls_ = 0;

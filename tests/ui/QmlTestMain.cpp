@@ -8,6 +8,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "QmlTestFakes.h"
+#include "ui/editor/timeline/TimelineImageProviders.h"
 #include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -53,6 +54,9 @@ public Q_SLOTS:
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
+        // The timeline's providers with nothing behind them: every picture is the placeholder.
+        engine->addImageProvider(QStringLiteral("jxatlashero"), new jx::AtlasHeroImageProvider(nullptr));
+        engine->addImageProvider(QStringLiteral("jxwave"), new jx::PictogramImageProvider(nullptr, nullptr));
         engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
         engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);
         engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), &windowKeys_);

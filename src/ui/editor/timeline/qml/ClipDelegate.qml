@@ -1,0 +1,400 @@
+import QtQuick
+import QtQuick.Window
+import JX
+
+// One video slice of a video track: its place on the row (time-proportional,
+// a 40 x 40 card while the main lane is reordered, folded or expanded
+// sub-lanes on overlay tracks), its body with the filmstrip, its selection
+// frame, and the press gesture that clicks, seeks, opens a seam's transition
+// or moves the clip. Holds no project data: every edit is a call into
+// timelineVM or the session.
+Item {
+    id: root
+
+    // Model roles (the clip list model) and the creator's settings.
+    required property int index
+    // The row's roles; the slice uuid comes from the "id" role, a name QML
+    // keeps for itself, so it is read through the model object.
+    required property var model
+    readonly property string clipId: model && model.id !== undefined ? String(model.id) : ""
+    required property real startMs
+    required property real durationMs
+    required property string assetPath
+    required property real mediaBeginUs
+    required property real mediaEndUs
+    required property bool isReverse
+    required property bool selected
+    required property bool trim
+    required property int subLaneIndex
+    required property string mediaType
+    required property int concurrentCount
+    required property var timelineVM
+    property bool useMainTrackLayout: true
+
+    // Mirrors of the view model, so bindings re-evaluate when they change.
+    readonly property real _pxPerMs: timelineVM ? timelineVM.pxPerMs : 0
+    readonly property real _viewportStartMs: timelineVM ? timelineVM.viewportStartMs : 0
+    readonly property real _displayOriginMs: timelineVM ? timelineVM.mainTrackLeadingOffsetMs : 0
+    readonly property real _viewportContentX: timelineVM ? timelineVM.viewportContentX : 0
+    readonly property real _viewportWidthPx: timelineVM ? timelineVM.viewportWidthPx : 0
+
+    // Derived state.
+    readonly property bool _playheadInside: timelineVM
+        ? (timelineVM.playheadOccupyingVideoClipIds, timelineVM.isVideoClipUnderPlayhead(clipId)) : false
+    readonly property bool _playheadDrivesSelection: useMainTrackLayout && timelineVM
+        && timelineVM.playheadOnMainLaneClip && _playheadInside
+        && (EditorSession.selectedClipId === "" || EditorSession.selectedClipId === clipId)
+    readonly property bool _locked: EditorSession.clipEdit
+        ? (EditorSession.clipLockRevision, EditorSession.clipEdit.isClipLocked(clipId)) : false
+    readonly property bool _onPipLane: clipId !== "" && EditorSession.sliceOnPipTrack(clipId)
+    readonly property color _accentColor: _onPipLane ? Theme.timelineClipSelectedPhoto : Theme.timelineClipSelected
+    readonly property bool _isDragSubject: timelineVM ? timelineVM.draggingSliceId === clipId && clipId !== "" : false
+    readonly property real _dragDxPx: _isDragSubject ? timelineVM.draggingDxPx : 0
+    readonly property int _itemCount: parent && parent.itemCount !== undefined ? parent.itemCount : 1
+    readonly property int _laneCount: parent && parent.laneCount !== undefined ? parent.laneCount : 1
+    readonly property bool _cardMode: useMainTrackLayout && timelineVM && timelineVM.draggingKind === "video"
+    readonly property bool _isBlank: mediaType === "Blank"
+    readonly property bool _isMosaic: mediaType === "Mosaic"
+    readonly property bool _isMagnifier: mediaType === "Magnifier"
+    readonly property bool _noRealMedia: _isBlank || _isMosaic || _isMagnifier
+    readonly property bool _pipBodyMode: !useMainTrackLayout && !_cardMode
+    readonly property string sliceState: _isDragSubject ? "dragging"
+        : trim ? "trim"
+        : (selected || _playheadDrivesSelection) ? "selected" : "inactive"
+    readonly property bool _isBubbleState: sliceState === "selected" || sliceState === "trim"
+
+    // Geometry, in the row's coordinates, snapped to physical pixels.
+    readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+    readonly property int _cardSlotIndex: {
+        if (!timelineVM)
+            return index
+        startMs; timelineVM.draggingKind; timelineVM.draggingSliceId; timelineVM.mainLaneOrderRevision
+        const slot = timelineVM.mainLaneCardIndex(clipId)
+        return slot >= 0 ? slot : index
+    }
+    // Halves go up, also below zero (-2.5 gives -2).
+    function _snap(v) { return Math.floor(v * _dpr + 0.5) / _dpr }
+    readonly property real _baseX: _cardMode ? _cardSlotIndex * Theme.clipCardPitch
+        : _snap((startMs - _viewportStartMs - _displayOriginMs) * _pxPerMs)
+    readonly property bool _expandedDisplay: !useMainTrackLayout && !!parent && parent.expandedDisplay === true
+    readonly property int _trackLaneCount: _laneCount
+    readonly property real _expandedY: Math.max(0, _trackLaneCount - 1 - subLaneIndex) * Theme.trackLaneExpandedStep
+    readonly property real _baseY: (_cardMode || useMainTrackLayout) ? 0
+        : _expandedDisplay ? _expandedY : Theme.foldedSubLaneY(subLaneIndex, concurrentCount)
+    readonly property real _logicalWidthPx: Math.max(1,
+        _snap((startMs + durationMs - _viewportStartMs - _displayOriginMs) * _pxPerMs) - _baseX)
+    readonly property real _targetHeight: _cardMode ? Theme.clipCardSize
+        : useMainTrackLayout ? Theme.trackRowMain
+        : _expandedDisplay ? Theme.trackRowThin : Theme.foldedSubLaneHeight(subLaneIndex, concurrentCount)
+    readonly property real _bodyClipLeftPx: Math.min(width, Math.max(0, -x))
+    readonly property real _bodyClipRightPx: parent && parent.width !== undefined
+        ? Math.min(width - _bodyClipLeftPx, Math.max(0, x + width - parent.width)) : 0
+    readonly property real _bodyClipWidth: Math.max(0, width - _bodyClipLeftPx - _bodyClipRightPx)
+    readonly property real _pipThumbInset: _pipBodyMode ? 4 * height / 30 : 0
+    readonly property real _pipThumbSize: Math.max(0, height - 2 * _pipThumbInset)
+    readonly property string _assetHash: {
+        const name = assetPath.substring(assetPath.lastIndexOf("/") + 1)
+        const dot = name.lastIndexOf(".")
+        return dot > 0 ? name.substring(0, dot) : name
+    }
+
+    x: _baseX + _dragDxPx
+    y: _baseY + (_isDragSubject && !useMainTrackLayout ? dragArea._lastDyPx : 0)
+    width: _cardMode ? Theme.clipCardSize : _logicalWidthPx
+    height: _targetHeight
+    visible: useMainTrackLayout || _expandedDisplay || subLaneIndex < Theme.foldedSubLaneMaxVisible
+    z: sliceState === "dragging" ? 100 : sliceState === "trim" ? 50 : sliceState === "selected" ? 10
+        : _cardMode ? 1 : 0
+    opacity: sliceState === "dragging" ? 0.5 : 1.0
+
+    readonly property bool _layoutAnimates: !_isDragSubject && !trim && timelineVM
+        && timelineVM.draggingKind === "" && EditorSession.trimClipId === ""
+    Behavior on x { enabled: root._layoutAnimates && !root.timelineVM.zooming
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on width { enabled: root._layoutAnimates && !root.timelineVM.zooming
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on height { enabled: root._layoutAnimates
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on y { enabled: root._layoutAnimates
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    // The edge handles hang 24 px past both ends; presses there belong to the clip.
+    containmentMask: Item {
+        x: -Theme.sliceHandleOverhang
+        y: 0
+        width: root.width + 2 * Theme.sliceHandleOverhang
+        height: root.height
+    }
+
+    // --- Timeline flickable lookup and the drag viewport report ---------------
+    property var _flickableCache: null
+    function _findTimelineFlickable() {
+        if (_flickableCache)
+            return _flickableCache
+        for (let p = parent; p; p = p.parent) {
+            if (p.objectName === "timelineFlick") {
+                _flickableCache = p
+                return p
+            }
+        }
+        return null
+    }
+    function _reportDragViewport(cursorSceneX) {
+        const flick = _findTimelineFlickable()
+        if (!flick)
+            return
+        const corner = flick.mapToItem(null, 0, 0)
+        timelineVM.setDragViewport(cursorSceneX - corner.x, flick.width)
+    }
+
+    // --- Body -----------------------------------------------------------------------
+    Item {
+        id: bodyClip
+        objectName: "bodyClip"
+        x: root._bodyClipLeftPx
+        width: root._bodyClipWidth
+        height: root.height
+        clip: true
+
+        Rectangle {
+            id: body
+            objectName: "body"
+            x: -bodyClip.x
+            width: root.width
+            height: root.height
+            radius: 2
+            color: root._isBlank ? "#1f1f1f"
+                : root._pipBodyMode ? Theme.timelineClipSelectedPhoto : "#2b2b2b"
+            opacity: EditorSession.trimClipId !== "" && !root.trim ? 0.4 : 1.0
+            Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+
+            Image {
+                id: hero
+                objectName: "hero"
+                readonly property int version: 1
+                visible: !root._noRealMedia && !strip.showsAtlas && root._assetHash !== ""
+                x: root._pipThumbInset
+                y: root._pipThumbInset
+                width: root._pipBodyMode ? root._pipThumbSize : Math.min(body.width, body.height)
+                height: root._pipBodyMode ? root._pipThumbSize : body.height
+                asynchronous: true
+                cache: false
+                fillMode: Image.PreserveAspectCrop
+                sourceSize: Qt.size(80, 80)
+                source: visible ? "image://jxatlashero/" + root._assetHash + "?v=" + version : ""
+            }
+
+            TimelineThumbStrip {
+                id: strip
+                objectName: "thumbStrip"
+                readonly property bool showsAtlas: visible
+                visible: !root._noRealMedia && !root._pipBodyMode && root.mediaEndUs > root.mediaBeginUs
+                width: body.width
+                height: body.height
+                atlasId: root._assetHash
+                mediaBeginUs: root.mediaBeginUs
+                mediaEndUs: root.mediaEndUs
+                isReverse: root.isReverse
+                pixelsPerSecond: root._pxPerMs * 1000
+                // The clip-local visible band; the whole clip as a card or while trimming.
+                viewportLeftPx: (root._cardMode || EditorSession.trimClipId !== "")
+                    ? 0 : Math.max(0, root._viewportContentX - root.x)
+                viewportWidthPx: (root._cardMode || EditorSession.trimClipId !== "")
+                    ? root.width : root._viewportWidthPx
+                Component.onCompleted: {
+                    if (EditorSession.atlasRegistry)
+                        setRegistry(EditorSession.atlasRegistry)
+                }
+            }
+
+            Text {
+                objectName: "durationLabel"
+                visible: !root._noRealMedia && !root._cardMode && root.width > 48 && root.useMainTrackLayout
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 3
+                color: "white"
+                font.pixelSize: 10
+                text: (root.durationMs / 1000).toFixed(2)
+            }
+        }
+    }
+
+    // Selection, trim and drag frame in the clip's accent colour.
+    Rectangle {
+        objectName: "selectionFrame"
+        anchors.fill: parent
+        visible: root._isBubbleState || root.sliceState === "dragging"
+            || (root._cardMode && root._isDragSubject)
+        color: "transparent"
+        radius: 2
+        border.width: root.sliceState === "trim" ? 2 : 1
+        border.color: root._accentColor
+    }
+
+    // --- Press gesture: click, seam click, hold-to-move ---------------------------------
+    MouseArea {
+        id: dragArea
+        objectName: "dragArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        hoverEnabled: true
+        preventStealing: _isDragging
+        cursorShape: (root.useMainTrackLayout || root._cardMode) ? Qt.ArrowCursor
+            : (_isDragging || root._isBubbleState) ? Qt.ClosedHandCursor : Qt.ArrowCursor
+
+        property real _pressSceneX: 0
+        property real _pressSceneY: 0
+        property real _pressLocalX: 0
+        property real _lastDyPx: 0
+        property bool _isDragging: false
+        readonly property real _dragSlop: 4
+
+        Timer {
+            id: holdTimer
+            interval: 200
+            repeat: false
+            onTriggered: {
+                if (!root.useMainTrackLayout && !root._isBubbleState)
+                    return
+                dragArea._beginMove()
+            }
+        }
+
+        Connections {
+            target: root.timelineVM
+            enabled: dragArea._isDragging
+            ignoreUnknownSignals: true
+            function onAutoScrollPulsed(deltaPx) { dragArea._pressSceneX -= deltaPx }
+        }
+
+        function _beginMove() {
+            if (EditorSession.trimClipId !== "")
+                EditorSession.trimClipId = ""
+            root.timelineVM.beginMoveSlice(root.clipId, root.subLaneIndex)
+            _isDragging = root.timelineVM.draggingSliceId === root.clipId
+        }
+
+        function _pxPerLane() {
+            const row = root.parent
+            return Theme.draggingPxPerLane(row ? row.expandedDisplay === true : false, root._laneCount)
+        }
+
+        onPressed: function (mouse) {
+            const scene = mapToItem(null, mouse.x, mouse.y)
+            _pressSceneX = scene.x
+            _pressSceneY = scene.y
+            _pressLocalX = mouse.x
+            _lastDyPx = 0
+            _isDragging = false
+            if (root._locked && root._onPipLane)
+                return
+            holdTimer.start()
+        }
+
+        onPositionChanged: function (mouse) {
+            if (!pressed)
+                return
+            const scene = mapToItem(null, mouse.x, mouse.y)
+            const dx = scene.x - _pressSceneX
+            const dy = scene.y - _pressSceneY
+            if (!_isDragging && holdTimer.running && !root.useMainTrackLayout && root._isBubbleState
+                    && Math.abs(dx) > _dragSlop) {
+                holdTimer.stop()
+                _beginMove()
+            }
+            if (_isDragging) {
+                const row = root.parent
+                if (root.useMainTrackLayout) {
+                    root.timelineVM.updateMoveSlice(
+                        Theme.clampTimelineSliceDragDx(row, root._baseX, root.width, dx), 0)
+                } else {
+                    const maxLane = Math.max(0, root._laneCount)
+                    const cdy = Theme.clampTimelineSliceDragDy(root.subLaneIndex, _pxPerLane(), maxLane, dy,
+                                                               root._itemCount > 1)
+                    const cdx = Theme.clampTimelineSliceDragDx(row, root._baseX, root.width, dx, false)
+                    _lastDyPx = cdy
+                    root.timelineVM.updateMoveSlice(cdx, cdy)
+                    root._reportDragViewport(scene.x)
+                }
+            } else if (Math.abs(dx) > _dragSlop) {
+                holdTimer.stop()
+            }
+        }
+
+        onReleased: {
+            holdTimer.stop()
+            if (_isDragging) {
+                _isDragging = false
+                if (root._cardMode) {
+                    const dxRows = Math.floor(root.timelineVM.draggingDxPx / Theme.clipCardPitch + 0.5)
+                    root.timelineVM.endMoveSlice(true, Math.max(0, root._cardSlotIndex + dxRows))
+                } else if (!root.useMainTrackLayout) {
+                    const row = root.parent
+                    if (!row) {
+                        _lastDyPx = 0
+                        root.timelineVM.endMoveSlice(false)
+                        return
+                    }
+                    const pxPerLane = _pxPerLane()
+                    const lane = root.timelineVM.resolveDragTargetLane(row.trackUuid, root.clipId, root.subLaneIndex,
+                        root.durationMs, root._itemCount, root._laneCount, pxPerLane)
+                    const mode = root.timelineVM.resolveDragDropMode(row.trackUuid, root.clipId, root.subLaneIndex,
+                        root.durationMs, root._itemCount, root._laneCount, pxPerLane)
+                    _lastDyPx = 0
+                    root.timelineVM.endMoveSlice(true, -1, lane, mode)
+                } else {
+                    root.timelineVM.endMoveSlice(true)
+                }
+                return
+            }
+            _click()
+        }
+
+        // A lost grab ends a running move exactly once and never counts as a click.
+        onCanceled: {
+            holdTimer.stop()
+            if (!_isDragging)
+                return
+            _isDragging = false
+            _lastDyPx = 0
+            root.timelineVM.endMoveSlice(false)
+        }
+
+        function _click() {
+            const vm = root.timelineVM
+            if (root.useMainTrackLayout && root.sliceState !== "trim") {
+                const h = Theme.sliceMainHandleIconSize / 2
+                if (_pressLocalX >= root.width - h) {
+                    const u = vm.junctionRightSliceUuid(root.clipId, false)
+                    if (u !== "")
+                        vm.requestTransitionAt(u)
+                    else if (vm.isLastMainTrackSlice(root.clipId))
+                        vm.requestTailTransition()
+                    else
+                        vm.requestAddSliceAt(Math.trunc(root.startMs + root.durationMs))
+                    return
+                }
+                if (_pressLocalX < h) {
+                    const u = vm.junctionRightSliceUuid(root.clipId, true)
+                    if (u !== "")
+                        vm.requestTransitionAt(u)
+                    else if (vm.isFirstMainTrackSlice(root.clipId))
+                        vm.requestHeadTransition()
+                    else
+                        vm.requestAddSliceAt(Math.trunc(root.startMs))
+                    return
+                }
+            }
+            const clickMs = root._pxPerMs > 0 ? Math.max(0, root.startMs + _pressLocalX / root._pxPerMs)
+                                              : root.startMs
+            vm.selectClipAt(root.clipId, clickMs)
+        }
+    }
+
+    // A delegate destroyed mid-move leaves no move behind.
+    Component.onDestruction: {
+        if (dragArea._isDragging && timelineVM)
+            timelineVM.endMoveSlice(false)
+    }
+}

@@ -1,0 +1,291 @@
+import QtQuick
+import QtTest
+import JX
+
+// The video clip delegate against a recording view model: its slice state,
+// its geometry on the main lane, as a card and on overlay lanes, the click
+// router, seam clicks and the hold-to-move gesture.
+Item {
+    id: top
+    width: 1200
+    height: 200
+
+    QtObject {
+        id: vm
+        property real pxPerMs: 0.1
+        property real viewportStartMs: 0
+        property real mainTrackLeadingOffsetMs: 0
+        property real viewportContentX: 0
+        property real viewportWidthPx: 1000
+        property bool zooming: false
+        property var playheadOccupyingVideoClipIds: []
+        property bool playheadOnMainLaneClip: false
+        property string draggingSliceId: ""
+        property string draggingKind: ""
+        property real draggingDxPx: 0
+        property int mainLaneOrderRevision: 0
+        property var cardSlots: ({})
+        property var calls: []
+        property string junctionRight: ""
+        property bool lastSlice: false
+        property bool firstSlice: false
+        signal autoScrollPulsed(real deltaPx)
+
+        function note(name, args) { calls = calls.concat([[name].concat(args)]) }
+        function isVideoClipUnderPlayhead(id) { return playheadOccupyingVideoClipIds.indexOf(id) >= 0 }
+        function mainLaneCardIndex(id) { return cardSlots[id] === undefined ? -1 : cardSlots[id] }
+        function beginMoveSlice(id, lane) {
+            note("beginMoveSlice", [id, lane])
+            draggingKind = lane >= 0 && id.indexOf("pip") === 0 ? "photo" : "video"
+            draggingSliceId = id
+        }
+        function updateMoveSlice(dx, dy) { note("updateMoveSlice", [dx, dy]); draggingDxPx = dx }
+        function endMoveSlice(commit, hint, lane, mode) {
+            note("endMoveSlice", [commit, hint === undefined ? -1 : hint])
+            draggingSliceId = ""
+            draggingKind = ""
+            draggingDxPx = 0
+        }
+        function setDragViewport(x, w) { note("setDragViewport", [x, w]) }
+        function selectClipAt(id, ms) { note("selectClipAt", [id, ms]) }
+        function junctionRightSliceUuid(id, left) { return junctionRight }
+        function isLastMainTrackSlice(id) { return lastSlice }
+        function isFirstMainTrackSlice(id) { return firstSlice }
+        function requestTransitionAt(u) { note("requestTransitionAt", [u]) }
+        function requestHeadTransition() { note("requestHeadTransition", []) }
+        function requestTailTransition() { note("requestTailTransition", []) }
+        function requestAddSliceAt(ms) { note("requestAddSliceAt", [ms]) }
+        function resolveDragTargetLane() { return 1 }
+        function resolveDragDropMode() { return "gapFit" }
+    }
+
+    // A track row as the timeline view offers it.
+    Item {
+        id: row
+        y: 20
+        width: 1000
+        height: 60
+        property int itemCount: 3
+        property int laneCount: 3
+        property bool expandedDisplay: false
+        property string trackUuid: "video-1"
+    }
+
+    Component {
+        id: clipComponent
+        ClipDelegate {
+            index: 0
+            model: ({"id": "A"})
+            startMs: 2000
+            durationMs: 3000
+            assetPath: "/media/abcd1234.mp4"
+            mediaBeginUs: 0
+            mediaEndUs: 3000000
+            isReverse: false
+            selected: false
+            trim: false
+            subLaneIndex: 0
+            mediaType: "Video"
+            concurrentCount: 1
+            timelineVM: vm
+        }
+    }
+
+    TestCase {
+        name: "ClipDelegate"
+        when: windowShown
+
+        function make(props) {
+            const clip = createTemporaryObject(clipComponent, row, props || {})
+            verify(clip)
+            return clip
+        }
+
+        function init() {
+            vm.calls = []
+            vm.pxPerMs = 0.1
+            vm.draggingSliceId = ""
+            vm.draggingKind = ""
+            vm.draggingDxPx = 0
+            vm.playheadOccupyingVideoClipIds = []
+            vm.playheadOnMainLaneClip = false
+            vm.cardSlots = {}
+            vm.junctionRight = ""
+            vm.lastSlice = false
+            vm.firstSlice = false
+            row.expandedDisplay = false
+            EditorSession.selectedClipId = ""
+            EditorSession.trimClipId = ""
+            EditorSession.pipSliceIds = []
+        }
+
+        function names() { return vm.calls.map(function (c) { return c[0] }) }
+
+        function test_sliceStatePrecedence() {
+            const clip = make({"trim": true})
+            compare(clip.sliceState, "trim")
+            vm.draggingSliceId = "A"
+            compare(clip.sliceState, "dragging", "a drag wins over trim mode")
+            vm.draggingSliceId = ""
+            compare(clip.sliceState, "trim")
+            const other = make({"model": {"id": "B"}})
+            compare(other.sliceState, "inactive")
+            vm.playheadOccupyingVideoClipIds = ["B"]
+            vm.playheadOnMainLaneClip = true
+            compare(other.sliceState, "selected", "the playhead selects while nothing else is")
+            EditorSession.selectedClipId = "music-1"
+            compare(other.sliceState, "inactive")
+            EditorSession.selectedClipId = ""
+            EditorSession.pipSliceIds = ["pip-1"]
+            vm.playheadOccupyingVideoClipIds = ["pip-1"]
+            const pip = make({"model": {"id": "pip-1"}, "useMainTrackLayout": false})
+            compare(pip.sliceState, "inactive", "overlay clips never take the playhead's selection")
+            compare(pip._accentColor, Theme.timelineClipSelectedPhoto)
+            compare(clip._accentColor, Theme.timelineClipSelected)
+            compare(make({"mediaType": "Mosaic"})._noRealMedia, true)
+        }
+
+        function test_geometry_data() {
+            return [
+                {tag: "time-proportional", props: {}, kind: "", x: 200, y: 0, w: 300, h: 40},
+                {tag: "shared pixel edge", props: {"startMs": 1010, "durationMs": 1003}, kind: "", x: 101, y: 0, w: 100, h: 40},
+                {tag: "card slot 3", props: {}, kind: "video", slots: {"A": 3}, x: 123, y: 0, w: 40, h: 40},
+                {tag: "sliver", props: {"startMs": 1010, "durationMs": 3}, kind: "", x: 101, y: 0, w: 1, h: 40},
+                {tag: "overlay folded alone", props: {"useMainTrackLayout": false, "subLaneIndex": 1}, kind: "",
+                 x: 200, y: 0, w: 300, h: 20},
+                {tag: "overlay folded of two", props: {"useMainTrackLayout": false, "subLaneIndex": 1, "concurrentCount": 2},
+                 kind: "", x: 200, y: 0, w: 300, h: 9},
+                {tag: "overlay expanded lane 1 of 3", props: {"useMainTrackLayout": false, "subLaneIndex": 1},
+                 expanded: true, kind: "", x: 200, y: 22, w: 300, h: 20},
+                {tag: "overlay expanded lane 0 of 3", props: {"useMainTrackLayout": false, "subLaneIndex": 0},
+                 expanded: true, kind: "", x: 200, y: 44, w: 300, h: 20},
+            ]
+        }
+
+        function test_geometry(data) {
+            row.expandedDisplay = data.expanded === true
+            vm.cardSlots = data.slots || {}
+            vm.draggingKind = data.kind
+            const clip = make(data.props)
+            compare(clip.x, data.x)
+            compare(clip.y, data.y)
+            compare(clip.width, data.w)
+            compare(clip.height, data.h)
+            verify(clip.visible)
+        }
+
+        function test_hiddenFoldedLaneAndBodyClip() {
+            compare(make({"useMainTrackLayout": false, "subLaneIndex": 3}).visible, false)
+            const early = make({"startMs": -300, "durationMs": 1000})
+            compare(early._bodyClipLeftPx, 30)
+            compare(early._bodyClipWidth, 70)
+            const late = make({"startMs": 9900, "durationMs": 200})
+            compare(late._bodyClipRightPx, 10)
+            const pip = make({"useMainTrackLayout": false})
+            fuzzyCompare(pip._pipThumbInset, 2.6667, 0.001)
+        }
+
+        function test_clickSelectsAndSeeksAtThePressPoint() {
+            const clip = make()
+            mouseClick(clip, 150, 20)
+            compare(vm.calls.length, 1)
+            compare(vm.calls[0][0], "selectClipAt")
+            compare(vm.calls[0][1], "A")
+            compare(vm.calls[0][2], 3500)
+        }
+
+        function test_seamClicks_data() {
+            return [
+                {tag: "right seam, junction", x: 295, junction: "B", last: false, first: false,
+                 call: ["requestTransitionAt", "B"]},
+                {tag: "right seam, last clip", x: 295, junction: "", last: true, first: false,
+                 call: ["requestTailTransition"]},
+                {tag: "right seam, add", x: 295, junction: "", last: false, first: false,
+                 call: ["requestAddSliceAt", 5000]},
+                {tag: "left seam, first clip", x: 3, junction: "", last: false, first: true,
+                 call: ["requestHeadTransition"]},
+                {tag: "left seam, add", x: 3, junction: "", last: false, first: false,
+                 call: ["requestAddSliceAt", 2000]},
+            ]
+        }
+
+        function test_seamClicks(data) {
+            vm.junctionRight = data.junction
+            vm.lastSlice = data.last
+            vm.firstSlice = data.first
+            const clip = make()
+            mouseClick(clip, data.x, 20)
+            compare(vm.calls.length, 1)
+            compare(vm.calls[0], data.call)
+        }
+
+        function test_seamIsAnOrdinaryClickInTrimMode() {
+            const clip = make({"trim": true})
+            mouseClick(clip, 295, 20)
+            compare(names(), ["selectClipAt"])
+        }
+
+        function test_holdDragAndDropAsACard() {
+            vm.cardSlots = {"A": 1}
+            const clip = make()
+            EditorSession.trimClipId = "Z"
+            mousePress(clip, 100, 20)
+            wait(260)
+            compare(EditorSession.trimClipId, "", "the hold ends trim mode")
+            compare(vm.calls[0], ["beginMoveSlice", "A", 0])
+            compare(clip._cardMode, true)
+            compare(clip.sliceState, "dragging")
+            compare(clip.opacity, 0.5)
+            // The card sits on slot 1 (x 41); the pointer moves 100 px left,
+            // which the row clamps to the row's start.
+            mouseMove(clip, 0, 20)
+            const update = vm.calls[vm.calls.length - 1]
+            compare(update[0], "updateMoveSlice")
+            compare(update[1], -41)
+            compare(update[2], 0)
+            mouseRelease(clip, 0, 20)
+            compare(vm.calls[vm.calls.length - 1], ["endMoveSlice", true, 0])
+            compare(clip._cardMode, false)
+        }
+
+        function test_quickSwipeIsNoDragAndAnInactiveOverlayNeedsAClickFirst() {
+            const clip = make()
+            mousePress(clip, 100, 20)
+            mouseMove(clip, 110, 20)
+            wait(260)
+            mouseRelease(clip, 110, 20)
+            compare(names(), ["selectClipAt"])
+            vm.calls = []
+            EditorSession.pipSliceIds = ["pip-2"]
+            const pip = make({"model": {"id": "pip-2"}, "useMainTrackLayout": false})
+            mousePress(pip, 100, 10)
+            wait(260)
+            mouseRelease(pip, 100, 10)
+            compare(names(), ["selectClipAt"])
+        }
+
+        function test_selectedOverlayStartsOnTheSlopAndDropsOnTheResolvedLane() {
+            EditorSession.pipSliceIds = ["pip-3"]
+            const pip = make({"model": {"id": "pip-3"}, "useMainTrackLayout": false, "selected": true})
+            mousePress(pip, 100, 10)
+            mouseMove(pip, 106, 10)
+            compare(names(), ["beginMoveSlice", "updateMoveSlice"])
+            compare(vm.calls[1][1], 6)
+            mouseRelease(pip, 106, 10)
+            compare(vm.calls[vm.calls.length - 1][0], "endMoveSlice")
+            compare(vm.calls[vm.calls.length - 1][1], true)
+        }
+
+        function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {
+            const clip = make()
+            mousePress(clip, 100, 20)
+            wait(260)
+            compare(vm.draggingSliceId, "A")
+            clip.destroy()
+            wait(0)
+            const ends = vm.calls.filter(function (c) { return c[0] === "endMoveSlice" })
+            compare(ends.length, 1)
+            compare(ends[0][1], false)
+        }
+    }
+}
