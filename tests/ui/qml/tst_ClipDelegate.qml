@@ -55,6 +55,15 @@ Item {
         function requestHeadTransition() { note("requestHeadTransition", []) }
         function requestTailTransition() { note("requestTailTransition", []) }
         function requestAddSliceAt(ms) { note("requestAddSliceAt", [ms]) }
+        property var trimEdges: []
+        property int scrollPolicy: 0
+        function isInsertionAtMainTrimEdge(ms) { return trimEdges.indexOf(ms) >= 0 }
+        function mainTrackHandleIconBasename(id, left) { return "" }
+        function beginTrim(id) { note("beginTrim", [id]) }
+        function trimSliceLeft(ms) { note("trimSliceLeft", [ms]) }
+        function trimSliceRight(ms) { note("trimSliceRight", [ms]) }
+        function endTrim(snap, left) { note("endTrim", [snap, left]) }
+        function setTrimHandleDragging(on) { note("setTrimHandleDragging", [on]) }
         function resolveDragTargetLane() { return 1 }
         function resolveDragDropMode() { return "gapFit" }
     }
@@ -113,6 +122,7 @@ Item {
             vm.junctionRight = ""
             vm.lastSlice = false
             vm.firstSlice = false
+            vm.trimEdges = []
             row.expandedDisplay = false
             EditorSession.selectedClipId = ""
             EditorSession.trimClipId = ""
@@ -274,6 +284,66 @@ Item {
             mouseRelease(pip, 106, 10)
             compare(vm.calls[vm.calls.length - 1][0], "endMoveSlice")
             compare(vm.calls[vm.calls.length - 1][1], true)
+        }
+
+        function handleOf(clip, left) {
+            return findChild(clip, left ? "trimLeftHandle" : "trimRightHandle")
+        }
+
+        function test_edgeDragGivesTheTrimCalls() {
+            vm.pxPerMs = 0.041
+            const clip = make({"trim": true})
+            const right = handleOf(clip, false)
+            verify(right.visible)
+            compare(right.width, 14)
+            mousePress(right, 7, right.height / 2)
+            mouseMove(right, 17, right.height / 2)
+            mouseMove(right, -3, right.height / 2)
+            mouseRelease(right, -3, right.height / 2)
+            compare(vm.calls, [["setTrimHandleDragging", true], ["beginTrim", "A"], ["trimSliceRight", 243],
+                               ["trimSliceRight", -243], ["endTrim", true, false], ["setTrimHandleDragging", false]])
+        }
+
+        function test_aTrimEndsOnceWhenTrimModeGoesMidDrag() {
+            const clip = make({"trim": true})
+            const left = handleOf(clip, true)
+            mousePress(left, 7, left.height / 2)
+            clip.trim = false
+            mouseRelease(left, 7, left.height / 2)
+            const ends = vm.calls.filter(function (c) { return c[0] === "endTrim" })
+            compare(ends, [["endTrim", false, true]], "kept as one edit, without the playhead snap")
+            compare(vm.calls[vm.calls.length - 1], ["setTrimHandleDragging", false])
+        }
+
+        function test_handleVisibility() {
+            const main = make()
+            verify(handleOf(main, true).visible)
+            compare(handleOf(main, true).width, 24, "a junction handle outside trim mode")
+            EditorSession.pipSliceIds = ["pip-4"]
+            const pip = make({"model": {"id": "pip-4"}, "useMainTrackLayout": false})
+            verify(!handleOf(pip, true).visible, "an inactive overlay clip offers no handles")
+            pip.selected = true
+            verify(handleOf(pip, true).visible)
+            compare(handleOf(pip, true).width, 14, "overlay handles are always pills")
+            EditorSession.trimClipId = "Z"
+            vm.trimEdges = [2000]
+            const neighbour = make()
+            verify(!handleOf(neighbour, true).visible, "a '+' on the trim clip's edge gives way")
+            verify(handleOf(neighbour, false).visible)
+            vm.draggingKind = "video"
+            verify(!handleOf(main, false).visible, "no handles on cards")
+        }
+
+        function test_junctionHandleClicks() {
+            vm.junctionRight = "B"
+            const clip = make()
+            mouseClick(handleOf(clip, false), 12, 12)
+            compare(vm.calls, [["requestTransitionAt", "B"]])
+            vm.calls = []
+            vm.junctionRight = ""
+            vm.firstSlice = true
+            mouseClick(handleOf(clip, true), 12, 12)
+            compare(vm.calls, [["requestHeadTransition"]])
         }
 
         function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {

@@ -392,6 +392,49 @@ Item {
         }
     }
 
+    // --- Edge handles ---------------------------------------------------------------------
+    // "+" handles that sit on an edge of the clip in trim mode give way to its pills.
+    readonly property bool _leftHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
+        && EditorSession.trimClipId !== "" && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(startMs)
+    readonly property bool _rightHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
+        && EditorSession.trimClipId !== "" && !!timelineVM
+        && timelineVM.isInsertionAtMainTrimEdge(startMs + durationMs)
+    property alias mainTrimLeftHandle: trimLeftHandle
+    property alias mainTrimRightHandle: trimRightHandle
+
+    SliceSideHandle {
+        id: trimLeftHandle
+        objectName: "trimLeftHandle"
+        useMainTrackLayout: root.useMainTrackLayout
+        clipId: root.clipId
+        insertionMs: root.startMs
+        isLeft: true
+        sliceState: root.useMainTrackLayout ? root.sliceState : "trim"
+        pillColor: root._accentColor
+        timelineVM: root.timelineVM
+        anchors.right: root.left
+        visible: !root._cardMode && !root._locked && !dragArea._isDragging
+            && (root.useMainTrackLayout || root._isBubbleState)
+            && (root.useMainTrackLayout || !trimRightHandle.trimHoverActive)
+            && !root._leftHandleAdjToTrim
+    }
+    SliceSideHandle {
+        id: trimRightHandle
+        objectName: "trimRightHandle"
+        useMainTrackLayout: root.useMainTrackLayout
+        clipId: root.clipId
+        insertionMs: root.startMs + root.durationMs
+        isLeft: false
+        sliceState: root.useMainTrackLayout ? root.sliceState : "trim"
+        pillColor: root._accentColor
+        timelineVM: root.timelineVM
+        anchors.left: root.right
+        visible: !root._cardMode && !root._locked && !dragArea._isDragging
+            && (root.useMainTrackLayout || root._isBubbleState)
+            && (root.useMainTrackLayout || !trimLeftHandle.trimHoverActive)
+            && !root._rightHandleAdjToTrim
+    }
+
     // A delegate destroyed mid-move leaves no move behind.
     Component.onDestruction: {
         if (dragArea._isDragging && timelineVM)
