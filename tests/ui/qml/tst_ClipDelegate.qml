@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import JX
 
@@ -158,9 +159,11 @@ Item {
         function test_geometry_data() {
             return [
                 {tag: "time-proportional", props: {}, kind: "", x: 200, y: 0, w: 300, h: 40},
-                {tag: "shared pixel edge", props: {"startMs": 1010, "durationMs": 1003}, kind: "", x: 101, y: 0, w: 100, h: 40},
+                {tag: "shared pixel edge", props: {"startMs": 1010, "durationMs": 1003}, kind: "", x: 101, x15: 101.3333,
+                 y: 0, w: 100, h: 40},
                 {tag: "card slot 3", props: {}, kind: "video", slots: {"A": 3}, x: 123, y: 0, w: 40, h: 40},
-                {tag: "sliver", props: {"startMs": 1010, "durationMs": 3}, kind: "", x: 101, y: 0, w: 1, h: 40},
+                {tag: "sliver", props: {"startMs": 1010, "durationMs": 3}, kind: "", x: 101, x15: 101.3333, y: 0, w: 1,
+                 h: 40},
                 {tag: "overlay folded alone", props: {"useMainTrackLayout": false, "subLaneIndex": 1}, kind: "",
                  x: 200, y: 0, w: 300, h: 20},
                 {tag: "overlay folded of two", props: {"useMainTrackLayout": false, "subLaneIndex": 1, "concurrentCount": 2},
@@ -177,7 +180,10 @@ Item {
             vm.cardSlots = data.slots || {}
             vm.draggingKind = data.kind
             const clip = make(data.props)
-            compare(clip.x, data.x)
+            // Edges fall on physical pixels: at a ratio of 1.5 (the ui.qml.dpr150
+            // run) 151.5 physical pixels become 152, i.e. 101.3333 logical.
+            const x = Screen.devicePixelRatio === 1.5 && data.x15 !== undefined ? data.x15 : data.x
+            fuzzyCompare(clip.x, x, 0.001)
             compare(clip.y, data.y)
             compare(clip.width, data.w)
             compare(clip.height, data.h)
