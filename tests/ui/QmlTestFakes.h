@@ -94,6 +94,7 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QStringList pipSliceIds MEMBER pipSliceIds_ NOTIFY pipSliceIdsChanged)
     Q_PROPERTY(QObject *clipEdit READ clipEdit CONSTANT)
     Q_PROPERTY(QObject *atlasRegistry READ atlasRegistry CONSTANT)
+    Q_PROPERTY(QStringList pictogramRequests MEMBER pictogramRequests_ NOTIFY pictogramRequestsChanged)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
                    hasModalDialogOpenChanged)
     // What the main window reads and calls; the test drives the values.
@@ -116,6 +117,11 @@ public:
     QObject *clipEdit() const { return clipEdit_; }
     QObject *atlasRegistry() const { return nullptr; }
     Q_INVOKABLE bool sliceOnPipTrack(const QString &id) const { return pipSliceIds_.contains(id); }
+    Q_INVOKABLE void requestPictogram(const QString &path) {
+        pictogramRequests_ << path;
+        Q_EMIT pictogramRequestsChanged();
+    }
+    Q_INVOKABLE void reportPictogramReady(const QString &path) { Q_EMIT pictogramReady(path); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -137,12 +143,15 @@ Q_SIGNALS:
     void trimClipIdChanged();
     void clipLockChanged();
     void pipSliceIdsChanged();
+    void pictogramRequestsChanged();
+    void pictogramReady(const QString &absPath);
 
 private:
     QString selectedClipId_;
     QString trimClipId_;
     qulonglong clipLockRevision_ = 0;
     QStringList pipSliceIds_;
+    QStringList pictogramRequests_;
     FakeClipEdit *clipEdit_ = new FakeClipEdit(this);
     bool maskPanelActive_ = false;
     qlonglong projectDurationMs_ = 0;
