@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QUrl>
+
+#include <memory>
 
 #include "core/thumbs/PictogramCache.h"
 #include "core/thumbs/PictogramWorker.h"
@@ -103,6 +107,28 @@ TEST_F(Waveforms, PlaceholdersAndEmptyImages) {
     EXPECT_EQ(alphaAt(flat, 0, 0), 128) << "one pixel high: every bar one pixel";
     EXPECT_EQ(PictogramImageProvider(nullptr, nullptr).requestImage(id("us=0&dur=1&w=5&h=5"), nullptr, {}).size(),
               one);
+}
+
+TEST_F(Waveforms, AnEncodedPathReachesTheProviderThroughAnImageElement) {
+    // The strip percent-encodes the path; the engine hands the id over and the
+    // provider decodes it back to the cache's key.
+    QQmlEngine engine;
+    engine.addImageProvider("jxwave", new PictogramImageProvider(&cache, &worker));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Image {
+            asynchronous: false
+            cache: false
+            source: "image://jxwave/" + encodeURIComponent(path).replace(/%2F/g, "/")
+                    + "?us=0&dur=1000000&w=100&h=20&v=0"
+            property string path
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> image(component.createWithInitialProperties({{"path", QString::fromUtf8(kPath)}}));
+    ASSERT_TRUE(image) << component.errorString().toStdString();
+    EXPECT_EQ(image->property("status").toInt(), 1) << "Image.Ready";
+    EXPECT_EQ(image->property("implicitWidth").toInt(), 100) << "the bars, not the 1 x 1 placeholder";
 }
 
 TEST(AtlasHero, MissesAnswerThePlaceholder) {
