@@ -28,6 +28,8 @@ Item {
     required property int subLaneIndex
     required property string mediaType
     required property int concurrentCount
+    property real fxLocalStartMs: 0
+    property real fxLengthMs: 0
     required property var timelineVM
     property bool useMainTrackLayout: true
 
@@ -205,6 +207,17 @@ Item {
                     if (EditorSession.atlasRegistry)
                         setRegistry(EditorSession.atlasRegistry)
                 }
+            }
+
+            FxTag {
+                objectName: "fxTag"
+                z: 1
+                active: root.useMainTrackLayout && !root._cardMode && !root._noRealMedia
+                fxLocalStartMs: root.fxLocalStartMs
+                fxLengthMs: root.fxLengthMs
+                clipDurationMs: root.durationMs
+                clipWidth: root.width
+                rowHeight: root.height
             }
 
             Text {
