@@ -28,8 +28,9 @@ Item {
     required property int subLaneIndex
     required property string mediaType
     required property int concurrentCount
-    property real fxLocalStartMs: 0
-    property real fxLengthMs: 0
+    // Optional roles, read through the model (only required roles are filled).
+    readonly property real fxLocalStartMs: model && model.fxLocalStartMs !== undefined ? model.fxLocalStartMs : 0
+    readonly property real fxLengthMs: model && model.fxLengthMs !== undefined ? model.fxLengthMs : 0
     required property var timelineVM
     property bool useMainTrackLayout: true
 
