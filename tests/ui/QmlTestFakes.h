@@ -2,13 +2,18 @@
 // Stand-ins for the application objects the shared widgets reach through
 // module JX singletons. Each engine (one per test file) gets its own.
 
+#include <algorithm>
+#include <functional>
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QTest>
 #include <QWindow>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 
+#include "TimelineViewFixture.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
 namespace jx::test {
@@ -68,6 +73,40 @@ private:
     int cancelCalls_ = 0;
 };
 
+// The playback controller as the timeline reaches it: seeks are recorded and
+// clamp to the project the way the real controller does (a time at or past
+// the end lands on the last millisecond).
+class FakePlayback : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList seeks READ seeks NOTIFY seeksChanged)
+
+public:
+    using QObject::QObject;
+    std::function<qlonglong()> durationMs;
+    std::function<void(qlonglong)> movePlayhead;
+    QVariantList seeks() const { return seeks_; }
+    Q_INVOKABLE void seek(qlonglong ms) {
+        const qlonglong duration = durationMs ? durationMs() : 0;
+        const qlonglong clamped = std::max<qlonglong>(0, std::min(ms, std::max<qlonglong>(0, duration - 1)));
+        seeks_ << clamped;
+        if (movePlayhead)
+            movePlayhead(clamped);
+        Q_EMIT seeksChanged();
+    }
+    Q_INVOKABLE void clearSeeks() {
+        seeks_.clear();
+        Q_EMIT seeksChanged();
+    }
+    Q_INVOKABLE void stop() {}
+    Q_INVOKABLE void stopForeignPreview() {}
+
+Q_SIGNALS:
+    void seeksChanged();
+
+private:
+    QVariantList seeks_;
+};
+
 // The clip edit controller as the timeline clips read it: the locked ids.
 class FakeClipEdit : public QObject {
     Q_OBJECT
@@ -87,9 +126,8 @@ private:
 class FakeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
-    // Selection, trim mode, locks and tracks as the timeline clips read them.
+    // Selection, locks, tracks and pictograms as the timeline clips read them.
     Q_PROPERTY(QString selectedClipId MEMBER selectedClipId_ NOTIFY selectedClipIdChanged)
-    Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
     Q_PROPERTY(qulonglong clipLockRevision MEMBER clipLockRevision_ NOTIFY clipLockChanged)
     Q_PROPERTY(QStringList pipSliceIds MEMBER pipSliceIds_ NOTIFY pipSliceIdsChanged)
     Q_PROPERTY(QObject *clipEdit READ clipEdit CONSTANT)
@@ -101,10 +139,21 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(bool maskPanelActive MEMBER maskPanelActive_ NOTIFY maskPanelActiveChanged)
     Q_PROPERTY(qlonglong projectDurationMs MEMBER projectDurationMs_ NOTIFY projectDurationMsChanged)
     Q_PROPERTY(int saveCalls MEMBER saveCalls_ NOTIFY saveCallsChanged)
-    Q_PROPERTY(QObject *playback READ playback CONSTANT)
+    Q_PROPERTY(QObject *playback READ playback NOTIFY playbackChanged)
+    Q_PROPERTY(bool hasProject MEMBER hasProject_ NOTIFY hasProjectChanged)
+    Q_PROPERTY(bool playing MEMBER playing_ NOTIFY playingChanged)
+    Q_PROPERTY(qlonglong playheadMs MEMBER playheadMs_ NOTIFY playheadMsChanged)
+    Q_PROPERTY(QString trimClipId MEMBER trimClipId_ NOTIFY trimClipIdChanged)
 
 public:
-    explicit FakeEditorSession(QObject *parent = nullptr) : QObject(parent), tracker_(new FakeImportProgressTracker(this)) {}
+    explicit FakeEditorSession(QObject *parent = nullptr)
+        : QObject(parent), playback_(new FakePlayback(this)), tracker_(new FakeImportProgressTracker(this)) {
+        playback_->durationMs = [this] { return projectDurationMs_; };
+        playback_->movePlayhead = [this](qlonglong ms) {
+            playheadMs_ = ms;
+            Q_EMIT playheadMsChanged();
+        };
+    }
 
     QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
     bool hasModalDialogOpen() const { return hasModalDialogOpen_; }
@@ -113,7 +162,13 @@ public:
         hasModalDialogOpen_ = open;
         Q_EMIT hasModalDialogOpenChanged();
     }
-    QObject *playback() const { return nullptr; }
+    // Detached unless a test attaches it, as in the application today.
+    QObject *playback() const { return withPlayback_ ? playback_ : nullptr; }
+    Q_INVOKABLE QObject *fakePlayback() const { return playback_; }
+    Q_INVOKABLE void setPlaybackAttached(bool attached) {
+        withPlayback_ = attached;
+        Q_EMIT playbackChanged();
+    }
     QObject *clipEdit() const { return clipEdit_; }
     QObject *atlasRegistry() const { return nullptr; }
     Q_INVOKABLE bool sliceOnPipTrack(const QString &id) const { return pipSliceIds_.contains(id); }
@@ -139,21 +194,30 @@ Q_SIGNALS:
     void maskPanelActiveChanged();
     void projectDurationMsChanged();
     void saveCallsChanged();
-    void selectedClipIdChanged();
+    void playbackChanged();
+    void hasProjectChanged();
+    void playingChanged();
+    void playheadMsChanged();
     void trimClipIdChanged();
+    void selectedClipIdChanged();
     void clipLockChanged();
     void pipSliceIdsChanged();
     void pictogramRequestsChanged();
     void pictogramReady(const QString &absPath);
 
 private:
-    QString selectedClipId_;
     QString trimClipId_;
+    QString selectedClipId_;
     qulonglong clipLockRevision_ = 0;
     QStringList pipSliceIds_;
     QStringList pictogramRequests_;
     FakeClipEdit *clipEdit_ = new FakeClipEdit(this);
     bool maskPanelActive_ = false;
+    bool hasProject_ = false;
+    bool playing_ = false;
+    qlonglong playheadMs_ = 0;
+    FakePlayback *playback_;
+    bool withPlayback_ = false;
     qlonglong projectDurationMs_ = 0;
     int saveCalls_ = 0;
     FakeImportProgressTracker *tracker_;
@@ -256,6 +320,12 @@ public:
         auto *vm = new ShellViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
         return vm;
+    }
+    // A session over a generated 10 s project with the timeline's models.
+    Q_INVOKABLE QObject *newTimelineFixture() {
+        auto *fixture = new TimelineViewFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QUrl>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
@@ -29,6 +30,19 @@ struct RuntimeDir {
 
 // The application objects the widgets reach: the real translation manager on
 // the English pack, and fakes of the session and the settings.
+// Stands in for the timeline's waveform provider: a plain image.
+class StubWaveformProvider : public QQuickImageProvider {
+public:
+    StubWaveformProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &, QSize *size, const QSize &) override {
+        QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
@@ -54,9 +68,9 @@ public Q_SLOTS:
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
-        // The timeline's providers with nothing behind them: every picture is the placeholder.
+        // The hero frames have nothing behind them here: every picture is the placeholder.
         engine->addImageProvider(QStringLiteral("jxatlashero"), new jx::AtlasHeroImageProvider(nullptr));
-        engine->addImageProvider(QStringLiteral("jxwave"), new jx::PictogramImageProvider(nullptr, nullptr));
+        engine->addImageProvider(QStringLiteral("jxwave"), new StubWaveformProvider);
         engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
         engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);
         engine->rootContext()->setContextProperty(QStringLiteral("windowKeys"), &windowKeys_);

@@ -6,7 +6,8 @@ import JX
 // re-entry), so no transient state of one editor visit reaches the next. It
 // passes the view models on, unchanged, to the editor's root layout and
 // turns that layout's request for a full-window preview into navigation.
-// Until the root layout is built the page is an empty area.
+// Until the root layout is built the page shows the timeline along its
+// bottom edge.
 Item {
     id: root
 
@@ -35,6 +36,22 @@ Item {
     required property var cropVM
     required property QtObject editorBridge
     required property var asyncTaskListModel
+
+    TimelineView {
+        id: timelineView
+        objectName: "timelineView"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: contentHeight
+        editorVM: root.editorVM
+        timelineVM: root.timelineVM
+        controlBarVM: root.controlBarVM
+        toolbarVM: root.toolbarVM
+        clipListModel: root.clipListModel
+        photoListModel: root.photoListModel
+        musicListModel: root.musicListModel
+        replaceTrimVM: root.replaceTrimVM
+        sessionPlayheadMs: root.controlBarVM ? root.controlBarVM.projectPlayheadMs : 0
+    }
 
     // The root layout raises this from the preview's expand button and when a
     // library item is opened for full-window preview.
