@@ -44,7 +44,7 @@ Item {
     // Derived state.
     readonly property bool _playheadInside: timelineVM
         ? (timelineVM.playheadOccupyingVideoClipIds, timelineVM.isVideoClipUnderPlayhead(clipId)) : false
-    readonly property bool _playheadDrivesSelection: useMainTrackLayout && timelineVM
+    readonly property bool _playheadDrivesSelection: useMainTrackLayout && !!timelineVM
         && timelineVM.playheadOnMainLaneClip && _playheadInside
         && (EditorSession.selectedClipId === "" || EditorSession.selectedClipId === clipId)
     readonly property bool _locked: EditorSession.clipEdit
@@ -55,7 +55,7 @@ Item {
     readonly property real _dragDxPx: _isDragSubject ? timelineVM.draggingDxPx : 0
     readonly property int _itemCount: parent && parent.itemCount !== undefined ? parent.itemCount : 1
     readonly property int _laneCount: parent && parent.laneCount !== undefined ? parent.laneCount : 1
-    readonly property bool _cardMode: useMainTrackLayout && timelineVM && timelineVM.draggingKind === "video"
+    readonly property bool _cardMode: useMainTrackLayout && !!timelineVM && timelineVM.draggingKind === "video"
     readonly property bool _isBlank: mediaType === "Blank"
     readonly property bool _isMosaic: mediaType === "Mosaic"
     readonly property bool _isMagnifier: mediaType === "Magnifier"
@@ -110,7 +110,7 @@ Item {
         : _cardMode ? 1 : 0
     opacity: sliceState === "dragging" ? 0.5 : 1.0
 
-    readonly property bool _layoutAnimates: !_isDragSubject && !trim && timelineVM
+    readonly property bool _layoutAnimates: !_isDragSubject && !trim && !!timelineVM
         && timelineVM.draggingKind === "" && EditorSession.trimClipId === ""
     Behavior on x { enabled: root._layoutAnimates && !root.timelineVM.zooming
         NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
@@ -276,7 +276,7 @@ Item {
         }
 
         Connections {
-            target: root.timelineVM
+            target: root.timelineVM ? root.timelineVM : null
             enabled: dragArea._isDragging
             ignoreUnknownSignals: true
             function onAutoScrollPulsed(deltaPx) { dragArea._pressSceneX -= deltaPx }
