@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include "ClipDelegateFixture.h"
 #include "TimelineViewFixture.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
@@ -320,6 +321,12 @@ public:
         auto *vm = new ShellViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
         return vm;
+    }
+    // Six main-track clips and an overlay clip of generated media, with filmstrips.
+    Q_INVOKABLE QObject *newClipDelegateFixture() {
+        auto *fixture = new ClipDelegateFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
     }
     // A session over a generated 10 s project with the timeline's models.
     Q_INVOKABLE QObject *newTimelineFixture() {
