@@ -134,6 +134,8 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QObject *clipEdit READ clipEdit CONSTANT)
     Q_PROPERTY(QObject *atlasRegistry READ atlasRegistry CONSTANT)
     Q_PROPERTY(QStringList pictogramRequests MEMBER pictogramRequests_ NOTIFY pictogramRequestsChanged)
+    Q_PROPERTY(bool mainVideoEmbeddedAudioMuted MEMBER mainVideoEmbeddedAudioMuted_ NOTIFY
+                   mainVideoEmbeddedAudioMutedChanged)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
                    hasModalDialogOpenChanged)
     // What the main window reads and calls; the test drives the values.
@@ -205,6 +207,7 @@ Q_SIGNALS:
     void pipSliceIdsChanged();
     void pictogramRequestsChanged();
     void pictogramReady(const QString &absPath);
+    void mainVideoEmbeddedAudioMutedChanged();
 
 private:
     QString trimClipId_;
@@ -212,6 +215,7 @@ private:
     qulonglong clipLockRevision_ = 0;
     QStringList pipSliceIds_;
     QStringList pictogramRequests_;
+    bool mainVideoEmbeddedAudioMuted_ = false;
     FakeClipEdit *clipEdit_ = new FakeClipEdit(this);
     bool maskPanelActive_ = false;
     bool hasProject_ = false;
