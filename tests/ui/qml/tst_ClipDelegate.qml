@@ -352,6 +352,45 @@ Item {
             compare(vm.calls, [["requestHeadTransition"]])
         }
 
+        function test_badgeTexts() {
+            const clip = make()
+            const cases = [[0, "0.00"], [5, "0.01"], [125, "0.13"], [1005, "1.00"], [1500, "1.50"], [59999, "60.00"],
+                           [65432, "65.43"], [3600000, "3600.00"]]
+            for (const c of cases)
+                compare(clip._durationText(c[0]), c[1], "duration " + c[0])
+            const speeds = [[2, "2x"], [10, "10x"], [0.5, "0.5x"], [1.5, "1.5x"], [0.25, "0.3x"], [0.75, "0.8x"],
+                            [1.97, "2.0x"], [0.96, "1.0x"], [1.04, "1.0x"]]
+            for (const c of speeds)
+                compare(clip._speedText(c[0]), c[1], "speed " + c[0])
+        }
+
+        function test_badgeChain() {
+            const plain = make({"model": {"id": "A", "speed": 2}})
+            const d = findChild(plain, "durationBadge")
+            verify(d.visible)
+            compare(d.x, 4)
+            compare(d.y, 25)
+            const speed = findChild(plain, "speedBadge")
+            verify(speed.visible)
+            compare(speed.x, d.x + d.width + 3)
+            // An untouched custom curve shows neither tag nor speed; the voice badge moves up.
+            const curve = make({"model": {"id": "A", "speed": 2, "curveSpeedPresetType": 1,
+                                          "curveMatchesFactoryDefault": true, "hasVoiceEffect": true}})
+            verify(!findChild(curve, "speedBadge").visible)
+            verify(!findChild(curve, "curveSpeedTag").visible)
+            const voice = findChild(curve, "voiceEffectBadge")
+            verify(voice.visible)
+            const cd = findChild(curve, "durationBadge")
+            compare(voice.x, cd.x + cd.width + 3)
+            verify(findChild(make({"model": {"id": "A", "curveSpeedPresetType": 3}}), "curveSpeedTag").visible)
+            // Too narrow for the duration badge: no badge at all.
+            const narrow = make({"durationMs": 100, "isReverse": true})
+            verify(!findChild(narrow, "durationBadge").visible)
+            verify(!findChild(narrow, "reverseBadge").visible)
+            EditorSession.trimClipId = "Z"
+            compare(d.opacity, 0.4, "another clip in trim mode dims the badges")
+        }
+
         function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {
             const clip = make()
             mousePress(clip, 100, 20)

@@ -31,6 +31,11 @@ Item {
     // Optional roles, read through the model (only required roles are filled).
     readonly property real fxLocalStartMs: model && model.fxLocalStartMs !== undefined ? model.fxLocalStartMs : 0
     readonly property real fxLengthMs: model && model.fxLengthMs !== undefined ? model.fxLengthMs : 0
+    readonly property real speed: model && model.speed !== undefined ? model.speed : 1.0
+    readonly property int curveSpeedPresetType: model && model.curveSpeedPresetType !== undefined
+        ? model.curveSpeedPresetType : 0
+    readonly property bool curveMatchesFactoryDefault: model && model.curveMatchesFactoryDefault === true
+    readonly property bool hasVoiceEffect: model && model.hasVoiceEffect === true
     required property var timelineVM
     property bool useMainTrackLayout: true
 
@@ -223,7 +228,7 @@ Item {
 
             Text {
                 objectName: "durationLabel"
-                visible: !root._noRealMedia && !root._cardMode && root.width > 48 && root.useMainTrackLayout
+                visible: !root._noRealMedia && root._pipBodyMode && root.width > 48
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 3
@@ -231,6 +236,126 @@ Item {
                 font.pixelSize: 10
                 text: (root.durationMs / 1000).toFixed(2)
             }
+        }
+    }
+
+    // --- Badges along the bottom-left edge (main lane only) ----------------------------
+    // Seconds with two decimals, "." whatever the language; halves round up.
+    function _durationText(ms) { return (Math.floor(ms / 1000 * 100 + 0.5) / 100).toFixed(2) }
+    function _speedText(v) {
+        return (v % 1 === 0 ? String(v) : (Math.floor(v * 10 + 0.5) / 10).toFixed(1)) + "x"
+    }
+    readonly property real _badgeOpacity: EditorSession.trimClipId !== "" && !trim ? 0.4 : 1.0
+    // The right edge of the nearest visible badge left of a slot, plus the 3 px gap.
+    function _slotAfter(items) {
+        for (let i = 0; i < items.length; ++i)
+            if (items[i].visible)
+                return items[i].x + items[i].width + 3
+        return 0
+    }
+
+    component Badge: Rectangle {
+        height: 11
+        radius: 2
+        color: Theme.clipBadgeBg
+    }
+
+    Badge {
+        id: durationBadge
+        objectName: "durationBadge"
+        readonly property string badgeText: root._durationText(root.durationMs)
+        x: 4
+        y: root.height - 4 - height
+        opacity: root._badgeOpacity
+        width: durationText.implicitWidth + 10
+        visible: root.useMainTrackLayout && !root._cardMode && !root._isBlank && 4 + width + 4 <= root.width
+        Text {
+            id: durationText
+            anchors.centerIn: parent
+            text: durationBadge.badgeText
+            color: Theme.clipBadgeText
+            font.family: Theme.fontFamily
+            font.pixelSize: 8
+            font.bold: true
+        }
+    }
+    Badge {
+        id: speedBadge
+        objectName: "speedBadge"
+        y: durationBadge.y
+        opacity: root._badgeOpacity
+        readonly property string speedBadgeText: root._speedText(root.speed)
+        x: durationBadge.x + durationBadge.width + 3
+        width: speedText.implicitWidth + 10
+        visible: durationBadge.visible && root.speed !== 1.0 && root.curveSpeedPresetType === 0
+            && x + width + 4 <= root.width
+        Text {
+            id: speedText
+            anchors.centerIn: parent
+            text: speedBadge.speedBadgeText
+            color: Theme.clipBadgeText
+            font.family: Theme.fontFamily
+            font.pixelSize: 8
+            font.bold: true
+        }
+    }
+    Badge {
+        id: curveSpeedTag
+        objectName: "curveSpeedTag"
+        y: durationBadge.y
+        opacity: root._badgeOpacity
+        x: durationBadge.x + durationBadge.width + 3
+        width: 21
+        visible: durationBadge.visible && root.curveSpeedPresetType !== 0
+            && !(root.curveSpeedPresetType === 1 && root.curveMatchesFactoryDefault) && x + width + 4 <= root.width
+        Image {
+            anchors.centerIn: parent
+            width: 11
+            height: 5
+            sourceSize.height: 20
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            source: Theme.iconBase + "editor/propertytoolbar/speed/clip-curve-tag.svg"
+        }
+    }
+    Badge {
+        id: voiceEffectBadge
+        objectName: "voiceEffectBadge"
+        y: durationBadge.y
+        opacity: root._badgeOpacity
+        readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+        function snap(v) { return Math.floor(v * _dpr + 0.5) / _dpr }
+        x: root._slotAfter([curveSpeedTag, speedBadge, durationBadge])
+        width: snap(10) + 10
+        visible: durationBadge.visible && root.hasVoiceEffect && x + width + 4 <= root.width
+        Image {
+            anchors.centerIn: parent
+            width: voiceEffectBadge.snap(10)
+            height: voiceEffectBadge.snap(10)
+            sourceSize.height: 80
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            source: Theme.iconBase + "editor/timeline/voice_effect_tag.svg"
+        }
+    }
+    Badge {
+        id: reverseBadge
+        objectName: "reverseBadge"
+        y: durationBadge.y
+        opacity: root._badgeOpacity
+        x: root._slotAfter([voiceEffectBadge, curveSpeedTag, speedBadge, durationBadge])
+        width: 13
+        visible: durationBadge.visible && root.isReverse && x + width + 4 <= root.width
+        Image {
+            anchors.centerIn: parent
+            width: 9
+            height: 9
+            sourceSize.height: 36
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            source: Theme.iconBase + "editor/timeline/reverse_tag.svg"
         }
     }
 
