@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -52,7 +54,7 @@ Window {
         Repeater {
             id: clips
             model: mainModel
-            delegate: ClipDelegate { timelineVM: vm; useMainTrackLayout: true }
+            delegate: ClipDelegate { objectName: "clip"; timelineVM: vm; useMainTrackLayout: true }
         }
     }
     MainVideoAudioStripRow {
@@ -125,6 +127,23 @@ TEST(ClipRowScreenshot, FilmstripsAndWaveformsFromGeneratedMedia) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->pictogramCache()->lookup(media.toStdString()).present; }, 30000))
         << "the waveform was built";
     QTest::qWait(300); // the queued ready signals reach the strips, which repaint
+
+    // Every delegate mirrors the registry: Ready, with a hero URL seeded.
+    QList<QQuickItem *> delegates;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == "clip")
+                delegates << child;
+            walk(child);
+        }
+    };
+    walk(window->contentItem());
+    ASSERT_EQ(delegates.size(), 6);
+    for (QQuickItem *d : delegates) {
+        EXPECT_EQ(d->property("atlasState").toInt(), ThumbnailAtlasRegistry::Ready);
+        EXPECT_TRUE(d->property("atlasReady").toBool());
+        EXPECT_GE(d->property("_heroVersion").toInt(), 1);
+    }
 
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());

@@ -106,6 +106,54 @@ Item {
         return dot > 0 ? name.substring(0, dot) : name
     }
 
+    // --- Atlas and hero-frame readiness: a mirror of the registry, polled on
+    // every key change and on its signals; the registry stays the truth.
+    property int atlasState: 0
+    property bool atlasReady: false
+    property int _heroVersion: 0
+    readonly property string _heroLookupHash: _assetHash
+    readonly property bool _heroAvailable: _heroVersion > 0 && _heroLookupHash !== ""
+    readonly property string _heroUrl: _heroAvailable
+        ? "image://jxatlashero/" + _heroLookupHash + "?v=" + _heroVersion : ""
+    readonly property var _registry: EditorSession.atlasRegistry ? EditorSession.atlasRegistry : null
+
+    function _refreshAtlasState() {
+        atlasState = _assetHash !== "" && _registry ? _registry.atlasStateOf(_assetHash) : 0
+    }
+    function _refreshAtlasReady() {
+        const was = atlasReady
+        atlasReady = _assetHash !== "" && !!_registry && _registry.isReady(_assetHash)
+        if (!was && atlasReady)
+            strip.requestUpdate()
+    }
+    function _seedHeroVersionIfNeeded() {
+        if (_heroVersion === 0 && _assetHash !== "" && (atlasState === 1 || atlasState === 2))
+            _heroVersion = 1
+    }
+    function _refreshAtlas() {
+        _refreshAtlasState()
+        _refreshAtlasReady()
+        _seedHeroVersionIfNeeded()
+    }
+    Component.onCompleted: _refreshAtlas()
+    onAssetPathChanged: _refreshAtlas()
+    on_AssetHashChanged: _refreshAtlas()
+    Connections {
+        target: root._registry
+        ignoreUnknownSignals: true
+        function onAtlasStateChanged(hash, newState) {
+            if (hash !== root._assetHash)
+                return
+            root.atlasState = newState
+            root._refreshAtlasReady()
+            root._seedHeroVersionIfNeeded()
+        }
+        function onFirstFrameReady(hash, image) {
+            if (hash === root._heroLookupHash)
+                root._heroVersion++
+        }
+    }
+
     x: _baseX + _dragDxPx
     y: _baseY + (_isDragSubject && !useMainTrackLayout ? dragArea._lastDyPx : 0)
     width: _cardMode ? Theme.clipCardSize : _logicalWidthPx
@@ -179,8 +227,8 @@ Item {
             Image {
                 id: hero
                 objectName: "hero"
-                readonly property int version: 1
-                visible: !root._noRealMedia && !strip.showsAtlas && root._assetHash !== ""
+                // Until the filmstrip can be drawn on the main lane, and always on overlay lanes.
+                visible: !root._noRealMedia && root._heroAvailable && (root._pipBodyMode || !root.atlasReady)
                 x: root._pipThumbInset
                 y: root._pipThumbInset
                 width: root._pipBodyMode ? root._pipThumbSize : Math.min(body.width, body.height)
@@ -189,13 +237,12 @@ Item {
                 cache: false
                 fillMode: Image.PreserveAspectCrop
                 sourceSize: Qt.size(80, 80)
-                source: visible ? "image://jxatlashero/" + root._assetHash + "?v=" + version : ""
+                source: visible ? root._heroUrl : ""
             }
 
             TimelineThumbStrip {
                 id: strip
                 objectName: "thumbStrip"
-                readonly property bool showsAtlas: visible
                 visible: !root._noRealMedia && !root._pipBodyMode && root.mediaEndUs > root.mediaBeginUs
                 width: body.width
                 height: body.height
