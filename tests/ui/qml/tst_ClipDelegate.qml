@@ -391,6 +391,26 @@ Item {
             compare(d.opacity, 0.4, "another clip in trim mode dims the badges")
         }
 
+        function test_chromeByLaneAndState() {
+            const main = make({"trim": true})
+            verify(findChild(main, "outerTrimFrame").visible)
+            compare(findChild(main, "outerTrimFrame").x, -5)
+            verify(findChild(main, "innerTrimFrame").visible)
+            verify(!findChild(main, "selectionFrame").visible)
+            main.trim = false
+            main.selected = true
+            verify(findChild(main, "selectionFrame").visible)
+            vm.draggingKind = "video"
+            verify(!findChild(main, "selectionFrame").visible, "no frame in card mode")
+            vm.draggingKind = ""
+            EditorSession.pipSliceIds = ["pip-5"]
+            const pip = make({"model": {"id": "pip-5"}, "useMainTrackLayout": false, "selected": true})
+            const frame = findChild(pip, "pipSelectionFrame")
+            verify(frame.visible)
+            compare(frame.x, -7, "reaches the pills")
+            verify(!findChild(pip, "selectionFrame").visible)
+        }
+
         function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {
             const clip = make()
             mousePress(clip, 100, 20)

@@ -406,15 +406,62 @@ Item {
         }
     }
 
-    // Selection, trim and drag frame in the clip's accent colour.
+    // --- Selection and trim chrome ---------------------------------------------------------
+    readonly property bool _handleHovered: trimLeftHandle.trimHoverActive || trimRightHandle.trimHoverActive
+    readonly property bool _mainTrimChrome: sliceState === "trim" && !_cardMode && useMainTrackLayout
+    // Dark bars outside the clip (flush inside when locked: no pills stand beside it).
+    Item {
+        objectName: "outerTrimFrame"
+        enabled: false
+        visible: root._mainTrimChrome
+        anchors.fill: parent
+        anchors.margins: root._locked ? 0 : -5
+        Rectangle { width: parent.width; height: 4; color: Theme.timelineClipSelOuter }
+        Rectangle { y: parent.height - 4; width: parent.width; height: 4; color: Theme.timelineClipSelOuter }
+    }
+    Item {
+        objectName: "innerTrimFrame"
+        enabled: false
+        visible: root._mainTrimChrome
+        anchors.fill: parent
+        Rectangle { width: parent.width; height: 2; color: root._accentColor }
+        Rectangle { y: parent.height - 2; width: parent.width; height: 2; color: root._accentColor }
+    }
+    NonMainSelectionChrome {
+        objectName: "pipTrimFrame"
+        anchors.fill: parent
+        borderColor: root._accentColor
+        extendToHandles: !root._locked
+        visible: root.sliceState === "trim" && !root._cardMode && !root.useMainTrackLayout && !root._handleHovered
+    }
     Rectangle {
         objectName: "selectionFrame"
+        enabled: false
         anchors.fill: parent
-        visible: root._isBubbleState || root.sliceState === "dragging"
-            || (root._cardMode && root._isDragSubject)
+        visible: (root.sliceState === "selected" || root.sliceState === "dragging") && !root._cardMode
+            && root.useMainTrackLayout
         color: "transparent"
         radius: 2
-        border.width: root.sliceState === "trim" ? 2 : 1
+        border.width: 2
+        border.color: root._accentColor
+    }
+    NonMainSelectionChrome {
+        objectName: "pipSelectionFrame"
+        anchors.fill: parent
+        borderColor: root._accentColor
+        extendToHandles: root.sliceState === "selected" && !root._locked
+        visible: (root.sliceState === "selected" || root.sliceState === "dragging") && !root._cardMode
+            && !root.useMainTrackLayout && !root._handleHovered
+    }
+    // A card keeps a 2 px accent border while it is moved.
+    Rectangle {
+        objectName: "cardFrame"
+        enabled: false
+        anchors.fill: parent
+        visible: root._cardMode && root._isBubbleState || root._cardMode && root._isDragSubject
+        color: "transparent"
+        radius: 2
+        border.width: 2
         border.color: root._accentColor
     }
 
