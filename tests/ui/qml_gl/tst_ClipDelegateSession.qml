@@ -56,8 +56,8 @@ Item {
         function test_clicksSelectThenEnterTrimMode() {
             const second = clipNamed("main-2")
             verify(second)
-            compare(second.x, 400)
-            compare(second.width, 600)
+            tryCompare(second, "x", 400)
+            tryCompare(second, "width", 600)
             mouseClick(second, 300, 20)
             tryCompare(second, "sliceState", "selected")
             mouseClick(second, 300, 20)
@@ -73,13 +73,14 @@ Item {
             mousePress(first, 100, 20)
             tryCompare(first, "sliceState", "dragging", 2000)
             compare(first._cardMode, true)
-            compare(first.width, 40)
-            compare(clipNamed("main-2").x, 41, "the other clip on its card slot")
+            // Entering card mode may glide; wait for the cards to settle.
+            tryCompare(first, "width", 40)
+            tryCompare(clipNamed("main-2"), "x", 41)
             wait(50)
             grabImage(testRoot).save(screenshotDir + "/clip_delegates_cards.png")
             mouseRelease(first, 100, 20)
             tryCompare(first, "_cardMode", false)
-            compare(clipNamed("main-1").x, 0, "a drop on its own slot changes nothing")
+            tryCompare(clipNamed("main-1"), "x", 0)
         }
     }
 }
