@@ -411,6 +411,28 @@ Item {
             verify(!findChild(pip, "selectionFrame").visible)
         }
 
+        function test_bodyLayersByMediaAndLane() {
+            const blank = make({"mediaType": "Blank"})
+            verify(findChild(blank, "blankCheckerboard").visible)
+            verify(!findChild(blank, "thumbStrip").visible)
+            verify(!findChild(blank, "durationBadge").visible)
+            const mosaic = make({"mediaType": "Mosaic"})
+            compare(findChild(mosaic, "mosaicIconTile").width, 16)
+            verify(!findChild(mosaic, "atlasBusyOverlay").visible)
+            const video = make()
+            verify(findChild(video, "atlasBusyOverlay").visible, "a missing atlas spins")
+            compare(findChild(video, "heroPlaceholder").visible, false, "no hero known yet")
+            EditorSession.pipSliceIds = ["pip-6"]
+            const pip = make({"model": {"id": "pip-6"}, "useMainTrackLayout": false})
+            const label = findChild(pip, "pipDurationLabel")
+            verify(label.visible)
+            fuzzyCompare(label.x, 2.6667 + 14.6667 + 4, 0.001)
+            compare(label.text, "3.00")
+            verify(!findChild(pip, "thumbStrip").visible, "overlay lanes show one thumbnail, no strip")
+            vm.draggingKind = "video"
+            compare(findChild(video, "body").border.width, 2, "a card's accent border")
+        }
+
         function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {
             const clip = make()
             mousePress(clip, 100, 20)

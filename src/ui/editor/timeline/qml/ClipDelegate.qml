@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
 import JX
 
 // One video slice of a video track: its place on the row (time-proportional,
@@ -204,6 +205,19 @@ Item {
     }
 
     // --- Body -----------------------------------------------------------------------
+    component StickerTile: Image {
+        readonly property real _iconSize: Math.min(20, tileHeight - 4) - (tileHeight >= Theme.trackRowThin ? 4 : 0)
+        property real tileHeight: 0
+        property real dpr: 1
+        x: 4
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(4, _iconSize)
+        height: Math.max(4, _iconSize)
+        sourceSize: Qt.size(Math.round(width * dpr), Math.round(height * dpr))
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+    readonly property bool cutoutGenerating: model && model.cutoutGenerating === true
     Item {
         id: bodyClip
         objectName: "bodyClip"
@@ -211,6 +225,9 @@ Item {
         width: root._bodyClipWidth
         height: root.height
         clip: true
+        // Another clip in trim mode dims this one.
+        opacity: EditorSession.trimClipId !== "" && !root.trim ? 0.4 : 1.0
+        Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
         Rectangle {
             id: body
@@ -219,25 +236,71 @@ Item {
             width: root.width
             height: root.height
             radius: 2
-            color: root._isBlank ? "#1f1f1f"
-                : root._pipBodyMode ? Theme.timelineClipSelectedPhoto : "#2b2b2b"
-            opacity: EditorSession.trimClipId !== "" && !root.trim ? 0.4 : 1.0
-            Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+            clip: true
+            color: root._isBlank ? Theme.timelineTrackBg
+                : (root._isMosaic || root._isMagnifier || root._pipBodyMode) ? Theme.trackPipBgFilled : Theme.clipBg
+            border.width: root._cardMode ? 2 : 0
+            border.color: root._cardMode ? root._accentColor : "transparent"
+
+            Canvas {
+                id: blankCheckerboard
+                objectName: "blankCheckerboard"
+                readonly property int _cellSize: 9
+                readonly property color _light: Theme.timelineTrackBg
+                readonly property color _dark: Theme.clipBg
+                anchors.fill: parent
+                visible: root._isBlank
+                antialiasing: false
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.fillStyle = _light
+                    ctx.fillRect(0, 0, width, height)
+                    ctx.fillStyle = _dark
+                    const c = _cellSize, cols = Math.ceil(width / c), rows = Math.ceil(height / c)
+                    for (let r = 0; r < rows; ++r)
+                        for (let col = r % 2; col < cols; col += 2)
+                            ctx.fillRect(col * c, r * c, c, c)
+                }
+            }
+
+            StickerTile {
+                id: mosaicIconTile
+                objectName: "mosaicIconTile"
+                visible: root._isMosaic
+                tileHeight: root._targetHeight
+                dpr: root._dpr
+                source: Theme.iconBase + "editor/clip/mosaic_badge.svg"
+            }
+            StickerTile {
+                id: magnifierIconTile
+                objectName: "magnifierIconTile"
+                visible: root._isMagnifier
+                tileHeight: root._targetHeight
+                dpr: root._dpr
+                source: Theme.iconBase + "editor/clip/magnifier_badge.svg"
+            }
 
             Image {
                 id: hero
-                objectName: "hero"
-                // Until the filmstrip can be drawn on the main lane, and always on overlay lanes.
-                visible: !root._noRealMedia && root._heroAvailable && (root._pipBodyMode || !root.atlasReady)
-                x: root._pipThumbInset
-                y: root._pipThumbInset
-                width: root._pipBodyMode ? root._pipThumbSize : Math.min(body.width, body.height)
+                objectName: "heroPlaceholder"
+                // The first frame stands in while the filmstrip is missing or building
+                // on the main lane, and is the overlay lanes' thumbnail.
+                visible: !root._noRealMedia && root._heroAvailable && (root._pipBodyMode || root.atlasState <= 1)
+                x: root._pipBodyMode ? root._pipThumbInset : 0
+                y: root._pipBodyMode ? root._pipThumbInset : 0
+                width: root._pipBodyMode ? root._pipThumbSize : body.width
                 height: root._pipBodyMode ? root._pipThumbSize : body.height
+                opacity: root._pipBodyMode ? 1.0 : 0.55
+                mipmap: root._pipBodyMode
                 asynchronous: true
                 cache: false
-                fillMode: Image.PreserveAspectCrop
+                fillMode: Image.PreserveAspectFit
+                horizontalAlignment: Image.AlignLeft
+                verticalAlignment: Image.AlignVCenter
                 sourceSize: Qt.size(80, 80)
-                source: visible ? root._heroUrl : ""
+                source: root._heroAvailable ? root._heroUrl : ""
             }
 
             TimelineThumbStrip {
@@ -262,26 +325,65 @@ Item {
                 }
             }
 
+            Rectangle {
+                objectName: "atlasBusyOverlay"
+                anchors.fill: parent
+                color: "transparent"
+                // Broken never spins: a failed build does not spin for ever.
+                visible: (root.atlasState === 0 || root.atlasState === 1) && root._assetHash !== ""
+                    && !root._pipBodyMode && !root._noRealMedia
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    running: parent.visible
+                }
+            }
+
+            Rectangle {
+                objectName: "cutoutGeneratingOverlay"
+                anchors.fill: parent
+                visible: root.cutoutGenerating
+                radius: 2
+                clip: true
+                color: "transparent"
+                opacity: 0.55
+                Rectangle {
+                    readonly property real side: 1.5 * Math.max(body.width, body.height)
+                    width: side
+                    height: side
+                    anchors.centerIn: parent
+                    rotation: 45
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: Theme.cutoutGeneratingGradientA }
+                        GradientStop { position: 0.5; color: Theme.cutoutGeneratingGradientB }
+                        GradientStop { position: 1.0; color: Theme.cutoutGeneratingGradientC }
+                    }
+                }
+            }
+
+            Text {
+                id: pipDurationLabel
+                objectName: "pipDurationLabel"
+                readonly property real _leadingEdge: root._isMosaic ? mosaicIconTile.x + mosaicIconTile.width
+                    : root._isMagnifier ? magnifierIconTile.x + magnifierIconTile.width : hero.x + hero.width
+                x: _leadingEdge + 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: root._durationText(root.durationMs)
+                color: Theme.clipDurationLabelColor
+                font.family: Theme.fontFamily
+                font.pixelSize: 8
+                visible: root._pipBodyMode && !root._isBlank && body.width >= _leadingEdge + implicitWidth + 4
+            }
+
             FxTag {
                 objectName: "fxTag"
-                z: 1
                 active: root.useMainTrackLayout && !root._cardMode && !root._noRealMedia
                 fxLocalStartMs: root.fxLocalStartMs
                 fxLengthMs: root.fxLengthMs
                 clipDurationMs: root.durationMs
                 clipWidth: root.width
                 rowHeight: root.height
-            }
-
-            Text {
-                objectName: "durationLabel"
-                visible: !root._noRealMedia && root._pipBodyMode && root.width > 48
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 3
-                color: "white"
-                font.pixelSize: 10
-                text: (root.durationMs / 1000).toFixed(2)
             }
         }
     }
@@ -453,18 +555,6 @@ Item {
         visible: (root.sliceState === "selected" || root.sliceState === "dragging") && !root._cardMode
             && !root.useMainTrackLayout && !root._handleHovered
     }
-    // A card keeps a 2 px accent border while it is moved.
-    Rectangle {
-        objectName: "cardFrame"
-        enabled: false
-        anchors.fill: parent
-        visible: root._cardMode && root._isBubbleState || root._cardMode && root._isDragSubject
-        color: "transparent"
-        radius: 2
-        border.width: 2
-        border.color: root._accentColor
-    }
-
     // --- Press gesture: click, seam click, hold-to-move ---------------------------------
     MouseArea {
         id: dragArea
