@@ -81,6 +81,29 @@ Item {
         property string trackUuid: "video-1"
     }
 
+    // A timeline flickable around a row, for the viewport report and the trim follow.
+    Flickable {
+        id: flick
+        objectName: "timelineFlick"
+        x: 100
+        y: 120
+        width: 600
+        height: 60
+        contentWidth: 3000
+        contentHeight: 60
+        contentX: 500
+        property bool _trimHandleDragging: false
+        Item {
+            id: flickRow
+            width: 3000
+            height: 60
+            property int itemCount: 3
+            property int laneCount: 2
+            property bool expandedDisplay: true
+            property string trackUuid: "video-1"
+        }
+    }
+
     Component {
         id: clipComponent
         ClipDelegate {
@@ -431,6 +454,47 @@ Item {
             verify(!findChild(pip, "thumbStrip").visible, "overlay lanes show one thumbnail, no strip")
             vm.draggingKind = "video"
             compare(findChild(video, "body").border.width, 2, "a card's accent border")
+        }
+
+        function test_hitMaskReachesTheHandles() {
+            const clip = make()
+            verify(clip.contains(Qt.point(-20, 20)))
+            verify(!clip.contains(Qt.point(-25, 20)))
+            verify(clip.contains(Qt.point(clip.width + 20, 20)))
+        }
+
+        function test_overlayDragReportsItsViewportAndDropsOnTheResolvedLane() {
+            EditorSession.pipSliceIds = ["pip-7"]
+            const pip = createTemporaryObject(clipComponent, flickRow,
+                {"model": {"id": "pip-7"}, "useMainTrackLayout": false, "selected": true, "startMs": 6000})
+            mousePress(pip, 50, 10)
+            mouseMove(pip, 40, 10)
+            const report = vm.calls.filter(function (c) { return c[0] === "setDragViewport" })
+            compare(report.length, 1)
+            // The clip starts at content x 600, the viewport at 500: the pointer
+            // is 140 px into a 600 px wide viewport.
+            compare(report[0][1], 140)
+            compare(report[0][2], 600)
+            vm.autoScrollPulsed(-5) // the view scrolled left: the press point follows
+            compare(findChild(pip, "dragArea")._pressSceneX, flick.x + 600 - 500 + 50 + 5)
+            mouseRelease(pip, 40, 10)
+            compare(vm.calls[vm.calls.length - 1][0], "endMoveSlice")
+        }
+
+        function test_trimFollowScrollsNearTheViewportEdge() {
+            vm.pxPerMs = 0.1
+            const clip = createTemporaryObject(clipComponent, flickRow, {"trim": true, "startMs": 5300})
+            // The clip starts at content x 530, 30 px inside the viewport's left edge.
+            const left = findChild(clip, "trimLeftHandle")
+            mousePress(left, 7, left.height / 2)
+            compare(flick._trimHandleDragging, true)
+            tryVerify(function () { return flick.contentX < 500 }, 1000, "the view follows the dragged edge")
+            const steps = vm.calls.filter(function (c) { return c[0] === "trimSliceLeft" })
+            verify(steps.length > 0)
+            compare(steps[0][1], -240, "24 px left at 0.1 px/ms")
+            mouseRelease(left, 7, left.height / 2)
+            compare(flick._trimHandleDragging, false)
+            flick.contentX = 500
         }
 
         function test_aDelegateDestroyedMidMoveEndsTheMoveOnce() {
