@@ -221,11 +221,11 @@ void TimelineDragController::updateMoveSlice(double dxPx, double dyPx, double px
         const int64_t tolerance = snapToleranceUs(kMoveSnapPx, pxPerMs);
         const int64_t deltaUs = truncUs(dxPx, pxPerMs);
         const bool movingRight = dxPx > m.rawDxPx;
-        const MovedRangeSnap hit =
+        const SnappedMove hit =
             snapMovedRange(m.startUs, m.durationUs, deltaUs, movingRight, std::nullopt, m.snapPoints, tolerance);
         if (hit.snapped) {
-            snapped = static_cast<double>(hit.deltaUs) / 1000.0 * pxPerMs;
-            guide = hit.point;
+            snapped = static_cast<double>(hit.dxUs) / 1000.0 * pxPerMs;
+            guide = hit.targetUs;
         }
     }
     m.dxPx = snapped;

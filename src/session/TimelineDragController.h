@@ -22,6 +22,7 @@
 namespace jx {
 
 class EditorSession;
+struct SnapTarget;
 
 enum class MoveKind : int { Video = 0, Photo = 1, Music = 2, Subtitle = 3 };
 enum class TrimKind : int { Video = 0, Photo = 1, Music = 2, Subtitle = 3 };
@@ -154,7 +155,7 @@ private:
     // Trims (TimelineDragTrim.cpp).
     void cancelTrim();
     void trimStep(bool left, qlonglong dxMs, double pxPerMs);
-    int64_t applySnapResult(int64_t deltaUs, bool snapped, int64_t target, int64_t adjust);
+    int64_t applySnapResult(int64_t deltaUs, const SnapTarget &snap);
     void trimVideoOrPhotoLeftStep(int64_t deltaUs);
     void trimVideoOrPhotoRightStep(int64_t deltaUs);
     void trimMusicLeftStep(int64_t deltaUs);

@@ -153,13 +153,13 @@ void TimelineDragController::trimSliceLeft(qlonglong dxMs, double pxPerMs) { tri
 
 void TimelineDragController::trimSliceRight(qlonglong dxMs, double pxPerMs) { trimStep(false, dxMs, pxPerMs); }
 
-int64_t TimelineDragController::applySnapResult(int64_t deltaUs, bool snapped, int64_t target, int64_t adjust) {
-    if (!snapped) {
+int64_t TimelineDragController::applySnapResult(int64_t deltaUs, const SnapTarget &snap) {
+    if (!snap.found) {
         setGuide(kNoGuide);
         return deltaUs;
     }
-    setGuide(target);
-    return deltaUs + adjust;
+    setGuide(snap.targetUs);
+    return deltaUs + snap.deltaUs;
 }
 
 void TimelineDragController::trimStep(bool left, qlonglong dxMs, double pxPerMs) {
@@ -184,19 +184,19 @@ void TimelineDragController::trimStep(bool left, qlonglong dxMs, double pxPerMs)
             const int64_t tolerance = snapToleranceUs(kTrimSnapPx, pxPerMs);
             if (!(videoLike && trimIsOnMain()) && tolerance > 0) {
                 t.lastDeltaUs = deltaUs;
-                const SnapResult r =
+                const SnapTarget r =
                     nearestSnapTarget(startEdge + deltaUs, session_->playheadMs() * 1000, t.snapPoints, tolerance);
-                deltaUs = applySnapResult(deltaUs, r.snapped, r.target, r.adjust);
+                deltaUs = applySnapResult(deltaUs, r);
             }
         } else {
             const bool growing = deltaUs > t.lastDeltaUs;
             t.lastDeltaUs = deltaUs;
-            const SnapResult r =
+            const SnapTarget r =
                 t.onMainTrack ? nearestDirectionalSnapTarget(endEdge + deltaUs, growing, t.snapPoints,
                                                              snapToleranceUs(kMainRightSnapPx, pxPerMs))
                               : nearestSnapTarget(endEdge + deltaUs, std::nullopt, t.snapPoints,
                                                   snapToleranceUs(kTrimSnapPx, pxPerMs));
-            deltaUs = applySnapResult(deltaUs, r.snapped, r.target, r.adjust);
+            deltaUs = applySnapResult(deltaUs, r);
         }
     }
     switch (t.kind) {

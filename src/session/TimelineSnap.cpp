@@ -88,7 +88,7 @@ std::vector<int64_t> collectTrimSnapPoints(const PageState &page, bool excludeSu
     return points;
 }
 
-SnapResult nearestSnapTarget(int64_t candidate, std::optional<int64_t> priority, const std::vector<int64_t> &points,
+SnapTarget nearestSnapTarget(int64_t candidate, std::optional<int64_t> priority, const std::vector<int64_t> &points,
                              int64_t toleranceUs) {
     if (toleranceUs <= 0)
         return {};
@@ -99,7 +99,7 @@ SnapResult nearestSnapTarget(int64_t candidate, std::optional<int64_t> priority,
     return {};
 }
 
-SnapResult nearestDirectionalSnapTarget(int64_t candidate, bool forward, const std::vector<int64_t> &points,
+SnapTarget nearestDirectionalSnapTarget(int64_t candidate, bool forward, const std::vector<int64_t> &points,
                                         int64_t toleranceUs) {
     if (toleranceUs <= 0)
         return {};
@@ -116,14 +116,13 @@ SnapResult nearestDirectionalSnapTarget(int64_t candidate, bool forward, const s
     return {true, *best, *best - candidate};
 }
 
-MovedRangeSnap snapMovedRange(int64_t startUs, int64_t durationUs, int64_t deltaUs, bool movingRight,
-                              std::optional<int64_t> priority, const std::vector<int64_t> &points,
-                              int64_t toleranceUs) {
-    MovedRangeSnap out;
-    out.deltaUs = deltaUs;
+SnappedMove snapMovedRange(int64_t startUs, int64_t durationUs, int64_t dxUs, bool movingRight,
+                           std::optional<int64_t> priority, const std::vector<int64_t> &points, int64_t toleranceUs) {
+    SnappedMove out;
+    out.dxUs = dxUs;
     if (toleranceUs <= 0 || points.empty())
         return out;
-    const int64_t newStart = startUs + deltaUs;
+    const int64_t newStart = startUs + dxUs;
     const int64_t newEnd = newStart + durationUs;
     const int64_t edges[2] = {movingRight ? newEnd : newStart, movingRight ? newStart : newEnd};
     for (int64_t edge : edges) {
@@ -134,8 +133,8 @@ MovedRangeSnap snapMovedRange(int64_t startUs, int64_t durationUs, int64_t delta
             hit = closestPoint(edge, points, toleranceUs, priority);
         if (hit) {
             out.snapped = true;
-            out.deltaUs = deltaUs + (*hit - edge);
-            out.point = *hit;
+            out.dxUs = dxUs + (*hit - edge);
+            out.targetUs = *hit;
             return out;
         }
     }

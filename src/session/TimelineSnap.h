@@ -3,6 +3,7 @@
 // on and the searches for the nearest one. Pure functions of their arguments.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,16 +12,19 @@ namespace jx {
 
 struct PageState;
 
-struct SnapResult {
-    bool snapped = false;
-    int64_t target = 0; // the snap point
-    int64_t adjust = 0; // target minus candidate
+// "No target" in the results below.
+inline constexpr int64_t kNoSnapTargetUs = std::numeric_limits<int64_t>::min();
+
+struct SnapTarget {
+    bool found = false;
+    int64_t targetUs = kNoSnapTargetUs; // the snap point
+    int64_t deltaUs = 0;                // target minus the dragged time
 };
 
-struct MovedRangeSnap {
+struct SnappedMove {
     bool snapped = false;
-    int64_t deltaUs = 0;
-    int64_t point = 0;
+    int64_t dxUs = 0;                   // the drag offset after snapping
+    int64_t targetUs = kNoSnapTargetUs; // the point that was hit
 };
 
 // A distance in pixels as time at the given zoom; 0 for a non-positive
@@ -32,14 +36,13 @@ std::vector<int64_t> collectMoveSnapPoints(const PageState &page, const std::str
 // Music edges, ends of the non-main slices and (unless excluded) subtitle ends.
 std::vector<int64_t> collectTrimSnapPoints(const PageState &page, bool excludeSubtitleEnds);
 
-SnapResult nearestSnapTarget(int64_t candidate, std::optional<int64_t> priority, const std::vector<int64_t> &points,
+SnapTarget nearestSnapTarget(int64_t candidate, std::optional<int64_t> priority, const std::vector<int64_t> &points,
                              int64_t toleranceUs);
-SnapResult nearestDirectionalSnapTarget(int64_t candidate, bool forward, const std::vector<int64_t> &points,
+SnapTarget nearestDirectionalSnapTarget(int64_t candidate, bool forward, const std::vector<int64_t> &points,
                                         int64_t toleranceUs);
 // Snaps the leading edge of a moved range first (the end when moving right),
 // then the other edge.
-MovedRangeSnap snapMovedRange(int64_t startUs, int64_t durationUs, int64_t deltaUs, bool movingRight,
-                              std::optional<int64_t> priority, const std::vector<int64_t> &points,
-                              int64_t toleranceUs);
+SnappedMove snapMovedRange(int64_t startUs, int64_t durationUs, int64_t dxUs, bool movingRight,
+                           std::optional<int64_t> priority, const std::vector<int64_t> &points, int64_t toleranceUs);
 
 } // namespace jx

@@ -162,7 +162,7 @@ TEST(TimelineSnap, ToleranceAndSearches) {
     const std::vector<int64_t> points = {0, 1000, 2000, 5000};
     struct Case {
         const char *name;
-        SnapResult got;
+        SnapTarget got;
         bool snapped;
         int64_t target;
     };
@@ -177,9 +177,9 @@ TEST(TimelineSnap, ToleranceAndSearches) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.got.snapped, c.snapped);
+        EXPECT_EQ(c.got.found, c.snapped);
         if (c.snapped) {
-            EXPECT_EQ(c.got.target, c.target);
+            EXPECT_EQ(c.got.targetUs, c.target);
         }
     }
 }
@@ -188,13 +188,13 @@ TEST(TimelineSnap, MovedRangeTriesTheLeadingEdgeFirst) {
     const std::vector<int64_t> points = {0, 10'000, 20'000};
     // Moving right: the end edge (19,700) decides even though the start
     // (9,900) is nearer to its point.
-    const MovedRangeSnap right = snapMovedRange(0, 9'800, 9'900, true, std::nullopt, points, 500);
+    const SnappedMove right = snapMovedRange(0, 9'800, 9'900, true, std::nullopt, points, 500);
     EXPECT_TRUE(right.snapped);
-    EXPECT_EQ(right.point, 20'000);
-    EXPECT_EQ(right.deltaUs, 10'200);
-    const MovedRangeSnap left = snapMovedRange(0, 9'800, 9'900, false, std::nullopt, points, 500);
-    EXPECT_EQ(left.point, 10'000);
-    EXPECT_EQ(left.deltaUs, 10'000);
+    EXPECT_EQ(right.targetUs, 20'000);
+    EXPECT_EQ(right.dxUs, 10'200);
+    const SnappedMove left = snapMovedRange(0, 9'800, 9'900, false, std::nullopt, points, 500);
+    EXPECT_EQ(left.targetUs, 10'000);
+    EXPECT_EQ(left.dxUs, 10'000);
     EXPECT_FALSE(snapMovedRange(0, 100, 50'000, true, std::nullopt, points, 500).snapped);
 }
 

@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "ClipDelegateFixture.h"
 #include "TimelineViewFixture.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
@@ -146,10 +147,13 @@ class FakeSessionController : public QObject {
     Q_PROPERTY(QVariantMap curveRange MEMBER curveRange_)
     Q_PROPERTY(bool blankSlice MEMBER blankSlice_)
     Q_PROPERTY(bool textLocked MEMBER textLocked_)
+    // The clip edit controller as the timeline clips read it: the locked ids.
+    Q_PROPERTY(QStringList lockedIds MEMBER lockedIds_ NOTIFY lockedIdsChanged)
 
 public:
     FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
 
+    Q_INVOKABLE bool isClipLocked(const QString &id) const { return lockedIds_.contains(id); }
     Q_INVOKABLE void stop() { log_->add(QStringLiteral("stop")); }
     Q_INVOKABLE void play() { log_->add(QStringLiteral("play")); }
     Q_INVOKABLE void stopForeignPreview() { log_->add(QStringLiteral("stopForeignPreview")); }
@@ -211,8 +215,12 @@ public:
         return createdUuid_;
     }
 
+Q_SIGNALS:
+    void lockedIdsChanged();
+
 private:
     FakeCallLog *log_;
+    QStringList lockedIds_;
     bool keyframeAtPlayhead_ = false;
     bool extractResult_ = true;
     QString createdUuid_;
@@ -253,6 +261,11 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(bool mainVideoEmbeddedAudioMuted MEMBER mainVideoEmbeddedAudioMuted_ NOTIFY mainVideoEmbeddedAudioMutedChanged)
     Q_PROPERTY(qlonglong sliceEnd MEMBER sliceEnd_)
     Q_PROPERTY(QObject *log READ log CONSTANT)
+    // Locks, tracks and pictograms as the timeline clips read them.
+    Q_PROPERTY(qulonglong clipLockRevision MEMBER clipLockRevision_ NOTIFY clipLockChanged)
+    Q_PROPERTY(QStringList pipSliceIds MEMBER pipSliceIds_ NOTIFY pipSliceIdsChanged)
+    Q_PROPERTY(QObject *atlasRegistry READ atlasRegistry CONSTANT)
+    Q_PROPERTY(QStringList pictogramRequests MEMBER pictogramRequests_ NOTIFY pictogramRequestsChanged)
     Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
     Q_PROPERTY(QObject *effects READ controller CONSTANT)
@@ -284,6 +297,13 @@ public:
         Q_EMIT playbackChanged();
     }
     QObject *log() const { return log_; }
+    QObject *atlasRegistry() const { return nullptr; }
+    Q_INVOKABLE bool sliceOnPipTrack(const QString &id) const { return pipSliceIds_.contains(id); }
+    Q_INVOKABLE void requestPictogram(const QString &path) {
+        pictogramRequests_ << path;
+        Q_EMIT pictogramRequestsChanged();
+    }
+    Q_INVOKABLE void reportPictogramReady(const QString &path) { Q_EMIT pictogramReady(path); }
     QObject *controller() const { return controller_; }
 
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
@@ -349,6 +369,10 @@ Q_SIGNALS:
     void projectDurationMsChanged();
     void saveCallsChanged();
     void projectChanged();
+    void clipLockChanged();
+    void pipSliceIdsChanged();
+    void pictogramRequestsChanged();
+    void pictogramReady(const QString &absPath);
     void playbackChanged();
     void selectedClipIdChanged();
     void playheadMsChanged();
@@ -382,6 +406,9 @@ private:
     FakeCallLog *log_ = nullptr;
     FakeSessionController *controller_ = nullptr;
     FakePlayback *playback_ = nullptr;
+    qulonglong clipLockRevision_ = 0;
+    QStringList pipSliceIds_;
+    QStringList pictogramRequests_;
     bool withPlayback_ = false;
     bool maskPanelActive_ = false;
     qlonglong projectDurationMs_ = 0;
@@ -490,6 +517,12 @@ public:
     // A session over a generated 10 s project with the timeline's models.
     Q_INVOKABLE QObject *newTimelineFixture() {
         auto *fixture = new TimelineViewFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // Six main-track clips and an overlay clip of generated media, with filmstrips.
+    Q_INVOKABLE QObject *newClipDelegateFixture() {
+        auto *fixture = new ClipDelegateFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }

@@ -10,6 +10,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "QmlTestFakes.h"
+#include "ui/editor/timeline/TimelineImageProviders.h"
 #include "utils/I18nManager.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -70,6 +71,8 @@ public Q_SLOTS:
     }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
+        // The hero frames have nothing behind them here: every picture is the placeholder.
+        engine->addImageProvider(QStringLiteral("jxatlashero"), new jx::AtlasHeroImageProvider(nullptr));
         engine->addImageProvider(QStringLiteral("jxwave"), new StubWaveformProvider);
         engine->rootContext()->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
         engine->rootContext()->setContextProperty(QStringLiteral("urlOpener"), &urlRecorder_);

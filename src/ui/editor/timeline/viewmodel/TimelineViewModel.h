@@ -365,6 +365,10 @@ private:
     bool singleOccupant_ = false;
     qlonglong singleOccupantStartMs_ = 0;
     qlonglong singleOccupantEndMs_ = -1;
+    // Around the playhead at the last refresh, no other video-track clip
+    // begins or ends inside [stableFromMs_, stableUntilMs_).
+    double stableFromMs_ = 0;
+    double stableUntilMs_ = 0;
     bool occupancyRefreshRunning_ = false;
     bool occupancyRefreshQueued_ = false;
 };

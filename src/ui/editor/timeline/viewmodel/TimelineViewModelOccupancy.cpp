@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "TimelineViewModel.h"
 #include "project/Project.h"
@@ -32,7 +33,10 @@ void TimelineViewModel::requestPlayheadOccupancyRefresh() {
             const QString sel = session_->selectedClipId();
             const bool selectionStays = sel == only || (!sel.isEmpty() && !isMainTrackMediaSlice(sel));
             const qlonglong ph = std::max<qlonglong>(session_->playheadMs(), 0);
-            if (startMs == singleOccupantStartMs_ && endMs == singleOccupantEndMs_ && selectionStays &&
+            // Other clips may begin or end inside the occupant's span: the
+            // answer is kept only while the playhead stays between them.
+            const bool stable = stableFromMs_ <= static_cast<double>(ph) && static_cast<double>(ph) < stableUntilMs_;
+            if (startMs == singleOccupantStartMs_ && endMs == singleOccupantEndMs_ && selectionStays && stable &&
                 singleOccupantStartMs_ <= ph && ph < singleOccupantEndMs_)
                 return;
         }
@@ -99,6 +103,8 @@ void TimelineViewModel::runPlayheadOccupancyRefresh() {
     const bool atMainEnd = mainEnd >= 0 && ph >= mainEnd;
 
     QStringList found;
+    double stableFrom = -std::numeric_limits<double>::infinity();
+    double stableUntil = std::numeric_limits<double>::infinity();
     bool haveFirst = false;
     qlonglong firstStart = 0, firstEnd = -1;
     for (const VideoTrack &track : tracks) {
@@ -110,8 +116,13 @@ void TimelineViewModel::runPlayheadOccupancyRefresh() {
                 const double start = s.startTimeUs / 1000.0;
                 const double end = start + s.displayDurationUs / 1000.0;
                 const bool inside = (start <= ph && ph < end) || (isMain && atMainEnd && start <= ph && ph <= end);
-                if (!inside)
+                if (!inside) {
+                    if (end <= ph)
+                        stableFrom = std::max(stableFrom, end);
+                    else if (start > ph)
+                        stableUntil = std::min(stableUntil, start);
                     continue;
+                }
                 found.append(QString::fromStdString(s.uuid));
                 if (!haveFirst) {
                     haveFirst = true;
@@ -129,6 +140,8 @@ void TimelineViewModel::runPlayheadOccupancyRefresh() {
     singleOccupant_ = found.size() == 1;
     singleOccupantStartMs_ = firstStart;
     singleOccupantEndMs_ = firstEnd;
+    stableFromMs_ = stableFrom;
+    stableUntilMs_ = stableUntil;
     if (changed) {
         occupyingIds_ = found;
         occupyingSet_ = QSet<QString>(found.begin(), found.end());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "TimelinePlaybackPort.h"
 #include "TimelineViewModel.h"
@@ -112,7 +113,7 @@ void TimelineViewModel::scrubTo(qlonglong ms) {
 }
 
 void TimelineViewModel::issuePendingScrubSeek() {
-    if (!session_ || scrubInFlight_ || pendingScrubMs_ == lastIssuedScrubMs_)
+    if (!session_ || scrubInFlight_ || pendingScrubMs_ < 0 || pendingScrubMs_ == lastIssuedScrubMs_)
         return;
     const qlonglong step = pendingScrubMs_ - lastIssuedScrubMs_;
     if (step >= 1 && step <= 999) {
@@ -150,15 +151,18 @@ void TimelineViewModel::settleScrub() {
                 lastIssuedScrubMs_, scrubInFlight_, session_->playing());
     if (pendingScrubMs_ < 0)
         return;
+    // The position is this gesture's: a later gesture that scrubs nowhere
+    // must not seek back to it (the playhead may have moved on since).
+    const qlonglong target = std::exchange(pendingScrubMs_, -1);
     if (session_->playing()) {
-        SPDLOG_TRACE("[VM.endScrub.settle] skipping seek -- already playing pending={} lastIssued={}",
-                     pendingScrubMs_, lastIssuedScrubMs_);
-        lastIssuedScrubMs_ = pendingScrubMs_;
+        SPDLOG_TRACE("[VM.endScrub.settle] skipping seek -- already playing pending={} lastIssued={}", target,
+                     lastIssuedScrubMs_);
+        lastIssuedScrubMs_ = target;
         return;
     }
     // The final seek lands even behind a seek still in flight, so the
     // pipelines end on the position the user let go at.
-    lastIssuedScrubMs_ = pendingScrubMs_;
+    lastIssuedScrubMs_ = target;
     scrubInFlight_ = true;
     transportSeek(lastIssuedScrubMs_);
 }
