@@ -13,13 +13,17 @@
 #include "app/WindowChrome.h"
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
 #include "core/audio/AudioMixer.h"
 #include "platform/DataRoot.h"
+#include "render/PhotoPreviewCache.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
 #include "ui/editor/timeline/model/ClipListModel.h"
@@ -48,6 +52,9 @@ CompositionRoot::~CompositionRoot() {
     SPDLOG_INFO("[{}] enter", "~CompositionRoot");
     // The mixer outlives this object: it must stop calling into the session first.
     detachAudio();
+    // The decode workers stop before the caches they read go.
+    if (session_) session_->setPreviewServices({});
+    if (previewFrameProvider_) previewFrameProvider_->shutdown();
     SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
     // The members go in reverse declaration order: preferences last.
 }
@@ -67,6 +74,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
         return adapters;
     });
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
+    // The preview's pictures: one reader cache, the per-slot frame provider
+    // over it and the decoded photos, handed to the session for the renderer.
+    previewSourceCache_ = std::make_unique<MediaSourceCache>();
+    previewFrameProvider_ = std::make_unique<PreviewFrameProvider>(previewSourceCache_.get(), nullptr, 0, 0, 30);
+    photoPreviewCache_ = std::make_shared<PhotoPreviewCache>();
+    session_->setPreviewServices({previewSourceCache_.get(), previewFrameProvider_.get(), photoPreviewCache_.get()});
     connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
             &EditorSession::applyPostFilterBetaOverride);
 
@@ -116,6 +129,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     controlBarVM_ = std::make_unique<ControlBarViewModel>(session_.get(), timelineVM_.get(), this);
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
+    previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
 
@@ -153,6 +167,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
     initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
+    initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);

@@ -46,6 +46,9 @@ namespace jx {
 
 class AudioMixer;
 class ClipEditController;
+class IMediaSourceCache;
+class PhotoPreviewCache;
+class PreviewFrameProvider;
 class CommandStack;
 class ImportController;
 class ImportProgressTracker;
@@ -155,6 +158,19 @@ public:
     // is none, as in most tests). Keeps its pitch mode on the preference.
     void setAudioMixer(AudioMixer *mixer);
     AudioMixer *audioMixer() const { return audioMixer_; }
+    // The preview's decoding services, owned by the composition root and
+    // handed over once at start; null where a test runs without a preview.
+    // The preview renderer reads them on its render thread while the GUI
+    // thread is blocked.
+    struct PreviewServices {
+        IMediaSourceCache *mediaSourceCache = nullptr;
+        PreviewFrameProvider *frameProvider = nullptr;
+        PhotoPreviewCache *photoCache = nullptr;
+    };
+    void setPreviewServices(const PreviewServices &services) { previewServices_ = services; }
+    IMediaSourceCache *mediaSourceCache() const { return previewServices_.mediaSourceCache; }
+    PreviewFrameProvider *previewFrameProvider() const { return previewServices_.frameProvider; }
+    PhotoPreviewCache *photoPreviewCache() const { return previewServices_.photoCache; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -634,6 +650,7 @@ private:
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
     AudioMixer *audioMixer_ = nullptr;  // not owned
+    PreviewServices previewServices_;   // not owned
     // ==== end sessionq block ====
 };
 

@@ -1,0 +1,459 @@
+#include "ui/editor/preview/PreviewRenderer.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
+
+#include "core/PreviewFrameProvider.h"
+#include "platform/DataRoot.h"
+#include "render/LayerGeometry.h"
+#include "render/PhotoLoader.h"
+#include "render/PhotoPreviewCache.h"
+#include "render/QuickCompositorBackend.h"
+#include "session/EditorSession.h"
+#include "ui/editor/preview/PreviewFboItem.h"
+#include "ui/editor/preview/PreviewFrameRequests.h"
+#include "ui/editor/preview/PreviewGlGrading.h"
+#include "ui/editor/preview/PreviewTransitions.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kMinItemSide = 64;
+constexpr QSize kFallbackViewport{1568, 573};
+// A frame is accepted up to this far after the wanted source time.
+constexpr int64_t kAcceptAheadUs = 1'000'000;
+// Back-off of a failed backend set-up: first retry after this, doubling.
+constexpr std::chrono::milliseconds kInitRetryFirst{250};
+constexpr std::chrono::milliseconds kInitRetryMax{30'000};
+
+int64_t steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+const char *glString(GLenum name) {
+    const auto *s = reinterpret_cast<const char *>(glGetString(name));
+    return s ? s : "?";
+}
+
+// Loads the core entry points once per process, through Qt's resolver for the
+// current context. A null entry point counts as an unusable context.
+struct EntryPoints {
+    bool getString = false, createShader = false, createProgram = false, genVertexArrays = false;
+    bool ok() const { return getString && createShader && createProgram && genVertexArrays; }
+};
+
+EntryPoints loadEntryPointsOnce() {
+    static std::once_flag once;
+    static EntryPoints points;
+    std::call_once(once, [] {
+        QOpenGLContext *ctx = QOpenGLContext::currentContext();
+        if (!ctx) return;
+        points.getString = ctx->getProcAddress("glGetString") != nullptr;
+        points.createShader = ctx->getProcAddress("glCreateShader") != nullptr;
+        points.createProgram = ctx->getProcAddress("glCreateProgram") != nullptr;
+        points.genVertexArrays = ctx->getProcAddress("glGenVertexArrays") != nullptr;
+    });
+    return points;
+}
+
+int makeEvenAtLeast2(int v) { return std::max(2, v & ~1); }
+
+void scaleVideoLayer(VideoLayer &l, const PreviewScale &s) {
+    const PixelRect r = s.scaleRect({l.x, l.y, l.width, l.height});
+    if (l.width > 0 && l.height > 0) {
+        l.x = r.x;
+        l.y = r.y;
+        l.width = r.width;
+        l.height = r.height;
+    }
+    if (l.transform.unrotatedWidth > 0) l.transform.unrotatedWidth = s.scaleLength(l.transform.unrotatedWidth);
+    if (l.transform.unrotatedHeight > 0) l.transform.unrotatedHeight = s.scaleLength(l.transform.unrotatedHeight);
+    l.borderWidth = s.scaleLength(l.borderWidth);
+}
+
+} // namespace
+
+PreviewRenderer::PreviewRenderer() : backend_(std::make_unique<QuickCompositorBackend>()) {}
+
+PreviewRenderer::~PreviewRenderer() {
+    // Render thread, context current.
+    if (backendReady_) {
+        backend_->shutdown();
+        backendReady_ = false;
+    }
+    backend_.reset();
+    offscreenFbo_.reset();
+}
+
+PreviewRenderer::Letterbox PreviewRenderer::letterboxFor(int cw, int ch, int iw, int ih) {
+    Letterbox lb;
+    lb.rect = fitSizeInRect({0, 0, iw, ih}, cw, ch);
+    const PixelRect &r = lb.rect;
+    lb.fullCover = r.x <= 1 && r.y <= 1 && iw - r.width - r.x <= 1 && ih - r.height - r.y <= 1;
+    return lb;
+}
+
+void PreviewRenderer::postFrameAvailable() {
+    if (PreviewViewModel *vm = vm_.data())
+        QMetaObject::invokeMethod(vm, &PreviewViewModel::frameAvailable, Qt::QueuedConnection);
+}
+
+// --- synchronize ----------------------------------------------------------------
+
+void PreviewRenderer::synchronize(QQuickFramebufferObject *item) {
+    SPDLOG_TRACE("[PR-TRACE] synchronize: enter calls={}", syncCount_ + 1);
+    const int64_t now = steadyUs();
+    if (lastSyncUs_ > 0 && (now - lastSyncUs_) / 1000 > 50)
+        SPDLOG_DEBUG("[{}] sync-gap gapMs={} calls={}", "synchronize", (now - lastSyncUs_) / 1000, syncCount_ + 1);
+    lastSyncUs_ = now;
+
+    auto *fbo = qobject_cast<PreviewFboItem *>(item);
+    if (fbo) {
+        vm_ = fbo->vm();
+        letterboxColor_ = fbo->letterboxColor();
+        if (PreviewViewModel *vm = vm_.data()) {
+            vm->setHasGlsl420(glCapability_ == kGlOk);
+            vm->setGlUnsupported(glCapability_ == kGlUnsupported);
+        }
+        fbo->setSyncedVm(vm_.data());
+    } else {
+        vm_ = nullptr;
+    }
+    ++syncCount_;
+    syncSessionState(vm_ ? vm_->session() : nullptr);
+    if (frameProvider_ && fresh_) postVideoFrameRequests(session_.data());
+    SPDLOG_TRACE("[RENDER-SYNC] cached fields hasProject={} canvas={}x{} playheadUs={} layers={}", hasProject_,
+                 projectCanvas_.width(), projectCanvas_.height(), frame_.timeUs, frame_.layers.size());
+    if (fbo) fbo->setPendingFrameStamp(presentedPtsUs_);
+    SPDLOG_TRACE("[RENDER-SYNC] sync exit ok=true");
+}
+
+void PreviewRenderer::syncSessionState(EditorSession *session) {
+    session_ = session;
+    IMediaSourceCache *cache = session ? session->mediaSourceCache() : nullptr;
+    if (cache != mediaSourceCache_) slotPool_.invalidateAll();
+    mediaSourceCache_ = cache;
+    frameProvider_ = session ? session->previewFrameProvider() : nullptr;
+    stillFrame_ = session && !session->playing();
+
+    if (session) {
+        QPointer<EditorSession> guarded(session);
+        requestRepaint_ = [guarded] {
+            if (EditorSession *s = guarded.data())
+                QMetaObject::invokeMethod(s, &EditorSession::previewFrameSourceChanged, Qt::QueuedConnection);
+        };
+    } else {
+        requestRepaint_ = nullptr;
+    }
+    if (frameProvider_ && frameProvider_->consumeSlotsStale()) slotPool_.invalidateAll();
+
+    PhotoPreviewCache *photos = session ? session->photoPreviewCache() : nullptr;
+    if (photos != photoCache_) photoYuv_.clear();
+    photoCache_ = photos;
+    if (photoCache_) photoCache_->applyPendingColorVariantDrops();
+
+    if (session) {
+        frame_ = session->compositionFrameAtUs(session->effectivePreviewUs());
+        fresh_ = true;
+    } else {
+        frame_ = CompositionFrame{};
+        fresh_ = false;
+    }
+    matteState_.nextGeneration();
+
+    if (session && session->hasProject()) {
+        hasProject_ = true;
+        const QSize c = session->projectCanvasSize();
+        projectCanvas_ = (c.width() < 1 || c.height() < 1) ? QSize(1920, 1080) : c;
+        foreignPreview_ = session->foreignPreviewActive();
+    } else {
+        hasProject_ = false;
+        projectCanvas_ = QSize(1920, 1080);
+        foreignPreview_ = session && session->foreignPreviewActive();
+    }
+    uhdContent_ = hasUhdVideoOrPhotoLayer(frame_) || isUhdSize(projectCanvas_.width(), projectCanvas_.height());
+    editingTextUuid_ = vm_ ? vm_->editingTextSliceUuid().toStdString() : std::string();
+}
+
+void PreviewRenderer::postVideoFrameRequests(EditorSession *session) {
+    FrameRequestInputs in;
+    const bool play = session && session->playing();
+    const bool overrideOn = session && session->hasPreviewOverride();
+    in.intent = (play || overrideOn) ? kIntentPlay : kIntentScrub;
+    in.canvasHeight = projectCanvas_.height();
+    in.transitionDrawable = previewTransitionDrawable;
+    if (session) in.allLayers = session->compositionLayers();
+    frameProvider_->setStill(in.intent == kIntentScrub);
+    const auto requests = buildFrameRequests(frame_, in);
+    if (requests.empty()) return;
+    // A decode that lands after this frame was drawn wakes the preview once.
+    if (requestRepaint_) frameProvider_->setFrameReadyCallback(requestRepaint_);
+    frameProvider_->requestFrames(requests.data(), requests.size());
+}
+
+bool PreviewRenderer::fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base) {
+    if (!frameProvider_) return false;
+    slotPool_.ensure(slot + 1);
+    const int64_t wantUs = layer.sourceUsAt(timelineUs);
+    VideoFrameYuv420 picture;
+    std::string path;
+    int64_t ptsUs = 0;
+    if (!frameProvider_->peekFrameFor(slot, wantUs, &picture, &path, &ptsUs, layer.sourcePath)) return false;
+    if (path != layer.sourcePath) {
+        if (slotPool_.hasFrameFor(slot, layer.sourcePath)) slotPool_.clearSlot(slot);
+        return false;
+    }
+    if (ptsUs > wantUs + kAcceptAheadUs) return false;
+    PreviewMatteState::HoldQuery hold;
+    hold.stillFrame = stillFrame_;
+    hold.cutoutOn = layer.cutoutEnabled;
+    hold.hasUuid = !layer.sliceUuid.empty();
+    hold.slotShowsPicture = base ? (VideoSlotPool::isValid(slotPool_.frames[slot]) && !slotPool_.pathAt(slot).empty())
+                                 : slotPool_.hasFrameFor(slot, layer.sourcePath);
+    if (matteState_.holdFrameForMatte(slot, hold, matteSource_)) return false;
+    slotPool_.frames[slot] = std::move(picture);
+    slotPool_.recordFrameSource(slot, path, ptsUs);
+    presentedPtsUs_ = ptsUs;
+    return true;
+}
+
+// --- GL set-up -------------------------------------------------------------------
+
+void PreviewRenderer::ensureGlInitialized() {
+    if (backendReady_ || glUnsupported_) return;
+    const auto now = SteadyClock::now();
+    if (initFailures_ > 0 && now < nextInitAttempt_) return;  // backing off after a failed set-up
+
+    const EntryPoints points = loadEntryPointsOnce();
+    if (!points.ok()) {
+        SPDLOG_ERROR("PreviewRenderer: core GL entry points unresolved (getString={}, createShader={}, "
+                     "createProgram={}, genVertexArrays={})",
+                     points.getString, points.createShader, points.createProgram, points.genVertexArrays);
+        glCapability_ = kGlUnsupported;
+    } else {
+        glCapability_ = glCapabilityFromVersion(reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+    }
+    if (glCapability_ == kGlUnsupported) {
+        glUnsupported_ = true;
+        notifyGlUnsupported();
+        return;
+    }
+
+    const std::string shaderDir = (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+    const std::filesystem::path cacheDir = dataRootDir() / "cache" / "shaders";
+    std::error_code ec;
+    std::filesystem::create_directories(cacheDir, ec);
+    if (backend_->init(shaderDir, cacheDir) != 0) {
+        // Retrying every frame would rebuild every program and log each time.
+        ++initFailures_;
+        const auto delay = std::min<std::chrono::milliseconds>(kInitRetryMax,
+                                                               kInitRetryFirst * (1 << std::min(initFailures_ - 1, 7)));
+        nextInitAttempt_ = now + delay;
+        SPDLOG_ERROR("PreviewRenderer: QuickCompositorBackend::init failed (dir={}); retry in {} ms", shaderDir,
+                     delay.count());
+        return;
+    }
+    backendReady_ = true;
+    initFailures_ = 0;
+    postFrameAvailable();
+    if (glCapability_ == kGlLimitedEffects)
+        SPDLOG_WARN("PreviewRenderer: GL capability={} (GL_VERSION='{}', GL_RENDERER='{}')",
+                    glCapabilityName(glCapability_), glString(GL_VERSION), glString(GL_RENDERER));
+    SPDLOG_INFO("PreviewRenderer: initialized (shaderDir={}, GL_VENDOR='{}', GL_RENDERER='{}', GL_VERSION='{}')",
+                shaderDir, glString(GL_VENDOR), glString(GL_RENDERER), glString(GL_VERSION));
+}
+
+void PreviewRenderer::notifyGlUnsupported() {
+    SPDLOG_ERROR("PreviewRenderer: GL context unsupported, refusing to init GpuRasterPrimitive (GL_VERSION='{}', "
+                 "GL_RENDERER='{}')",
+                 glString(GL_VERSION), glString(GL_RENDERER));
+}
+
+QOpenGLFramebufferObject *PreviewRenderer::createFramebufferObject(const QSize &size) {
+    const QSize previous = itemSize_;
+    itemSize_ = size;
+    if (size.width() >= kMinItemSide && size.height() >= kMinItemSide) itemSizeKnown_ = true;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    auto *fbo = new QOpenGLFramebufferObject(size, format);
+    if (size.width() >= kMinItemSide && size.height() >= kMinItemSide && vm_) {
+        const bool grewFromStub = previous.width() <= 1 && size.width() > 1;
+        const bool changed = size != previous;
+        if (grewFromStub || changed) {
+            postFrameAvailable();
+            SPDLOG_DEBUG("[RENDER-FBO] createFramebufferObject notify-frameAvailable prev={}x{} new={}x{} "
+                         "grewFromStub={}",
+                         previous.width(), previous.height(), size.width(), size.height(), grewFromStub);
+        }
+    }
+    return fbo;
+}
+
+// --- render ------------------------------------------------------------------------
+
+void PreviewRenderer::render() {
+    SPDLOG_TRACE("[RENDER-STEP] frame begin layers={} fresh={} fbo={}x{}", frame_.layers.size(), fresh_,
+                 itemSize_.width(), itemSize_.height());
+    telemetry_.frameStart = PreviewFrameTelemetry::nowNs();
+    ensureGlInitialized();
+    if (backendReady_ && !gpuProbe_.probed) gpuProbe_.probeOnce(glString(GL_RENDERER), 0);
+    if (!backendReady_) {
+        SPDLOG_ERROR("PreviewRenderer: render() called but backend not initialized -- clearing to black");
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        QQuickOpenGLUtils::resetOpenGLState();
+        return;
+    }
+    const bool usableItem = itemSizeKnown_ && itemSize_.width() >= kMinItemSide && itemSize_.height() >= kMinItemSide;
+    if (usableItem) viewSize_ = itemSize_;
+    if (viewSize_.width() <= 0 || viewSize_.height() <= 0) return;
+
+    QSize canvas = foreignPreview_ ? viewSize_ : (hasProject_ ? projectCanvas_ : QSize(1920, 1080));
+    if (canvas.width() <= 0 || canvas.height() <= 0) canvas = QSize(1920, 1080);
+    const int canvasW = makeEvenAtLeast2(canvas.width()), canvasH = makeEvenAtLeast2(canvas.height());
+
+    const int tier = previewResolutionTier(previewResolutionSetting_, uhdContent_);
+    const QSize viewport = usableItem ? viewSize_ : kFallbackViewport;
+    const PreviewGpuProbe *probe = (tier == 1 && usableItem) ? &gpuProbe_ : nullptr;
+    const PreviewScale scale = computePreviewSize(canvasW, canvasH, viewport.width(), viewport.height(), tier, probe);
+    previewMaxEdge_ = previewMaxEdgeForViewport(canvasW, canvasH, viewport.width(), viewport.height(),
+                                                previewResolutionSetting_, uhdContent_, probe);
+    const int rw = scale.previewWidth, rh = scale.previewHeight;
+    if (!offscreenFbo_ || offscreenFbo_->size() != QSize(rw, rh)) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        offscreenFbo_ = std::make_unique<QOpenGLFramebufferObject>(QSize(rw, rh), format);
+    }
+    if (scratchFrame_.width != rw || scratchFrame_.height != rh) initBlackYuv420(&scratchFrame_, rw, rh);
+    backend_->setTarget(offscreenFbo_->handle(), rw, rh);
+
+    LayerStack stack;
+    layers_.clear();
+    classifyLayers(frame_, fresh_, previewTransitionDrawable, layers_);
+    // Every slot exists before any picture is borrowed from the pool.
+    slotPool_.ensure(std::max<size_t>(1, layers_.videos.size()) + 1);
+
+    const bool cross = isDrawableCrossTransition(frame_, previewTransitionDrawable);
+    bool mainIsPhoto = !layers_.photos.empty() && layers_.photos.front()->isMainTrackPhoto;
+    if (cross) {
+        const TransitionState &t = frame_.transition;
+        if (t.fromLayer.kind == kLayerKindPhoto && t.toLayer.kind == kLayerKindPhoto) mainIsPhoto = true;
+        for (const CompositionLayer *p : layers_.photos)
+            if (p->isMainTrackPhoto && (p->sliceUuid == t.fromSliceUuid || p->sliceUuid == t.toSliceUuid))
+                mainIsPhoto = true;
+    }
+    const bool noMainVideo = !mainIsPhoto && !layers_.videos.empty() &&
+                             (!layers_.videos.front() || layers_.videos.front()->zOrder != 0);
+
+    CanvasBaseInputs base;
+    base.mainIsPhoto = mainIsPhoto;
+    base.noMainVideo = noMainVideo;
+    base.frameUs = frame_.timeUs;
+    base.canvasWidth = canvasW;
+    base.canvasHeight = canvasH;
+    base.scratch = &scratchFrame_;
+    base.slots = &slotPool_;
+    base.fetchMainFrame = [this](const CompositionLayer &l) { return fetchSlotFrame(0, l, frame_.timeUs, true); };
+    appendCanvasBase(stack, layers_.videos, base);
+    appendOverlayVideos(stack, canvasW, canvasH);
+    if (stack.videos.empty() && stack.photos.empty()) {
+        VideoLayer filler;
+        filler.yuv = &scratchFrame_;
+        stack.videos.push_back(filler);
+    }
+    telemetry_.prepEnd = PreviewFrameTelemetry::nowNs();
+    composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
+    QQuickOpenGLUtils::resetOpenGLState();
+}
+
+void PreviewRenderer::appendOverlayVideos(LayerStack &stack, int canvasW, int canvasH) {
+    // Overlay slots follow the request numbering: 1 and up after main-track content, else from 0.
+    uint64_t next = firstOverlaySlot(frame_);
+    for (const CompositionLayer *l : layers_.videos) {
+        if (!l || l->zOrder == 0 || l->sourcePath.empty()) continue;
+        const uint64_t slot = next++;
+        fetchSlotFrame(slot, *l, frame_.timeUs, false);
+        if (slot >= slotPool_.frames.size() || !slotPool_.hasFrameFor(slot, l->sourcePath)) continue;
+        const VideoFrameYuv420 &picture = slotPool_.frames[slot];
+        VideoLayer v;
+        v.yuv = &picture;
+        v.scaleMode = l->scaleMode != kScaleModeFit ? kScaleFill : kScaleFit;
+        const LayerBounds b = layerBoundsPx(canvasW, canvasH, picture.width, picture.height, l->transform,
+                                            l->cropRect, v.scaleMode != kScaleFit);
+        if (b.bounds.width < 1 || b.bounds.height < 1) continue;
+        v.x = b.bounds.x;
+        v.y = b.bounds.y;
+        v.width = b.bounds.width;
+        v.height = b.bounds.height;
+        if (b.rotatedOrCropped) {
+            v.transform.unrotatedWidth = b.unrotatedWidth;
+            v.transform.unrotatedHeight = b.unrotatedHeight;
+        }
+        v.transform.rotationDeg = float(l->transform.rotationDeg);
+        v.transform.flipX = l->isMirror;
+        v.transform.flipY = l->isFlip;
+        v.opacity = l->opacity;
+        v.cropRect = turnCropQuad(l->cropRect, 0);
+        v.zIndex = l->zOrder;
+        stack.videos.push_back(v);
+    }
+}
+
+void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
+    telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();
+    // No plates are baked here yet: every layer is drawn directly.
+    if (scale.scales())
+        for (VideoLayer &v : stack.videos) scaleVideoLayer(v, scale);
+    telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
+    SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),
+                 stack.photos.size(), stack.texts.size(), cw, ch);
+    if (const int rc = backend_->compose(stack); rc != 0)
+        SPDLOG_WARN("PreviewRenderer::render: compositor.compose failed rc={}", rc);
+    SPDLOG_TRACE("[RENDER-STEP] compose done");
+
+    QOpenGLFramebufferObject *target = framebufferObject();
+    if (target && target->handle() != 0 && offscreenFbo_) {
+        const Letterbox lb = letterboxFor(cw, ch, iw, ih);
+        const PixelRect &r = lb.rect;
+        glBindFramebuffer(GL_FRAMEBUFFER, target->handle());
+        glViewport(0, 0, iw, ih);
+        glDisable(GL_SCISSOR_TEST);
+        if (!lb.fullCover) {
+            glClearColor(float(letterboxColor_.redF()), float(letterboxColor_.greenF()),
+                         float(letterboxColor_.blueF()), 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreenFbo_->handle());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->handle());
+        if (lb.fullCover)
+            glBlitFramebuffer(0, 0, cw, ch, 0, 0, iw, ih, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        else
+            glBlitFramebuffer(0, 0, cw, ch, r.x, ih - r.y - r.height, r.x + r.width, ih - r.y, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (!firstFrameLogged_ && !stack.videos.empty() && stack.videos.front().yuv &&
+        stack.videos.front().yuv != &scratchFrame_) {
+        SPDLOG_INFO("PreviewRenderer::render: FIRST composed frame logical={}x{} compose={}x{} widget={}x{} "
+                    "videos={} photos={} texts={}",
+                    scale.canvasWidth, scale.canvasHeight, cw, ch, iw, ih, stack.videos.size(), stack.photos.size(),
+                    stack.texts.size());
+        firstFrameLogged_ = true;
+    }
+    telemetry_.recordFrame();
+    SPDLOG_TRACE("[RENDER-STEP] frame end");
+    SPDLOG_DEBUG("[RENDER-TIME] total={}us", (PreviewFrameTelemetry::nowNs() - telemetry_.frameStart) / 1000);
+}
+
+} // namespace jx

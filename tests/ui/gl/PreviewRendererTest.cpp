@@ -1,0 +1,149 @@
+// The preview item under a real X server: a 1080p main-track video shows
+// letterboxed in a 1000 x 1000 item (bars in the letterbox colour, the centre
+// as decoded, the picture the right way up), and a seek changes the picture.
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqml.h>
+
+#include "core/ColorMatrix.h"
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
+#include "session/SessionTestUtil.h"
+#include "support/MediaFixtures.h"
+#include "ui/editor/preview/PreviewFboItem.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+namespace jx::test {
+namespace {
+
+constexpr const char *kWindowQml = R"(
+import QtQuick
+import JXPreviewTest
+Window {
+    id: win
+    required property var vm
+    width: 1000; height: 1000; visible: true; color: "black"
+    PreviewFboItem { objectName: "fbo"; anchors.fill: parent; vm: win.vm }
+}
+)";
+
+// One second of orange then one of blue, 1920 x 1080, each with a white band
+// over its top quarter so an upside-down picture shows.
+std::string twoColourClip() {
+    const auto out = privateHome() / "fixtures" / "preview_two_colours_1080p.mp4";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const std::string band = "drawbox=x=0:y=0:w=1920:h=270:color=white:t=fill";
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=0xD07020:s=1920x1080:r=30:d=1," + band, "-f", "lavfi",
+                               "-i", "color=c=0x2050C0:s=1920x1080:r=30:d=1," + band, "-filter_complex",
+                               "[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p", "-c:v", "libx264", "-preset",
+                               "ultrafast", "-g", "15", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+QColor toColor(const colour::Rgb8 &c) { return QColor(c.r, c.g, c.b); }
+
+bool near(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The centre sample of the picture decoded at timeUs, as the draw programs turn it into RGB.
+QColor decodedCentre(MediaSourceCache &cache, const std::string &path, int64_t timeUs) {
+    VideoFrameYuv420 f;
+    if (cache.readVideoFrameAtNativeSize(path, timeUs, &f) != 0 || !normaliseFrameToYuv420P(f, &f)) return {};
+    const int x = f.width / 2, y = f.height / 2;
+    const int yv = f.planes[0][size_t(y) * f.strides[0] + x];
+    const int u = f.planes[1][size_t(y / 2) * f.strides[1] + x / 2];
+    const int v = f.planes[2][size_t(y / 2) * f.strides[2] + x / 2];
+    return toColor(colour::yuvToRgb8(yv, u, v));
+}
+
+struct PreviewHarness {
+    TempDir dir;
+    MediaSourceCache cache;
+    PreviewFrameProvider provider{&cache, nullptr, 0, 0, 30};
+    EditorSession session{nullptr};
+    PreviewViewModel vm{&session};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+
+    explicit PreviewHarness(const std::string &clip) {
+        session.setPreviewServices({&cache, &provider, nullptr});
+        session.newProject(QString::fromStdString((dir / "P").string()));
+        session.project().setCanvasSize(1920, 1080);
+        VideoSlice slice = makeSlice("main", 0, 2'000'000);
+        slice.mediaInfo.imagePath = clip;
+        slice.mediaInfo.imageWidth = 1920;
+        slice.mediaInfo.imageHeight = 1080;
+        slice.mediaInfo.durationUs = 2'000'000;
+        session.project().page().videoTracks.front().items = {slice};
+        session.rebuildCompositionSnapshot();
+    }
+    ~PreviewHarness() {
+        root.reset();  // the renderer goes with the window, before the provider stops
+        provider.shutdown();
+    }
+    bool show() {
+        qmlRegisterType<PreviewFboItem>("JXPreviewTest", 1, 0, "PreviewFboItem");
+        QQmlComponent component(&engine);
+        component.setData(kWindowQml, QUrl::fromLocalFile(QStringLiteral("/harness/PreviewWindow.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return false;
+        }
+        root.reset(component.createWithInitialProperties({{"vm", QVariant::fromValue<QObject *>(&vm)}}));
+        window = qobject_cast<QQuickWindow *>(root.get());
+        return window && QTest::qWaitForWindowExposed(window, 5000);
+    }
+    // Waits until the item's centre shows `want`; returns the last grab.
+    QImage waitForCentre(const QColor &want, int tolerance) {
+        QImage frame;
+        for (int i = 0; i < 100; ++i) {
+            frame = window->grabWindow();
+            if (near(frame.pixelColor(500, 500), want, tolerance)) break;
+            QTest::qWait(50);
+        }
+        return frame;
+    }
+};
+
+TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewHarness h(clip);
+    ASSERT_TRUE(h.show());
+
+    const QColor first = decodedCentre(h.cache, clip, 0);
+    const QColor second = decodedCentre(h.cache, clip, 1'500'000);
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    ASSERT_FALSE(near(first, second, 30)) << "the fixture's two halves must differ";
+
+    QImage frame = h.waitForCentre(first, 3);
+    const QColor centre = frame.pixelColor(500, 500);
+    EXPECT_TRUE(near(centre, first, 3)) << centre.name().toStdString() << " vs " << first.name().toStdString();
+    // 1920 x 1080 in 1000 x 1000: the picture covers rows 218..780, bars above and below.
+    const QColor bar(28, 30, 33);
+    for (const QPoint p : {QPoint(500, 100), QPoint(20, 210), QPoint(500, 900), QPoint(980, 790)})
+        EXPECT_TRUE(near(frame.pixelColor(p), bar, 1)) << p.x() << "," << p.y() << " "
+                                                      << frame.pixelColor(p).name().toStdString();
+    // The white band is the top of the picture.
+    EXPECT_TRUE(near(frame.pixelColor(500, 240), QColor(235, 235, 235), 24))
+        << frame.pixelColor(500, 240).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 760), first, 3)) << frame.pixelColor(500, 760).name().toStdString();
+
+    h.session.setPlayheadUs(1'500'000);
+    frame = h.waitForCentre(second, 3);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), second, 3))
+        << frame.pixelColor(500, 500).name().toStdString() << " vs " << second.name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 100), bar, 1));
+}
+
+} // namespace
+} // namespace jx::test
