@@ -47,38 +47,78 @@ public:
 
     int renderClear();
     int renderFrame(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t);
-    int renderFrameBlurred(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, int blurType, double blurStrength, double cx, double cy);
-    int renderFrameFilteredBlurred(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, int blurType, double blurStrength, double cx, double cy, const std::string &lutPath);
+    int renderFrameBlurred(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, int blurType,
+                           double blurStrength, double cx, double cy);
+    int renderFrameFilteredBlurred(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, int64_t filterId,
+                                   float lutIntensity, const float *adjust, const float *hsl, int blurType,
+                                   double blurStrength, double cx, double cy, const std::string &lutPath);
     int renderFrameMasked(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, const MaskModel &mask);
-    int renderFrameMaskedFiltered(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t, const MaskModel &mask, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, const std::string &lutPath);
-    int renderFrameOverlay(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t);
-    int renderFrameOverlayBlurred(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, int blurType, double blurStrength, double cx, double cy);
-    int renderFrameOverlayChromaKey(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, float r, float g, float b, float intensity, float spill);
-    int renderFrameOverlayFilteredBlurred(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, int blurType, double blurStrength, double cx, double cy, const std::string &lutPath);
-    int renderFrameOverlayMasked(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask);
-    int renderFrameOverlayMaskedChromaKey(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask, float r, float g, float b, float intensity, float spill);
-    int renderFrameOverlayMaskedFiltered(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, const std::string &lutPath);
+    int renderFrameMaskedFiltered(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t,
+                                  const MaskModel &mask, int64_t filterId, float lutIntensity, const float *adjust,
+                                  const float *hsl, const std::string &lutPath);
+    int renderFrameOverlay(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                           const DrawTransform &t);
+    int renderFrameOverlayBlurred(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                  const DrawTransform &t, int blurType, double blurStrength, double cx, double cy);
+    int renderFrameOverlayChromaKey(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                    const DrawTransform &t, float r, float g, float b, float intensity, float spill);
+    int renderFrameOverlayFilteredBlurred(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                          const DrawTransform &t, int64_t filterId, float lutIntensity,
+                                          const float *adjust, const float *hsl, int blurType, double blurStrength,
+                                          double cx, double cy, const std::string &lutPath);
+    int renderFrameOverlayMasked(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                 const DrawTransform &t, const MaskModel &mask);
+    int renderFrameOverlayMaskedChromaKey(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                          const DrawTransform &t, const MaskModel &mask, float r, float g, float b,
+                                          float intensity, float spill);
+    int renderFrameOverlayMaskedFiltered(const VideoFrameYuv420 *f, int scaleMode, int x, int y, int w, int h,
+                                         const DrawTransform &t, const MaskModel &mask, int64_t filterId,
+                                         float lutIntensity, const float *adjust, const float *hsl,
+                                         const std::string &lutPath);
     int renderImageOverlay(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t);
-    int renderImageOverlayBlurred(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, int blurType, double blurStrength, double cx, double cy);
-    int renderImageOverlayChromaKey(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, float r, float g, float b, float intensity, float spill);
-    int renderImageOverlayFilteredBlurred(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, int blurType, double blurStrength, double cx, double cy, const std::string &lutPath);
-    int renderImageOverlayMasked(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask, const MaskModel &animMask);
-    int renderImageOverlayMaskedChromaKey(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask, float r, float g, float b, float intensity, float spill);
-    int renderImageOverlayMaskedFiltered(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t, const MaskModel &mask, int64_t filterId, float lutIntensity, const float *adjust, const float *hsl, const std::string &lutPath);
+    int renderImageOverlayBlurred(const uint8_t *px, int sw, int sh, int x, int y, int w, int h,
+                                  const DrawTransform &t, int blurType, double blurStrength, double cx, double cy);
+    int renderImageOverlayChromaKey(const uint8_t *px, int sw, int sh, int x, int y, int w, int h,
+                                    const DrawTransform &t, float r, float g, float b, float intensity, float spill);
+    int renderImageOverlayFilteredBlurred(const uint8_t *px, int sw, int sh, int x, int y, int w, int h,
+                                          const DrawTransform &t, int64_t filterId, float lutIntensity,
+                                          const float *adjust, const float *hsl, int blurType, double blurStrength,
+                                          double cx, double cy, const std::string &lutPath);
+    int renderImageOverlayMasked(const uint8_t *px, int sw, int sh, int x, int y, int w, int h, const DrawTransform &t,
+                                 const MaskModel &mask, const MaskModel &animMask);
+    int renderImageOverlayMaskedChromaKey(const uint8_t *px, int sw, int sh, int x, int y, int w, int h,
+                                          const DrawTransform &t, const MaskModel &mask, float r, float g, float b,
+                                          float intensity, float spill);
+    int renderImageOverlayMaskedFiltered(const uint8_t *px, int sw, int sh, int x, int y, int w, int h,
+                                         const DrawTransform &t, const MaskModel &mask, int64_t filterId,
+                                         float lutIntensity, const float *adjust, const float *hsl,
+                                         const std::string &lutPath);
     int renderPlateToCanvas(const ClipPlate *plate, int blendMode);
     int renderDualClipFromPlates(const ClipPlate *a, const ClipPlate *b, const PlateTransitionParams &params);
-    int renderDualClip(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, float dx, float dy, float progress, float edge, int mode);
-    int renderDualClipSlide(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, float dx, float dy, float progress, bool push);
-    int renderDualClipDissolve(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
-    int renderDualClipBlur(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, float progress);
-    int renderDualClipPixelate(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, float progress);
-    int renderDualClipCircle(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
-    int renderDualClipZoom(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
-    int renderDualClipRotate(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
-    int renderDualClipShake(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
-    int renderDualClipOverlay(const VideoFrameYuv420 *a, int scaleMode, const DrawTransform &ta, int variant, float progress);
+    int renderDualClip(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode, const DrawTransform &ta,
+                       const DrawTransform &tb, float dx, float dy, float progress, float edge, int mode);
+    int renderDualClipSlide(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                            const DrawTransform &ta, const DrawTransform &tb, float dx, float dy, float progress,
+                            bool push);
+    int renderDualClipDissolve(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                               const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
+    int renderDualClipBlur(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                           const DrawTransform &ta, const DrawTransform &tb, float progress);
+    int renderDualClipPixelate(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                               const DrawTransform &ta, const DrawTransform &tb, float progress);
+    int renderDualClipCircle(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                             const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
+    int renderDualClipZoom(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                           const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
+    int renderDualClipRotate(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                             const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
+    int renderDualClipShake(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, int scaleMode,
+                            const DrawTransform &ta, const DrawTransform &tb, int variant, float progress);
+    int renderDualClipOverlay(const VideoFrameYuv420 *a, int scaleMode, const DrawTransform &ta, int variant,
+                              float progress);
     int compositeMosaic(int x, int y, int w, int h, int style, double size, float opacity, const std::string &shape);
-    int compositeMagnifier(int x, int y, int w, int h, const MagnifierModel &magnifier, float opacity, const DrawTransform &t);
+    int compositeMagnifier(int x, int y, int w, int h, const MagnifierModel &magnifier, float opacity,
+                           const DrawTransform &t);
     // A premultiplied RGBA texture that already lives on the GPU (text rasters).
     int renderImageOverlayFromTexture(uint32_t texture, int x, int y, int w, int h, const DrawTransform &t);
 
