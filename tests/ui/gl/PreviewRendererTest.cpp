@@ -13,6 +13,7 @@
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceCache.h"
 #include "core/PreviewFrameProvider.h"
+#include "render/PhotoPreviewCache.h"
 #include "session/SessionTestUtil.h"
 #include "support/MediaFixtures.h"
 #include "ui/editor/preview/PreviewFboItem.h"
@@ -74,8 +75,10 @@ struct PreviewHarness {
     std::unique_ptr<QObject> root;
     QQuickWindow *window = nullptr;
 
+    std::shared_ptr<PhotoPreviewCache> photos = std::make_shared<PhotoPreviewCache>();
+
     explicit PreviewHarness(const std::string &clip) {
-        session.setPreviewServices({&cache, &provider, nullptr});
+        session.setPreviewServices({&cache, &provider, photos.get()});
         session.newProject(QString::fromStdString((dir / "P").string()));
         session.project().setCanvasSize(1920, 1080);
         VideoSlice slice = makeSlice("main", 0, 2'000'000);
@@ -113,6 +116,78 @@ struct PreviewHarness {
         return frame;
     }
 };
+
+// A 640 x 360 clip of one colour.
+std::string flatClip(const std::string &name, const std::string &colour) {
+    const auto out = privateHome() / "fixtures" / name;
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=640x360:r=30:d=2", "-vf",
+                               "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
+    const std::string clip = twoColourClip();
+    const std::string green = flatClip("preview_overlay_green.mp4", "0x30C040");
+    ASSERT_FALSE(clip.empty() || green.empty());
+    const auto photoPath = privateHome() / "fixtures" / "preview_magenta.png";
+    QImage magenta(400, 400, QImage::Format_RGBA8888);
+    magenta.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(magenta.save(QString::fromStdString(photoPath.string())));
+
+    PreviewHarness h(clip);
+    auto &tracks = h.session.project().page().videoTracks;
+    VideoTrack overlayTrack;
+    overlayTrack.uuid = "overlays";
+    overlayTrack.zOrder = 1;
+    // Fitted to the whole canvas, then a third of it around (0.25, 0.25).
+    VideoSlice pip = makeSlice("pip", 0, 2'000'000);
+    pip.mediaInfo.imagePath = green;
+    pip.mediaInfo.imageWidth = 640;
+    pip.mediaInfo.imageHeight = 360;
+    pip.mediaInfo.durationUs = 2'000'000;
+    pip.transform.pipBaseRectVersion = 2;
+    pip.transform.scale = 1.0 / 3.0;
+    pip.transform.posXNorm = 0.25;
+    pip.transform.posYNorm = 0.25;
+    overlayTrack.items = {pip};
+    VideoTrack photoTrack;
+    photoTrack.uuid = "photos";
+    photoTrack.zOrder = 2;
+    VideoSlice photo = makeSlice("photo", 0, 2'000'000);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    photo.mediaInfo.imagePath = photoPath.string();
+    photo.mediaInfo.imageWidth = 400;
+    photo.mediaInfo.imageHeight = 400;
+    photo.transform.pipBaseRectVersion = 2;
+    photo.transform.scale = 0.25;
+    photo.transform.posXNorm = 0.75;
+    photo.transform.posYNorm = 0.75;
+    photoTrack.items = {photo};
+    tracks.push_back(overlayTrack);
+    tracks.push_back(photoTrack);
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+
+    const QColor first = decodedCentre(h.cache, clip, 0);
+    const QColor overlay = decodedCentre(h.cache, green, 0);
+    // Canvas (480, 270) and (1440, 810) in the item: x / 1.92, 218 + y / 1.92.
+    const QPoint pipCentre(250, 359), photoCentre(750, 640);
+    QImage frame;
+    for (int i = 0; i < 100; ++i) {
+        frame = h.window->grabWindow();
+        if (near(frame.pixelColor(pipCentre), overlay, 3) && near(frame.pixelColor(photoCentre), Qt::magenta, 3))
+            break;
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(near(frame.pixelColor(pipCentre), overlay, 3)) << frame.pixelColor(pipCentre).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(photoCentre), Qt::magenta, 3))
+        << frame.pixelColor(photoCentre).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), first, 3));
+    // Just left of the overlay (canvas x 144 of its 160) the main picture shows.
+    EXPECT_TRUE(near(frame.pixelColor(75, 420), first, 3)) << frame.pixelColor(75, 420).name().toStdString();
+}
 
 TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
     const std::string clip = twoColourClip();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -19,6 +20,7 @@
 #include "ui/editor/preview/PreviewFboItem.h"
 #include "ui/editor/preview/PreviewFrameRequests.h"
 #include "ui/editor/preview/PreviewGlGrading.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "ui/editor/preview/PreviewTransitions.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "utils/Log.h"
@@ -31,6 +33,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kMinItemSide = 64;
 constexpr QSize kFallbackViewport{1568, 573};
+// Photos decode to this long edge when the preview renders at full resolution.
+constexpr int kFallbackPhotoEdge = 1568;
 // A frame is accepted up to this far after the wanted source time.
 constexpr int64_t kAcceptAheadUs = 1'000'000;
 // Back-off of a failed backend set-up: first retry after this, doubling.
@@ -69,7 +73,8 @@ EntryPoints loadEntryPointsOnce() {
 
 int makeEvenAtLeast2(int v) { return std::max(2, v & ~1); }
 
-void scaleVideoLayer(VideoLayer &l, const PreviewScale &s) {
+template <typename Layer>
+void scaleLayerRect(Layer &l, const PreviewScale &s) {
     const PixelRect r = s.scaleRect({l.x, l.y, l.width, l.height});
     if (l.width > 0 && l.height > 0) {
         l.x = r.x;
@@ -365,8 +370,31 @@ void PreviewRenderer::render() {
     base.scratch = &scratchFrame_;
     base.slots = &slotPool_;
     base.fetchMainFrame = [this](const CompositionLayer &l) { return fetchSlotFrame(0, l, frame_.timeUs, true); };
-    appendCanvasBase(stack, layers_.videos, base);
-    appendOverlayVideos(stack, canvasW, canvasH);
+    const CanvasBaseResult baseResult = appendCanvasBase(stack, layers_.videos, base);
+    (void)baseResult;
+
+    OverlayInputs overlays;
+    overlays.mainIsPhoto = mainIsPhoto;
+    overlays.noMainVideo = noMainVideo;
+    overlays.frameUs = frame_.timeUs;
+    overlays.canvasWidth = canvasW;
+    overlays.canvasHeight = canvasH;
+    overlays.slots = &slotPool_;
+    overlays.fetch = [this](uint64_t slot, const CompositionLayer &l) {
+        return fetchSlotFrame(slot, l, frame_.timeUs, false);
+    };
+    appendPipVideos(stack, layers_.videos, overlays);
+
+    framePhotos_.clear();
+    PhotoInputs photos;
+    photos.mainIsPhoto = mainIsPhoto;
+    photos.frameUs = frame_.timeUs;
+    photos.canvasWidth = canvasW;
+    photos.canvasHeight = canvasH;
+    photos.image = [this](const CompositionLayer &l) { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); };
+    photos.held = &framePhotos_;
+    photos.lastGoodVariants = &lastGoodVariants_;
+    appendPhotos(stack, layers_.photos, photos);
     if (stack.videos.empty() && stack.photos.empty()) {
         VideoLayer filler;
         filler.yuv = &scratchFrame_;
@@ -377,44 +405,39 @@ void PreviewRenderer::render() {
     QQuickOpenGLUtils::resetOpenGLState();
 }
 
-void PreviewRenderer::appendOverlayVideos(LayerStack &stack, int canvasW, int canvasH) {
-    // Overlay slots follow the request numbering: 1 and up after main-track content, else from 0.
-    uint64_t next = firstOverlaySlot(frame_);
-    for (const CompositionLayer *l : layers_.videos) {
-        if (!l || l->zOrder == 0 || l->sourcePath.empty()) continue;
-        const uint64_t slot = next++;
-        fetchSlotFrame(slot, *l, frame_.timeUs, false);
-        if (slot >= slotPool_.frames.size() || !slotPool_.hasFrameFor(slot, l->sourcePath)) continue;
-        const VideoFrameYuv420 &picture = slotPool_.frames[slot];
-        VideoLayer v;
-        v.yuv = &picture;
-        v.scaleMode = l->scaleMode != kScaleModeFit ? kScaleFill : kScaleFit;
-        const LayerBounds b = layerBoundsPx(canvasW, canvasH, picture.width, picture.height, l->transform,
-                                            l->cropRect, v.scaleMode != kScaleFit);
-        if (b.bounds.width < 1 || b.bounds.height < 1) continue;
-        v.x = b.bounds.x;
-        v.y = b.bounds.y;
-        v.width = b.bounds.width;
-        v.height = b.bounds.height;
-        if (b.rotatedOrCropped) {
-            v.transform.unrotatedWidth = b.unrotatedWidth;
-            v.transform.unrotatedHeight = b.unrotatedHeight;
+std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const std::string &path,
+                                                                        const SvgColorMap &colorMap) {
+    if (path.empty()) return nullptr;
+    const int edge = previewMaxEdge_ > 0 ? previewMaxEdge_ : kFallbackPhotoEdge;
+    if (photoCache_) {
+        photoCache_->request(path, edge, colorMap);
+        auto img = photoCache_->lookup(path, edge, colorMap);
+        if (!img) {
+            SPDLOG_DEBUG("[RENDER-PHOTO] ensurePhotoRgba: no ready raster path='{}' edge={} recoloured={}", path, edge,
+                         !colorMap.empty());
+            if (requestRepaint_) photoCache_->setReadyCallback(path, requestRepaint_);
         }
-        v.transform.rotationDeg = float(l->transform.rotationDeg);
-        v.transform.flipX = l->isMirror;
-        v.transform.flipY = l->isFlip;
-        v.opacity = l->opacity;
-        v.cropRect = turnCropQuad(l->cropRect, 0);
-        v.zIndex = l->zOrder;
-        stack.videos.push_back(v);
+        return img;
     }
+    // Without a session's cache (no project), decode here once per thread.
+    thread_local std::unordered_map<std::string, std::shared_ptr<const RgbaPremulImage>> fallback;
+    const std::string key = photoCacheKey(photoVariantPath(path, colorMap), edge, {});
+    auto &slot = fallback[key];
+    if (!slot) {
+        auto img = std::make_shared<RgbaPremulImage>();
+        if (!loadPhotoToRgbaPremul(path, img.get(), edge, &colorMap)) img = std::make_shared<RgbaPremulImage>();
+        slot = std::move(img);
+    }
+    return slot->isValid() ? slot : nullptr;
 }
 
 void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
     telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();
     // No plates are baked here yet: every layer is drawn directly.
-    if (scale.scales())
-        for (VideoLayer &v : stack.videos) scaleVideoLayer(v, scale);
+    if (scale.scales()) {
+        for (VideoLayer &v : stack.videos) scaleLayerRect(v, scale);
+        for (PhotoLayer &p : stack.photos) scaleLayerRect(p, scale);
+    }
     telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
     SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),
                  stack.photos.size(), stack.texts.size(), cw, ch);

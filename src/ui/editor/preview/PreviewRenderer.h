@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -67,7 +69,8 @@ private:
     void syncSessionState(EditorSession *session);
     void postVideoFrameRequests(EditorSession *session);
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
-    void appendOverlayVideos(LayerStack &stack, int canvasW, int canvasH);
+    // The photo's premultiplied image at the preview's long edge, or null while it decodes.
+    std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     void ensureGlInitialized();
     void notifyGlUnsupported();
     void composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale);
@@ -115,6 +118,8 @@ private:
     PreviewPhotoYuvCache photoYuv_;
     VideoFrameYuv420 scratchFrame_;
     ClassifiedLayers layers_;
+    std::vector<std::shared_ptr<const RgbaPremulImage>> framePhotos_;  // alive until the compose returns
+    std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;
     bool firstFrameLogged_ = false;
     PreviewFrameTelemetry telemetry_;

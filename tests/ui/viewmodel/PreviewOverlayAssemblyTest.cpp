@@ -1,0 +1,148 @@
+// Overlay videos and photos of the preview's layer assembly: which slot an
+// overlay reads, when it is left out, how photos cascade and keep their last
+// colour variant.
+
+#include <gtest/gtest.h>
+
+#include "project/CompositionLayer.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
+
+namespace jx::test {
+namespace {
+
+VideoFrameYuv420 flat(int w, int h) {
+    VideoFrameYuv420 f;
+    f.width = w;
+    f.height = h;
+    f.planes[0].assign(size_t(w * h), 100);
+    f.planes[1].assign(size_t(w * h / 4), 128);
+    f.planes[2].assign(size_t(w * h / 4), 128);
+    f.strides = {w, w / 2, w / 2};
+    return f;
+}
+
+CompositionLayer video(const std::string &uuid, int z) {
+    CompositionLayer l;
+    l.kind = kLayerKindVideo;
+    l.sliceUuid = uuid;
+    l.zOrder = z;
+    l.sourcePath = "/m/" + uuid + ".mp4";
+    l.endUs = 10'000'000;
+    l.sourceEndUs = 10'000'000;
+    l.transform.scale = 0.5;
+    return l;
+}
+
+TEST(PreviewPipVideos, SlotFollowsTheBaseKind) {
+    const CompositionLayer main = video("main", 0), a = video("a", 1), b = video("b", 2);
+    const struct {
+        const char *what;
+        bool mainIsPhoto, noMainVideo;
+        std::vector<const CompositionLayer *> lys;
+        std::vector<uint64_t> slots;
+    } cases[] = {
+        {"main clip", false, false, {&main, &a, &b}, {1, 2}},
+        {"main photo", true, false, {&a, &b}, {1, 2}},
+        {"no main video", false, true, {&a, &b}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        VideoSlotPool pool;
+        std::vector<uint64_t> asked;
+        OverlayInputs in;
+        in.mainIsPhoto = c.mainIsPhoto;
+        in.noMainVideo = c.noMainVideo;
+        in.slots = &pool;
+        in.fetch = [&](uint64_t slot, const CompositionLayer &l) {
+            asked.push_back(slot);
+            pool.frames[slot] = flat(64, 36);
+            pool.recordFrameSource(slot, l.sourcePath, 0);
+            return true;
+        };
+        LayerStack stack;
+        appendPipVideos(stack, c.lys, in);
+        EXPECT_EQ(asked, c.slots) << c.what;
+        EXPECT_EQ(stack.videos.size(), c.slots.size()) << c.what;
+    }
+}
+
+TEST(PreviewPipVideos, AStaleOrForeignPictureIsNeverShown) {
+    const CompositionLayer a = video("a", 1);
+    VideoSlotPool pool;
+    pool.ensure(2);
+    OverlayInputs in;
+    in.noMainVideo = true;
+    in.frameUs = 3'000'001;  // source time 3,000,001
+    in.slots = &pool;
+    in.fetch = [](uint64_t, const CompositionLayer &) { return false; };
+
+    pool.frames[0] = flat(64, 36);
+    pool.recordFrameSource(0, a.sourcePath, 1'000'000);  // 2,000,001 away: cleared, not drawn
+    LayerStack stale;
+    appendPipVideos(stale, {&a}, in);
+    EXPECT_TRUE(stale.videos.empty());
+    EXPECT_TRUE(pool.pathAt(0).empty());
+
+    pool.recordFrameSource(0, "/m/other.mp4", 3'000'000);  // another clip's picture
+    LayerStack foreign;
+    appendPipVideos(foreign, {&a}, in);
+    EXPECT_TRUE(foreign.videos.empty());
+
+    pool.recordFrameSource(0, a.sourcePath, 1'000'001);  // within 2 s: held
+    LayerStack held;
+    appendPipVideos(held, {&a}, in);
+    ASSERT_EQ(held.videos.size(), 1u);
+    EXPECT_EQ(held.videos[0].yuv, &pool.frames[0]);
+}
+
+CompositionLayer photo(const std::string &uuid, bool recoloured = false) {
+    CompositionLayer l;
+    l.kind = kLayerKindPhoto;
+    l.sliceUuid = uuid;
+    l.sourcePath = "/m/" + uuid + ".png";
+    l.transform.pipBaseRectVersion = 1;
+    if (recoloured) l.svgColorMap = {{"#000000", "#ff0000"}};
+    return l;
+}
+
+std::shared_ptr<const RgbaPremulImage> image(int w, int h) {
+    auto img = std::make_shared<RgbaPremulImage>();
+    img->width = w;
+    img->height = h;
+    img->bytes.assign(size_t(w * h * 4), 200);
+    return img;
+}
+
+TEST(PreviewPhotos, CascadeAndLastGoodVariant) {
+    const CompositionLayer first = photo("p1"), second = photo("p2"), svg = photo("s", true);
+    std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGood;
+    std::vector<std::shared_ptr<const RgbaPremulImage>> held;
+    bool ready = true;
+    PhotoInputs in;
+    in.image = [&](const CompositionLayer &) { return ready ? image(100, 100) : nullptr; };
+    in.held = &held;
+    in.lastGoodVariants = &lastGood;
+
+    LayerStack stack;
+    appendPhotos(stack, {&first, &second, &svg}, in);
+    ASSERT_EQ(stack.photos.size(), 3u);
+    // Cascaded squares: the second sits one step further than the first.
+    EXPECT_GT(stack.photos[1].x, stack.photos[0].x);
+    EXPECT_GT(stack.photos[1].y, stack.photos[0].y);
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(lastGood.count("s"), 1u);
+
+    // While a new decode runs, only the recoloured photo keeps showing.
+    ready = false;
+    LayerStack decoding;
+    appendPhotos(decoding, {&first, &svg}, in);
+    ASSERT_EQ(decoding.photos.size(), 1u);
+    EXPECT_EQ(decoding.photos[0].pixels, lastGood["s"]->bytes.data());
+
+    // A photo that left the frame loses its last good variant.
+    LayerStack gone;
+    appendPhotos(gone, {&first}, in);
+    EXPECT_TRUE(lastGood.empty());
+}
+
+} // namespace
+} // namespace jx::test
