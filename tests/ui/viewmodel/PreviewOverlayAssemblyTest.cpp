@@ -5,21 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "project/CompositionLayer.h"
+#include "PreviewTestFrames.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
 
 namespace jx::test {
 namespace {
-
-VideoFrameYuv420 flat(int w, int h) {
-    VideoFrameYuv420 f;
-    f.width = w;
-    f.height = h;
-    f.planes[0].assign(size_t(w * h), 100);
-    f.planes[1].assign(size_t(w * h / 4), 128);
-    f.planes[2].assign(size_t(w * h / 4), 128);
-    f.strides = {w, w / 2, w / 2};
-    return f;
-}
 
 CompositionLayer video(const std::string &uuid, int z) {
     CompositionLayer l;
@@ -54,7 +44,7 @@ TEST(PreviewPipVideos, SlotFollowsTheBaseKind) {
         in.slots = &pool;
         in.fetch = [&](uint64_t slot, const CompositionLayer &l) {
             asked.push_back(slot);
-            pool.frames[slot] = flat(64, 36);
+            pool.frames[slot] = flatPreviewFrame(64, 36);
             pool.recordFrameSource(slot, l.sourcePath, 0);
             return true;
         };
@@ -75,7 +65,7 @@ TEST(PreviewPipVideos, AStaleOrForeignPictureIsNeverShown) {
     in.slots = &pool;
     in.fetch = [](uint64_t, const CompositionLayer &) { return false; };
 
-    pool.frames[0] = flat(64, 36);
+    pool.frames[0] = flatPreviewFrame(64, 36);
     pool.recordFrameSource(0, a.sourcePath, 1'000'000);  // 2,000,001 away: cleared, not drawn
     LayerStack stale;
     appendPipVideos(stale, {&a}, in);

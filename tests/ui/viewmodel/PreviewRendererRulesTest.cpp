@@ -7,6 +7,7 @@
 #include <map>
 
 #include "project/CompositionLayer.h"
+#include "PreviewTestFrames.h"
 #include "support/LogCapture.h"
 #include "ui/editor/preview/PreviewFrameRequests.h"
 #include "ui/editor/preview/PreviewFrameTelemetry.h"
@@ -318,22 +319,11 @@ TEST(PreviewLayerAssembly, CropQuadTurnsWithQuarterTurns) {
     EXPECT_TRUE(near(turnCropQuad(crop, 3), {0.3f, 0.1f, 0.8f, 0.9f}));
 }
 
-VideoFrameYuv420 flat(int w, int h) {
-    VideoFrameYuv420 f;
-    f.width = w;
-    f.height = h;
-    f.planes[0].assign(size_t(w * h), 100);
-    f.planes[1].assign(size_t(w * h / 4), 128);
-    f.planes[2].assign(size_t(w * h / 4), 128);
-    f.strides = {w, w / 2, w / 2};
-    return f;
-}
-
 TEST(PreviewLayerAssembly, BaseFrameChoiceHoldsTheLastPictureWithinTwoSeconds) {
     VideoSlotPool pool;
     pool.ensure(1);
     EXPECT_EQ(chooseBaseFrame(false, pool, "/m/a.mp4", 0), BaseFrameChoice::Scratch);  // cold start: black
-    pool.frames[0] = flat(16, 16);
+    pool.frames[0] = flatPreviewFrame(16, 16);
     pool.recordFrameSource(0, "/m/a.mp4", 1'000'000);
     EXPECT_EQ(chooseBaseFrame(true, pool, "/m/a.mp4", 0), BaseFrameChoice::Fresh);
     EXPECT_EQ(chooseBaseFrame(false, pool, "/m/a.mp4", 3'000'000), BaseFrameChoice::HeldSameClip);
@@ -342,7 +332,7 @@ TEST(PreviewLayerAssembly, BaseFrameChoiceHoldsTheLastPictureWithinTwoSeconds) {
 }
 
 TEST(PreviewLayerAssembly, CanvasBaseShapes) {
-    VideoFrameYuv420 scratch = flat(64, 36);
+    VideoFrameYuv420 scratch = flatPreviewFrame(64, 36);
     VideoSlotPool pool;
     pool.ensure(2);
     CanvasBaseInputs in;
@@ -357,7 +347,7 @@ TEST(PreviewLayerAssembly, CanvasBaseShapes) {
     // Identity placement: the rect stays 0 x 0 and the compositor fills the canvas.
     CompositionLayer main = videoLayer("m", 0, "/m/main.mp4");
     in.fetchMainFrame = [&](const CompositionLayer &) {
-        pool.frames[0] = flat(1920, 1080);
+        pool.frames[0] = flatPreviewFrame(1920, 1080);
         pool.recordFrameSource(0, "/m/main.mp4", 0);
         return true;
     };
