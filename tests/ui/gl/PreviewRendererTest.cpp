@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -15,7 +16,9 @@
 #include "core/PreviewFrameProvider.h"
 #include "render/PhotoPreviewCache.h"
 #include "session/SessionTestUtil.h"
+#include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
+#include "ui/editor/preview/PreviewRenderer.h"
 #include "ui/editor/preview/PreviewFboItem.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
@@ -218,6 +221,34 @@ TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
     EXPECT_TRUE(near(frame.pixelColor(500, 500), second, 3))
         << frame.pixelColor(500, 500).name().toStdString() << " vs " << second.name().toStdString();
     EXPECT_TRUE(near(frame.pixelColor(500, 100), bar, 1));
+}
+
+// A broken install (no shader programs): the preview stays black and the
+// backend set-up is retried after a growing pause, not on every frame.
+TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewRenderer::setShaderDirOverride((privateHome() / "no-shaders-here").string());
+    LogCapture log;
+    {
+        PreviewHarness h(clip);
+        ASSERT_TRUE(h.show());
+        auto *item = h.window->findChild<PreviewFboItem *>(QStringLiteral("fbo"));
+        ASSERT_NE(item, nullptr);
+        int frames = 0;
+        QObject::connect(h.window, &QQuickWindow::frameSwapped, h.window, [&] { ++frames; });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) {
+            item->update();
+            QTest::qWait(5);
+        }
+        EXPECT_GE(frames, 5);
+        EXPECT_EQ(log.count("QuickCompositorBackend::init failed"), 1);
+        EXPECT_EQ(log.count("backend not initialized -- clearing to black"), 1);
+        EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
+    }
+    PreviewRenderer::setShaderDirOverride({});
 }
 
 } // namespace

@@ -41,6 +41,17 @@ constexpr int64_t kAcceptAheadUs = 1'000'000;
 constexpr std::chrono::milliseconds kInitRetryFirst{250};
 constexpr std::chrono::milliseconds kInitRetryMax{30'000};
 
+std::mutex shaderOverrideMutex;
+std::string shaderOverride;
+
+std::string shaderDirectory() {
+    {
+        std::lock_guard lock(shaderOverrideMutex);
+        if (!shaderOverride.empty()) return shaderOverride;
+    }
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+}
+
 int64_t steadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
 }
@@ -99,6 +110,11 @@ PreviewRenderer::~PreviewRenderer() {
     }
     backend_.reset();
     offscreenFbo_.reset();
+}
+
+void PreviewRenderer::setShaderDirOverride(const std::string &dir) {
+    std::lock_guard lock(shaderOverrideMutex);
+    shaderOverride = dir;
 }
 
 PreviewRenderer::Letterbox PreviewRenderer::letterboxFor(int cw, int ch, int iw, int ih) {
@@ -255,7 +271,7 @@ void PreviewRenderer::ensureGlInitialized() {
         return;
     }
 
-    const std::string shaderDir = (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+    const std::string shaderDir = shaderDirectory();
     const std::filesystem::path cacheDir = dataRootDir() / "cache" / "shaders";
     std::error_code ec;
     std::filesystem::create_directories(cacheDir, ec);
@@ -314,7 +330,11 @@ void PreviewRenderer::render() {
     ensureGlInitialized();
     if (backendReady_ && !gpuProbe_.probed) gpuProbe_.probeOnce(glString(GL_RENDERER), 0);
     if (!backendReady_) {
-        SPDLOG_ERROR("PreviewRenderer: render() called but backend not initialized -- clearing to black");
+        const int64_t nowMs = steadyUs() / 1000;
+        if (blackFrameLog_.shouldLog(nowMs)) {
+            blackFrameLog_.mark(nowMs);
+            SPDLOG_ERROR("PreviewRenderer: render() called but backend not initialized -- clearing to black");
+        }
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         QQuickOpenGLUtils::resetOpenGLState();

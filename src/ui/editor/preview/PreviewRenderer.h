@@ -64,6 +64,9 @@ public:
     static Letterbox letterboxFor(int cw, int ch, int iw, int ih);
 
     const PreviewFrameTelemetry &telemetry() const { return telemetry_; }
+    // Where renderers created from now on read their shaders; empty: the
+    // "shaders" folder beside the executable. For tests of a broken install.
+    static void setShaderDirOverride(const std::string &dir);
 
 private:
     void syncSessionState(EditorSession *session);
@@ -88,6 +91,7 @@ private:
     int initFailures_ = 0;
     std::chrono::steady_clock::time_point nextInitAttempt_{};
     std::unique_ptr<QuickCompositorBackend> backend_;
+    LogRateLimiter blackFrameLog_;  // one line per 5 s while the preview stays black
 
     // --- Copied by synchronize ------------------------------------------------
     QPointer<PreviewViewModel> vm_;
