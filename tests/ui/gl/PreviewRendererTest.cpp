@@ -243,8 +243,10 @@ TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
             item->update();
             QTest::qWait(5);
         }
-        EXPECT_GE(frames, 5);
-        EXPECT_EQ(log.count("QuickCompositorBackend::init failed"), 1);
+        // First attempt, then at most one retry 250 ms later, over many frames.
+        EXPECT_GE(frames, 10);
+        EXPECT_GE(log.count("QuickCompositorBackend::init failed"), 1);
+        EXPECT_LE(log.count("QuickCompositorBackend::init failed"), 2);
         EXPECT_EQ(log.count("backend not initialized -- clearing to black"), 1);
         EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
     }
