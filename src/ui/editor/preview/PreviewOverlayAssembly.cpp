@@ -55,11 +55,69 @@ void croppedSize(const CropRectF &c, int w, int h, int *outW, int *outH) {
     *outH = std::max(1, int(std::lround(std::max(c.bottom - c.top, 1e-6) * h)));
 }
 
+PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int W, int H, int cascadeIndex) {
+    const PixelRect canvas{0, 0, W, H};
+    int cw = 0, ch = 0;
+    if (picW >= 1 && picH >= 1) croppedSize(l.cropRect, picW, picH, &cw, &ch);
+    else if (l.sourceWidth >= 1 && l.sourceHeight >= 1) croppedSize(l.cropRect, l.sourceWidth, l.sourceHeight, &cw, &ch);
+    if (turns(l.rotation) % 2 == 1) std::swap(cw, ch);
+    PixelRect autoRect;
+    if (l.transform.pipBaseRectVersion >= 2 && cw > 0 && ch > 0) {
+        autoRect = scaleModeRect(canvas, cw, ch, l.scaleMode == kScaleModeFill ? kScaleModeFill : kScaleModeFit);
+    } else {
+        autoRect = cornerSquareRect(canvas, cascadeIndex);
+        if (cw > 0 && ch > 0) autoRect = fitSizeInRect(autoRect, cw, ch);
+    }
+    PlacedRect out;
+    out.transformed = applyTransformToRect(canvas, autoRect, l.transform);
+    out.rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
+    const PixelRect turned = out.rotation != 0.0 ? rotatedBoundingRect(out.transformed, out.rotation) : out.transformed;
+    out.rect = transformLayerRect(turned, l.animationState, W, H);
+    return out;
+}
+
+PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int H, int *cascade) {
+    const PixelRect canvas{0, 0, W, H};
+    const bool regionItem = l.isMosaic || l.isMagnifier;
+    const int sw = regionItem ? l.sourceWidth : (imgW > 0 ? imgW : l.sourceWidth);
+    const int sh = regionItem ? l.sourceHeight : (imgH > 0 ? imgH : l.sourceHeight);
+    PlacedRect out;
+    if (sw < 1 || sh < 1) return out;
+    int cw = 0, ch = 0;
+    croppedSize(l.cropRect, sw, sh, &cw, &ch);
+    const CropRectF &c = l.cropRect;
+    double aspect = std::max(std::max(c.right - c.left, 1e-6) * sw, 1e-6) /
+                    std::max(std::max(c.bottom - c.top, 1e-6) * sh, 1e-6);
+    if (turns(l.rotation) % 2 == 1) {
+        std::swap(cw, ch);
+        aspect = 1.0 / aspect;
+    }
+    PixelRect autoRect;
+    if (l.isMainTrackPhoto || l.transform.pipBaseRectVersion < 2 || cw <= 0 || ch <= 0)
+        autoRect = defaultOverlayRect(l.isMainTrackPhoto, l.scaleMode, W, H, aspect, cascade);
+    else
+        autoRect = scaleModeRect(canvas, cw, ch, l.scaleMode);
+    out.transformed = applyTransformToRect(canvas, autoRect, l.transform);
+    if (!regionItem) out.transformed = scaleModeRectForAspect(out.transformed, l.scaleMode, aspect);
+    out.rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
+    const PixelRect turned = out.rotation != 0.0 ? rotatedBoundingRect(out.transformed, out.rotation) : out.transformed;
+    out.rect = transformLayerRect(turned, l.animationState, W, H);
+    return out;
+}
+
+PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H) {
+    int sw = picW >= 1 && picH >= 1 ? picW : (l.sourceWidth >= 1 ? l.sourceWidth : W);
+    int sh = picW >= 1 && picH >= 1 ? picH : (l.sourceHeight >= 1 ? l.sourceHeight : H);
+    const bool fill = l.scaleMode != kScaleModeFit;
+    if (isIdentityPlacement(l)) return fill ? PixelRect{0, 0, W, H} : fitRectInCanvas(W, H, sw, sh);
+    if (turns(l.rotation) % 2 == 1) std::swap(sw, sh);
+    return layerBoundsPx(W, H, sw, sh, l.transform, l.cropRect, fill).bounds;
+}
+
 void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer *> &videoLys,
                      const OverlayInputs &in) {
     if (!in.slots) return;
     const size_t start = (in.mainIsPhoto || in.noMainVideo) ? 0 : 1;
-    const PixelRect canvas{0, 0, in.canvasWidth, in.canvasHeight};
     // Overlays log their first placement once per process; render threads share the set.
     static std::mutex loggedMutex;
     static std::set<std::string> logged;
@@ -93,30 +151,19 @@ void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer
         }
         const VideoFrameYuv420 &frame = in.slots->frames[slot];
         const int q = turns(l.rotation);
-        int cw = 0, ch = 0;
-        if (VideoSlotPool::isValid(frame)) croppedSize(l.cropRect, frame.width, frame.height, &cw, &ch);
-        else if (l.sourceWidth >= 1 && l.sourceHeight >= 1)
-            croppedSize(l.cropRect, l.sourceWidth, l.sourceHeight, &cw, &ch);
-        if (q % 2 == 1) std::swap(cw, ch);
-
-        PixelRect autoRect;
-        if (l.transform.pipBaseRectVersion >= 2 && cw > 0 && ch > 0) {
-            autoRect = scaleModeRect(canvas, cw, ch, l.scaleMode == kScaleModeFill ? kScaleModeFill : kScaleModeFit);
-        } else {
-            autoRect = cornerSquareRect(canvas, int(i - start));
-            if (cw > 0 && ch > 0) autoRect = fitSizeInRect(autoRect, cw, ch);
-        }
-        const PixelRect transformed = applyTransformToRect(canvas, autoRect, l.transform);
-        const double rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
-        PixelRect dst = rotation != 0.0 ? rotatedBoundingRect(transformed, rotation) : transformed;
-        dst = transformLayerRect(dst, l.animationState, in.canvasWidth, in.canvasHeight);
+        const bool picture = VideoSlotPool::isValid(frame);
+        const PlacedRect placed = placeOverlayVideo(l, picture ? frame.width : 0, picture ? frame.height : 0,
+                                                    in.canvasWidth, in.canvasHeight, int(i - start));
+        const PixelRect &transformed = placed.transformed;
+        const double rotation = placed.rotation;
+        const PixelRect dst = placed.rect;
         {
             std::lock_guard lock(loggedMutex);
             if (logged.insert(l.sliceUuid).second)
-                SPDLOG_INFO("[RENDER-VIDEO] pip first-render uuid={} canvas={}x{} auto=({},{},{}x{}) T(scale={:.3f} "
+                SPDLOG_INFO("[RENDER-VIDEO] pip first-render uuid={} canvas={}x{} placed=({},{},{}x{}) T(scale={:.3f} "
                             "pos=({:.3f},{:.3f}) rot={:.1f}) dst=({},{},{}x{})",
-                            shortId(l.sliceUuid), in.canvasWidth, in.canvasHeight, autoRect.x, autoRect.y,
-                            autoRect.width, autoRect.height, l.transform.scale, l.transform.posXNorm,
+                            shortId(l.sliceUuid), in.canvasWidth, in.canvasHeight, transformed.x, transformed.y,
+                            transformed.width, transformed.height, l.transform.scale, l.transform.posXNorm,
                             l.transform.posYNorm, l.transform.rotationDeg, dst.x, dst.y, dst.width, dst.height);
         }
         if (dst.width < 1 || dst.height < 1) {
@@ -176,7 +223,6 @@ void appendPhotos(LayerStack &stack, const std::vector<const CompositionLayer *>
     stack.photos.reserve(photoLys.size());
     std::set<std::string> recoloured;
     int cascade = 0;
-    const PixelRect canvas{0, 0, in.canvasWidth, in.canvasHeight};
     for (size_t i = 0; i < photoLys.size(); ++i) {
         const CompositionLayer *lp = photoLys[i];
         if (!lp) {
@@ -207,34 +253,19 @@ void appendPhotos(LayerStack &stack, const std::vector<const CompositionLayer *>
             continue;
         }
         const bool regionItem = l.isMosaic || l.isMagnifier;
-        int W = regionItem ? l.sourceWidth : (img->width > 0 ? img->width : l.sourceWidth);
-        int H = regionItem ? l.sourceHeight : (img->height > 0 ? img->height : l.sourceHeight);
+        const int W = regionItem ? l.sourceWidth : (img->width > 0 ? img->width : l.sourceWidth);
+        const int H = regionItem ? l.sourceHeight : (img->height > 0 ? img->height : l.sourceHeight);
         if (W < 1 || H < 1) {
             SPDLOG_WARN("[RENDER-PHOTO] no usable src dims path='{}' imgWxH={}x{} layerWxH={}x{} -- skipping",
                         l.sourcePath, img->width, img->height, l.sourceWidth, l.sourceHeight);
             continue;
         }
-        int cw = 0, ch = 0;
-        croppedSize(l.cropRect, W, H, &cw, &ch);
         const CropRectF &c = l.cropRect;
-        double aspect = std::max(std::max(c.right - c.left, 1e-6) * W, 1e-6) /
-                        std::max(std::max(c.bottom - c.top, 1e-6) * H, 1e-6);
         const int q = turns(l.rotation);
-        if (q % 2 == 1) {
-            std::swap(cw, ch);
-            aspect = 1.0 / aspect;
-        }
-        PixelRect autoRect;
-        if (l.isMainTrackPhoto || l.transform.pipBaseRectVersion < 2 || cw <= 0 || ch <= 0)
-            autoRect = defaultOverlayRect(l.isMainTrackPhoto, l.scaleMode, in.canvasWidth, in.canvasHeight, aspect,
-                                          &cascade);
-        else
-            autoRect = scaleModeRect(canvas, cw, ch, l.scaleMode);
-        PixelRect transformed = applyTransformToRect(canvas, autoRect, l.transform);
-        if (!regionItem) transformed = scaleModeRectForAspect(transformed, l.scaleMode, aspect);
-        const double rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
-        PixelRect dst = rotation != 0.0 ? rotatedBoundingRect(transformed, rotation) : transformed;
-        dst = transformLayerRect(dst, l.animationState, in.canvasWidth, in.canvasHeight);
+        const PlacedRect placed = placePhoto(l, img->width, img->height, in.canvasWidth, in.canvasHeight, &cascade);
+        const PixelRect &transformed = placed.transformed;
+        const double rotation = placed.rotation;
+        const PixelRect dst = placed.rect;
         if (dst.width < 1 || dst.height < 1) {
             SPDLOG_WARN("[RENDER-PHOTO] degenerate dst rect path='{}' rect={}x{} -- skipping", l.sourcePath,
                         dst.width, dst.height);

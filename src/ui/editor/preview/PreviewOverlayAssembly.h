@@ -31,6 +31,21 @@ PixelRect transformLayerRect(PixelRect rect, const AnimationState &motion, int c
 // Source size w x h reduced by the crop, each side at least 1.
 void croppedSize(const CropRectF &crop, int w, int h, int *outW, int *outH);
 
+// Where a layer lands on a W x H canvas. One set of rules serves drawing, hit
+// testing and the selection frame, so what is drawn is what is hit.
+struct PlacedRect {
+    PixelRect rect;         // final box on the canvas (rotated bounds, motion applied)
+    PixelRect transformed;  // the transformed rect before rotation and motion
+    double rotation = 0.0;  // degrees besides the quarter turns
+    bool ok() const { return rect.width >= 1 && rect.height >= 1; }
+};
+// An overlay video with a picture of picW x picH (0 x 0: unknown) at cascade index i.
+PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int W, int H, int cascadeIndex);
+// A photo with an image of imgW x imgH; advances *cascade for cascaded squares.
+PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int H, int *cascade);
+// The main-track video: the whole canvas fitted or filled, or its placed bounds.
+PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+
 struct OverlayInputs {
     bool mainIsPhoto = false;
     bool noMainVideo = false;

@@ -21,6 +21,30 @@ Item {
         onHeightChanged: view.reportSize()
     }
 
+    // A click selects the clip under the pointer, or clears the selection.
+    MouseArea {
+        anchors.fill: parent
+        enabled: view.vm !== null
+        onClicked: mouse => {
+            if (!view.vm.selectClipAtPreviewPx(Qt.point(mouse.x, mouse.y)))
+                view.vm.clearSelectionFromPreview()
+        }
+    }
+
+    // The frame around the selected clip, where the renderer drew it.
+    Rectangle {
+        objectName: "previewSelectionFrame"
+        readonly property rect area: view.vm ? view.vm.selectedOverlayRectPx : Qt.rect(0, 0, 0, 0)
+        visible: view.vm !== null && view.vm.previewSelectionFrameVisible && area.width > 0
+        x: area.x
+        y: area.y
+        width: area.width
+        height: area.height
+        color: "transparent"
+        border.color: "white"
+        border.width: 1
+    }
+
     function reportSize() {
         if (view.vm)
             view.vm.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))

@@ -2,16 +2,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include <QVariantMap>
+
+#include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
 
 namespace jx {
 
+// The compositor's border width (its header also carries the transition
+// registry, whose constants clash with the project's).
+int borderThicknessPx(int v, int w, int h);
+
 namespace {
 
 constexpr double kReferenceWidth = 375.0;
+
+// One placed clip of the frame at the playhead.
+struct PlacedClip {
+    const CompositionLayer *layer = nullptr;
+    PixelRect rect;
+    bool isBase = false;
+};
+
+// Every visible video and photo of the frame, placed by the renderer's own
+// rules (media sizes stand in for decoded ones: only their shape matters) and
+// grown by the border the compositor draws around it.
+std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H) {
+    std::vector<PlacedClip> out;
+    int overlayIndex = 0, photoCascade = 0;
+    for (const CompositionLayer *l : frame.visibleLayers()) {
+        if (!l) continue;
+        PlacedClip clip;
+        clip.layer = l;
+        if (l->kind == kLayerKindVideo && l->zOrder == 0) {
+            clip.rect = placeMainVideo(*l, 0, 0, W, H);
+            clip.isBase = true;
+        } else if (l->kind == kLayerKindVideo) {
+            clip.rect = placeOverlayVideo(*l, 0, 0, W, H, overlayIndex++).rect;
+        } else if (l->kind == kLayerKindPhoto) {
+            clip.rect = placePhoto(*l, 0, 0, W, H, &photoCascade).rect;
+            clip.isBase = l->isMainTrackPhoto;
+        } else {
+            continue;  // texts are placed by the text assembly
+        }
+        const int b = borderThicknessPx(l->borderWidth, clip.rect.width, clip.rect.height);
+        if (b > 0) clip.rect = {clip.rect.x - b, clip.rect.y - b, clip.rect.width + 2 * b, clip.rect.height + 2 * b};
+        out.push_back(clip);
+    }
+    return out;
+}
+
+bool contains(const PixelRect &r, double x, double y) {
+    return r.width > 0 && r.height > 0 && x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
 
 } // namespace
 
@@ -80,6 +128,133 @@ void PreviewViewModel::setGlUnsupported(bool on) {
     if (on == glUnsupported_) return;
     glUnsupported_ = on;
     Q_EMIT glUnsupportedChanged();
+}
+
+bool PreviewViewModel::clipCanvasRect(const std::string &uuid, QRect *out, int *kind, bool *mosaic) const {
+    if (!session_ || uuid.empty()) return false;
+    const QSize c = canvasSize();
+    if (c.width() <= 0 || c.height() <= 0) return false;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers) {
+        if (l.sliceUuid != uuid) continue;
+        if (kind) *kind = l.kind;
+        if (mosaic) *mosaic = l.isMosaic;
+        break;
+    }
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+        if (clip.layer->sliceUuid != uuid) continue;
+        *out = QRect(clip.rect.x, clip.rect.y, clip.rect.width, clip.rect.height);
+        return true;
+    }
+    return false;
+}
+
+QRectF PreviewViewModel::selectedOverlayRectCanvasPx() const {
+    QRect r;
+    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
+    return QRectF(r);
+}
+
+QRectF PreviewViewModel::selectedOverlayRectPx() const {
+    QRect r;
+    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
+    if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return {};
+    const QSize c = canvasSize();
+    return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
+                                 previewItemSize_.height(), c.width(), c.height());
+}
+
+int PreviewViewModel::selectedSliceKindInt() const {
+    if (!session_) return -1;
+    const std::string id = session_->selectedClipId().toStdString();
+    if (id.empty()) return -1;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == id) return l.kind;
+    return -1;
+}
+
+bool PreviewViewModel::selectionIsTransformable() const {
+    const int kind = selectedSliceKindInt();
+    return kind == kLayerKindVideo || kind == kLayerKindPhoto || kind == kLayerKindText;
+}
+
+bool PreviewViewModel::isSelectedSliceMosaic() const {
+    if (!session_) return false;
+    const std::string id = session_->selectedClipId().toStdString();
+    if (id.empty()) return false;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == id) return l.isMosaic;
+    return false;
+}
+
+QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const {
+    if (!session_) return {};
+    const QSize c = canvasSize();
+    const int iw = previewItemSize_.width(), ih = previewItemSize_.height();
+    if (iw <= 0 || ih <= 0 || c.width() <= 0 || c.height() <= 0) return {};
+    const QRectF shown = letterboxCanvasRect(iw, ih, c.width(), c.height());
+    if (shown.width() <= 0 || shown.height() <= 0) return {};
+    const double cx = (itemPx.x() - shown.x()) * c.width() / shown.width();
+    const double cy = (itemPx.y() - shown.y()) * c.height() / shown.height();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    const auto clips = placeClips(frame, c.width(), c.height());
+    // Overlays first, from the top down; main-track clips only where no overlay is.
+    for (bool base : {false, true}) {
+        for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+            if (it->isBase != base || !contains(it->rect, cx, cy)) continue;
+            SPDLOG_INFO("PreviewViewModel::clipIdAtPreviewPx: hit uuid={} (isBase={}) at canvasPx=({:.1f},{:.1f})",
+                        it->layer->sliceUuid, base, cx, cy);
+            return QString::fromStdString(it->layer->sliceUuid);
+        }
+    }
+    return {};
+}
+
+bool PreviewViewModel::selectClipAtPreviewPx(QPointF itemPx) {
+    if (!session_) return false;
+    const QString uuid = clipIdAtPreviewPx(itemPx);
+    if (uuid.isEmpty()) return false;
+    SPDLOG_INFO("PreviewViewModel::selectClipAtPreviewPx: select uuid={} (itemPx=({:.1f},{:.1f}))",
+                uuid.toStdString(), itemPx.x(), itemPx.y());
+    session_->setSelectedClipIdFromUserClick(uuid);
+    session_->setTrimClipId(uuid);
+    session_->notifyPreviewClipSelected(uuid);
+    return true;
+}
+
+void PreviewViewModel::clearSelectionFromPreview() {
+    if (!session_) return;
+    session_->onEmptyAreaClicked();
+    session_->notifyPreviewClipSelected(QString());
+}
+
+QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const {
+    QRect r;
+    if (!clipCanvasRect(uuid.toStdString(), &r)) return {};
+    const QSize c = canvasSize();
+    return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
+                                 previewItemSize_.height(), c.width(), c.height());
+}
+
+QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
+    QVariantList out;
+    if (!session_) return out;
+    const QSize c = canvasSize();
+    if (c.width() <= 0 || c.height() <= 0) return out;
+    const std::string selected = session_->selectedClipId().toStdString();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+        const CompositionLayer &l = *clip.layer;
+        if ((l.kind == kLayerKindVideo && l.zOrder == 0) || l.sliceUuid == selected) continue;
+        if (clip.rect.width <= 0 || clip.rect.height <= 0) continue;
+        out.append(QVariantMap{{QStringLiteral("x"), clip.rect.x},
+                               {QStringLiteral("y"), clip.rect.y},
+                               {QStringLiteral("w"), clip.rect.width},
+                               {QStringLiteral("h"), clip.rect.height}});
+    }
+    return out;
 }
 
 QPointF PreviewViewModel::previewPxToCanvasNorm(QPointF itemPx) const {

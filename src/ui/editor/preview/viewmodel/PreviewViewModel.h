@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace jx {
@@ -28,6 +29,12 @@ class PreviewViewModel : public QObject {
     Q_PROPERTY(QSize previewItemSize READ previewItemSize WRITE setPreviewItemSize NOTIFY previewItemSizeChanged)
     Q_PROPERTY(QSize canvasSize READ canvasSize NOTIFY canvasSizeChanged)
     Q_PROPERTY(QString selectedClipId READ selectedClipId NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(QRectF selectedOverlayRectPx READ selectedOverlayRectPx NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(QRectF selectedOverlayRectCanvasPx READ selectedOverlayRectCanvasPx NOTIFY
+                   selectedOverlayRectPxChanged)
+    Q_PROPERTY(bool selectionIsTransformable READ selectionIsTransformable NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(int selectedSliceKindInt READ selectedSliceKindInt NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(bool isSelectedSliceMosaic READ isSelectedSliceMosaic NOTIFY selectedOverlayRectPxChanged)
     Q_PROPERTY(bool previewSelectionFrameVisible READ previewSelectionFrameVisible NOTIFY
                    selectedOverlayRectPxChanged)
     Q_PROPERTY(QString editingTextSliceUuid READ editingTextSliceUuid WRITE setEditingTextSliceUuid NOTIFY
@@ -54,6 +61,23 @@ public:
     void setHasGlsl420(bool on);
     void setGlUnsupported(bool on);
 
+    QRectF selectedOverlayRectPx() const;
+    QRectF selectedOverlayRectCanvasPx() const;
+    bool selectionIsTransformable() const;
+    int selectedSliceKindInt() const;
+    bool isSelectedSliceMosaic() const;
+
+    // The clip under a point of the item: overlays, photos and texts above
+    // main-track clips, later layers above earlier ones; empty when none.
+    Q_INVOKABLE QString clipIdAtPreviewPx(QPointF itemPx) const;
+    Q_INVOKABLE bool selectClipAtPreviewPx(QPointF itemPx);
+    Q_INVOKABLE void clearSelectionFromPreview();
+    // The placed rectangle of a visible clip in item pixels, or a null rect.
+    Q_INVOKABLE QRectF sliceRectPxForUuid(const QString &uuid) const;
+    // Rectangles (canvas pixels, maps of x, y, w, h) of the other visible
+    // videos and photos, which a dragged clip snaps to.
+    Q_INVOKABLE QVariantList activeOverlayRectsCanvasPx() const;
+
     Q_INVOKABLE QPointF previewPxToCanvasNorm(QPointF itemPx) const;
     Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
     Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
@@ -69,6 +93,10 @@ Q_SIGNALS:
     void glUnsupportedChanged();
 
 private:
+    // The canvas rectangle of a clip at the playhead as the renderer places
+    // it (border included); false when it is not a visible video or photo.
+    bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+
     EditorSession *session_ = nullptr;
     QSize previewItemSize_;
     QString editingTextSliceUuid_;
