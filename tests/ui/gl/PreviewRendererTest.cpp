@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -239,14 +241,16 @@ TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
         QObject::connect(h.window, &QQuickWindow::frameSwapped, h.window, [&] { ++frames; });
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 200) {
+        while (frames < 20 && t.elapsed() < 5000) {
             item->update();
             QTest::qWait(5);
         }
-        // First attempt, then at most one retry 250 ms later, over many frames.
-        EXPECT_GE(frames, 10);
-        EXPECT_GE(log.count("QuickCompositorBackend::init failed"), 1);
-        EXPECT_LE(log.count("QuickCompositorBackend::init failed"), 2);
+        // Attempts at 0, 250, 750, 1750 ms...: a handful over the run, never one per frame.
+        const int failures = log.count("QuickCompositorBackend::init failed");
+        const int bound = 2 + int(std::log2(1.0 + double(t.elapsed()) / 250.0));
+        EXPECT_GE(frames, 20);
+        EXPECT_GE(failures, 1);
+        EXPECT_LE(failures, bound) << "frames=" << frames << " elapsedMs=" << t.elapsed();
         EXPECT_EQ(log.count("backend not initialized -- clearing to black"), 1);
         EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
     }
