@@ -123,11 +123,11 @@ struct PreviewHarness {
 };
 
 // A 640 x 360 clip of one colour.
-std::string flatClip(const std::string &name, const std::string &colour) {
+std::string flatClip(const std::string &name, const std::string &colour, int seconds = 2) {
     const auto out = privateHome() / "fixtures" / name;
     if (std::filesystem::exists(out)) return out.string();
     std::filesystem::create_directories(out.parent_path());
-    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=640x360:r=30:d=2", "-vf",
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=640x360:r=30:d=" + std::to_string(seconds), "-vf",
                                "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
     return ok ? out.string() : std::string();
 }
@@ -192,6 +192,40 @@ TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     EXPECT_TRUE(near(frame.pixelColor(500, 500), first, 3));
     // Just left of the overlay (canvas x 144 of its 160) the main picture shows.
     EXPECT_TRUE(near(frame.pixelColor(75, 420), first, 3)) << frame.pixelColor(75, 420).name().toStdString();
+}
+
+TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
+    ASSERT_FALSE(orange.empty() || blue.empty());
+    PreviewHarness h(orange);
+    auto &items = h.session.project().page().videoTracks.front().items;
+    items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
+    items[0].mediaInfo.durationUs = 5'000'000;
+    items[0].mediaInfo.imageWidth = 640;
+    items[0].mediaInfo.imageHeight = 360;
+    VideoSlice second = items[0];
+    second.uuid = "second";
+    second.startTimeUs = 4'000'000;
+    second.mediaInfo.imagePath = blue;
+    second.transition.type = 3;  // dissolve
+    second.transition.intervalUs = 1'000'000;
+    items.push_back(second);
+    h.session.rebuildCompositionSnapshot();
+    const TransitionState t = h.session.compositionFrameAtUs(4'000'000).transition;
+    ASSERT_TRUE(t.active);
+    const int64_t mid = (t.startUs + t.endUs) / 2;
+    h.session.setPlayheadUs(mid);
+    ASSERT_TRUE(h.show());
+
+    const QColor a = decodedCentre(h.cache, orange, 0), b = decodedCentre(h.cache, blue, 0);
+    const double p = h.session.compositionFrameAtUs(mid).transition.progress;
+    const QColor want(int(std::lround(a.red() + (b.red() - a.red()) * p)),
+                      int(std::lround(a.green() + (b.green() - a.green()) * p)),
+                      int(std::lround(a.blue() + (b.blue() - a.blue()) * p)));
+    const QImage frame = h.waitForCentre(want, 4);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), want, 4))
+        << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
 }
 
 TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {

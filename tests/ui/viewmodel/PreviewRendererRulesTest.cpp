@@ -172,6 +172,25 @@ TEST(PreviewFrameRequests, NextMainClipIsWarmedWithinOneSecondOfAStill) {
     }
 }
 
+TEST(PreviewFrameRequests, TransitionSidesFreezeAtTheirEnds) {
+    // Outgoing clip on [0, 4 s) showing source [1 s, 5 s); incoming on [4 s, 8 s) from source 2 s.
+    CompositionLayer out = videoLayer("A", 0, "/m/a.mp4", 0);
+    out.endUs = 4'000'000;
+    out.sourceBeginUs = 1'000'000;
+    out.sourceEndUs = 5'000'000;
+    CompositionLayer in = videoLayer("B", 0, "/m/b.mp4", 4'000'000);
+    in.sourceBeginUs = 2'000'000;
+    in.sourceEndUs = 6'000'000;
+    bool ranOut = false;
+    EXPECT_EQ(transitionSideSourceUs(out, 3'500'000, true, &ranOut), 4'500'000);
+    EXPECT_FALSE(ranOut);
+    // Past its end the outgoing clip holds its last frame instead of looping back.
+    EXPECT_EQ(transitionSideSourceUs(out, 4'200'000, true, &ranOut), 4'999'999);
+    EXPECT_TRUE(ranOut);
+    EXPECT_EQ(transitionSideSourceUs(in, 3'500'000, false, nullptr), 2'000'000);
+    EXPECT_EQ(transitionSideSourceUs(in, 4'500'000, false, nullptr), 2'500'000);
+}
+
 // A matte provider whose frames arrive when the test says.
 struct FakeMatteSource : IPreviewMatteSource {
     std::map<uint64_t, bool> ready;

@@ -65,6 +65,17 @@ uint64_t firstOverlaySlot(const CompositionFrame &frame) {
     return (mainVideo || showsMainStill(layers)) ? 1 : 0;
 }
 
+int64_t transitionSideSourceUs(const CompositionLayer &side, int64_t timelineUs, bool outgoing, bool *ranOut) {
+    const bool windowed = side.sourceEndUs > side.sourceBeginUs;
+    const bool past = outgoing && windowed && timelineUs >= side.endUs;
+    if (ranOut) *ranOut = past;
+    if (past) return side.sourceEndUs - 1;
+    if (!outgoing && timelineUs < side.startUs) return side.sourceBeginUs;
+    int64_t us = std::max(side.sourceUsAt(timelineUs), side.sourceBeginUs);
+    if (outgoing && windowed) us = std::min(us, side.sourceEndUs - 1);
+    return us;
+}
+
 std::vector<PreviewFrameRequest> buildFrameRequests(const CompositionFrame &frame, const FrameRequestInputs &in) {
     std::vector<PreviewFrameRequest> out;
     const auto layers = frame.visibleLayers();
@@ -115,14 +126,13 @@ std::vector<PreviewFrameRequest> buildFrameRequests(const CompositionFrame &fram
         struct Side {
             const CompositionLayer *layer;
             uint64_t slot;
-            bool bounded;
+            bool outgoing;
         };
         for (const Side &side : {Side{&drawn->toLayer, kSlotTransitionTo, false},
                                  Side{&drawn->fromLayer, kSlotTransitionFrom, true}}) {
             const CompositionLayer &l = *side.layer;
             if (l.kind != kLayerKindVideo || l.sourcePath.empty()) continue;
-            int64_t us = std::max(l.sourceUsAt(frame.timeUs), l.sourceBeginUs);
-            if (side.bounded && l.sourceEndUs > l.sourceBeginUs) us = std::min(us, l.sourceEndUs - 1);
+            const int64_t us = transitionSideSourceUs(l, frame.timeUs, side.outgoing, nullptr);
             out.push_back(makeRequest(side.slot, l.sourcePath, us, kIntentTransitionSide, {}));
         }
     }

@@ -41,6 +41,12 @@ DecodeSize overlayDecodeSize(int canvasHeight, double scale, int mediaWidth, int
 // still at its time, else 0.
 uint64_t firstOverlaySlot(const CompositionFrame &frame);
 
+// The source time a transition side shows at timelineUs: the incoming side
+// never before its first frame, the outgoing side frozen on its last frame
+// once its clip has run out (the layer's own mapping would loop back).
+// *ranOut (may be null) tells the outgoing side is past its end.
+int64_t transitionSideSourceUs(const CompositionLayer &side, int64_t timelineUs, bool outgoing, bool *ranOut);
+
 struct FrameRequestInputs {
     int intent = kIntentScrub;          // of this frame (PLAY or SCRUB)
     int canvasHeight = 1080;

@@ -1,6 +1,7 @@
 #include "ui/editor/preview/PreviewRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
+#include <QTimer>
 
 #include "core/PreviewFrameProvider.h"
 #include "platform/DataRoot.h"
@@ -33,6 +35,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kMinItemSide = 64;
 constexpr QSize kFallbackViewport{1568, 573};
+// How soon a frame with a picture still decoding is drawn again.
+constexpr int kMissingPictureRetryMs = 33;
 // Photos decode to this long edge when the preview renders at full resolution.
 constexpr int kFallbackPhotoEdge = 1568;
 // A frame is accepted up to this far after the wanted source time.
@@ -123,6 +127,24 @@ PreviewRenderer::Letterbox PreviewRenderer::letterboxFor(int cw, int ch, int iw,
     const PixelRect &r = lb.rect;
     lb.fullCover = r.x <= 1 && r.y <= 1 && iw - r.width - r.x <= 1 && ih - r.height - r.y <= 1;
     return lb;
+}
+
+void PreviewRenderer::scheduleMissingPictureRetry() {
+    // The provider wakes the preview for the main slot only: pictures of other
+    // slots are looked for again shortly, one pending look at a time.
+    EditorSession *session = session_.data();
+    if (!session || retryPending_->exchange(true)) return;
+    QPointer<EditorSession> guarded(session);
+    QMetaObject::invokeMethod(
+        session,
+        [guarded, pending = retryPending_] {
+            if (!guarded) return;
+            QTimer::singleShot(kMissingPictureRetryMs, guarded.data(), [guarded, pending] {
+                pending->store(false);
+                if (guarded) Q_EMIT guarded->previewFrameSourceChanged();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void PreviewRenderer::postFrameAvailable() {
@@ -287,6 +309,7 @@ void PreviewRenderer::ensureGlInitialized() {
     }
     backendReady_ = true;
     initFailures_ = 0;
+    registerPreviewTransitionsOnce();
     postFrameAvailable();
     if (glCapability_ == kGlLimitedEffects)
         SPDLOG_WARN("PreviewRenderer: GL capability={} (GL_VERSION='{}', GL_RENDERER='{}')",
@@ -404,6 +427,8 @@ void PreviewRenderer::render() {
         return fetchSlotFrame(slot, l, frame_.timeUs, false);
     };
     appendPipVideos(stack, layers_.videos, overlays);
+    // Every overlay video that has no picture yet is still decoding.
+    pictureMissing_ = stack.videos.size() < std::max<size_t>(1, layers_.videos.size());
 
     framePhotos_.clear();
     PhotoInputs photos;
@@ -421,7 +446,9 @@ void PreviewRenderer::render() {
         stack.videos.push_back(filler);
     }
     telemetry_.prepEnd = PreviewFrameTelemetry::nowNs();
+    appendTransition(stack);
     composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
+    if (pictureMissing_) scheduleMissingPictureRetry();
     QQuickOpenGLUtils::resetOpenGLState();
 }
 
@@ -449,6 +476,110 @@ std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const st
         slot = std::move(img);
     }
     return slot->isValid() ? slot : nullptr;
+}
+
+bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
+                                               VideoFrameYuv420 *out) {
+    if (!frameProvider_) return false;
+    VideoFrameYuv420 picture;
+    std::string path;
+    int64_t ptsUs = 0;
+    if (frameProvider_->peekFrameFor(slot, sourceUs, &picture, &path, &ptsUs, side.sourcePath) &&
+        VideoSlotPool::isValid(picture) && path == side.sourcePath && std::llabs(ptsUs - sourceUs) <= 80'000) {
+        *out = std::move(picture);
+        return true;
+    }
+    // A cold side slot: the clip's own layer slot may hold its picture.
+    uint64_t layerSlot = 0;
+    bool found = false;
+    for (const CompositionLayer *l : frame_.visibleLayers()) {
+        if (!l || l->kind != kLayerKindVideo || l->sourcePath.empty()) continue;
+        if (l->sliceUuid == side.sliceUuid && l->sourcePath == side.sourcePath) {
+            found = true;
+            break;
+        }
+        ++layerSlot;
+    }
+    if (!found || !frameProvider_->peekFrameFor(layerSlot, side.sourceUsAt(frame_.timeUs), &picture, &path, &ptsUs,
+                                                side.sourcePath))
+        return false;
+    if (!VideoSlotPool::isValid(picture) || path != side.sourcePath) return false;
+    SPDLOG_WARN("PreviewRenderer: transition slot {} cold; using layer slot {} for cross side", slot, layerSlot);
+    *out = std::move(picture);
+    return true;
+}
+
+void PreviewRenderer::appendTransition(LayerStack &stack) {
+    const TransitionState &t = frame_.transition;
+    if (!fresh_ || !t.active || t.kind != static_cast<int>(TransitionWindowKind::Cross) ||
+        !previewTransitionDrawable(t.type) || !frameProvider_)
+        return;
+    const CompositionLayer &a = t.fromLayer, &b = t.toLayer;
+    // Photo sides need their 4:2:0 versions and plates; they keep the owning side.
+    if (a.kind != kLayerKindVideo || b.kind != kLayerKindVideo || a.sourcePath.empty() || b.sourcePath.empty())
+        return;
+    const int64_t mid = (t.startUs + t.endUs) / 2;
+
+    // Side A freezes on its last frame once the outgoing clip has run out.
+    bool ranOut = false;
+    const int64_t pa = transitionSideSourceUs(a, frame_.timeUs, true, &ranOut);
+    if (ranOut && !(heldFromPath_ == a.sourcePath && heldFromStartUs_ == t.startUs)) {
+        heldFromLayer_ = a;
+        heldFromPath_ = a.sourcePath;
+        heldFromStartUs_ = t.startUs;
+    }
+    const CompositionLayer &drawnA = ranOut ? heldFromLayer_ : a;
+    const int64_t pb = transitionSideSourceUs(b, frame_.timeUs, false, nullptr);
+
+    const auto takeSide = [&](const CompositionLayer &l, uint64_t slot, int64_t us, TransitionSide &side) {
+        VideoFrameYuv420 picture;
+        if (fetchTransitionSideFrame(l, slot, us, &picture)) {
+            side = {std::move(picture), l.sourcePath, t.startUs};
+            return true;
+        }
+        return VideoSlotPool::isValid(side.frame) && side.path == l.sourcePath && side.windowStartUs == t.startUs;
+    };
+    bool aValid = takeSide(a, kSlotTransitionFrom, pa, transitionA_);
+    bool bValid = takeSide(b, kSlotTransitionTo, pb, transitionB_);
+    const VideoFrameYuv420 *frameA = aValid ? &transitionA_.frame : nullptr;
+    const VideoFrameYuv420 *frameB = bValid ? &transitionB_.frame : nullptr;
+    const bool trueCross = a.sourcePath != b.sourcePath;
+    if (!trueCross) {
+        // Two parts of one clip: one picture may stand for both.
+        if (!frameB) frameB = frameA;
+        if (!frameA) frameA = frameB;
+    } else if (aValid != bValid) {
+        pictureMissing_ = true;
+        SPDLOG_WARN("PreviewRenderer: cross transition missing one side (aValid={} bValid={}); will not alias to "
+                    "mix(X,X,t)",
+                    aValid, bValid);
+        return;
+    }
+    if (!frameA || !frameB) {
+        pictureMissing_ = true;
+        return;
+    }
+
+    DualClipTransition &d = stack.transition;
+    d.active = true;
+    d.type = uint32_t(t.type);
+    d.progress = float(t.progress);
+    d.frameA = frameA;
+    d.frameB = frameB;
+    const CompositionLayer &owner = frame_.timeUs < mid ? drawnA : b;
+    d.scaleMode = owner.scaleMode != kScaleModeFit ? kScaleFill : kScaleFit;
+    for (auto [layer, transform] : {std::pair{&drawnA, &d.transformA}, std::pair{&b, &d.transformB}}) {
+        const int q = ((layer->rotation % 4) + 4) % 4;
+        transform->flipX = q % 2 == 1 ? layer->isFlip : layer->isMirror;
+        transform->flipY = q % 2 == 1 ? layer->isMirror : layer->isFlip;
+        transform->rotationDeg = float(layer->rotation * 90);
+    }
+    // Sides with their own placement need plates; without them the compositor cuts.
+    const bool platesNeeded =
+        frameA->width != frameB->width || frameA->height != frameB->height ||
+        needsClipPlate(drawnA.transform, drawnA.cropRect, drawnA.borderWidth, drawnA.blur.type) ||
+        needsClipPlate(b.transform, b.cropRect, b.borderWidth, b.blur.type);
+    d.legacyYuvAllowed = !platesNeeded;
 }
 
 void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {

@@ -11,6 +11,7 @@
 // read the item, the view model and the session because the GUI thread waits.
 // Late decodes reach the GUI thread as a queued previewFrameSourceChanged.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,10 +75,15 @@ private:
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
+    // The two sides of a drawn main-track cross transition, mixed from their frames.
+    void appendTransition(LayerStack &stack);
+    bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
+                                  VideoFrameYuv420 *out);
     void ensureGlInitialized();
     void notifyGlUnsupported();
     void composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale);
     void postFrameAvailable();
+    void scheduleMissingPictureRetry();
 
     // --- GL targets -----------------------------------------------------------
     std::unique_ptr<QOpenGLFramebufferObject> offscreenFbo_;
@@ -127,6 +133,19 @@ private:
     int previewMaxEdge_ = 0;
     bool firstFrameLogged_ = false;
     PreviewFrameTelemetry telemetry_;
+    // The last side pictures of the transition in progress, kept while a side's
+    // slot has nothing newer; valid for the path and window they were taken for.
+    struct TransitionSide {
+        VideoFrameYuv420 frame;
+        std::string path;
+        int64_t windowStartUs = -1;
+    };
+    TransitionSide transitionA_, transitionB_;
+    bool pictureMissing_ = false;  // a layer of this frame still waits for its picture
+    std::shared_ptr<std::atomic<bool>> retryPending_ = std::make_shared<std::atomic<bool>>(false);
+    CompositionLayer heldFromLayer_;  // side A frozen once it ran past its last frame
+    std::string heldFromPath_;
+    int64_t heldFromStartUs_ = -1;
 };
 
 } // namespace jx

@@ -6,5 +6,7 @@
 namespace jx {
 
 bool previewTransitionDrawable(int type);
+// Registers the built-in transition programs once per process.
+void registerPreviewTransitionsOnce();
 
 } // namespace jx
