@@ -194,6 +194,23 @@ TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     EXPECT_TRUE(near(frame.pixelColor(75, 420), first, 3)) << frame.pixelColor(75, 420).name().toStdString();
 }
 
+// Shows the middle of the transition into the second main clip (cut at 4 s)
+// and expects the centre to mix the two sides' colours by its progress.
+void expectMixHalfway(PreviewHarness &h, const QColor &a, const QColor &b, int tolerance) {
+    const TransitionState t = h.session.compositionFrameAtUs(4'000'000).transition;
+    ASSERT_TRUE(t.active);
+    const int64_t mid = (t.startUs + t.endUs) / 2;
+    h.session.setPlayheadUs(mid);
+    ASSERT_TRUE(h.show());
+    const double p = h.session.compositionFrameAtUs(mid).transition.progress;
+    const QColor want(int(std::lround(a.red() + (b.red() - a.red()) * p)),
+                      int(std::lround(a.green() + (b.green() - a.green()) * p)),
+                      int(std::lround(a.blue() + (b.blue() - a.blue()) * p)));
+    const QImage frame = h.waitForCentre(want, tolerance);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), want, tolerance))
+        << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
+}
+
 TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
     const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
     const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
@@ -212,20 +229,37 @@ TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
     second.transition.intervalUs = 1'000'000;
     items.push_back(second);
     h.session.rebuildCompositionSnapshot();
-    const TransitionState t = h.session.compositionFrameAtUs(4'000'000).transition;
-    ASSERT_TRUE(t.active);
-    const int64_t mid = (t.startUs + t.endUs) / 2;
-    h.session.setPlayheadUs(mid);
-    ASSERT_TRUE(h.show());
+    expectMixHalfway(h, decodedCentre(h.cache, orange, 0), decodedCentre(h.cache, blue, 0), 4);
+}
 
-    const QColor a = decodedCentre(h.cache, orange, 0), b = decodedCentre(h.cache, blue, 0);
-    const double p = h.session.compositionFrameAtUs(mid).transition.progress;
-    const QColor want(int(std::lround(a.red() + (b.red() - a.red()) * p)),
-                      int(std::lround(a.green() + (b.green() - a.green()) * p)),
-                      int(std::lround(a.blue() + (b.blue() - a.blue()) * p)));
-    const QImage frame = h.waitForCentre(want, 4);
-    EXPECT_TRUE(near(frame.pixelColor(500, 500), want, 4))
-        << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
+TEST(PreviewRendererGl, CrossDissolveBetweenTwoPhotos) {
+    const auto dir = privateHome() / "fixtures";
+    std::filesystem::create_directories(dir);
+    const QColor a(208, 112, 32), b(32, 80, 192);
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i) {
+        QImage img(640, 360, QImage::Format_RGBA8888);
+        img.fill(i == 0 ? a : b);
+        paths[i] = (dir / ("preview_photo_side_" + std::to_string(i) + ".png")).string();
+        ASSERT_TRUE(img.save(QString::fromStdString(paths[i])));
+    }
+    PreviewHarness h(paths[0]);
+    auto &items = h.session.project().page().videoTracks.front().items;
+    for (int i = 0; i < 2; ++i) {
+        VideoSlice s = makeSlice(i == 0 ? "first" : "second", i * 4'000'000, 4'000'000);
+        s.mediaInfo.type = kMediaTypePhoto;
+        s.mediaInfo.imagePath = paths[i];
+        s.mediaInfo.imageWidth = 640;
+        s.mediaInfo.imageHeight = 360;
+        if (i == 1) {
+            s.transition.type = 3;  // dissolve
+            s.transition.intervalUs = 1'000'000;
+        }
+        if (i == 0) items = {s};
+        else items.push_back(s);
+    }
+    h.session.rebuildCompositionSnapshot();
+    expectMixHalfway(h, a, b, 6);
 }
 
 TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {

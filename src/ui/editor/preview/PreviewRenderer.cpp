@@ -512,37 +512,44 @@ bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uin
 void PreviewRenderer::appendTransition(LayerStack &stack) {
     const TransitionState &t = frame_.transition;
     if (!fresh_ || !t.active || t.kind != static_cast<int>(TransitionWindowKind::Cross) ||
-        !previewTransitionDrawable(t.type) || !frameProvider_)
+        !previewTransitionDrawable(t.type))
         return;
     const CompositionLayer &a = t.fromLayer, &b = t.toLayer;
-    // Photo sides need their 4:2:0 versions and plates; they keep the owning side.
-    if (a.kind != kLayerKindVideo || b.kind != kLayerKindVideo || a.sourcePath.empty() || b.sourcePath.empty())
-        return;
+    const auto hasClip = [](const CompositionLayer &l) {
+        return (l.kind == kLayerKindVideo || l.kind == kLayerKindPhoto) && !l.sourcePath.empty();
+    };
+    if (!hasClip(a) || !hasClip(b)) return;
     const int64_t mid = (t.startUs + t.endUs) / 2;
 
     // Side A freezes on its last frame once the outgoing clip has run out.
     bool ranOut = false;
-    const int64_t pa = transitionSideSourceUs(a, frame_.timeUs, true, &ranOut);
+    const int64_t pa = a.kind == kLayerKindVideo ? transitionSideSourceUs(a, frame_.timeUs, true, &ranOut) : 0;
     if (ranOut && !(heldFromPath_ == a.sourcePath && heldFromStartUs_ == t.startUs)) {
         heldFromLayer_ = a;
         heldFromPath_ = a.sourcePath;
         heldFromStartUs_ = t.startUs;
     }
     const CompositionLayer &drawnA = ranOut ? heldFromLayer_ : a;
-    const int64_t pb = transitionSideSourceUs(b, frame_.timeUs, false, nullptr);
+    const int64_t pb = b.kind == kLayerKindVideo ? transitionSideSourceUs(b, frame_.timeUs, false, nullptr) : 0;
 
-    const auto takeSide = [&](const CompositionLayer &l, uint64_t slot, int64_t us, TransitionSide &side) {
-        VideoFrameYuv420 picture;
-        if (fetchTransitionSideFrame(l, slot, us, &picture)) {
-            side = {std::move(picture), l.sourcePath, t.startUs};
-            return true;
+    const auto takeSide = [&](const CompositionLayer &l, uint64_t slot, int64_t us, TransitionSide &side,
+                              PreviewPhotoYuvCache::EntryPtr &photo) -> const VideoFrameYuv420 * {
+        photo.reset();
+        if (l.kind == kLayerKindPhoto) {
+            // A photo side is needed in this very frame: converted here, not on the pool.
+            photo = photoYuv_.ensure(photoVariantPath(l.sourcePath, l.svgColorMap), previewMaxEdge_, true,
+                                     [&] { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); });
+            return photo ? &photo->frame : nullptr;
         }
-        return VideoSlotPool::isValid(side.frame) && side.path == l.sourcePath && side.windowStartUs == t.startUs;
+        VideoFrameYuv420 picture;
+        if (fetchTransitionSideFrame(l, slot, us, &picture)) side = {std::move(picture), l.sourcePath, t.startUs};
+        else if (!(VideoSlotPool::isValid(side.frame) && side.path == l.sourcePath && side.windowStartUs == t.startUs))
+            return nullptr;
+        return &side.frame;
     };
-    bool aValid = takeSide(a, kSlotTransitionFrom, pa, transitionA_);
-    bool bValid = takeSide(b, kSlotTransitionTo, pb, transitionB_);
-    const VideoFrameYuv420 *frameA = aValid ? &transitionA_.frame : nullptr;
-    const VideoFrameYuv420 *frameB = bValid ? &transitionB_.frame : nullptr;
+    const VideoFrameYuv420 *frameA = takeSide(a, kSlotTransitionFrom, pa, transitionA_, transitionPhotoA_);
+    const VideoFrameYuv420 *frameB = takeSide(b, kSlotTransitionTo, pb, transitionB_, transitionPhotoB_);
+    const bool aValid = frameA != nullptr, bValid = frameB != nullptr;
     const bool trueCross = a.sourcePath != b.sourcePath;
     if (!trueCross) {
         // Two parts of one clip: one picture may stand for both.

@@ -141,6 +141,7 @@ private:
         int64_t windowStartUs = -1;
     };
     TransitionSide transitionA_, transitionB_;
+    PreviewPhotoYuvCache::EntryPtr transitionPhotoA_, transitionPhotoB_;  // photo sides of this frame
     bool pictureMissing_ = false;  // a layer of this frame still waits for its picture
     std::shared_ptr<std::atomic<bool>> retryPending_ = std::make_shared<std::atomic<bool>>(false);
     CompositionLayer heldFromLayer_;  // side A frozen once it ran past its last frame
