@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include "editor/CommandStack.h"
+#include "session/EffectsController.h"
 #include "session/SessionTestUtil.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
@@ -55,6 +57,7 @@ struct PlacedProject {
         photos.items = {photo};
         tracks.push_back(overlays);
         tracks.push_back(photos);
+        session.rebuildUuidIndex();
         session.rebuildCompositionSnapshot();
         vm.setPreviewItemSize(QSize(1000, 1000));
     }
@@ -115,6 +118,43 @@ TEST(PreviewHitTest, TheDrawnBorderCountsAsPartOfTheClip) {
     p.session.setSelectedClipId(QStringLiteral("pip"));
     EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160 - 53, 90 - 53, 640 + 106, 360 + 106));
     EXPECT_EQ(p.vm.clipIdAtPreviewPx(QPointF(82, 266)), QStringLiteral("pip"));
+}
+
+TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {
+    PlacedProject p;
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    const size_t before = p.session.commandStack().undoCount();
+    p.vm.beginGesture(QStringLiteral("Move overlay"));
+    for (const QPointF at : {QPointF(300, 380), QPointF(400, 420), QPointF(500, 500)})
+        p.vm.commitMoveByPreviewPxCenter(at);
+    p.vm.endGesture();
+    drainEvents();  // the snapshot is rebuilt on the next turn of the event loop
+    EXPECT_EQ(p.session.commandStack().undoCount(), before + 1);
+    // The overlay now sits centred where the drag ended: the canvas centre.
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(640, 360, 640, 360));
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(QPointF(500, 500)), QStringLiteral("pip"));
+    p.session.undo();
+    drainEvents();
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160, 90, 640, 360));
+}
+
+TEST(PreviewDirectManipulation, CornerDragScalesBothAxes) {
+    PlacedProject p;
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    // Twice the size around the same centre.
+    const QRectF now = p.vm.selectedOverlayRectPx();
+    const QRectF twice(now.center().x() - now.width(), now.center().y() - now.height(), now.width() * 2,
+                       now.height() * 2);
+    p.session.beginMacro(QStringLiteral("Scale overlay"));
+    p.vm.commitResizeToPreviewPxRect(twice, true);
+    p.session.endMacro();
+    drainEvents();
+    const QRectF r = p.vm.selectedOverlayRectCanvasPx();
+    EXPECT_NEAR(r.width(), 1280, 2);
+    EXPECT_NEAR(r.height(), 720, 2);
+    EXPECT_NEAR(r.center().x(), 480, 2);
+    const QVariantMap t = p.session.effects()->sliceTransform(QStringLiteral("pip"));
+    EXPECT_NEAR(t.value(QStringLiteral("scaleX")).toDouble(), 2.0, 0.01);
 }
 
 } // namespace

@@ -43,6 +43,24 @@ Item {
         color: "transparent"
         border.color: "white"
         border.width: 1
+
+        // Dragging the frame moves the clip; one drag is one undo entry.
+        MouseArea {
+            id: moveArea
+            anchors.fill: parent
+            enabled: view.vm !== null && view.vm.selectionIsTransformable
+            property point grab: Qt.point(0, 0)
+            onPressed: mouse => {
+                grab = Qt.point(mouse.x - width / 2, mouse.y - height / 2)
+                view.vm.beginGesture("Move overlay")
+            }
+            onPositionChanged: mouse => {
+                const p = mapToItem(view, mouse.x - grab.x, mouse.y - grab.y)
+                view.vm.commitMoveByPreviewPxCenter(p)
+            }
+            onReleased: view.vm.endGesture()
+            onCanceled: view.vm.endGesture()
+        }
     }
 
     function reportSize() {

@@ -10,6 +10,7 @@
 #include "render/LayerGeometry.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "session/EditorSession.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -255,6 +256,73 @@ QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
                                {QStringLiteral("h"), clip.rect.height}});
     }
     return out;
+}
+
+namespace {
+
+double sanitised(const QVariantMap &m, const char *key) {
+    const double v = m.value(QString::fromLatin1(key), 1.0).toDouble();
+    return std::isfinite(v) && v > 0.0 ? v : 1.0;
+}
+
+} // namespace
+
+void PreviewViewModel::beginGesture(const QString &macroName) {
+    if (session_) session_->beginMacro(macroName);
+}
+
+void PreviewViewModel::endGesture() {
+    if (session_ && session_->isMacroOpen()) session_->endMacro();
+}
+
+void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
+    if (!session_ || !session_->effects()) return;
+    const QString id = session_->selectedClipId();
+    if (id.isEmpty()) return;
+    const QPointF n = previewPxToCanvasNorm(itemPx);
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, n.x(), n.y(), sanitised(t, "scale"),
+                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
+                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+}
+
+void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {
+    if (!session_ || !session_->effects()) return;
+    const QString id = session_->selectedClipId();
+    QRect cur;
+    if (id.isEmpty() || !clipCanvasRect(id.toStdString(), &cur) || cur.width() <= 0 || cur.height() <= 0) return;
+    const QSize c = canvasSize();
+    if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return;
+    const QPointF tl = previewPxToCanvasNorm(rectPx.topLeft()), br = previewPxToCanvasNorm(rectPx.bottomRight());
+    const double wPx = std::max(1.0, (br.x() - tl.x()) * c.width());
+    const double hPx = std::max(1.0, (br.y() - tl.y()) * c.height());
+    const double cx = (tl.x() + br.x()) / 2, cy = (tl.y() + br.y()) / 2;
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    const double s = sanitised(t, "scale"), sx = sanitised(t, "scaleX"), sy = sanitised(t, "scaleY");
+    const double rotation = t.value(QStringLiteral("rotationDeg"), 0.0).toDouble();
+    if (keepAspect) {
+        // A corner drag scales both axes alike from the current size.
+        double k = (hPx / std::max(cur.height(), 1) + wPx / std::max(cur.width(), 1)) * 0.5;
+        if (!std::isfinite(k) || k <= 0.0) k = 1.0;
+        session_->effects()->setSliceTransform(id, cx, cy, s, rotation, k * sx, k * sy);
+        return;
+    }
+    // A side drag sets each axis from the size it has at scale 1.
+    const double baseW = cur.width() / (s * sx), baseH = cur.height() / (s * sy);
+    double nsx = wPx / std::max(s * baseW, 1.0), nsy = hPx / std::max(s * baseH, 1.0);
+    if (!std::isfinite(nsx) || nsx <= 0.0) nsx = 1.0;
+    if (!std::isfinite(nsy) || nsy <= 0.0) nsy = 1.0;
+    session_->effects()->setSliceTransform(id, cx, cy, s, rotation, nsx, nsy);
+}
+
+void PreviewViewModel::commitRotationDeg(double rotationDeg) {
+    if (!session_ || !session_->effects() || !std::isfinite(rotationDeg)) return;
+    const QString id = session_->selectedClipId();
+    if (id.isEmpty()) return;
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, t.value(QStringLiteral("posXNorm"), 0.5).toDouble(),
+                                           t.value(QStringLiteral("posYNorm"), 0.5).toDouble(), sanitised(t, "scale"),
+                                           rotationDeg, sanitised(t, "scaleX"), sanitised(t, "scaleY"));
 }
 
 QPointF PreviewViewModel::previewPxToCanvasNorm(QPointF itemPx) const {

@@ -78,6 +78,16 @@ public:
     // videos and photos, which a dragged clip snaps to.
     Q_INVOKABLE QVariantList activeOverlayRectsCanvasPx() const;
 
+    // Direct manipulation of the selected video or photo, called on every
+    // pointer move; the view brackets a drag with the session's macro so one
+    // drag is one undo entry.
+    // Opens and closes the session's undo macro around one drag ("Move overlay", ...).
+    Q_INVOKABLE void beginGesture(const QString &macroName);
+    Q_INVOKABLE void endGesture();
+    Q_INVOKABLE void commitMoveByPreviewPxCenter(QPointF itemPx);
+    Q_INVOKABLE void commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect);
+    Q_INVOKABLE void commitRotationDeg(double rotationDeg);
+
     Q_INVOKABLE QPointF previewPxToCanvasNorm(QPointF itemPx) const;
     Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
     Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
