@@ -157,7 +157,8 @@ struct Rig {
         const int64_t target = frames.load() + n;
         QElapsedTimer t;
         t.start();
-        while (frames.load() < target && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (frames.load() < target && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return frames.load() >= target;
     }
     bool centreIsBlue() const { return centre[2] > 150 && centre[0] < 100; }
@@ -208,7 +209,8 @@ void PreviewSeekToFrame(benchmark::State &state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!shown) {
-            std::fprintf(stderr, "centre %d %d %d stamp %lld\n", r.centre[0], r.centre[1], r.centre[2], (long long)r.item->pendingFrameStamp());
+            std::fprintf(stderr, "centre %d %d %d stamp %lld\n", r.centre[0], r.centre[1], r.centre[2],
+                         static_cast<long long>(r.item->pendingFrameStamp()));
             state.SkipWithError("the seek never reached the screen");
             break;
         }

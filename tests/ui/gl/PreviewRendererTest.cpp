@@ -127,7 +127,8 @@ std::string flatClip(const std::string &name, const std::string &colour, int sec
     const auto out = privateHome() / "fixtures" / name;
     if (std::filesystem::exists(out)) return out.string();
     std::filesystem::create_directories(out.parent_path());
-    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=640x360:r=30:d=" + std::to_string(seconds), "-vf",
+    const std::string source = "color=c=" + colour + ":s=640x360:r=30:d=" + std::to_string(seconds);
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", source, "-vf",
                                "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
     return ok ? out.string() : std::string();
 }

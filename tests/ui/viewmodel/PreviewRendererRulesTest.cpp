@@ -135,7 +135,8 @@ TEST(PreviewFrameRequests, SlotsFollowFrameOrder) {
     FrameRequestInputs in;
     in.intent = kIntentPlay;
     CompositionFrame withMain;
-    withMain.layers = {videoLayer("m", 0, "/m/main.mp4"), videoLayer("a", 1, "/m/a.mp4"), videoLayer("b", 2, "/m/b.mp4")};
+    withMain.layers = {videoLayer("m", 0, "/m/main.mp4"), videoLayer("a", 1, "/m/a.mp4"),
+                       videoLayer("b", 2, "/m/b.mp4")};
     EXPECT_EQ(slotsOf(buildFrameRequests(withMain, in)), (std::vector<uint64_t>{0, 1, 2}));
 
     CompositionFrame overlaysOnly;

@@ -51,8 +51,9 @@ bool sideIsDrawn(const TransitionState &t, const FrameRequestInputs &in) {
 namespace {
 
 bool showsMainStill(const std::vector<const CompositionLayer *> &layers) {
-    return std::any_of(layers.begin(), layers.end(),
-                       [](const CompositionLayer *l) { return l && l->kind == kLayerKindPhoto && l->isMainTrackPhoto; });
+    return std::any_of(layers.begin(), layers.end(), [](const CompositionLayer *l) {
+        return l && l->kind == kLayerKindPhoto && l->isMainTrackPhoto;
+    });
 }
 
 } // namespace

@@ -59,7 +59,8 @@ PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int 
     const PixelRect canvas{0, 0, W, H};
     int cw = 0, ch = 0;
     if (picW >= 1 && picH >= 1) croppedSize(l.cropRect, picW, picH, &cw, &ch);
-    else if (l.sourceWidth >= 1 && l.sourceHeight >= 1) croppedSize(l.cropRect, l.sourceWidth, l.sourceHeight, &cw, &ch);
+    else if (l.sourceWidth >= 1 && l.sourceHeight >= 1)
+        croppedSize(l.cropRect, l.sourceWidth, l.sourceHeight, &cw, &ch);
     if (turns(l.rotation) % 2 == 1) std::swap(cw, ch);
     PixelRect autoRect;
     if (l.transform.pipBaseRectVersion >= 2 && cw > 0 && ch > 0) {
