@@ -263,6 +263,49 @@ TEST(PreviewRendererGl, CrossDissolveBetweenTwoPhotos) {
     expectMixHalfway(h, a, b, 6);
 }
 
+TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewHarness h(clip);
+    auto &captions = h.session.project().page().subtitleTracks.front().items;
+    SubtitleItem caption = makeText("caption", 0, 2'000'000);
+    caption.content = "Hello";
+    caption.fillColor = 0xFFFF0000u;  // red on a red box: the whole box reads red
+    caption.backgroundEnabled = true;
+    caption.backgroundColor = 0xFFFF0000u;
+    caption.posXNorm = 0.5;
+    caption.posYNorm = 0.85;
+    captions = {caption};
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+    // Canvas (960, 918): item (500, 218 + 918 / 1.92).
+    const QPoint at(500, 696);
+    QImage frame;
+    for (int i = 0; i < 100 && !near(frame.pixelColor(at), Qt::red, 3); ++i) {
+        QTest::qWait(50);
+        frame = h.window->grabWindow();
+    }
+    EXPECT_TRUE(near(frame.pixelColor(at), Qt::red, 3)) << frame.pixelColor(at).name().toStdString();
+    const int width = [&] {
+        int n = 0;
+        for (int x = 0; x < 1000; ++x) n += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
+        return n;
+    }();
+
+    // A longer caption is a wider box at once: the old raster is never reused.
+    captions.front().content = "Hello, world and more";
+    h.session.rebuildCompositionSnapshot();
+    Q_EMIT h.session.previewFrameSourceChanged();
+    int wider = 0;
+    for (int i = 0; i < 100 && wider <= width; ++i) {
+        QTest::qWait(50);
+        frame = h.window->grabWindow();
+        wider = 0;
+        for (int x = 0; x < 1000; ++x) wider += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
+    }
+    EXPECT_GT(wider, width + 50);
+}
+
 TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
     const std::string clip = twoColourClip();
     ASSERT_FALSE(clip.empty());

@@ -7,6 +7,7 @@
 #include "project/CompositionLayer.h"
 #include "PreviewTestFrames.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
 
 namespace jx::test {
 namespace {
@@ -132,6 +133,30 @@ TEST(PreviewPhotos, CascadeAndLastGoodVariant) {
     LayerStack gone;
     appendPhotos(gone, {&first}, in);
     EXPECT_TRUE(lastGood.empty());
+}
+
+TEST(PreviewTextRaster, ChangedContentIsANewRasterAndTheCacheStaysBounded) {
+    PreviewTextRaster cache;
+    CompositionLayer t;
+    t.kind = kLayerKindText;
+    t.text = "Hello";
+    const auto first = cache.rasterize(t, 1920);
+    ASSERT_TRUE(first.image && first.image->isValid());
+    EXPECT_EQ(cache.rasterize(t, 1920).image, first.image);  // unchanged: the same raster
+    t.text = "Hellp";  // same length, same box: still another raster
+    const auto changed = cache.rasterize(t, 1920);
+    EXPECT_NE(changed.key, first.key);
+    EXPECT_NE(changed.image, first.image);
+    EXPECT_NE(PreviewTextRaster::keyOf(t, 1920), PreviewTextRaster::keyOf(t, 1080));
+    for (int i = 0; i < 100; ++i) {
+        t.text = "line " + std::to_string(i);
+        cache.rasterize(t, 1920);
+    }
+    EXPECT_EQ(cache.size(), PreviewTextRaster::kCapacity);
+    t.text.clear();
+    EXPECT_EQ(cache.rasterize(t, 1920).image, nullptr);
+    EXPECT_EQ(scaledFontPointSize(36, 1920), 184);
+    EXPECT_EQ(scaledFontPointSize(1e9, 1920), 1000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/editor/preview/PreviewRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -430,16 +431,17 @@ void PreviewRenderer::render() {
     // Every overlay video that has no picture yet is still decoding.
     pictureMissing_ = stack.videos.size() < std::max<size_t>(1, layers_.videos.size());
 
-    framePhotos_.clear();
+    frameImages_.clear();
     PhotoInputs photos;
     photos.mainIsPhoto = mainIsPhoto;
     photos.frameUs = frame_.timeUs;
     photos.canvasWidth = canvasW;
     photos.canvasHeight = canvasH;
     photos.image = [this](const CompositionLayer &l) { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); };
-    photos.held = &framePhotos_;
+    photos.held = &frameImages_;
     photos.lastGoodVariants = &lastGoodVariants_;
     appendPhotos(stack, layers_.photos, photos);
+    appendTexts(stack, canvasW, canvasH);
     if (stack.videos.empty() && stack.photos.empty()) {
         VideoLayer filler;
         filler.yuv = &scratchFrame_;
@@ -476,6 +478,40 @@ std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const st
         slot = std::move(img);
     }
     return slot->isValid() ? slot : nullptr;
+}
+
+void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
+    for (const CompositionLayer *l : layers_.texts) {
+        if (!l || l->text.empty() || !l->titleTemplateJSON.empty()) continue;
+        if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
+        const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
+        if (!raster.image || !raster.image->isValid()) continue;
+        const double unit = canvasW / 375.0;
+        PixelRect r = textLayerRectPx(canvasW, canvasH, raster.image->width, raster.image->height, textAnchorOf(*l),
+                                      0, 0, -l->offsetXBase375 * unit, -l->offsetYBase375 * unit);
+        const double s = l->transform.scale;
+        if (std::isfinite(s) && s > 0.0 && s != 1.0) {
+            const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+            r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
+                 int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
+        }
+        if (r.width < 1 || r.height < 1) continue;
+        TextLayer t;
+        t.pixels = raster.image->bytes.data();
+        t.imgW = raster.image->width;
+        t.imgH = raster.image->height;
+        t.x = r.x;
+        t.y = r.y;
+        t.width = r.width;
+        t.height = r.height;
+        t.transform.rotationDeg = float(l->transform.rotationDeg);
+        t.opacity = l->opacity;
+        t.mask = l->mask;
+        t.animMask = l->revealMask;
+        t.blendMode = l->blendMode;
+        frameImages_.push_back(raster.image);
+        stack.texts.push_back(t);
+    }
 }
 
 bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
@@ -595,6 +631,13 @@ void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, 
     if (scale.scales()) {
         for (VideoLayer &v : stack.videos) scaleLayerRect(v, scale);
         for (PhotoLayer &p : stack.photos) scaleLayerRect(p, scale);
+        for (TextLayer &t : stack.texts) {
+            const PixelRect r = scale.scaleRect({t.x, t.y, t.width, t.height});
+            t.x = r.x;
+            t.y = r.y;
+            t.width = r.width;
+            t.height = r.height;
+        }
     }
     telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
     SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),

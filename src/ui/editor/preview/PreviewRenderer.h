@@ -35,6 +35,7 @@
 #include "ui/editor/preview/PreviewMatteState.h"
 #include "ui/editor/preview/PreviewPhotoYuvCache.h"
 #include "ui/editor/preview/PreviewSizing.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
 
 class QOpenGLFramebufferObject;
 
@@ -73,6 +74,8 @@ private:
     void syncSessionState(EditorSession *session);
     void postVideoFrameRequests(EditorSession *session);
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
+    // Plain text layers as rasters placed by their anchor (templates are not drawn yet).
+    void appendTexts(LayerStack &stack, int canvasW, int canvasH);
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     // The two sides of a drawn main-track cross transition, mixed from their frames.
@@ -128,7 +131,8 @@ private:
     PreviewPhotoYuvCache photoYuv_;
     VideoFrameYuv420 scratchFrame_;
     ClassifiedLayers layers_;
-    std::vector<std::shared_ptr<const RgbaPremulImage>> framePhotos_;  // alive until the compose returns
+    PreviewTextRaster textRaster_;
+    std::vector<std::shared_ptr<const RgbaPremulImage>> frameImages_;  // alive until the compose returns
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;
     bool firstFrameLogged_ = false;

@@ -9,6 +9,7 @@
 #include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
 #include "utils/Log.h"
@@ -20,8 +21,6 @@ namespace jx {
 int borderThicknessPx(int v, int w, int h);
 
 namespace {
-
-constexpr double kReferenceWidth = 375.0;
 
 // One placed clip of the frame at the playhead.
 struct PlacedClip {
@@ -349,7 +348,7 @@ QRectF PreviewViewModel::canvasRectPxToPreviewPx(QRectF r) const {
 double PreviewViewModel::scaledRasterFontPt(double stored) const {
     const int w = canvasSize().width();
     if (w <= 0) return 0.0;
-    return double(std::clamp<long>(std::lround(stored * w / kReferenceWidth), 1, 1000));
+    return double(scaledFontPointSize(stored, w));
 }
 
 } // namespace jx
