@@ -16,11 +16,13 @@
 #include "core/audio/AudioMixer.h"
 #include "export/ExportTransitionTypes.h"
 #include "platform/DataRoot.h"
+#include "render/PhotoPreviewCache.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
 #include "session/ThumbnailServices.h"
@@ -53,6 +55,8 @@ CompositionRoot::~CompositionRoot() {
     SPDLOG_INFO("[{}] enter", "~CompositionRoot");
     // The mixer outlives this object: it must stop calling into the session first.
     detachAudio();
+    // The decode workers stop before the caches they read go.
+    if (session_) session_->setPreviewServices({});
     SPDLOG_INFO("[{}] mixer torn down, dtor done", "~CompositionRoot");
     // The members go in reverse declaration order: preferences last.
 }
@@ -74,6 +78,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
         return adapters;
     });
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
+    // The preview's decoded photos; its video frames come from the session's
+    // own frame provider, which the transport feeds.
+    photoPreviewCache_ = std::make_shared<PhotoPreviewCache>();
+    session_->setPreviewServices({nullptr, nullptr, photoPreviewCache_.get()});
     connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
             &EditorSession::applyPostFilterBetaOverride);
 
@@ -126,6 +134,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
     cropVM_->setPlaybackPort(playbackPort_.get());
+    previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
     // Waveforms and hero frames read the session's caches; main() deletes the
@@ -169,6 +178,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
     initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
+    initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));
     engine.setInitialProperties(initial);

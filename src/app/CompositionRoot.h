@@ -25,6 +25,8 @@ class PlaybackPort;
 class EditorViewModel;
 class HomeViewModel;
 class InspectorViewModel;
+class PhotoPreviewCache;
+class PreviewViewModel;
 class TimelineViewModel;
 class ClipListModel;
 class PhotoListModel;
@@ -73,7 +75,10 @@ private:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<DebugOptions> debugOptions_;
+    // The preview's decoding services outlive the session that points at them.
+    std::shared_ptr<PhotoPreviewCache> photoPreviewCache_;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<PreviewViewModel> previewVM_;
     std::unique_ptr<WindowChrome> windowChrome_;
     // View models, in creation order (destroyed in reverse, before the session).
     std::unique_ptr<SessionClipEditPort> clipEditPort_;

@@ -176,6 +176,9 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                      play ? "PLAY" : "SCRUB", req.sourceUs, req.path);
     const int32_t cap = play ? kPlayRing : 1;
 
+    // A picture served from the frame cache wakes the renderer like a decoded
+    // one, after the slot's lock is released.
+    int64_t servedFromCacheUs = kSlotUnsetUs;
     {
         std::lock_guard lock(slot.mutex);
         if (play) {
@@ -210,18 +213,23 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                     SPDLOG_INFO("PreviewFrameProvider: ring CACHE HIT slotIdx={} wantUs={} cachedPtsUs={} hits={} "
                                 "misses={}",
                                 slotIdx, req.sourceUs, cachedUs, hits, cacheMisses.load());
-                return;
+                servedFromCacheUs = cachedUs;
+            } else {
+                const int64_t misses = ++cacheMisses;
+                if (misses % 30 == 1)
+                    SPDLOG_INFO("PreviewFrameProvider: ring CACHE MISS slotIdx={} wantUs={} hits={} misses={}",
+                                slotIdx, req.sourceUs, cacheHits.load(), misses);
             }
-            const int64_t misses = ++cacheMisses;
-            if (misses % 30 == 1)
-                SPDLOG_INFO("PreviewFrameProvider: ring CACHE MISS slotIdx={} wantUs={} hits={} misses={}", slotIdx,
-                            req.sourceUs, cacheHits.load(), misses);
         }
         pathMatches = slot.ringPath == req.path;
         if (!pathMatches)
             slot.consumedUpToUs = kSlotUnsetUs;
         stride = std::max<int64_t>(slot.strideUs, 1);
         cursor = slot.cursorUs;
+    }
+    if (servedFromCacheUs != kSlotUnsetUs) {
+        fireFrameCallbacks(slotIdx, req.path, servedFromCacheUs);
+        return;
     }
     int64_t decodeAtUs = req.sourceUs;
 

@@ -106,6 +106,11 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     playbackTick_.start();
 }
 
+IMediaSourceCache *EditorSession::mediaSourceCache() const {
+    if (previewServices_.mediaSourceCache) return previewServices_.mediaSourceCache;
+    return primaryCache_.get();
+}
+
 EditorSession::~EditorSession() {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);

@@ -49,6 +49,9 @@ namespace jx {
 
 class AudioMixer;
 class ClipEditController;
+class IMediaSourceCache;
+class PhotoPreviewCache;
+class PreviewFrameProvider;
 class CommandStack;
 class ImportController;
 class ImportProgressTracker;
@@ -163,6 +166,22 @@ public:
     // is none, as in most tests). Keeps its pitch mode on the preference.
     void setAudioMixer(AudioMixer *mixer);
     AudioMixer *audioMixer() const { return audioMixer_; }
+    // The preview's decoding services. The reader cache and the frame
+    // provider are the session's own (the transport feeds the same provider)
+    // unless a test hands in others; the decoded photos come from the
+    // composition root. The preview renderer reads them on its render thread
+    // while the GUI thread is blocked.
+    struct PreviewServices {
+        IMediaSourceCache *mediaSourceCache = nullptr;
+        PreviewFrameProvider *frameProvider = nullptr;
+        PhotoPreviewCache *photoCache = nullptr;
+    };
+    void setPreviewServices(const PreviewServices &services) { previewServices_ = services; }
+    IMediaSourceCache *mediaSourceCache() const;
+    PreviewFrameProvider *previewFrameProvider() const {
+        return previewServices_.frameProvider ? previewServices_.frameProvider : frameProvider_.get();
+    }
+    PhotoPreviewCache *photoPreviewCache() const { return previewServices_.photoCache; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Project &project() { return *project_; }
@@ -711,6 +730,7 @@ private:
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
     AudioMixer *audioMixer_ = nullptr;  // not owned
+    PreviewServices previewServices_;   // not owned
     // ==== end sessionq block ====
 };
 

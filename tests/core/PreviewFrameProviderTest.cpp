@@ -474,3 +474,28 @@ TEST(PreviewFrameProvider, SlotsStaleIsConsumedOnceAndShutdownIsIdempotent)
 
 } // namespace
 } // namespace jx
+
+namespace jx {
+namespace {
+
+// A scrub back to a time the frame cache holds is served without decoding;
+// the renderer must still hear of it, or a paused preview keeps the old picture.
+TEST(PreviewFrameProvider, FrameCacheHitWakesTheRendererLikeADecode)
+{
+    Harness h;
+    h.request({request(0, "a.mp4", 1000000)});
+    ASSERT_TRUE(h.primary.waitForReads(1));
+    ASSERT_TRUE(h.settled());
+    h.request({request(0, "a.mp4", 3000000)});
+    ASSERT_TRUE(h.primary.waitForReads(2));
+    ASSERT_TRUE(h.settled());
+    std::atomic<int> fired{0};
+    h.provider->setFrameReadyCallback([&] { ++fired; });
+    h.request({request(0, "a.mp4", 1000000)});
+    ASSERT_TRUE(waitFor([&] { return fired.load() == 1; }));
+    EXPECT_EQ(h.primary.readCount(), 2u);  // served from the cache, not decoded again
+    EXPECT_EQ(h.ringTimes(0), (std::vector<int64_t>{1000000}));
+}
+
+} // namespace
+} // namespace jx

@@ -34,6 +34,15 @@ Item {
     required property QtObject editorBridge
     required property var asyncTaskListModel
 
+    // The composed frame of the open project. The editor's root layout takes
+    // this item into its preview area once it exists.
+    PreviewView {
+        id: previewView
+        objectName: "editorPreview"
+        anchors.fill: parent
+        vm: root.previewVM
+    }
+
     // The root layout raises this from the preview's expand button and when a
     // library item is opened for full-window preview.
     function requestExpand() {

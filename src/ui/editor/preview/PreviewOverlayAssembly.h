@@ -1,0 +1,79 @@
+#pragma once
+// The overlay steps of the preview's layer assembly: every overlay video of
+// the frame becomes a video record of the stack (its decoded picture, placed
+// on the canvas), every photo a photo record (its cached RGBA image, placed
+// the same way). A layer without a usable picture is left out of this frame,
+// never replaced by a placeholder. Render thread; no GL.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/VideoSlotPool.h"
+#include "render/LayerStack.h"
+#include "render/PhotoLoader.h"
+#include "render/PixelRect.h"
+
+namespace jx {
+
+struct AnimationState;
+struct CompositionLayer;
+struct CropRectF;
+
+// The axis-aligned box of rect turned by degrees about its centre.
+PixelRect rotatedBoundingRect(PixelRect rect, double degrees);
+// rect scaled about its centre by the motion scale and moved by the motion
+// translation (fractions of the canvas; positive y is up).
+PixelRect transformLayerRect(PixelRect rect, const AnimationState &motion, int canvasW, int canvasH);
+// Source size w x h reduced by the crop, each side at least 1.
+void croppedSize(const CropRectF &crop, int w, int h, int *outW, int *outH);
+
+// Where a layer lands on a W x H canvas. One set of rules serves drawing, hit
+// testing and the selection frame, so what is drawn is what is hit.
+struct PlacedRect {
+    PixelRect rect;         // final box on the canvas (rotated bounds, motion applied)
+    PixelRect transformed;  // the transformed rect before rotation and motion
+    double rotation = 0.0;  // degrees besides the quarter turns
+    bool ok() const { return rect.width >= 1 && rect.height >= 1; }
+};
+// An overlay video with a picture of picW x picH (0 x 0: unknown) at cascade index i.
+PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int W, int H, int cascadeIndex);
+// A photo with an image of imgW x imgH; advances *cascade for cascaded squares.
+PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int H, int *cascade);
+// The main-track video: the whole canvas fitted or filled, or its placed bounds.
+PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+
+struct OverlayInputs {
+    bool mainIsPhoto = false;
+    bool noMainVideo = false;
+    int64_t frameUs = 0;
+    int canvasWidth = 1920;
+    int canvasHeight = 1080;
+    VideoSlotPool *slots = nullptr;
+    // Takes a new picture into slot for the layer at the frame time.
+    std::function<bool(uint64_t slot, const CompositionLayer &)> fetch;
+};
+
+// Appends one record per overlay video that has a picture of its own clip.
+void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer *> &videoLys,
+                     const OverlayInputs &in);
+
+struct PhotoInputs {
+    bool mainIsPhoto = false;
+    int64_t frameUs = 0;
+    int canvasWidth = 1920;
+    int canvasHeight = 1080;
+    // The photo's premultiplied image for this frame, or null while it decodes.
+    std::function<std::shared_ptr<const RgbaPremulImage>(const CompositionLayer &)> image;
+    // Keeps every image drawn this frame alive until the compose returns.
+    std::vector<std::shared_ptr<const RgbaPremulImage>> *held = nullptr;
+    // The last good image of each recoloured photo, by uuid (pruned here).
+    std::map<std::string, std::shared_ptr<const RgbaPremulImage>> *lastGoodVariants = nullptr;
+};
+
+void appendPhotos(LayerStack &stack, const std::vector<const CompositionLayer *> &photoLys, const PhotoInputs &in);
+
+} // namespace jx

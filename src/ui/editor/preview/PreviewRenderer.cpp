@@ -1,0 +1,683 @@
+#include "ui/editor/preview/PreviewRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
+#include <QTimer>
+
+#include "core/PreviewFrameProvider.h"
+#include "platform/DataRoot.h"
+#include "render/LayerGeometry.h"
+#include "render/PhotoLoader.h"
+#include "render/PhotoPreviewCache.h"
+#include "render/QuickCompositorBackend.h"
+#include "session/EditorSession.h"
+#include "ui/editor/preview/PreviewFboItem.h"
+#include "ui/editor/preview/PreviewFrameRequests.h"
+#include "ui/editor/preview/PreviewGlGrading.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "ui/editor/preview/PreviewTransitions.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kMinItemSide = 64;
+constexpr QSize kFallbackViewport{1568, 573};
+// How soon a frame with a picture still decoding is drawn again.
+constexpr int kMissingPictureRetryMs = 33;
+// Photos decode to this long edge when the preview renders at full resolution.
+constexpr int kFallbackPhotoEdge = 1568;
+// A frame is accepted up to this far after the wanted source time.
+constexpr int64_t kAcceptAheadUs = 1'000'000;
+// Back-off of a failed backend set-up: first retry after this, doubling.
+constexpr std::chrono::milliseconds kInitRetryFirst{250};
+constexpr std::chrono::milliseconds kInitRetryMax{30'000};
+
+std::mutex shaderOverrideMutex;
+std::string shaderOverride;
+
+std::string shaderDirectory() {
+    {
+        std::lock_guard lock(shaderOverrideMutex);
+        if (!shaderOverride.empty()) return shaderOverride;
+    }
+    return (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+}
+
+int64_t steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+const char *glString(GLenum name) {
+    const auto *s = reinterpret_cast<const char *>(glGetString(name));
+    return s ? s : "?";
+}
+
+// Loads the core entry points once per process, through Qt's resolver for the
+// current context. A null entry point counts as an unusable context.
+struct EntryPoints {
+    bool getString = false, createShader = false, createProgram = false, genVertexArrays = false;
+    bool ok() const { return getString && createShader && createProgram && genVertexArrays; }
+};
+
+EntryPoints loadEntryPointsOnce() {
+    static std::once_flag once;
+    static EntryPoints points;
+    std::call_once(once, [] {
+        QOpenGLContext *ctx = QOpenGLContext::currentContext();
+        if (!ctx) return;
+        points.getString = ctx->getProcAddress("glGetString") != nullptr;
+        points.createShader = ctx->getProcAddress("glCreateShader") != nullptr;
+        points.createProgram = ctx->getProcAddress("glCreateProgram") != nullptr;
+        points.genVertexArrays = ctx->getProcAddress("glGenVertexArrays") != nullptr;
+    });
+    return points;
+}
+
+int makeEvenAtLeast2(int v) { return std::max(2, v & ~1); }
+
+template <typename Layer>
+void scaleLayerRect(Layer &l, const PreviewScale &s) {
+    const PixelRect r = s.scaleRect({l.x, l.y, l.width, l.height});
+    if (l.width > 0 && l.height > 0) {
+        l.x = r.x;
+        l.y = r.y;
+        l.width = r.width;
+        l.height = r.height;
+    }
+    if (l.transform.unrotatedWidth > 0) l.transform.unrotatedWidth = s.scaleLength(l.transform.unrotatedWidth);
+    if (l.transform.unrotatedHeight > 0) l.transform.unrotatedHeight = s.scaleLength(l.transform.unrotatedHeight);
+    l.borderWidth = s.scaleLength(l.borderWidth);
+}
+
+} // namespace
+
+PreviewRenderer::PreviewRenderer() : backend_(std::make_unique<QuickCompositorBackend>()) {}
+
+PreviewRenderer::~PreviewRenderer() {
+    // Render thread, context current.
+    if (backendReady_) {
+        backend_->shutdown();
+        backendReady_ = false;
+    }
+    backend_.reset();
+    offscreenFbo_.reset();
+}
+
+void PreviewRenderer::setShaderDirOverride(const std::string &dir) {
+    std::lock_guard lock(shaderOverrideMutex);
+    shaderOverride = dir;
+}
+
+PreviewRenderer::Letterbox PreviewRenderer::letterboxFor(int cw, int ch, int iw, int ih) {
+    Letterbox lb;
+    lb.rect = fitSizeInRect({0, 0, iw, ih}, cw, ch);
+    const PixelRect &r = lb.rect;
+    lb.fullCover = r.x <= 1 && r.y <= 1 && iw - r.width - r.x <= 1 && ih - r.height - r.y <= 1;
+    return lb;
+}
+
+void PreviewRenderer::scheduleMissingPictureRetry() {
+    // The provider wakes the preview for the main slot only: pictures of other
+    // slots are looked for again shortly, one pending look at a time.
+    EditorSession *session = session_.data();
+    if (!session || retryPending_->exchange(true)) return;
+    QPointer<EditorSession> guarded(session);
+    QMetaObject::invokeMethod(
+        session,
+        [guarded, pending = retryPending_] {
+            if (!guarded) return;
+            QTimer::singleShot(kMissingPictureRetryMs, guarded.data(), [guarded, pending] {
+                pending->store(false);
+                if (guarded) Q_EMIT guarded->previewFrameSourceChanged();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewRenderer::postFrameAvailable() {
+    if (PreviewViewModel *vm = vm_.data())
+        QMetaObject::invokeMethod(vm, &PreviewViewModel::frameAvailable, Qt::QueuedConnection);
+}
+
+// --- synchronize ----------------------------------------------------------------
+
+void PreviewRenderer::synchronize(QQuickFramebufferObject *item) {
+    SPDLOG_TRACE("[PR-TRACE] synchronize: enter calls={}", syncCount_ + 1);
+    const int64_t now = steadyUs();
+    if (lastSyncUs_ > 0 && (now - lastSyncUs_) / 1000 > 50)
+        SPDLOG_DEBUG("[{}] sync-gap gapMs={} calls={}", "synchronize", (now - lastSyncUs_) / 1000, syncCount_ + 1);
+    lastSyncUs_ = now;
+
+    auto *fbo = qobject_cast<PreviewFboItem *>(item);
+    if (fbo) {
+        vm_ = fbo->vm();
+        letterboxColor_ = fbo->letterboxColor();
+        if (PreviewViewModel *vm = vm_.data()) {
+            vm->setHasGlsl420(glCapability_ == kGlOk);
+            vm->setGlUnsupported(glCapability_ == kGlUnsupported);
+        }
+        fbo->setSyncedVm(vm_.data());
+    } else {
+        vm_ = nullptr;
+    }
+    ++syncCount_;
+    syncSessionState(vm_ ? vm_->session() : nullptr);
+    if (frameProvider_ && fresh_) postVideoFrameRequests(session_.data());
+    SPDLOG_TRACE("[RENDER-SYNC] cached fields hasProject={} canvas={}x{} playheadUs={} layers={}", hasProject_,
+                 projectCanvas_.width(), projectCanvas_.height(), frame_.timeUs, frame_.layers.size());
+    if (fbo) fbo->setPendingFrameStamp(presentedPtsUs_);
+    SPDLOG_TRACE("[RENDER-SYNC] sync exit ok=true");
+}
+
+void PreviewRenderer::syncSessionState(EditorSession *session) {
+    session_ = session;
+    IMediaSourceCache *cache = session ? session->mediaSourceCache() : nullptr;
+    if (cache != mediaSourceCache_) slotPool_.invalidateAll();
+    mediaSourceCache_ = cache;
+    frameProvider_ = session ? session->previewFrameProvider() : nullptr;
+    stillFrame_ = session && !session->playing();
+
+    if (session) {
+        QPointer<EditorSession> guarded(session);
+        requestRepaint_ = [guarded] {
+            if (EditorSession *s = guarded.data())
+                QMetaObject::invokeMethod(s, &EditorSession::previewFrameSourceChanged, Qt::QueuedConnection);
+        };
+    } else {
+        requestRepaint_ = nullptr;
+    }
+    if (frameProvider_ && frameProvider_->consumeSlotsStale()) slotPool_.invalidateAll();
+
+    PhotoPreviewCache *photos = session ? session->photoPreviewCache() : nullptr;
+    if (photos != photoCache_) photoYuv_.clear();
+    photoCache_ = photos;
+    if (photoCache_) photoCache_->applyPendingColorVariantDrops();
+
+    if (session) {
+        frame_ = session->compositionFrameAtUs(session->effectivePreviewUs());
+        fresh_ = true;
+    } else {
+        frame_ = CompositionFrame{};
+        fresh_ = false;
+    }
+    matteState_.nextGeneration();
+
+    if (session && session->hasProject()) {
+        hasProject_ = true;
+        const QSize c = session->projectCanvasSize();
+        projectCanvas_ = (c.width() < 1 || c.height() < 1) ? QSize(1920, 1080) : c;
+        foreignPreview_ = session->foreignPreviewActive();
+    } else {
+        hasProject_ = false;
+        projectCanvas_ = QSize(1920, 1080);
+        foreignPreview_ = session && session->foreignPreviewActive();
+    }
+    uhdContent_ = hasUhdVideoOrPhotoLayer(frame_) || isUhdSize(projectCanvas_.width(), projectCanvas_.height());
+    editingTextUuid_ = vm_ ? vm_->editingTextSliceUuid().toStdString() : std::string();
+}
+
+void PreviewRenderer::postVideoFrameRequests(EditorSession *session) {
+    FrameRequestInputs in;
+    const bool play = session && session->playing();
+    const bool overrideOn = session && session->hasPreviewOverride();
+    in.intent = (play || overrideOn) ? kIntentPlay : kIntentScrub;
+    in.canvasHeight = projectCanvas_.height();
+    in.transitionDrawable = previewTransitionDrawable;
+    if (session) in.allLayers = session->compositionLayers();
+    frameProvider_->setStill(in.intent == kIntentScrub);
+    const auto requests = buildFrameRequests(frame_, in);
+    if (requests.empty()) return;
+    // A decode that lands after this frame was drawn wakes the preview once.
+    if (requestRepaint_) frameProvider_->setFrameReadyCallback(requestRepaint_);
+    frameProvider_->requestFrames(requests.data(), requests.size());
+}
+
+bool PreviewRenderer::fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base) {
+    if (!frameProvider_) return false;
+    slotPool_.ensure(slot + 1);
+    const int64_t wantUs = layer.sourceUsAt(timelineUs);
+    VideoFrameYuv420 picture;
+    std::string path;
+    int64_t ptsUs = 0;
+    if (!frameProvider_->peekFrameFor(slot, wantUs, &picture, &path, &ptsUs, layer.sourcePath)) return false;
+    if (path != layer.sourcePath) {
+        if (slotPool_.hasFrameFor(slot, layer.sourcePath)) slotPool_.clearSlot(slot);
+        return false;
+    }
+    if (ptsUs > wantUs + kAcceptAheadUs) return false;
+    PreviewMatteState::HoldQuery hold;
+    hold.stillFrame = stillFrame_;
+    hold.cutoutOn = layer.cutoutEnabled;
+    hold.hasUuid = !layer.sliceUuid.empty();
+    hold.slotShowsPicture = base ? (VideoSlotPool::isValid(slotPool_.frames[slot]) && !slotPool_.pathAt(slot).empty())
+                                 : slotPool_.hasFrameFor(slot, layer.sourcePath);
+    if (matteState_.holdFrameForMatte(slot, hold, matteSource_)) return false;
+    slotPool_.frames[slot] = std::move(picture);
+    slotPool_.recordFrameSource(slot, path, ptsUs);
+    presentedPtsUs_ = ptsUs;
+    return true;
+}
+
+// --- GL set-up -------------------------------------------------------------------
+
+void PreviewRenderer::ensureGlInitialized() {
+    if (backendReady_ || glUnsupported_) return;
+    const auto now = SteadyClock::now();
+    if (initFailures_ > 0 && now < nextInitAttempt_) return;  // backing off after a failed set-up
+
+    const EntryPoints points = loadEntryPointsOnce();
+    if (!points.ok()) {
+        SPDLOG_ERROR("PreviewRenderer: core GL entry points unresolved (getString={}, createShader={}, "
+                     "createProgram={}, genVertexArrays={})",
+                     points.getString, points.createShader, points.createProgram, points.genVertexArrays);
+        glCapability_ = kGlUnsupported;
+    } else {
+        glCapability_ = glCapabilityFromVersion(reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+    }
+    if (glCapability_ == kGlUnsupported) {
+        glUnsupported_ = true;
+        notifyGlUnsupported();
+        return;
+    }
+
+    const std::string shaderDir = shaderDirectory();
+    const std::filesystem::path cacheDir = dataRootDir() / "cache" / "shaders";
+    std::error_code ec;
+    std::filesystem::create_directories(cacheDir, ec);
+    if (backend_->init(shaderDir, cacheDir) != 0) {
+        // Retrying every frame would rebuild every program and log each time.
+        ++initFailures_;
+        const auto delay = std::min<std::chrono::milliseconds>(kInitRetryMax,
+                                                               kInitRetryFirst * (1 << std::min(initFailures_ - 1, 7)));
+        nextInitAttempt_ = now + delay;
+        SPDLOG_ERROR("PreviewRenderer: QuickCompositorBackend::init failed (dir={}); retry in {} ms", shaderDir,
+                     delay.count());
+        return;
+    }
+    backendReady_ = true;
+    initFailures_ = 0;
+    registerPreviewTransitionsOnce();
+    postFrameAvailable();
+    if (glCapability_ == kGlLimitedEffects)
+        SPDLOG_WARN("PreviewRenderer: GL capability={} (GL_VERSION='{}', GL_RENDERER='{}')",
+                    glCapabilityName(glCapability_), glString(GL_VERSION), glString(GL_RENDERER));
+    SPDLOG_INFO("PreviewRenderer: initialized (shaderDir={}, GL_VENDOR='{}', GL_RENDERER='{}', GL_VERSION='{}')",
+                shaderDir, glString(GL_VENDOR), glString(GL_RENDERER), glString(GL_VERSION));
+}
+
+void PreviewRenderer::notifyGlUnsupported() {
+    SPDLOG_ERROR("PreviewRenderer: GL context unsupported, refusing to init GpuRasterPrimitive (GL_VERSION='{}', "
+                 "GL_RENDERER='{}')",
+                 glString(GL_VERSION), glString(GL_RENDERER));
+}
+
+QOpenGLFramebufferObject *PreviewRenderer::createFramebufferObject(const QSize &size) {
+    const QSize previous = itemSize_;
+    itemSize_ = size;
+    if (size.width() >= kMinItemSide && size.height() >= kMinItemSide) itemSizeKnown_ = true;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    auto *fbo = new QOpenGLFramebufferObject(size, format);
+    if (size.width() >= kMinItemSide && size.height() >= kMinItemSide && vm_) {
+        const bool grewFromStub = previous.width() <= 1 && size.width() > 1;
+        const bool changed = size != previous;
+        if (grewFromStub || changed) {
+            postFrameAvailable();
+            SPDLOG_DEBUG("[RENDER-FBO] createFramebufferObject notify-frameAvailable prev={}x{} new={}x{} "
+                         "grewFromStub={}",
+                         previous.width(), previous.height(), size.width(), size.height(), grewFromStub);
+        }
+    }
+    return fbo;
+}
+
+// --- render ------------------------------------------------------------------------
+
+void PreviewRenderer::render() {
+    SPDLOG_TRACE("[RENDER-STEP] frame begin layers={} fresh={} fbo={}x{}", frame_.layers.size(), fresh_,
+                 itemSize_.width(), itemSize_.height());
+    telemetry_.frameStart = PreviewFrameTelemetry::nowNs();
+    ensureGlInitialized();
+    if (backendReady_ && !gpuProbe_.probed) gpuProbe_.probeOnce(glString(GL_RENDERER), 0);
+    if (!backendReady_) {
+        const int64_t nowMs = steadyUs() / 1000;
+        if (blackFrameLog_.shouldLog(nowMs)) {
+            blackFrameLog_.mark(nowMs);
+            SPDLOG_ERROR("PreviewRenderer: render() called but backend not initialized -- clearing to black");
+        }
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        QQuickOpenGLUtils::resetOpenGLState();
+        return;
+    }
+    const bool usableItem = itemSizeKnown_ && itemSize_.width() >= kMinItemSide && itemSize_.height() >= kMinItemSide;
+    if (usableItem) viewSize_ = itemSize_;
+    if (viewSize_.width() <= 0 || viewSize_.height() <= 0) return;
+
+    QSize canvas = foreignPreview_ ? viewSize_ : (hasProject_ ? projectCanvas_ : QSize(1920, 1080));
+    if (canvas.width() <= 0 || canvas.height() <= 0) canvas = QSize(1920, 1080);
+    const int canvasW = makeEvenAtLeast2(canvas.width()), canvasH = makeEvenAtLeast2(canvas.height());
+
+    const int tier = previewResolutionTier(previewResolutionSetting_, uhdContent_);
+    const QSize viewport = usableItem ? viewSize_ : kFallbackViewport;
+    const PreviewGpuProbe *probe = (tier == 1 && usableItem) ? &gpuProbe_ : nullptr;
+    const PreviewScale scale = computePreviewSize(canvasW, canvasH, viewport.width(), viewport.height(), tier, probe);
+    previewMaxEdge_ = previewMaxEdgeForViewport(canvasW, canvasH, viewport.width(), viewport.height(),
+                                                previewResolutionSetting_, uhdContent_, probe);
+    const int rw = scale.previewWidth, rh = scale.previewHeight;
+    if (!offscreenFbo_ || offscreenFbo_->size() != QSize(rw, rh)) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        offscreenFbo_ = std::make_unique<QOpenGLFramebufferObject>(QSize(rw, rh), format);
+    }
+    if (scratchFrame_.width != rw || scratchFrame_.height != rh) initBlackYuv420(&scratchFrame_, rw, rh);
+    backend_->setTarget(offscreenFbo_->handle(), rw, rh);
+
+    LayerStack stack;
+    layers_.clear();
+    classifyLayers(frame_, fresh_, previewTransitionDrawable, layers_);
+    // Every slot exists before any picture is borrowed from the pool.
+    slotPool_.ensure(std::max<size_t>(1, layers_.videos.size()) + 1);
+
+    const bool cross = isDrawableCrossTransition(frame_, previewTransitionDrawable);
+    bool mainIsPhoto = !layers_.photos.empty() && layers_.photos.front()->isMainTrackPhoto;
+    if (cross) {
+        const TransitionState &t = frame_.transition;
+        if (t.fromLayer.kind == kLayerKindPhoto && t.toLayer.kind == kLayerKindPhoto) mainIsPhoto = true;
+        for (const CompositionLayer *p : layers_.photos)
+            if (p->isMainTrackPhoto && (p->sliceUuid == t.fromSliceUuid || p->sliceUuid == t.toSliceUuid))
+                mainIsPhoto = true;
+    }
+    const bool noMainVideo = !mainIsPhoto && !layers_.videos.empty() &&
+                             (!layers_.videos.front() || layers_.videos.front()->zOrder != 0);
+
+    CanvasBaseInputs base;
+    base.mainIsPhoto = mainIsPhoto;
+    base.noMainVideo = noMainVideo;
+    base.frameUs = frame_.timeUs;
+    base.canvasWidth = canvasW;
+    base.canvasHeight = canvasH;
+    base.scratch = &scratchFrame_;
+    base.slots = &slotPool_;
+    base.fetchMainFrame = [this](const CompositionLayer &l) { return fetchSlotFrame(0, l, frame_.timeUs, true); };
+    const CanvasBaseResult baseResult = appendCanvasBase(stack, layers_.videos, base);
+    (void)baseResult;
+
+    OverlayInputs overlays;
+    overlays.mainIsPhoto = mainIsPhoto;
+    overlays.noMainVideo = noMainVideo;
+    overlays.frameUs = frame_.timeUs;
+    overlays.canvasWidth = canvasW;
+    overlays.canvasHeight = canvasH;
+    overlays.slots = &slotPool_;
+    overlays.fetch = [this](uint64_t slot, const CompositionLayer &l) {
+        return fetchSlotFrame(slot, l, frame_.timeUs, false);
+    };
+    appendPipVideos(stack, layers_.videos, overlays);
+    // Every overlay video that has no picture yet is still decoding.
+    pictureMissing_ = stack.videos.size() < std::max<size_t>(1, layers_.videos.size());
+
+    frameImages_.clear();
+    PhotoInputs photos;
+    photos.mainIsPhoto = mainIsPhoto;
+    photos.frameUs = frame_.timeUs;
+    photos.canvasWidth = canvasW;
+    photos.canvasHeight = canvasH;
+    photos.image = [this](const CompositionLayer &l) { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); };
+    photos.held = &frameImages_;
+    photos.lastGoodVariants = &lastGoodVariants_;
+    appendPhotos(stack, layers_.photos, photos);
+    appendTexts(stack, canvasW, canvasH);
+    if (stack.videos.empty() && stack.photos.empty()) {
+        VideoLayer filler;
+        filler.yuv = &scratchFrame_;
+        stack.videos.push_back(filler);
+    }
+    telemetry_.prepEnd = PreviewFrameTelemetry::nowNs();
+    appendTransition(stack);
+    composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
+    if (pictureMissing_) scheduleMissingPictureRetry();
+    QQuickOpenGLUtils::resetOpenGLState();
+}
+
+std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const std::string &path,
+                                                                        const SvgColorMap &colorMap) {
+    if (path.empty()) return nullptr;
+    const int edge = previewMaxEdge_ > 0 ? previewMaxEdge_ : kFallbackPhotoEdge;
+    if (photoCache_) {
+        photoCache_->request(path, edge, colorMap);
+        auto img = photoCache_->lookup(path, edge, colorMap);
+        if (!img) {
+            SPDLOG_DEBUG("[RENDER-PHOTO] ensurePhotoRgba: no ready raster path='{}' edge={} recoloured={}", path, edge,
+                         !colorMap.empty());
+            if (requestRepaint_) photoCache_->setReadyCallback(path, requestRepaint_);
+        }
+        return img;
+    }
+    // Without a session's cache (no project), decode here once per thread.
+    thread_local std::unordered_map<std::string, std::shared_ptr<const RgbaPremulImage>> fallback;
+    const std::string key = photoCacheKey(photoVariantPath(path, colorMap), edge, {});
+    auto &slot = fallback[key];
+    if (!slot) {
+        auto img = std::make_shared<RgbaPremulImage>();
+        if (!loadPhotoToRgbaPremul(path, img.get(), edge, &colorMap)) img = std::make_shared<RgbaPremulImage>();
+        slot = std::move(img);
+    }
+    return slot->isValid() ? slot : nullptr;
+}
+
+void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
+    for (const CompositionLayer *l : layers_.texts) {
+        if (!l || l->text.empty() || !l->titleTemplateJSON.empty()) continue;
+        if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
+        const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
+        if (!raster.image || !raster.image->isValid()) continue;
+        const double unit = canvasW / 375.0;
+        PixelRect r = textLayerRectPx(canvasW, canvasH, raster.image->width, raster.image->height, textAnchorOf(*l),
+                                      0, 0, -l->offsetXBase375 * unit, -l->offsetYBase375 * unit);
+        const double s = l->transform.scale;
+        if (std::isfinite(s) && s > 0.0 && s != 1.0) {
+            const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+            r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
+                 int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
+        }
+        if (r.width < 1 || r.height < 1) continue;
+        TextLayer t;
+        t.pixels = raster.image->bytes.data();
+        t.imgW = raster.image->width;
+        t.imgH = raster.image->height;
+        t.x = r.x;
+        t.y = r.y;
+        t.width = r.width;
+        t.height = r.height;
+        t.transform.rotationDeg = float(l->transform.rotationDeg);
+        t.opacity = l->opacity;
+        t.mask = l->mask;
+        t.animMask = l->revealMask;
+        t.blendMode = l->blendMode;
+        frameImages_.push_back(raster.image);
+        stack.texts.push_back(t);
+    }
+}
+
+bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
+                                               VideoFrameYuv420 *out) {
+    if (!frameProvider_) return false;
+    VideoFrameYuv420 picture;
+    std::string path;
+    int64_t ptsUs = 0;
+    if (frameProvider_->peekFrameFor(slot, sourceUs, &picture, &path, &ptsUs, side.sourcePath) &&
+        VideoSlotPool::isValid(picture) && path == side.sourcePath && std::llabs(ptsUs - sourceUs) <= 80'000) {
+        *out = std::move(picture);
+        return true;
+    }
+    // A cold side slot: the clip's own layer slot may hold its picture.
+    uint64_t layerSlot = 0;
+    bool found = false;
+    for (const CompositionLayer *l : frame_.visibleLayers()) {
+        if (!l || l->kind != kLayerKindVideo || l->sourcePath.empty()) continue;
+        if (l->sliceUuid == side.sliceUuid && l->sourcePath == side.sourcePath) {
+            found = true;
+            break;
+        }
+        ++layerSlot;
+    }
+    if (!found || !frameProvider_->peekFrameFor(layerSlot, side.sourceUsAt(frame_.timeUs), &picture, &path, &ptsUs,
+                                                side.sourcePath))
+        return false;
+    if (!VideoSlotPool::isValid(picture) || path != side.sourcePath) return false;
+    SPDLOG_WARN("PreviewRenderer: transition slot {} cold; using layer slot {} for cross side", slot, layerSlot);
+    *out = std::move(picture);
+    return true;
+}
+
+void PreviewRenderer::appendTransition(LayerStack &stack) {
+    const TransitionState &t = frame_.transition;
+    if (!fresh_ || !t.active || t.kind != static_cast<int>(TransitionWindowKind::Cross) ||
+        !previewTransitionDrawable(t.type))
+        return;
+    const CompositionLayer &a = t.fromLayer, &b = t.toLayer;
+    const auto hasClip = [](const CompositionLayer &l) {
+        return (l.kind == kLayerKindVideo || l.kind == kLayerKindPhoto) && !l.sourcePath.empty();
+    };
+    if (!hasClip(a) || !hasClip(b)) return;
+    const int64_t mid = (t.startUs + t.endUs) / 2;
+
+    // Side A freezes on its last frame once the outgoing clip has run out.
+    bool ranOut = false;
+    const int64_t pa = a.kind == kLayerKindVideo ? transitionSideSourceUs(a, frame_.timeUs, true, &ranOut) : 0;
+    if (ranOut && !(heldFromPath_ == a.sourcePath && heldFromStartUs_ == t.startUs)) {
+        heldFromLayer_ = a;
+        heldFromPath_ = a.sourcePath;
+        heldFromStartUs_ = t.startUs;
+    }
+    const CompositionLayer &drawnA = ranOut ? heldFromLayer_ : a;
+    const int64_t pb = b.kind == kLayerKindVideo ? transitionSideSourceUs(b, frame_.timeUs, false, nullptr) : 0;
+
+    const auto takeSide = [&](const CompositionLayer &l, uint64_t slot, int64_t us, TransitionSide &side,
+                              PreviewPhotoYuvCache::EntryPtr &photo) -> const VideoFrameYuv420 * {
+        photo.reset();
+        if (l.kind == kLayerKindPhoto) {
+            // A photo side is needed in this very frame: converted here, not on the pool.
+            photo = photoYuv_.ensure(photoVariantPath(l.sourcePath, l.svgColorMap), previewMaxEdge_, true,
+                                     [&] { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); });
+            return photo ? &photo->frame : nullptr;
+        }
+        VideoFrameYuv420 picture;
+        if (fetchTransitionSideFrame(l, slot, us, &picture)) side = {std::move(picture), l.sourcePath, t.startUs};
+        else if (!(VideoSlotPool::isValid(side.frame) && side.path == l.sourcePath && side.windowStartUs == t.startUs))
+            return nullptr;
+        return &side.frame;
+    };
+    const VideoFrameYuv420 *frameA = takeSide(a, kSlotTransitionFrom, pa, transitionA_, transitionPhotoA_);
+    const VideoFrameYuv420 *frameB = takeSide(b, kSlotTransitionTo, pb, transitionB_, transitionPhotoB_);
+    const bool aValid = frameA != nullptr, bValid = frameB != nullptr;
+    const bool trueCross = a.sourcePath != b.sourcePath;
+    if (!trueCross) {
+        // Two parts of one clip: one picture may stand for both.
+        if (!frameB) frameB = frameA;
+        if (!frameA) frameA = frameB;
+    } else if (aValid != bValid) {
+        pictureMissing_ = true;
+        SPDLOG_WARN("PreviewRenderer: cross transition missing one side (aValid={} bValid={}); will not alias to "
+                    "mix(X,X,t)",
+                    aValid, bValid);
+        return;
+    }
+    if (!frameA || !frameB) {
+        pictureMissing_ = true;
+        return;
+    }
+
+    DualClipTransition &d = stack.transition;
+    d.active = true;
+    d.type = uint32_t(t.type);
+    d.progress = float(t.progress);
+    d.frameA = frameA;
+    d.frameB = frameB;
+    const CompositionLayer &owner = frame_.timeUs < mid ? drawnA : b;
+    d.scaleMode = owner.scaleMode != kScaleModeFit ? kScaleFill : kScaleFit;
+    for (auto [layer, transform] : {std::pair{&drawnA, &d.transformA}, std::pair{&b, &d.transformB}}) {
+        const int q = ((layer->rotation % 4) + 4) % 4;
+        transform->flipX = q % 2 == 1 ? layer->isFlip : layer->isMirror;
+        transform->flipY = q % 2 == 1 ? layer->isMirror : layer->isFlip;
+        transform->rotationDeg = float(layer->rotation * 90);
+    }
+    // Sides with their own placement need plates; without them the compositor cuts.
+    const bool platesNeeded =
+        frameA->width != frameB->width || frameA->height != frameB->height ||
+        needsClipPlate(drawnA.transform, drawnA.cropRect, drawnA.borderWidth, drawnA.blur.type) ||
+        needsClipPlate(b.transform, b.cropRect, b.borderWidth, b.blur.type);
+    d.legacyYuvAllowed = !platesNeeded;
+}
+
+void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
+    telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();
+    // No plates are baked here yet: every layer is drawn directly.
+    if (scale.scales()) {
+        for (VideoLayer &v : stack.videos) scaleLayerRect(v, scale);
+        for (PhotoLayer &p : stack.photos) scaleLayerRect(p, scale);
+        for (TextLayer &t : stack.texts) {
+            const PixelRect r = scale.scaleRect({t.x, t.y, t.width, t.height});
+            t.x = r.x;
+            t.y = r.y;
+            t.width = r.width;
+            t.height = r.height;
+        }
+    }
+    telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
+    SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),
+                 stack.photos.size(), stack.texts.size(), cw, ch);
+    if (const int rc = backend_->compose(stack); rc != 0)
+        SPDLOG_WARN("PreviewRenderer::render: compositor.compose failed rc={}", rc);
+    SPDLOG_TRACE("[RENDER-STEP] compose done");
+
+    QOpenGLFramebufferObject *target = framebufferObject();
+    if (target && target->handle() != 0 && offscreenFbo_) {
+        const Letterbox lb = letterboxFor(cw, ch, iw, ih);
+        const PixelRect &r = lb.rect;
+        glBindFramebuffer(GL_FRAMEBUFFER, target->handle());
+        glViewport(0, 0, iw, ih);
+        glDisable(GL_SCISSOR_TEST);
+        if (!lb.fullCover) {
+            glClearColor(float(letterboxColor_.redF()), float(letterboxColor_.greenF()),
+                         float(letterboxColor_.blueF()), 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreenFbo_->handle());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->handle());
+        if (lb.fullCover)
+            glBlitFramebuffer(0, 0, cw, ch, 0, 0, iw, ih, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        else
+            glBlitFramebuffer(0, 0, cw, ch, r.x, ih - r.y - r.height, r.x + r.width, ih - r.y, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (!firstFrameLogged_ && !stack.videos.empty() && stack.videos.front().yuv &&
+        stack.videos.front().yuv != &scratchFrame_) {
+        SPDLOG_INFO("PreviewRenderer::render: FIRST composed frame logical={}x{} compose={}x{} widget={}x{} "
+                    "videos={} photos={} texts={}",
+                    scale.canvasWidth, scale.canvasHeight, cw, ch, iw, ih, stack.videos.size(), stack.photos.size(),
+                    stack.texts.size());
+        firstFrameLogged_ = true;
+    }
+    telemetry_.recordFrame();
+    SPDLOG_TRACE("[RENDER-STEP] frame end");
+    SPDLOG_DEBUG("[RENDER-TIME] total={}us", (PreviewFrameTelemetry::nowNs() - telemetry_.frameStart) / 1000);
+}
+
+} // namespace jx

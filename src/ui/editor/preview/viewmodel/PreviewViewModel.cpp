@@ -1,0 +1,354 @@
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QVariantMap>
+
+#include "project/CompositionLayer.h"
+#include "render/LayerGeometry.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
+#include "session/EditorSession.h"
+#include "session/EffectsController.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+// The compositor's border width (its header also carries the transition
+// registry, whose constants clash with the project's).
+int borderThicknessPx(int v, int w, int h);
+
+namespace {
+
+// One placed clip of the frame at the playhead.
+struct PlacedClip {
+    const CompositionLayer *layer = nullptr;
+    PixelRect rect;
+    bool isBase = false;
+};
+
+// Every visible video and photo of the frame, placed by the renderer's own
+// rules (media sizes stand in for decoded ones: only their shape matters) and
+// grown by the border the compositor draws around it.
+std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H) {
+    std::vector<PlacedClip> out;
+    int overlayIndex = 0, photoCascade = 0;
+    for (const CompositionLayer *l : frame.visibleLayers()) {
+        if (!l) continue;
+        PlacedClip clip;
+        clip.layer = l;
+        if (l->kind == kLayerKindVideo && l->zOrder == 0) {
+            clip.rect = placeMainVideo(*l, 0, 0, W, H);
+            clip.isBase = true;
+        } else if (l->kind == kLayerKindVideo) {
+            clip.rect = placeOverlayVideo(*l, 0, 0, W, H, overlayIndex++).rect;
+        } else if (l->kind == kLayerKindPhoto) {
+            clip.rect = placePhoto(*l, 0, 0, W, H, &photoCascade).rect;
+            clip.isBase = l->isMainTrackPhoto;
+        } else {
+            continue;  // texts are placed by the text assembly
+        }
+        const int b = borderThicknessPx(l->borderWidth, clip.rect.width, clip.rect.height);
+        if (b > 0) clip.rect = {clip.rect.x - b, clip.rect.y - b, clip.rect.width + 2 * b, clip.rect.height + 2 * b};
+        out.push_back(clip);
+    }
+    return out;
+}
+
+bool contains(const PixelRect &r, double x, double y) {
+    return r.width > 0 && r.height > 0 && x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+} // namespace
+
+PreviewViewModel::PreviewViewModel(EditorSession *session, QObject *parent) : QObject(parent), session_(session) {
+    if (!session_) {
+        SPDLOG_WARN("PreviewViewModel: constructed with null session");
+        return;
+    }
+    connect(session_, &EditorSession::playheadMsChanged, this, &PreviewViewModel::frameAvailable);
+    connect(session_, &EditorSession::previewFrameSourceChanged, this, &PreviewViewModel::frameAvailable);
+    connect(session_, &EditorSession::selectedClipIdChanged, this, &PreviewViewModel::selectedOverlayRectPxChanged);
+    connect(session_, &EditorSession::previewSelectionFrameVisibleChanged, this,
+            &PreviewViewModel::selectedOverlayRectPxChanged);
+    const auto selectionAndFrame = [this] {
+        Q_EMIT selectedOverlayRectPxChanged();
+        Q_EMIT frameAvailable();
+    };
+    connect(session_, &EditorSession::compositionSnapshotRebuilt, this, selectionAndFrame);
+    connect(session_, &EditorSession::clipChanged, this, selectionAndFrame);
+    connect(session_, &EditorSession::clipInserted, this, selectionAndFrame);
+    connect(session_, &EditorSession::subtitlesChanged, this, selectionAndFrame);
+    connect(session_, &EditorSession::projectChanged, this, &PreviewViewModel::canvasSizeChanged);
+    connect(session_, &EditorSession::projectCanvasSizeChanged, this, &PreviewViewModel::canvasSizeChanged);
+    connect(session_, &EditorSession::projectChanged, this, &PreviewViewModel::selectedOverlayRectPxChanged);
+    connect(session_, &EditorSession::playheadMsChanged, this, &PreviewViewModel::selectedOverlayRectPxChanged);
+    // Playback moves the picture too; the transport flips this at start and stop.
+    connect(session_, &EditorSession::playingChanged, this, &PreviewViewModel::frameAvailable);
+    SPDLOG_INFO("PreviewViewModel: connected playheadMsChanged -> frameAvailable");
+}
+
+PreviewViewModel::~PreviewViewModel() = default;
+
+void PreviewViewModel::setPreviewItemSize(QSize size) {
+    if (size.width() == previewItemSize_.width() && size.height() == previewItemSize_.height()) return;
+    previewItemSize_ = size;
+    SPDLOG_TRACE("[{}] previewItemSize={}x{}", "setPreviewItemSize", size.width(), size.height());
+    Q_EMIT previewItemSizeChanged();
+    Q_EMIT selectedOverlayRectPxChanged();
+}
+
+QSize PreviewViewModel::canvasSize() const {
+    if (session_ && session_->hasProject()) return session_->projectCanvasSize();
+    return {1920, 1080};
+}
+
+QString PreviewViewModel::selectedClipId() const { return session_ ? session_->selectedClipId() : QString(); }
+
+bool PreviewViewModel::previewSelectionFrameVisible() const {
+    return session_ && session_->previewSelectionFrameVisible();
+}
+
+void PreviewViewModel::setEditingTextSliceUuid(const QString &uuid) {
+    if (uuid == editingTextSliceUuid_) return;
+    editingTextSliceUuid_ = uuid;
+    Q_EMIT editingTextSliceUuidChanged();
+    Q_EMIT frameAvailable();
+}
+
+void PreviewViewModel::setHasGlsl420(bool on) {
+    if (on == hasGlsl420_) return;
+    hasGlsl420_ = on;
+    Q_EMIT hasGlsl420Changed();
+}
+
+void PreviewViewModel::setGlUnsupported(bool on) {
+    if (on == glUnsupported_) return;
+    glUnsupported_ = on;
+    Q_EMIT glUnsupportedChanged();
+}
+
+bool PreviewViewModel::clipCanvasRect(const std::string &uuid, QRect *out, int *kind, bool *mosaic) const {
+    if (!session_ || uuid.empty()) return false;
+    const QSize c = canvasSize();
+    if (c.width() <= 0 || c.height() <= 0) return false;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers) {
+        if (l.sliceUuid != uuid) continue;
+        if (kind) *kind = l.kind;
+        if (mosaic) *mosaic = l.isMosaic;
+        break;
+    }
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+        if (clip.layer->sliceUuid != uuid) continue;
+        *out = QRect(clip.rect.x, clip.rect.y, clip.rect.width, clip.rect.height);
+        return true;
+    }
+    return false;
+}
+
+QRectF PreviewViewModel::selectedOverlayRectCanvasPx() const {
+    QRect r;
+    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
+    return QRectF(r);
+}
+
+QRectF PreviewViewModel::selectedOverlayRectPx() const {
+    QRect r;
+    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
+    if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return {};
+    const QSize c = canvasSize();
+    return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
+                                 previewItemSize_.height(), c.width(), c.height());
+}
+
+int PreviewViewModel::selectedSliceKindInt() const {
+    if (!session_) return -1;
+    const std::string id = session_->selectedClipId().toStdString();
+    if (id.empty()) return -1;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == id) return l.kind;
+    return -1;
+}
+
+bool PreviewViewModel::selectionIsTransformable() const {
+    const int kind = selectedSliceKindInt();
+    return kind == kLayerKindVideo || kind == kLayerKindPhoto || kind == kLayerKindText;
+}
+
+bool PreviewViewModel::isSelectedSliceMosaic() const {
+    if (!session_) return false;
+    const std::string id = session_->selectedClipId().toStdString();
+    if (id.empty()) return false;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == id) return l.isMosaic;
+    return false;
+}
+
+QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const {
+    if (!session_) return {};
+    const QSize c = canvasSize();
+    const int iw = previewItemSize_.width(), ih = previewItemSize_.height();
+    if (iw <= 0 || ih <= 0 || c.width() <= 0 || c.height() <= 0) return {};
+    const QRectF shown = letterboxCanvasRect(iw, ih, c.width(), c.height());
+    if (shown.width() <= 0 || shown.height() <= 0) return {};
+    const double cx = (itemPx.x() - shown.x()) * c.width() / shown.width();
+    const double cy = (itemPx.y() - shown.y()) * c.height() / shown.height();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    const auto clips = placeClips(frame, c.width(), c.height());
+    // Overlays first, from the top down; main-track clips only where no overlay is.
+    for (bool base : {false, true}) {
+        for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+            if (it->isBase != base || !contains(it->rect, cx, cy)) continue;
+            SPDLOG_INFO("PreviewViewModel::clipIdAtPreviewPx: hit uuid={} (isBase={}) at canvasPx=({:.1f},{:.1f})",
+                        it->layer->sliceUuid, base, cx, cy);
+            return QString::fromStdString(it->layer->sliceUuid);
+        }
+    }
+    return {};
+}
+
+bool PreviewViewModel::selectClipAtPreviewPx(QPointF itemPx) {
+    if (!session_) return false;
+    const QString uuid = clipIdAtPreviewPx(itemPx);
+    if (uuid.isEmpty()) return false;
+    SPDLOG_INFO("PreviewViewModel::selectClipAtPreviewPx: select uuid={} (itemPx=({:.1f},{:.1f}))",
+                uuid.toStdString(), itemPx.x(), itemPx.y());
+    session_->setSelectedClipIdFromUserClick(uuid);
+    session_->setTrimClipId(uuid);
+    session_->notifyPreviewClipSelected(uuid);
+    return true;
+}
+
+void PreviewViewModel::clearSelectionFromPreview() {
+    if (!session_) return;
+    session_->onEmptyAreaClicked();
+    session_->notifyPreviewClipSelected(QString());
+}
+
+QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const {
+    QRect r;
+    if (!clipCanvasRect(uuid.toStdString(), &r)) return {};
+    const QSize c = canvasSize();
+    return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
+                                 previewItemSize_.height(), c.width(), c.height());
+}
+
+QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
+    QVariantList out;
+    if (!session_) return out;
+    const QSize c = canvasSize();
+    if (c.width() <= 0 || c.height() <= 0) return out;
+    const std::string selected = session_->selectedClipId().toStdString();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+        const CompositionLayer &l = *clip.layer;
+        if ((l.kind == kLayerKindVideo && l.zOrder == 0) || l.sliceUuid == selected) continue;
+        if (clip.rect.width <= 0 || clip.rect.height <= 0) continue;
+        out.append(QVariantMap{{QStringLiteral("x"), clip.rect.x},
+                               {QStringLiteral("y"), clip.rect.y},
+                               {QStringLiteral("w"), clip.rect.width},
+                               {QStringLiteral("h"), clip.rect.height}});
+    }
+    return out;
+}
+
+namespace {
+
+double sanitised(const QVariantMap &m, const char *key) {
+    const double v = m.value(QString::fromLatin1(key), 1.0).toDouble();
+    return std::isfinite(v) && v > 0.0 ? v : 1.0;
+}
+
+} // namespace
+
+void PreviewViewModel::beginGesture(const QString &macroName) {
+    if (session_) session_->beginMacro(macroName);
+}
+
+void PreviewViewModel::endGesture() {
+    if (session_ && session_->isMacroOpen()) session_->endMacro();
+}
+
+void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
+    if (!session_ || !session_->effects()) return;
+    const QString id = session_->selectedClipId();
+    if (id.isEmpty()) return;
+    const QPointF n = previewPxToCanvasNorm(itemPx);
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, n.x(), n.y(), sanitised(t, "scale"),
+                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
+                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+}
+
+void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {
+    if (!session_ || !session_->effects()) return;
+    const QString id = session_->selectedClipId();
+    QRect cur;
+    if (id.isEmpty() || !clipCanvasRect(id.toStdString(), &cur) || cur.width() <= 0 || cur.height() <= 0) return;
+    const QSize c = canvasSize();
+    if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return;
+    const QPointF tl = previewPxToCanvasNorm(rectPx.topLeft()), br = previewPxToCanvasNorm(rectPx.bottomRight());
+    const double wPx = std::max(1.0, (br.x() - tl.x()) * c.width());
+    const double hPx = std::max(1.0, (br.y() - tl.y()) * c.height());
+    const double cx = (tl.x() + br.x()) / 2, cy = (tl.y() + br.y()) / 2;
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    const double s = sanitised(t, "scale"), sx = sanitised(t, "scaleX"), sy = sanitised(t, "scaleY");
+    const double rotation = t.value(QStringLiteral("rotationDeg"), 0.0).toDouble();
+    if (keepAspect) {
+        // A corner drag scales both axes alike from the current size.
+        double k = (hPx / std::max(cur.height(), 1) + wPx / std::max(cur.width(), 1)) * 0.5;
+        if (!std::isfinite(k) || k <= 0.0) k = 1.0;
+        session_->effects()->setSliceTransform(id, cx, cy, s, rotation, k * sx, k * sy);
+        return;
+    }
+    // A side drag sets each axis from the size it has at scale 1.
+    const double baseW = cur.width() / (s * sx), baseH = cur.height() / (s * sy);
+    double nsx = wPx / std::max(s * baseW, 1.0), nsy = hPx / std::max(s * baseH, 1.0);
+    if (!std::isfinite(nsx) || nsx <= 0.0) nsx = 1.0;
+    if (!std::isfinite(nsy) || nsy <= 0.0) nsy = 1.0;
+    session_->effects()->setSliceTransform(id, cx, cy, s, rotation, nsx, nsy);
+}
+
+void PreviewViewModel::commitRotationDeg(double rotationDeg) {
+    if (!session_ || !session_->effects() || !std::isfinite(rotationDeg)) return;
+    const QString id = session_->selectedClipId();
+    if (id.isEmpty()) return;
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, t.value(QStringLiteral("posXNorm"), 0.5).toDouble(),
+                                           t.value(QStringLiteral("posYNorm"), 0.5).toDouble(), sanitised(t, "scale"),
+                                           rotationDeg, sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+}
+
+QPointF PreviewViewModel::previewPxToCanvasNorm(QPointF itemPx) const {
+    const QSize c = canvasSize();
+    return jx::previewPxToCanvasNorm(itemPx.x(), itemPx.y(), previewItemSize_.width(), previewItemSize_.height(),
+                                     c.width(), c.height());
+}
+
+QPointF PreviewViewModel::canvasNormToPreviewPx(QPointF norm) const {
+    const QSize c = canvasSize();
+    return jx::canvasNormToPreviewPx(norm.x(), norm.y(), previewItemSize_.width(), previewItemSize_.height(),
+                                     c.width(), c.height());
+}
+
+QRectF PreviewViewModel::canvasRectPxToPreviewPx(QRectF r) const {
+    const QSize c = canvasSize();
+    const PixelRect rounded{int32_t(std::lround(r.x())), int32_t(std::lround(r.y())),
+                            int32_t(std::lround(r.width())), int32_t(std::lround(r.height()))};
+    if (rounded.width < 1 || rounded.height < 1) return {};
+    return canvasRectToPreviewPx(rounded, previewItemSize_.width(), previewItemSize_.height(), c.width(),
+                                 c.height());
+}
+
+double PreviewViewModel::scaledRasterFontPt(double stored) const {
+    const int w = canvasSize().width();
+    if (w <= 0) return 0.0;
+    return double(scaledFontPointSize(stored, w));
+}
+
+} // namespace jx

@@ -1,0 +1,117 @@
+#pragma once
+// The object behind the interactive preview: announces when the preview must
+// draw a new frame (playhead, late decodes, snapshot, clip and subtitle
+// changes), carries the preview item's size and the GL grade the renderer
+// found, and maps between the three coordinate spaces (item pixels, canvas
+// pixels, normalised canvas). It owns no project data: every answer comes
+// from the session when asked.
+//
+// Threads: GUI thread, except the renderer's synchronize step (render thread,
+// GUI thread blocked), which reads the session and the editing uuid and calls
+// setHasGlsl420/setGlUnsupported; their signals reach QML queued.
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace jx {
+
+class EditorSession;
+
+class PreviewViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Injected by CompositionRoot")
+    Q_PROPERTY(QSize previewItemSize READ previewItemSize WRITE setPreviewItemSize NOTIFY previewItemSizeChanged)
+    Q_PROPERTY(QSize canvasSize READ canvasSize NOTIFY canvasSizeChanged)
+    Q_PROPERTY(QString selectedClipId READ selectedClipId NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(QRectF selectedOverlayRectPx READ selectedOverlayRectPx NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(QRectF selectedOverlayRectCanvasPx READ selectedOverlayRectCanvasPx NOTIFY
+                   selectedOverlayRectPxChanged)
+    Q_PROPERTY(bool selectionIsTransformable READ selectionIsTransformable NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(int selectedSliceKindInt READ selectedSliceKindInt NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(bool isSelectedSliceMosaic READ isSelectedSliceMosaic NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(bool previewSelectionFrameVisible READ previewSelectionFrameVisible NOTIFY
+                   selectedOverlayRectPxChanged)
+    Q_PROPERTY(QString editingTextSliceUuid READ editingTextSliceUuid WRITE setEditingTextSliceUuid NOTIFY
+                   editingTextSliceUuidChanged)
+    Q_PROPERTY(bool hasGlsl420 READ hasGlsl420 NOTIFY hasGlsl420Changed)
+    Q_PROPERTY(bool glUnsupported READ glUnsupported NOTIFY glUnsupportedChanged)
+
+public:
+    explicit PreviewViewModel(EditorSession *session, QObject *parent = nullptr);
+    ~PreviewViewModel() override;
+
+    EditorSession *session() const { return session_; }
+
+    QSize previewItemSize() const { return previewItemSize_; }
+    void setPreviewItemSize(QSize size);
+    QSize canvasSize() const;
+    QString selectedClipId() const;
+    bool previewSelectionFrameVisible() const;
+    QString editingTextSliceUuid() const { return editingTextSliceUuid_; }
+    void setEditingTextSliceUuid(const QString &uuid);
+    bool hasGlsl420() const { return hasGlsl420_; }
+    bool glUnsupported() const { return glUnsupported_; }
+    // Written by the renderer; each emits only on change.
+    void setHasGlsl420(bool on);
+    void setGlUnsupported(bool on);
+
+    QRectF selectedOverlayRectPx() const;
+    QRectF selectedOverlayRectCanvasPx() const;
+    bool selectionIsTransformable() const;
+    int selectedSliceKindInt() const;
+    bool isSelectedSliceMosaic() const;
+
+    // The clip under a point of the item: overlays, photos and texts above
+    // main-track clips, later layers above earlier ones; empty when none.
+    Q_INVOKABLE QString clipIdAtPreviewPx(QPointF itemPx) const;
+    Q_INVOKABLE bool selectClipAtPreviewPx(QPointF itemPx);
+    Q_INVOKABLE void clearSelectionFromPreview();
+    // The placed rectangle of a visible clip in item pixels, or a null rect.
+    Q_INVOKABLE QRectF sliceRectPxForUuid(const QString &uuid) const;
+    // Rectangles (canvas pixels, maps of x, y, w, h) of the other visible
+    // videos and photos, which a dragged clip snaps to.
+    Q_INVOKABLE QVariantList activeOverlayRectsCanvasPx() const;
+
+    // Direct manipulation of the selected video or photo, called on every
+    // pointer move; the view brackets a drag with the session's macro so one
+    // drag is one undo entry.
+    // Opens and closes the session's undo macro around one drag ("Move overlay", ...).
+    Q_INVOKABLE void beginGesture(const QString &macroName);
+    Q_INVOKABLE void endGesture();
+    Q_INVOKABLE void commitMoveByPreviewPxCenter(QPointF itemPx);
+    Q_INVOKABLE void commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect);
+    Q_INVOKABLE void commitRotationDeg(double rotationDeg);
+
+    Q_INVOKABLE QPointF previewPxToCanvasNorm(QPointF itemPx) const;
+    Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
+    Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
+    Q_INVOKABLE double scaledRasterFontPt(double storedFontPointSize) const;
+
+Q_SIGNALS:
+    void frameAvailable();
+    void previewItemSizeChanged();
+    void canvasSizeChanged();
+    void selectedOverlayRectPxChanged();
+    void editingTextSliceUuidChanged();
+    void hasGlsl420Changed();
+    void glUnsupportedChanged();
+
+private:
+    // The canvas rectangle of a clip at the playhead as the renderer places
+    // it (border included); false when it is not a visible video or photo.
+    bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+
+    EditorSession *session_ = nullptr;
+    QSize previewItemSize_;
+    QString editingTextSliceUuid_;
+    bool hasGlsl420_ = true;
+    bool glUnsupported_ = false;
+};
+
+} // namespace jx

@@ -1,0 +1,373 @@
+// The preview item under a real X server: a 1080p main-track video shows
+// letterboxed in a 1000 x 1000 item (bars in the letterbox colour, the centre
+// as decoded, the picture the right way up), and a seek changes the picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqml.h>
+
+#include "core/ColorMatrix.h"
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
+#include "render/PhotoPreviewCache.h"
+#include "session/SessionTestUtil.h"
+#include "support/LogCapture.h"
+#include "support/MediaFixtures.h"
+#include "ui/editor/preview/PreviewRenderer.h"
+#include "ui/editor/preview/PreviewFboItem.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+namespace jx::test {
+namespace {
+
+constexpr const char *kWindowQml = R"(
+import QtQuick
+import JXPreviewTest
+Window {
+    id: win
+    required property var vm
+    width: 1000; height: 1000; visible: true; color: "black"
+    PreviewFboItem { objectName: "fbo"; anchors.fill: parent; vm: win.vm }
+}
+)";
+
+// One second of orange then one of blue, 1920 x 1080, each with a white band
+// over its top quarter so an upside-down picture shows.
+std::string twoColourClip() {
+    const auto out = privateHome() / "fixtures" / "preview_two_colours_1080p.mp4";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const std::string band = "drawbox=x=0:y=0:w=1920:h=270:color=white:t=fill";
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=0xD07020:s=1920x1080:r=30:d=1," + band, "-f", "lavfi",
+                               "-i", "color=c=0x2050C0:s=1920x1080:r=30:d=1," + band, "-filter_complex",
+                               "[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p", "-c:v", "libx264", "-preset",
+                               "ultrafast", "-g", "15", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+QColor toColor(const colour::Rgb8 &c) { return QColor(c.r, c.g, c.b); }
+
+bool near(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The centre sample of the picture decoded at timeUs, as the draw programs turn it into RGB.
+QColor decodedCentre(MediaSourceCache &cache, const std::string &path, int64_t timeUs) {
+    VideoFrameYuv420 f;
+    if (cache.readVideoFrameAtNativeSize(path, timeUs, &f) != 0 || !normaliseFrameToYuv420P(f, &f)) return {};
+    const int x = f.width / 2, y = f.height / 2;
+    const int yv = f.planes[0][size_t(y) * f.strides[0] + x];
+    const int u = f.planes[1][size_t(y / 2) * f.strides[1] + x / 2];
+    const int v = f.planes[2][size_t(y / 2) * f.strides[2] + x / 2];
+    return toColor(colour::yuvToRgb8(yv, u, v));
+}
+
+struct PreviewHarness {
+    TempDir dir;
+    MediaSourceCache cache;
+    PreviewFrameProvider provider{&cache, nullptr, 0, 0, 30};
+    EditorSession session{nullptr};
+    PreviewViewModel vm{&session};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+
+    std::shared_ptr<PhotoPreviewCache> photos = std::make_shared<PhotoPreviewCache>();
+
+    explicit PreviewHarness(const std::string &clip) {
+        session.setPreviewServices({&cache, &provider, photos.get()});
+        session.newProject(QString::fromStdString((dir / "P").string()));
+        session.project().setCanvasSize(1920, 1080);
+        VideoSlice slice = makeSlice("main", 0, 2'000'000);
+        slice.mediaInfo.imagePath = clip;
+        slice.mediaInfo.imageWidth = 1920;
+        slice.mediaInfo.imageHeight = 1080;
+        slice.mediaInfo.durationUs = 2'000'000;
+        session.project().page().videoTracks.front().items = {slice};
+        session.rebuildCompositionSnapshot();
+    }
+    ~PreviewHarness() {
+        root.reset();  // the renderer goes with the window, before the provider stops
+        provider.shutdown();
+    }
+    bool show() {
+        qmlRegisterType<PreviewFboItem>("JXPreviewTest", 1, 0, "PreviewFboItem");
+        QQmlComponent component(&engine);
+        component.setData(kWindowQml, QUrl::fromLocalFile(QStringLiteral("/harness/PreviewWindow.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return false;
+        }
+        root.reset(component.createWithInitialProperties({{"vm", QVariant::fromValue<QObject *>(&vm)}}));
+        window = qobject_cast<QQuickWindow *>(root.get());
+        return window && QTest::qWaitForWindowExposed(window, 5000);
+    }
+    // Waits until the item's centre shows `want`; returns the last grab.
+    QImage waitForCentre(const QColor &want, int tolerance) {
+        QImage frame;
+        for (int i = 0; i < 100; ++i) {
+            frame = window->grabWindow();
+            if (near(frame.pixelColor(500, 500), want, tolerance)) break;
+            QTest::qWait(50);
+        }
+        return frame;
+    }
+};
+
+// A 640 x 360 clip of one colour.
+std::string flatClip(const std::string &name, const std::string &colour, int seconds = 2) {
+    const auto out = privateHome() / "fixtures" / name;
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const std::string source = "color=c=" + colour + ":s=640x360:r=30:d=" + std::to_string(seconds);
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", source, "-vf",
+                               "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
+    const std::string clip = twoColourClip();
+    const std::string green = flatClip("preview_overlay_green.mp4", "0x30C040");
+    ASSERT_FALSE(clip.empty() || green.empty());
+    const auto photoPath = privateHome() / "fixtures" / "preview_magenta.png";
+    QImage magenta(400, 400, QImage::Format_RGBA8888);
+    magenta.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(magenta.save(QString::fromStdString(photoPath.string())));
+
+    PreviewHarness h(clip);
+    auto &tracks = h.session.project().page().videoTracks;
+    VideoTrack overlayTrack;
+    overlayTrack.uuid = "overlays";
+    overlayTrack.zOrder = 1;
+    // Fitted to the whole canvas, then a third of it around (0.25, 0.25).
+    VideoSlice pip = makeSlice("pip", 0, 2'000'000);
+    pip.mediaInfo.imagePath = green;
+    pip.mediaInfo.imageWidth = 640;
+    pip.mediaInfo.imageHeight = 360;
+    pip.mediaInfo.durationUs = 2'000'000;
+    pip.transform.pipBaseRectVersion = 2;
+    pip.transform.scale = 1.0 / 3.0;
+    pip.transform.posXNorm = 0.25;
+    pip.transform.posYNorm = 0.25;
+    overlayTrack.items = {pip};
+    VideoTrack photoTrack;
+    photoTrack.uuid = "photos";
+    photoTrack.zOrder = 2;
+    VideoSlice photo = makeSlice("photo", 0, 2'000'000);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    photo.mediaInfo.imagePath = photoPath.string();
+    photo.mediaInfo.imageWidth = 400;
+    photo.mediaInfo.imageHeight = 400;
+    photo.transform.pipBaseRectVersion = 2;
+    photo.transform.scale = 0.25;
+    photo.transform.posXNorm = 0.75;
+    photo.transform.posYNorm = 0.75;
+    photoTrack.items = {photo};
+    tracks.push_back(overlayTrack);
+    tracks.push_back(photoTrack);
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+
+    const QColor first = decodedCentre(h.cache, clip, 0);
+    const QColor overlay = decodedCentre(h.cache, green, 0);
+    // Canvas (480, 270) and (1440, 810) in the item: x / 1.92, 218 + y / 1.92.
+    const QPoint pipCentre(250, 359), photoCentre(750, 640);
+    QImage frame;
+    for (int i = 0; i < 100; ++i) {
+        frame = h.window->grabWindow();
+        if (near(frame.pixelColor(pipCentre), overlay, 3) && near(frame.pixelColor(photoCentre), Qt::magenta, 3))
+            break;
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(near(frame.pixelColor(pipCentre), overlay, 3)) << frame.pixelColor(pipCentre).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(photoCentre), Qt::magenta, 3))
+        << frame.pixelColor(photoCentre).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), first, 3));
+    // Just left of the overlay (canvas x 144 of its 160) the main picture shows.
+    EXPECT_TRUE(near(frame.pixelColor(75, 420), first, 3)) << frame.pixelColor(75, 420).name().toStdString();
+}
+
+// Shows the middle of the transition into the second main clip (cut at 4 s)
+// and expects the centre to mix the two sides' colours by its progress.
+void expectMixHalfway(PreviewHarness &h, const QColor &a, const QColor &b, int tolerance) {
+    const TransitionState t = h.session.compositionFrameAtUs(4'000'000).transition;
+    ASSERT_TRUE(t.active);
+    const int64_t mid = (t.startUs + t.endUs) / 2;
+    h.session.setPlayheadUs(mid);
+    ASSERT_TRUE(h.show());
+    const double p = h.session.compositionFrameAtUs(mid).transition.progress;
+    const QColor want(int(std::lround(a.red() + (b.red() - a.red()) * p)),
+                      int(std::lround(a.green() + (b.green() - a.green()) * p)),
+                      int(std::lround(a.blue() + (b.blue() - a.blue()) * p)));
+    const QImage frame = h.waitForCentre(want, tolerance);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), want, tolerance))
+        << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
+}
+
+TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
+    ASSERT_FALSE(orange.empty() || blue.empty());
+    PreviewHarness h(orange);
+    auto &items = h.session.project().page().videoTracks.front().items;
+    items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
+    items[0].mediaInfo.durationUs = 5'000'000;
+    items[0].mediaInfo.imageWidth = 640;
+    items[0].mediaInfo.imageHeight = 360;
+    VideoSlice second = items[0];
+    second.uuid = "second";
+    second.startTimeUs = 4'000'000;
+    second.mediaInfo.imagePath = blue;
+    second.transition.type = 3;  // dissolve
+    second.transition.intervalUs = 1'000'000;
+    items.push_back(second);
+    h.session.rebuildCompositionSnapshot();
+    expectMixHalfway(h, decodedCentre(h.cache, orange, 0), decodedCentre(h.cache, blue, 0), 4);
+}
+
+TEST(PreviewRendererGl, CrossDissolveBetweenTwoPhotos) {
+    const auto dir = privateHome() / "fixtures";
+    std::filesystem::create_directories(dir);
+    const QColor a(208, 112, 32), b(32, 80, 192);
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i) {
+        QImage img(640, 360, QImage::Format_RGBA8888);
+        img.fill(i == 0 ? a : b);
+        paths[i] = (dir / ("preview_photo_side_" + std::to_string(i) + ".png")).string();
+        ASSERT_TRUE(img.save(QString::fromStdString(paths[i])));
+    }
+    PreviewHarness h(paths[0]);
+    auto &items = h.session.project().page().videoTracks.front().items;
+    for (int i = 0; i < 2; ++i) {
+        VideoSlice s = makeSlice(i == 0 ? "first" : "second", i * 4'000'000, 4'000'000);
+        s.mediaInfo.type = kMediaTypePhoto;
+        s.mediaInfo.imagePath = paths[i];
+        s.mediaInfo.imageWidth = 640;
+        s.mediaInfo.imageHeight = 360;
+        if (i == 1) {
+            s.transition.type = 3;  // dissolve
+            s.transition.intervalUs = 1'000'000;
+        }
+        if (i == 0) items = {s};
+        else items.push_back(s);
+    }
+    h.session.rebuildCompositionSnapshot();
+    expectMixHalfway(h, a, b, 6);
+}
+
+TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewHarness h(clip);
+    auto &captions = h.session.project().page().subtitleTracks.front().items;
+    SubtitleItem caption = makeText("caption", 0, 2'000'000);
+    caption.content = "Hello";
+    caption.fillColor = 0xFFFF0000u;  // red on a red box: the whole box reads red
+    caption.backgroundEnabled = true;
+    caption.backgroundColor = 0xFFFF0000u;
+    caption.posXNorm = 0.5;
+    caption.posYNorm = 0.85;
+    captions = {caption};
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+    // Canvas (960, 918): item (500, 218 + 918 / 1.92).
+    const QPoint at(500, 696);
+    QImage frame;
+    for (int i = 0; i < 100 && !near(frame.pixelColor(at), Qt::red, 3); ++i) {
+        QTest::qWait(50);
+        frame = h.window->grabWindow();
+    }
+    EXPECT_TRUE(near(frame.pixelColor(at), Qt::red, 3)) << frame.pixelColor(at).name().toStdString();
+    const int width = [&] {
+        int n = 0;
+        for (int x = 0; x < 1000; ++x) n += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
+        return n;
+    }();
+
+    // A longer caption is a wider box at once: the old raster is never reused.
+    captions.front().content = "Hello, world and more";
+    h.session.rebuildCompositionSnapshot();
+    Q_EMIT h.session.previewFrameSourceChanged();
+    int wider = 0;
+    for (int i = 0; i < 100 && wider <= width; ++i) {
+        QTest::qWait(50);
+        frame = h.window->grabWindow();
+        wider = 0;
+        for (int x = 0; x < 1000; ++x) wider += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
+    }
+    EXPECT_GT(wider, width + 50);
+}
+
+TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewHarness h(clip);
+    ASSERT_TRUE(h.show());
+
+    const QColor first = decodedCentre(h.cache, clip, 0);
+    const QColor second = decodedCentre(h.cache, clip, 1'500'000);
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    ASSERT_FALSE(near(first, second, 30)) << "the fixture's two halves must differ";
+
+    QImage frame = h.waitForCentre(first, 3);
+    const QColor centre = frame.pixelColor(500, 500);
+    EXPECT_TRUE(near(centre, first, 3)) << centre.name().toStdString() << " vs " << first.name().toStdString();
+    // 1920 x 1080 in 1000 x 1000: the picture covers rows 218..780, bars above and below.
+    const QColor bar(28, 30, 33);
+    for (const QPoint p : {QPoint(500, 100), QPoint(20, 210), QPoint(500, 900), QPoint(980, 790)})
+        EXPECT_TRUE(near(frame.pixelColor(p), bar, 1)) << p.x() << "," << p.y() << " "
+                                                      << frame.pixelColor(p).name().toStdString();
+    // The white band is the top of the picture.
+    EXPECT_TRUE(near(frame.pixelColor(500, 240), QColor(235, 235, 235), 24))
+        << frame.pixelColor(500, 240).name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 760), first, 3)) << frame.pixelColor(500, 760).name().toStdString();
+
+    h.session.setPlayheadUs(1'500'000);
+    frame = h.waitForCentre(second, 3);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), second, 3))
+        << frame.pixelColor(500, 500).name().toStdString() << " vs " << second.name().toStdString();
+    EXPECT_TRUE(near(frame.pixelColor(500, 100), bar, 1));
+}
+
+// A broken install (no shader programs): the preview stays black and the
+// backend set-up is retried after a growing pause, not on every frame.
+TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    PreviewRenderer::setShaderDirOverride((privateHome() / "no-shaders-here").string());
+    LogCapture log;
+    {
+        PreviewHarness h(clip);
+        ASSERT_TRUE(h.show());
+        auto *item = h.window->findChild<PreviewFboItem *>(QStringLiteral("fbo"));
+        ASSERT_NE(item, nullptr);
+        int frames = 0;
+        QObject::connect(h.window, &QQuickWindow::frameSwapped, h.window, [&] { ++frames; });
+        QElapsedTimer t;
+        t.start();
+        while (frames < 20 && t.elapsed() < 5000) {
+            item->update();
+            QTest::qWait(5);
+        }
+        // Attempts at 0, 250, 750, 1750 ms...: a handful over the run, never one per frame.
+        const int failures = log.count("QuickCompositorBackend::init failed");
+        const int bound = 2 + int(std::log2(1.0 + double(t.elapsed()) / 250.0));
+        EXPECT_GE(frames, 20);
+        EXPECT_GE(failures, 1);
+        EXPECT_LE(failures, bound) << "frames=" << frames << " elapsedMs=" << t.elapsed();
+        EXPECT_EQ(log.count("backend not initialized -- clearing to black"), 1);
+        EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
+    }
+    PreviewRenderer::setShaderDirOverride({});
+}
+
+} // namespace
+} // namespace jx::test

@@ -1,0 +1,161 @@
+// Hit testing and the selection frame of the preview view model: the clip
+// under a point and the frame around the selected clip come from the same
+// placement the renderer draws with.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "editor/CommandStack.h"
+#include "session/EffectsController.h"
+#include "session/SessionTestUtil.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+namespace jx::test {
+namespace {
+
+// Main clip 1920 x 1080; a 640 x 360 overlay a third of the canvas around
+// (0.25, 0.25); a 400 x 400 photo a quarter of it around (0.75, 0.75).
+struct PlacedProject {
+    TempDir dir;
+    EditorSession session{nullptr};
+    PreviewViewModel vm{&session};
+
+    PlacedProject() {
+        session.newProject(QString::fromStdString((dir / "P").string()));
+        session.project().setCanvasSize(1920, 1080);
+        auto &tracks = session.project().page().videoTracks;
+        VideoSlice main = makeSlice("main", 0, 2'000'000);
+        main.mediaInfo.imagePath = "/m/main.mp4";
+        main.mediaInfo.imageWidth = 1920;
+        main.mediaInfo.imageHeight = 1080;
+        tracks.front().items = {main};
+        VideoTrack overlays;
+        overlays.uuid = "overlays";
+        overlays.zOrder = 1;
+        VideoSlice pip = makeSlice("pip", 0, 2'000'000);
+        pip.mediaInfo.imagePath = "/m/pip.mp4";
+        pip.mediaInfo.imageWidth = 640;
+        pip.mediaInfo.imageHeight = 360;
+        pip.transform.pipBaseRectVersion = 2;
+        pip.transform.scale = 1.0 / 3.0;
+        pip.transform.posXNorm = 0.25;
+        pip.transform.posYNorm = 0.25;
+        overlays.items = {pip};
+        VideoTrack photos;
+        photos.uuid = "photos";
+        photos.zOrder = 2;
+        VideoSlice photo = makeSlice("photo", 0, 2'000'000);
+        photo.mediaInfo.type = kMediaTypePhoto;
+        photo.mediaInfo.imagePath = "/m/photo.png";
+        photo.mediaInfo.imageWidth = 400;
+        photo.mediaInfo.imageHeight = 400;
+        photo.transform.pipBaseRectVersion = 2;
+        photo.transform.scale = 0.25;
+        photo.transform.posXNorm = 0.75;
+        photo.transform.posYNorm = 0.75;
+        photos.items = {photo};
+        tracks.push_back(overlays);
+        tracks.push_back(photos);
+        session.rebuildUuidIndex();
+        session.rebuildCompositionSnapshot();
+        vm.setPreviewItemSize(QSize(1000, 1000));
+    }
+};
+
+TEST(PreviewHitTest, TopmostClipUnderThePoint) {
+    PlacedProject p;
+    const struct {
+        QPointF at;
+        const char *uuid;
+    } cases[] = {
+        {{250, 359}, "pip"},    // canvas (480, 270): the overlay's centre
+        {{750, 640}, "photo"},  // canvas (1440, 810)
+        {{500, 500}, "main"},   // only the main clip there
+        {{84, 266}, "pip"},     // canvas (161, 92): just inside the overlay's corner
+        {{82, 266}, "main"},    // just outside it
+        {{500, 100}, ""},       // the letterbox bar
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(p.vm.clipIdAtPreviewPx(c.at).toStdString(), c.uuid) << c.at.x() << "," << c.at.y();
+}
+
+TEST(PreviewHitTest, SelectionFrameSitsOnThePlacedClip) {
+    PlacedProject p;
+    EXPECT_TRUE(p.vm.selectedOverlayRectCanvasPx().isNull());
+    EXPECT_EQ(p.vm.selectedSliceKindInt(), -1);
+    QSignalSpy changed(&p.vm, &PreviewViewModel::selectedOverlayRectPxChanged);
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    EXPECT_EQ(p.session.selectedClipId(), QStringLiteral("pip"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160, 90, 640, 360));
+    const QRectF px = p.vm.selectedOverlayRectPx();
+    EXPECT_NEAR(px.x(), 160 / 1.92, 1e-9);
+    EXPECT_NEAR(px.y(), 218.75 + 90 / 1.92, 1e-9);
+    EXPECT_EQ(p.vm.selectedSliceKindInt(), 0);
+    EXPECT_TRUE(p.vm.selectionIsTransformable());
+    EXPECT_EQ(p.vm.sliceRectPxForUuid(QStringLiteral("photo")),
+              p.vm.canvasRectPxToPreviewPx(QRectF(1200, 570, 480, 480)));
+
+    // The other overlays, for snapping: the photo only (not the main clip, not the selection).
+    const QVariantList others = p.vm.activeOverlayRectsCanvasPx();
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(others[0].toMap().value(QStringLiteral("x")).toInt(), 1200);
+
+    EXPECT_FALSE(p.vm.selectClipAtPreviewPx(QPointF(500, 100)));
+    // A click on empty preview area leaves the overlay; the main clip under the playhead takes over.
+    p.vm.clearSelectionFromPreview();
+    EXPECT_TRUE(p.session.trimClipId().isEmpty());
+    EXPECT_EQ(p.session.selectedClipId(), QStringLiteral("main"));
+}
+
+TEST(PreviewHitTest, TheDrawnBorderCountsAsPartOfTheClip) {
+    PlacedProject p;
+    auto &pip = p.session.project().page().videoTracks[1].items[0];
+    pip.borderWidth = 50;
+    p.session.rebuildCompositionSnapshot();
+    // 50 is 80 pixels at a 540-pixel short side: 53 around a 360-pixel one.
+    p.session.setSelectedClipId(QStringLiteral("pip"));
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160 - 53, 90 - 53, 640 + 106, 360 + 106));
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(QPointF(82, 266)), QStringLiteral("pip"));
+}
+
+TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {
+    PlacedProject p;
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    const size_t before = p.session.commandStack().undoCount();
+    p.vm.beginGesture(QStringLiteral("Move overlay"));
+    for (const QPointF at : {QPointF(300, 380), QPointF(400, 420), QPointF(500, 500)})
+        p.vm.commitMoveByPreviewPxCenter(at);
+    p.vm.endGesture();
+    drainEvents();  // the snapshot is rebuilt on the next turn of the event loop
+    EXPECT_EQ(p.session.commandStack().undoCount(), before + 1);
+    // The overlay now sits centred where the drag ended: the canvas centre.
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(640, 360, 640, 360));
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(QPointF(500, 500)), QStringLiteral("pip"));
+    p.session.undo();
+    drainEvents();
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160, 90, 640, 360));
+}
+
+TEST(PreviewDirectManipulation, CornerDragScalesBothAxes) {
+    PlacedProject p;
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    // Twice the size around the same centre.
+    const QRectF now = p.vm.selectedOverlayRectPx();
+    const QRectF twice(now.center().x() - now.width(), now.center().y() - now.height(), now.width() * 2,
+                       now.height() * 2);
+    p.session.beginMacro(QStringLiteral("Scale overlay"));
+    p.vm.commitResizeToPreviewPxRect(twice, true);
+    p.session.endMacro();
+    drainEvents();
+    const QRectF r = p.vm.selectedOverlayRectCanvasPx();
+    EXPECT_NEAR(r.width(), 1280, 2);
+    EXPECT_NEAR(r.height(), 720, 2);
+    EXPECT_NEAR(r.center().x(), 480, 2);
+    const QVariantMap t = p.session.effects()->sliceTransform(QStringLiteral("pip"));
+    EXPECT_NEAR(t.value(QStringLiteral("scaleX")).toDouble(), 2.0, 0.01);
+}
+
+} // namespace
+} // namespace jx::test

@@ -1,0 +1,163 @@
+// Overlay videos and photos of the preview's layer assembly: which slot an
+// overlay reads, when it is left out, how photos cascade and keep their last
+// colour variant.
+
+#include <gtest/gtest.h>
+
+#include "project/CompositionLayer.h"
+#include "PreviewTestFrames.h"
+#include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
+
+namespace jx::test {
+namespace {
+
+CompositionLayer video(const std::string &uuid, int z) {
+    CompositionLayer l;
+    l.kind = kLayerKindVideo;
+    l.sliceUuid = uuid;
+    l.zOrder = z;
+    l.sourcePath = "/m/" + uuid + ".mp4";
+    l.endUs = 10'000'000;
+    l.sourceEndUs = 10'000'000;
+    l.transform.scale = 0.5;
+    return l;
+}
+
+TEST(PreviewPipVideos, SlotFollowsTheBaseKind) {
+    const CompositionLayer main = video("main", 0), a = video("a", 1), b = video("b", 2);
+    const struct {
+        const char *what;
+        bool mainIsPhoto, noMainVideo;
+        std::vector<const CompositionLayer *> lys;
+        std::vector<uint64_t> slots;
+    } cases[] = {
+        {"main clip", false, false, {&main, &a, &b}, {1, 2}},
+        {"main photo", true, false, {&a, &b}, {1, 2}},
+        {"no main video", false, true, {&a, &b}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        VideoSlotPool pool;
+        std::vector<uint64_t> asked;
+        OverlayInputs in;
+        in.mainIsPhoto = c.mainIsPhoto;
+        in.noMainVideo = c.noMainVideo;
+        in.slots = &pool;
+        in.fetch = [&](uint64_t slot, const CompositionLayer &l) {
+            asked.push_back(slot);
+            pool.frames[slot] = flatPreviewFrame(64, 36);
+            pool.recordFrameSource(slot, l.sourcePath, 0);
+            return true;
+        };
+        LayerStack stack;
+        appendPipVideos(stack, c.lys, in);
+        EXPECT_EQ(asked, c.slots) << c.what;
+        EXPECT_EQ(stack.videos.size(), c.slots.size()) << c.what;
+    }
+}
+
+TEST(PreviewPipVideos, AStaleOrForeignPictureIsNeverShown) {
+    const CompositionLayer a = video("a", 1);
+    VideoSlotPool pool;
+    pool.ensure(2);
+    OverlayInputs in;
+    in.noMainVideo = true;
+    in.frameUs = 3'000'001;  // source time 3,000,001
+    in.slots = &pool;
+    in.fetch = [](uint64_t, const CompositionLayer &) { return false; };
+
+    pool.frames[0] = flatPreviewFrame(64, 36);
+    pool.recordFrameSource(0, a.sourcePath, 1'000'000);  // 2,000,001 away: cleared, not drawn
+    LayerStack stale;
+    appendPipVideos(stale, {&a}, in);
+    EXPECT_TRUE(stale.videos.empty());
+    EXPECT_TRUE(pool.pathAt(0).empty());
+
+    pool.recordFrameSource(0, "/m/other.mp4", 3'000'000);  // another clip's picture
+    LayerStack foreign;
+    appendPipVideos(foreign, {&a}, in);
+    EXPECT_TRUE(foreign.videos.empty());
+
+    pool.recordFrameSource(0, a.sourcePath, 1'000'001);  // within 2 s: held
+    LayerStack held;
+    appendPipVideos(held, {&a}, in);
+    ASSERT_EQ(held.videos.size(), 1u);
+    EXPECT_EQ(held.videos[0].yuv, &pool.frames[0]);
+}
+
+CompositionLayer photo(const std::string &uuid, bool recoloured = false) {
+    CompositionLayer l;
+    l.kind = kLayerKindPhoto;
+    l.sliceUuid = uuid;
+    l.sourcePath = "/m/" + uuid + ".png";
+    l.transform.pipBaseRectVersion = 1;
+    if (recoloured) l.svgColorMap = {{"#000000", "#ff0000"}};
+    return l;
+}
+
+std::shared_ptr<const RgbaPremulImage> image(int w, int h) {
+    auto img = std::make_shared<RgbaPremulImage>();
+    img->width = w;
+    img->height = h;
+    img->bytes.assign(size_t(w * h * 4), 200);
+    return img;
+}
+
+TEST(PreviewPhotos, CascadeAndLastGoodVariant) {
+    const CompositionLayer first = photo("p1"), second = photo("p2"), svg = photo("s", true);
+    std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGood;
+    std::vector<std::shared_ptr<const RgbaPremulImage>> held;
+    bool ready = true;
+    PhotoInputs in;
+    in.image = [&](const CompositionLayer &) { return ready ? image(100, 100) : nullptr; };
+    in.held = &held;
+    in.lastGoodVariants = &lastGood;
+
+    LayerStack stack;
+    appendPhotos(stack, {&first, &second, &svg}, in);
+    ASSERT_EQ(stack.photos.size(), 3u);
+    // Cascaded squares: the second sits one step further than the first.
+    EXPECT_GT(stack.photos[1].x, stack.photos[0].x);
+    EXPECT_GT(stack.photos[1].y, stack.photos[0].y);
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(lastGood.count("s"), 1u);
+
+    // While a new decode runs, only the recoloured photo keeps showing.
+    ready = false;
+    LayerStack decoding;
+    appendPhotos(decoding, {&first, &svg}, in);
+    ASSERT_EQ(decoding.photos.size(), 1u);
+    EXPECT_EQ(decoding.photos[0].pixels, lastGood["s"]->bytes.data());
+
+    // A photo that left the frame loses its last good variant.
+    LayerStack gone;
+    appendPhotos(gone, {&first}, in);
+    EXPECT_TRUE(lastGood.empty());
+}
+
+TEST(PreviewTextRaster, ChangedContentIsANewRasterAndTheCacheStaysBounded) {
+    PreviewTextRaster cache;
+    CompositionLayer t;
+    t.kind = kLayerKindText;
+    t.text = "Hello";
+    const auto first = cache.rasterize(t, 1920);
+    ASSERT_TRUE(first.image && first.image->isValid());
+    EXPECT_EQ(cache.rasterize(t, 1920).image, first.image);  // unchanged: the same raster
+    t.text = "Hellp";  // same length, same box: still another raster
+    const auto changed = cache.rasterize(t, 1920);
+    EXPECT_NE(changed.key, first.key);
+    EXPECT_NE(changed.image, first.image);
+    EXPECT_NE(PreviewTextRaster::keyOf(t, 1920), PreviewTextRaster::keyOf(t, 1080));
+    for (int i = 0; i < 100; ++i) {
+        t.text = "line " + std::to_string(i);
+        cache.rasterize(t, 1920);
+    }
+    EXPECT_EQ(cache.size(), PreviewTextRaster::kCapacity);
+    t.text.clear();
+    EXPECT_EQ(cache.rasterize(t, 1920).image, nullptr);
+    EXPECT_EQ(scaledFontPointSize(36, 1920), 184);
+    EXPECT_EQ(scaledFontPointSize(1e9, 1920), 1000);
+}
+
+} // namespace
+} // namespace jx::test
