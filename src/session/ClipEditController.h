@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <string>
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "project/MusicItem.h"
 #include "project/Project.h"
@@ -26,6 +29,17 @@ struct SplitHalves {
     VideoSlice left;
     VideoSlice right;
 };
+
+// Where a freeze frame goes; `slice.uuid` is empty when the freeze is refused.
+struct FreezeTarget {
+    VideoSlice slice;
+    int64_t playheadUs = 0;
+    bool splitInMiddle = false;
+    int64_t insertAtUs = 0;
+};
+
+// The still photo a freeze inserts: the target's look on a PNG of its frame.
+VideoSlice buildFreezePhotoSlice(const VideoSlice &target, const QImage &image, const std::string &pngPath);
 
 struct SubtitleItemPlace {
     QString trackUuid;
@@ -96,19 +110,70 @@ public:
     Q_INVOKABLE bool removeAudioTrack(const QString &trackUuid);
     Q_INVOKABLE bool removeSubtitleTrack(const QString &trackUuid);
 
-    // --- Freeze frame and replace ---------------------------------------------------
+    // --- Drop destinations ------------------------------------------------------------
+    // The clip the preview's drop panel relates to: the selected video, the
+    // clip in edit mode, the main slice under the playhead, else the last one.
+    Q_INVOKABLE QString resolveDropTargetClipUuid() const;
+    // Before, after, at cursor, over, replace, replace from cursor.
+    Q_INVOKABLE QList<bool> dropDestinationAvailability(const QString &clipUuid, const QStringList &mediaPaths) const;
+    // Lays the file over the clip as an overlay at the playhead; the new uuid.
+    Q_INVOKABLE QString dropOverAsPip(const QString &clipUuid, const QString &assetPath);
+
+    // --- Inserts ----------------------------------------------------------------------
+    Q_INVOKABLE bool insertBeforeClip(const QString &clipUuid, const QString &assetPath);
+    Q_INVOKABLE bool insertAfterClip(const QString &clipUuid, const QString &assetPath);
+    // Splits the clip at the playhead and puts the file in between; one entry
+    // "Insert at Cursor", closed before the call returns.
+    Q_INVOKABLE bool insertAtCursorSplit(const QString &clipUuid, const QString &assetPath);
+    Q_INVOKABLE bool insertAtCursorSplit(const QString &clipUuid, const QStringList &assetPaths);
+    Q_INVOKABLE bool insertBeforeAfterBatch(const QString &clipUuid, const QStringList &assetPaths, bool isBefore);
+
+    // Records a slice the import controller just placed as an undo step
+    // (into the open macro, if any).
+    void pushPlacedSliceStep(const std::string &uuid);
+
+    // --- Freeze frame -------------------------------------------------------------------
+    // Turns the main-track video frame under the playhead into a 1.5 s photo.
+    Q_INVOKABLE bool freezeFrameAtPlayhead(const QString &sliceUuid);
+    FreezeTarget resolveFreezeTarget(const QString &sliceUuid) const;
+    // Writes the frame into the project's assets under a name made of the
+    // media key, the source time and the picture's own content; the path, or
+    // empty on failure.
+    std::string saveFreezePng(const QImage &image, const std::string &mediaKey, int64_t sourceUs) const;
     // Inserts a still photo (already saved at `pngPath`) into the main track at
     // the freeze time, splitting the source slice first when asked; one entry.
-    // A refused split leaves no entry and removes the PNG file.
+    // A refused split leaves no entry and removes the PNG file unless another
+    // slice shows it.
     bool pushFreezeCommand(const VideoSlice &photo, const std::string &mainTrackUuid, const std::string &sourceUuid,
                            const std::string &pngPath, int64_t freezeUs, bool splitFirst);
+
+    // --- Replace ------------------------------------------------------------------------
+    struct ReplacementProbe {
+        bool ok = false;
+        bool isPhoto = false;
+        int64_t durationUs = 0;
+    };
+    ReplacementProbe probeReplacementAsset(const QString &assetPath) const;
+    // Gives the slice the file's media, keeping its place and settings. A
+    // source window (sourceLenUs >= 1) picks the part of the file to play.
+    Q_INVOKABLE bool replaceClip(const QString &clipUuid, const QString &assetPath, qlonglong sourceInUs = 0,
+                                 qlonglong sourceLenUs = 0);
+    // Replaces only the part after the playhead; one entry "Replace from Cursor".
+    Q_INVOKABLE bool replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath);
     // Gives a slice new media; with `rippleOnShrink` a shorter main-track slice
     // closes the gap it leaves.
-    bool replaceClip(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink);
+    bool replaceSliceMedia(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink,
+                           bool selectAfter = false);
 
 private:
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);
     void pushAndNotify(std::unique_ptr<class UndoCommand> command);
+    bool replaceClipImpl(const QString &clipUuid, const QString &assetPath, bool rippleOnShrink, bool selectAfter,
+                         int64_t sourceInUs, int64_t sourceLenUs);
+    // Puts each path, in the given order, at atUs on the track and records
+    // each insert as a step of the open macro; how many went in.
+    int insertPathsIntoMacro(const std::string &trackUuid, int lane, const QStringList &paths, int64_t atUs);
+
 
     EditorSession *session_;
 };

@@ -235,12 +235,12 @@ TEST_F(ClipEditTest, ReplaceWithShorterMediaClosesTheGapAndUndoReopensIt) {
     shorter.endUs = 3 * kSec;
     shorter.durationUs = 3 * kSec;
     expectRoundTrip("replace m2, ripple on shrink", [&] {
-        ASSERT_TRUE(edit().replaceClip("m2", shorter, true));
+        ASSERT_TRUE(edit().replaceSliceMedia("m2", shorter, true));
         EXPECT_EQ(session.findVideoSlice("m2")->displayDurationUs, 3 * kSec);
         EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 7 * kSec);
     });
     expectRoundTrip("replace m2 without ripple", [&] {
-        ASSERT_TRUE(edit().replaceClip("m2", shorter, false));
+        ASSERT_TRUE(edit().replaceSliceMedia("m2", shorter, false));
         EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec);
     });
 }

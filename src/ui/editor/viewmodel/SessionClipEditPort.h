@@ -1,6 +1,6 @@
 #pragma once
-// The clip edit port over the session's clip edit controller. Operations the
-// controller does not offer yet log that they are unavailable and decline.
+// The clip edit port over the session's clip edit controller. Without a
+// session (or controller) every operation declines.
 
 #include <QPointer>
 
@@ -8,6 +8,7 @@
 
 namespace jx {
 
+class ClipEditController;
 class EditorSession;
 
 class SessionClipEditPort : public ClipEditPort {
@@ -34,6 +35,7 @@ public:
 
 private:
     bool unavailable(const char *op) const;
+    ClipEditController *controller() const;
 
     QPointer<EditorSession> session_;
 };
