@@ -218,8 +218,8 @@ int ClipEditController::insertPathsIntoMacro(const std::string &trackUuid, int l
 
 namespace {
 
-// Puts one file on a track; a photo placed with a cap, an anchor or a start
-// gets its undo step after those adjustments, a video when its import ends.
+// Puts one file on a track with its placement and records the insert as one
+// undo step at once (a video's later import patch records none).
 struct Placement {
     int64_t insertionUs = 0;
     int lane = -1;
@@ -234,33 +234,25 @@ static QString insertAssetWithPlacement(EditorSession &session, ClipEditControll
                                         const std::string &trackUuid, const Placement &p) {
     ImportController *importer = session.importer();
     const QString trackQ = QString::fromStdString(trackUuid);
-    const bool placed = p.startOverrideUs > 0 || p.gapCapUs > 0 || p.anchorUs > 0;
-    QString uuid;
-    if (isImageFilePath(path) && !isVideoFilePath(path)) {
-        uuid = importer->addPhotoSliceToTrack(path, trackQ, p.insertionUs / 1000, p.lane, placed, false, false);
-        if (uuid.isEmpty())
-            return uuid;
-        if (p.startOverrideUs > 0)
-            importer->setPlaceholderStartUs(uuid, p.startOverrideUs);
-        if (p.gapCapUs > 0)
-            capPlacedSlice(session, uuid, p.gapCapUs, p.anchorUs);
-        if (placed) {
-            edit.pushPlacedSliceStep(uuid.toStdString());
-            session.notifyUndoStateChanged();
-        }
-        return uuid;
-    }
-    uuid = importer->addVideoSliceToTrack(path, trackQ, p.insertionUs / 1000, p.lane);
+    const bool image = isImageFilePath(path) && !isVideoFilePath(path);
+    const QString uuid = image ? importer->addPhotoSliceToTrack(path, trackQ, p.insertionUs / 1000, p.lane, true)
+                               : importer->addVideoSliceToTrack(path, trackQ, p.insertionUs / 1000, p.lane);
     if (uuid.isEmpty())
         return uuid;
+    if (!image)
+        importer->markCursorInsertPlaceholder(uuid);
     if (p.startOverrideUs > 0)
         importer->setPlaceholderStartUs(uuid, p.startOverrideUs);
     if (p.gapCapUs > 0) {
-        importer->setPlaceholderRightAlignAnchor(uuid, p.anchorUs);
-        importer->setPlaceholderGapCap(uuid, p.gapCapUs);
+        if (!image) {
+            importer->setPlaceholderRightAlignAnchor(uuid, p.anchorUs);
+            importer->setPlaceholderGapCap(uuid, p.gapCapUs);
+        }
         // The placeholder itself must not cover the neighbour meanwhile.
         capPlacedSlice(session, uuid, p.gapCapUs, p.anchorUs);
     }
+    edit.pushPlacedSliceStep(uuid.toStdString());
+    session.notifyUndoStateChanged();
     return uuid;
 }
 
@@ -317,9 +309,7 @@ bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QStr
     if (!(t.start < playhead && playhead < t.end)) {
         const int64_t at = t.onMain ? (playhead < t.end ? t.start : t.end) : t.start;
         const int lane = t.onMain ? t.lane : -1;
-        const QString uuid = isImage ? importer->addPhotoSliceToTrack(assetPath, trackQ, at / 1000, lane)
-                                     : importer->addVideoSliceToTrack(assetPath, trackQ, at / 1000, lane);
-        return !uuid.isEmpty();
+        return !insertAssetWithPlacement(*session_, *this, assetPath, t.trackUuid, {at, lane, 0, 0, 0}).isEmpty();
     }
     int64_t gapCap = 0;
     if (!t.onMain) {
