@@ -82,4 +82,8 @@ bool SessionClipEditPort::convertSliceToMain(const QString &uuid) {
     return session_ && session_->clipEdit() && session_->clipEdit()->convertSliceToMain(uuid);
 }
 
+QString SessionClipEditPort::extractAudio(const QString &uuid) {
+    return controller() ? controller()->extractAudio(uuid) : QString();
+}
+
 } // namespace jx

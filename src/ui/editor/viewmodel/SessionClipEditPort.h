@@ -32,6 +32,7 @@ public:
     bool freezeFrameAtPlayhead(const QString &uuid) override;
     bool convertSliceToPip(const QString &uuid) override;
     bool convertSliceToMain(const QString &uuid) override;
+    QString extractAudio(const QString &uuid) override;
 
 private:
     bool unavailable(const char *op) const;
