@@ -94,6 +94,8 @@ public:
     // --- Compound edits -------------------------------------------------------------
     // Copies a video's sound into a music item and mutes the video.
     Q_INVOKABLE QString extractAudio(const QString &videoUuid);
+    // Unmutes a video whose sound was extracted; the music item stays. One entry.
+    Q_INVOKABLE bool restoreAudio(const QString &videoUuid);
     // Merges a caption into its next (or previous) neighbour on the track.
     Q_INVOKABLE bool mergeAdjacentSubtitleItems(const QString &uuid, bool withNext);
     // Moves an overlay slice into the main track at the slot its start lies in.
@@ -164,6 +166,10 @@ public:
     // closes the gap it leaves.
     bool replaceSliceMedia(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink,
                            bool selectAfter = false);
+
+Q_SIGNALS:
+    // An extraction was refused because the clip plays at another speed.
+    void extractAudioBlockedBySpeed();
 
 private:
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);

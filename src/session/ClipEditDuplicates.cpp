@@ -2,6 +2,7 @@
 // controller.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -636,21 +637,94 @@ bool ClipEditController::splitAtPlayhead() {
 
 // --- Audio extraction ------------------------------------------------------------------
 
+namespace {
+
+// Writes a slice's mute flag and volume for the audio commands.
+std::function<bool(const std::string &, const bool &, const double &)> sliceAudioApplier(EditorSession *session) {
+    return [session](const std::string &uuid, const bool &muted, const double &vol) {
+        if (!session->hasProject() || !session->findVideoSlice(uuid))
+            return false;
+        session->project().setSliceAudio(uuid, muted, vol);
+        session->rebuildCompositionSnapshot();
+        const PageState &page = session->project().page();
+        if (const VideoTrack *t = detail::trackHolding(page.videoTracks, uuid))
+            Q_EMIT session->clipChanged(session->currentPageId(), detail::rowOnTrack(page.videoTracks, t->uuid, uuid),
+                                        -1,
+                                        QString::fromStdString(t->uuid));
+        return true;
+    };
+}
+
+} // namespace
+
+bool ClipEditController::restoreAudio(const QString &videoUuidQ) {
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("restoreAudio: no project");
+        return false;
+    }
+    const std::string videoUuid = videoUuidQ.toStdString();
+    const VideoSlice *video = session_->findVideoSlice(videoUuid);
+    if (video && video->lockedInEditor) {
+        SPDLOG_WARN("restoreAudio: clip '{}' is locked", videoUuid);
+        return false;
+    }
+    if (!video) {
+        SPDLOG_WARN("restoreAudio: video uuid '{}' not found", videoUuid);
+        return false;
+    }
+    if (!video->audioMuted) {
+        SPDLOG_DEBUG("restoreAudio: video '{}' already unmuted, no-op", videoUuid);
+        return false;
+    }
+    const bool pushed = session_->commandStack().push(std::make_unique<SetSliceAudioCommand>(
+        videoUuid, true, video->volume, false, video->volume, sliceAudioApplier(session_)));
+    session_->notifyUndoStateChanged();
+    return pushed;
+}
+
 QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     if (!session_->hasProject())
         return {};
     const std::string videoUuid = videoUuidQ.toStdString();
     const VideoSlice *video = session_->findVideoSlice(videoUuid);
-    if (!video || video->mediaInfo.type != kMediaTypeVideo)
+    if (!video) {
+        SPDLOG_WARN("extractAudio: video uuid '{}' not found", videoUuid);
         return {};
+    }
+    // The item plays the source forward at speed 1; anything else would not
+    // sound like the clip did.
+    if (!(video->mSpeed == 1.0) || !video->speedPoints.empty()) {
+        SPDLOG_WARN("extractAudio: source video '{}' has non-default speed (mSpeed={}, curve={}); reset required",
+                    videoUuid, video->mSpeed, !video->speedPoints.empty());
+        Q_EMIT extractAudioBlockedBySpeed();
+        return {};
+    }
+    const char *refusal = nullptr;
+    if (video->mediaInfo.type != kMediaTypeVideo || !video->mediaInfo.hasAudio)
+        refusal = "has no audio stream";
+    else if (video->isReverse)
+        refusal = "is reversed; no forward-time audio";
+    else if (video->lockedInEditor)
+        refusal = "is locked";
+    else if (video->audioMuted)
+        refusal = "is already muted";
+    if (refusal) {
+        SPDLOG_WARN("extractAudio: source video '{}' {}", videoUuid, refusal);
+        return {};
+    }
+    PageState &page = session_->project().page();
+    if (page.audioTracks.empty()) {
+        SPDLOG_WARN("extractAudio: project has no audio track");
+        return {};
+    }
     if (session_->playing())
         session_->setPlaying(false);
-    PageState &page = session_->project().page();
-    if (page.audioTracks.empty())
-        session_->project().addAudioTrack();
     const std::string trackUuid = page.audioTracks.front().uuid;
     MusicItem music;
     music.uuid = freshUuid();
+    music.mType = static_cast<int>(AudioType::SoundEffect);
+    music.name = video->mediaInfo.originalFileName;
+    music.voiceEffect = video->voiceEffect;
     music.path = video->mediaInfo.imagePath;
     music.startTimeUs = video->startTimeUs;
     music.beginUs = video->beginUs;
@@ -713,15 +787,8 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     };
     auto macro = std::make_unique<MacroCommand>("Extract Audio");
     auto addCommand = std::make_unique<AddMusicItemCommand>(musicUuid, add, remove);
-    auto audioApplier = [session](const std::string &uuid, const bool &muted, const double &vol) {
-        if (!session->hasProject())
-            return false;
-        session->project().setSliceAudio(uuid, muted, vol);
-        session->rebuildCompositionSnapshot();
-        return true;
-    };
-    auto audioCommand =
-        std::make_unique<SetSliceAudioCommand>(videoUuid, oldMuted, volume, true, volume, audioApplier);
+    auto audioCommand = std::make_unique<SetSliceAudioCommand>(videoUuid, oldMuted, volume, true, volume,
+                                                               sliceAudioApplier(session_));
     macro->appendChild(std::move(addCommand));
     macro->appendChild(std::move(audioCommand));
     // The macro's execute runs the add and then the mute; a failing add

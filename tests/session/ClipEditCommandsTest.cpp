@@ -43,6 +43,7 @@ TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
         {"main to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m2"); }},
         {"last main slice to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m3"); }},
     };
+    page().videoTracks[0].items[0].mediaInfo.hasAudio = true; // m1 has sound to extract
     for (const Case &c : cases) {
         session.setPlayheadUs(c.playheadUs);
         expectRoundTrip(c.name, [&] { EXPECT_TRUE(c.edit(edit())); });
@@ -273,6 +274,71 @@ TEST_F(ClipEditTest, LinkedDeleteTakesMovesAndShrinksThePinnedItemsAsOneEntry) {
 TEST_F(ClipEditTest, LinkedDeleteWithNothingPinnedFallsBackToThePlainDelete) {
     ASSERT_TRUE(edit().removeClip("m3")); // nothing sits over m3
     EXPECT_EQ(session.undoText(), "Delete Clip");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, ExtractAudioRefusesWhatWouldNotSoundLikeTheClip) {
+    struct Case {
+        const char *name;
+        std::function<void(VideoSlice &)> change;
+        bool speedSignal;
+    };
+    const std::vector<Case> cases = {
+        {"speed 2", [](VideoSlice &s) { s.mSpeed = 2.0; }, true},
+        {"speed curve", [](VideoSlice &s) { s.speedPoints.resize(2); }, true},
+        {"no audio stream", [](VideoSlice &s) { s.mediaInfo.hasAudio = false; }, false},
+        {"reversed", [](VideoSlice &s) { s.isReverse = true; }, false},
+        {"locked", [](VideoSlice &s) { s.lockedInEditor = true; }, false},
+        {"already muted", [](VideoSlice &s) { s.audioMuted = true; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoSlice &m1 = page().videoTracks[0].items[0];
+        const VideoSlice saved = m1;
+        m1.mediaInfo.hasAudio = true;
+        c.change(m1);
+        const std::string before = pageJson();
+        QSignalSpy blocked(&edit(), &ClipEditController::extractAudioBlockedBySpeed);
+        EXPECT_TRUE(edit().extractAudio("m1").isEmpty());
+        EXPECT_EQ(blocked.size(), c.speedSignal ? 1 : 0);
+        EXPECT_EQ(pageJson(), before);
+        EXPECT_EQ(session.commandStack().undoCount(), 0u);
+        page().videoTracks[0].items[0] = saved;
+    }
+    page().videoTracks[0].items[0].mediaInfo.hasAudio = true;
+    page().audioTracks.clear();
+    reindex();
+    EXPECT_TRUE(edit().extractAudio("m1").isEmpty()) << "no audio track is made";
+    EXPECT_TRUE(page().audioTracks.empty());
+}
+
+TEST_F(ClipEditTest, ExtractedItemIsASoundEffectAndRestoreUnmutesAsItsOwnEntry) {
+    VideoSlice &m2 = page().videoTracks[0].items[1];
+    m2.mediaInfo.hasAudio = true;
+    m2.mediaInfo.originalFileName = "take.mp4";
+    m2.beginUs = 1 * kSec;
+    const QString music = edit().extractAudio("m2");
+    ASSERT_FALSE(music.isEmpty());
+    const MusicItem *item = session.findMusicItem(music.toStdString());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mType, static_cast<int>(AudioType::SoundEffect));
+    EXPECT_EQ(item->startTimeUs, 4 * kSec);
+    EXPECT_EQ(item->beginUs, 1 * kSec);
+    EXPECT_EQ(item->name, "take.mp4");
+    EXPECT_TRUE(session.findVideoSlice("m2")->audioMuted);
+    EXPECT_TRUE(edit().extractAudio("m2").isEmpty()) << "a muted clip is not extracted twice";
+
+    const size_t entries = session.commandStack().undoCount();
+    ASSERT_TRUE(edit().restoreAudio("m2"));
+    EXPECT_EQ(session.commandStack().undoCount(), entries + 1);
+    EXPECT_FALSE(session.findVideoSlice("m2")->audioMuted);
+    EXPECT_NE(session.findMusicItem(music.toStdString()), nullptr) << "the extracted item stays";
+    EXPECT_FALSE(edit().restoreAudio("m2")) << "nothing to restore";
+    session.undo();
+    EXPECT_TRUE(session.findVideoSlice("m2")->audioMuted);
 }
 
 } // namespace
