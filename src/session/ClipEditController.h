@@ -41,6 +41,18 @@ struct FreezeTarget {
 // The still photo a freeze inserts: the target's look on a PNG of its frame.
 VideoSlice buildFreezePhotoSlice(const VideoSlice &target, const QImage &image, const std::string &pngPath);
 
+// The caption a merge would join: its track and row, and the neighbour's row
+// (-1 when there is none); trackIndex -1 when the caption is not found.
+struct MergeNeighbour {
+    int trackIndex = -1;
+    std::string trackUuid;
+    int row = -1;
+    int neighbourRow = -1;
+};
+
+// Two caption texts as one: a space between them unless one already has it.
+std::string joinCaptionTexts(const std::string &a, const std::string &b);
+
 struct SubtitleItemPlace {
     QString trackUuid;
     int row = -1;
@@ -98,6 +110,15 @@ public:
     Q_INVOKABLE bool restoreAudio(const QString &videoUuid);
     // Merges a caption into its next (or previous) neighbour on the track.
     Q_INVOKABLE bool mergeAdjacentSubtitleItems(const QString &uuid, bool withNext);
+    // Neighbours of one auto-caption run or one subtitle-file import only.
+    MergeNeighbour findMergeNeighbour(const std::string &uuid, bool next) const;
+    Q_INVOKABLE bool canMergeSubtitleUp(const QString &uuid) const;
+    Q_INVOKABLE bool canMergeSubtitleDown(const QString &uuid) const;
+    Q_INVOKABLE bool mergeSubtitleUp(const QString &uuid);
+    Q_INVOKABLE bool mergeSubtitleDown(const QString &uuid);
+    // Cuts a caption at a text cursor (UTF-16 position), sharing its time out
+    // by the cursor's place in the text.
+    Q_INVOKABLE bool splitSubtitleSentence(const QString &uuid, int cursorPos, int textLength);
     // Moves an overlay slice into the main track at the slot its start lies in.
     Q_INVOKABLE bool convertSliceToMain(const QString &uuid);
     // Lifts a main-track slice onto an overlay track, closing its gap (or
@@ -170,6 +191,8 @@ public:
 Q_SIGNALS:
     // An extraction was refused because the clip plays at another speed.
     void extractAudioBlockedBySpeed();
+    // A caption merge found no neighbour of its group, or a locked one.
+    void subtitleMergeRefused();
 
 private:
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);

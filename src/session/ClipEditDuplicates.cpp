@@ -512,7 +512,8 @@ struct SubtitleSplit {
 
 template <typename S, typename Item>
 bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
-               const std::function<void(const QString &, const QString &)> &reselect) {
+               const std::function<void(const QString &, const QString &)> &reselect,
+               const std::function<void(Item &, Item &)> &adjustHalves = {}) {
     if (!session->hasProject())
         return false;
     int row = -1;
@@ -531,6 +532,8 @@ bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
     left.uuid = freshUuid();
     right.uuid = freshUuid();
     S::halves(original, at, left, right);
+    if (adjustHalves)
+        adjustHalves(left, right);
     const std::string trackUuid = track->uuid;
     const QString trackQ = QString::fromStdString(trackUuid);
     const QString pageId = session->currentPageId();
@@ -582,6 +585,41 @@ bool ClipEditController::splitSingleMusicItem(const QString &uuid) {
 bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong splitUs) {
     return splitItem<SubtitleSplit, SubtitleItem>(
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
+}
+
+bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorPos, int textLength) {
+    if (textLength < 1 || cursorPos < 1 || cursorPos >= textLength)
+        return false;
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("splitSubtitleSentence: no project");
+        return false;
+    }
+    const std::string uuid = uuidQ.toStdString();
+    if (isClipLocked(uuidQ)) {
+        SPDLOG_WARN("splitSubtitleSentence: '{}' is locked", uuid);
+        return false;
+    }
+    const SubtitleItem *item = session_->findSubtitleItem(uuid);
+    if (!item) {
+        SPDLOG_WARN("splitSubtitleSentence: uuid '{}' not found", uuid);
+        return false;
+    }
+    const int64_t s = item->startTimeUs, e = item->endTimeUs;
+    int64_t t = s + static_cast<int64_t>(static_cast<double>(cursorPos) / textLength * static_cast<double>(e - s));
+    if (t > e - 1)
+        t = e - 1;
+    else if (t < s + 1)
+        t = s + 1;
+    // The text field counts UTF-16 code units.
+    const QString text = QString::fromStdString(item->content);
+    const std::string leftText = text.left(cursorPos).toStdString();
+    const std::string rightText = text.mid(cursorPos).toStdString();
+    return splitItem<SubtitleSplit, SubtitleItem>(
+        session_, uuid, t, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); },
+        [&](SubtitleItem &left, SubtitleItem &right) {
+            left.content = leftText;
+            right.content = rightText;
+        });
 }
 
 bool ClipEditController::splitAtPlayhead() {
@@ -802,25 +840,103 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
 
 // --- Caption merge ---------------------------------------------------------------------
 
+std::string joinCaptionTexts(const std::string &a, const std::string &b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    return space(a.back()) || space(b.front()) ? a + b : a + " " + b;
+}
+
+namespace {
+
+// Captions of one auto-caption run or of one subtitle-file import belong
+// together; anything else is never merged.
+bool sameCaptionGroup(const SubtitleItem &a, const SubtitleItem &b) {
+    if (a.autoCaptionGenerated && b.autoCaptionGenerated)
+        return a.sourceUUID == b.sourceUUID;
+    return a.srtImported && b.srtImported && a.srtImportId == b.srtImportId;
+}
+
+} // namespace
+
+MergeNeighbour ClipEditController::findMergeNeighbour(const std::string &uuid, bool next) const {
+    MergeNeighbour n;
+    if (!session_->hasProject())
+        return n;
+    const auto &tracks = session_->project().page().subtitleTracks;
+    for (size_t t = 0; t < tracks.size() && n.trackIndex < 0; ++t)
+        for (size_t r = 0; r < tracks[t].items.size(); ++r)
+            if (tracks[t].items[r].uuid == uuid) {
+                n.trackIndex = static_cast<int>(t);
+                n.trackUuid = tracks[t].uuid;
+                n.row = static_cast<int>(r);
+                break;
+            }
+    if (n.trackIndex < 0)
+        return n;
+    const auto &items = tracks[static_cast<size_t>(n.trackIndex)].items;
+    const SubtitleItem &self = items[static_cast<size_t>(n.row)];
+    for (size_t r = 0; r < items.size(); ++r) {
+        const SubtitleItem &c = items[r];
+        if (static_cast<int>(r) == n.row || !sameCaptionGroup(self, c))
+            continue;
+        if (next ? c.startTimeUs < self.endTimeUs : c.startTimeUs > self.startTimeUs)
+            continue;
+        if (n.neighbourRow < 0 ||
+            (next ? c.startTimeUs < items[static_cast<size_t>(n.neighbourRow)].startTimeUs
+                  : c.startTimeUs > items[static_cast<size_t>(n.neighbourRow)].startTimeUs))
+            n.neighbourRow = static_cast<int>(r);
+    }
+    return n;
+}
+
+bool ClipEditController::canMergeSubtitleUp(const QString &uuid) const {
+    return findMergeNeighbour(uuid.toStdString(), false).neighbourRow >= 0;
+}
+bool ClipEditController::canMergeSubtitleDown(const QString &uuid) const {
+    return findMergeNeighbour(uuid.toStdString(), true).neighbourRow >= 0;
+}
+bool ClipEditController::mergeSubtitleUp(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, false); }
+bool ClipEditController::mergeSubtitleDown(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, true); }
+
 bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool withNext) {
-    if (!session_->hasProject() || isClipLocked(uuidQ))
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: no project");
         return false;
+    }
     const std::string uuid = uuidQ.toStdString();
+    if (isClipLocked(uuidQ)) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: '{}' is locked", uuid);
+        return false;
+    }
+    const MergeNeighbour found = findMergeNeighbour(uuid, withNext);
+    if (found.trackIndex < 0) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: uuid '{}' not found", uuid);
+        return false;
+    }
+    if (found.neighbourRow < 0) {
+        SPDLOG_INFO("mergeAdjacentSubtitleItems: no {} neighbor for '{}'", withNext ? "next" : "previous", uuid);
+        Q_EMIT subtitleMergeRefused();
+        return false;
+    }
     PageState &page = session_->project().page();
-    int row = -1;
-    SubtitleTrack *track = mutableTrackOf(page.subtitleTracks, uuid, &row);
-    if (!track)
+    SubtitleTrack *track = &page.subtitleTracks[static_cast<size_t>(found.trackIndex)];
+    const int row = found.row;
+    const int neighbourRow = found.neighbourRow;
+    if (track->items[static_cast<size_t>(neighbourRow)].locked) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: neighbor '{}' is locked",
+                    track->items[static_cast<size_t>(neighbourRow)].uuid);
+        Q_EMIT subtitleMergeRefused();
         return false;
-    const int neighbourRow = withNext ? row + 1 : row - 1;
-    if (neighbourRow < 0 || neighbourRow >= static_cast<int>(track->items.size()) ||
-        isClipLocked(QString::fromStdString(track->items[static_cast<size_t>(neighbourRow)].uuid)))
-        return false;
+    }
     const SubtitleItem item = track->items[static_cast<size_t>(row)];
     const SubtitleItem neighbour = track->items[static_cast<size_t>(neighbourRow)];
     const int64_t mergedStart = withNext ? item.startTimeUs : neighbour.startTimeUs;
     const int64_t mergedEnd = withNext ? neighbour.endTimeUs : item.endTimeUs;
     const std::string mergedText =
-        withNext ? item.content + " " + neighbour.content : neighbour.content + " " + item.content;
+        withNext ? joinCaptionTexts(item.content, neighbour.content) : joinCaptionTexts(neighbour.content, item.content);
     const std::string trackUuid = track->uuid;
     const QString trackQ = QString::fromStdString(trackUuid);
     const QString pageId = session_->currentPageId();

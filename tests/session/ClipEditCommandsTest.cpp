@@ -44,6 +44,10 @@ TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
         {"last main slice to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m3"); }},
     };
     page().videoTracks[0].items[0].mediaInfo.hasAudio = true; // m1 has sound to extract
+    for (SubtitleItem &t : page().subtitleTracks[0].items) { // one subtitle-file import: mergeable
+        t.srtImported = true;
+        t.srtImportId = "srt-1";
+    }
     for (const Case &c : cases) {
         session.setPlayheadUs(c.playheadUs);
         expectRoundTrip(c.name, [&] { EXPECT_TRUE(c.edit(edit())); });
@@ -339,6 +343,69 @@ TEST_F(ClipEditTest, ExtractedItemIsASoundEffectAndRestoreUnmutesAsItsOwnEntry) 
     EXPECT_FALSE(edit().restoreAudio("m2")) << "nothing to restore";
     session.undo();
     EXPECT_TRUE(session.findVideoSlice("m2")->audioMuted);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, CaptionsMergeOnlyWithinTheirGroupAndJoinWithOneSpace) {
+    EXPECT_EQ(joinCaptionTexts("Hello", "world"), "Hello world");
+    EXPECT_EQ(joinCaptionTexts("Hi ", "there."), "Hi there.");
+    EXPECT_EQ(joinCaptionTexts("", "x"), "x");
+
+    auto &items = page().subtitleTracks[0].items;
+    items[0].content = "Hello";
+    items[0].startTimeUs = 1 * kSec;
+    items[1].content = "world";
+    items[1].startTimeUs = 3 * kSec;
+    items[1].endTimeUs = 4 * kSec;
+    reindex();
+    QSignalSpy refused(&edit(), &ClipEditController::subtitleMergeRefused);
+    EXPECT_FALSE(edit().canMergeSubtitleDown("t1")) << "manual captions never merge";
+    EXPECT_FALSE(edit().mergeSubtitleDown("t1"));
+    EXPECT_EQ(refused.size(), 1);
+
+    items[0].autoCaptionGenerated = true; // an auto caption and an SRT caption
+    items[1].srtImported = true;
+    EXPECT_FALSE(edit().canMergeSubtitleDown("t1"));
+    items[0].autoCaptionGenerated = false;
+    items[0].srtImported = true;
+    items[1].locked = true;
+    EXPECT_TRUE(edit().canMergeSubtitleDown("t1")) << "locks are not asked";
+    EXPECT_FALSE(edit().mergeSubtitleDown("t1"));
+    EXPECT_EQ(refused.size(), 2);
+    items[1].locked = false;
+    EXPECT_FALSE(edit().canMergeSubtitleUp("t1")) << "the first of its group";
+
+    expectRoundTrip("merge down", [&] { ASSERT_TRUE(edit().mergeSubtitleDown("t1")); });
+    session.redo();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].uuid, "t2");
+    EXPECT_EQ(items[0].content, "Hello world");
+    EXPECT_EQ(items[0].startTimeUs, 1 * kSec);
+    EXPECT_EQ(items[0].endTimeUs, 4 * kSec);
+}
+
+TEST_F(ClipEditTest, SentenceSplitSharesTheTimeByTheCursor) {
+    auto &items = page().subtitleTracks[0].items;
+    items[0].content = "abcdefghij";
+    items[0].startTimeUs = 0;
+    items[0].endTimeUs = 1 * kSec;
+    items[1].startTimeUs = 3 * kSec;
+    items[1].endTimeUs = 3 * kSec + 2; // 2 us long
+    reindex();
+    EXPECT_FALSE(edit().splitSubtitleSentence("t1", 0, 10));
+    EXPECT_FALSE(edit().splitSubtitleSentence("t1", 10, 10));
+    expectRoundTrip("split at 3 of 10", [&] { ASSERT_TRUE(edit().splitSubtitleSentence("t1", 3, 10)); });
+    session.redo();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].endTimeUs, 300'000);
+    EXPECT_EQ(items[0].content, "abc");
+    EXPECT_EQ(items[1].startTimeUs, 300'000);
+    EXPECT_EQ(items[1].content, "defghij");
+    ASSERT_TRUE(edit().splitSubtitleSentence("t2", 1, 100));
+    EXPECT_EQ(items[2].endTimeUs, 3 * kSec + 1) << "clamped to start + 1";
 }
 
 } // namespace
