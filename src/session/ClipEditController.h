@@ -90,6 +90,9 @@ public:
     Q_INVOKABLE bool removeSubtitleClip(const QString &uuid);
 
     // --- Duplicates ---------------------------------------------------------------
+    // Copies any kind of clip beside its source as one entry; refuses locked
+    // clips and Blank placeholders.
+    Q_INVOKABLE bool duplicateClip(const QString &clipId);
     Q_INVOKABLE QString duplicateVideoSlice(const QString &uuid);
     Q_INVOKABLE QString duplicateMusicClip(const QString &uuid);
     Q_INVOKABLE QString duplicateSubtitleClip(const QString &uuid);

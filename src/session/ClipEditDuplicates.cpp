@@ -118,6 +118,32 @@ MainTrackInsert mainTrackInsert(EditorSession *session, const QString &pageId, c
 
 // --- Duplicates ----------------------------------------------------------------------
 
+bool ClipEditController::duplicateClip(const QString &clipId) {
+    if (!session_->hasProject()) {
+        SPDLOG_ERROR("duplicateClip: no project");
+        return false;
+    }
+    if (clipId.isEmpty()) {
+        SPDLOG_DEBUG("duplicateClip: empty clip id");
+        return false;
+    }
+    if (isClipLocked(clipId)) {
+        SPDLOG_WARN("duplicateClip: clip '{}' is locked", clipId.toStdString());
+        return false;
+    }
+    if (isBlankSlice(clipId)) {
+        SPDLOG_WARN("duplicateClip: refusing to duplicate '{}' -- Blank placeholder", clipId.toStdString());
+        return false;
+    }
+    SPDLOG_DEBUG("duplicateClip: requested for source uuid={}", clipId.toStdString());
+    const std::string uuid = clipId.toStdString();
+    if (session_->findMusicItem(uuid))
+        return !duplicateMusicClip(clipId).isEmpty();
+    if (session_->findSubtitleItem(uuid))
+        return !duplicateSubtitleClip(clipId).isEmpty();
+    return !duplicateVideoSlice(clipId).isEmpty();
+}
+
 QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
     if (!session_->hasProject())
         return {};

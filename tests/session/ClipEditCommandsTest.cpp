@@ -409,3 +409,17 @@ TEST_F(ClipEditTest, SentenceSplitSharesTheTimeByTheCursor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, DuplicateRefusesLockedClipsAndBlankPlaceholders) {
+    ASSERT_TRUE(edit().setClipLocked("a1", true));
+    session.commandStack().clear();
+    EXPECT_FALSE(edit().duplicateClip("a1"));
+    page().videoTracks[0].items[2].mediaInfo.type = kMediaTypeBlank;
+    EXPECT_FALSE(edit().duplicateClip("m3"));
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+    expectRoundTrip("duplicate caption by id", [&] { EXPECT_TRUE(edit().duplicateClip("t2")); });
+}
+
+} // namespace

@@ -6,11 +6,6 @@
 
 namespace jx {
 
-namespace {
-// Clip kinds as the session reports them.
-constexpr int kKindVideo = 1, kKindPhoto = 2, kKindAudio = 3, kKindText = 4;
-} // namespace
-
 SessionClipEditPort::SessionClipEditPort(EditorSession *session) : session_(session) {}
 
 ClipEditController *SessionClipEditPort::controller() const {
@@ -59,15 +54,7 @@ bool SessionClipEditPort::freezeFrameAtPlayhead(const QString &uuid) {
 }
 
 bool SessionClipEditPort::duplicateClip(const QString &uuid) {
-    if (!session_ || !session_->clipEdit())
-        return false;
-    switch (session_->kindOfClip(uuid)) {
-    case kKindVideo:
-    case kKindPhoto: return !session_->clipEdit()->duplicateVideoSlice(uuid).isEmpty();
-    case kKindAudio: return !session_->clipEdit()->duplicateMusicClip(uuid).isEmpty();
-    case kKindText: return !session_->clipEdit()->duplicateSubtitleClip(uuid).isEmpty();
-    default: return false;
-    }
+    return controller() && controller()->duplicateClip(uuid);
 }
 
 bool SessionClipEditPort::removeClip(const QString &uuid) {
