@@ -252,6 +252,30 @@ TEST_F(ClipEditMediaTest, OverlayBeforeIsCappedToTheGapAndEndsAtTheTarget) {
     EXPECT_EQ(added->startTimeUs, 4 * kSec);
 }
 
+TEST_F(ClipEditMediaTest, OverlayAtCursorMakesRoomOnTheLaneAsOneEntry) {
+    page().videoTracks[1].items.push_back(makeSlice("o3", 10 * kSec, 1 * kSec, 0, true)); // after o1, same lane
+    page().videoTracks[1].items[0].mediaInfo.mediaIdentifier = "o1-media"; // its halves count as settled
+    reindex();
+    session.setPlayheadUs(2 * kSec); // inside o1 (1 s .. 3 s)
+    expectSettledRoundTrip("photo at the cursor on a lane", [&] {
+        ASSERT_TRUE(edit().insertAtCursorSplit("o1", media().png));
+        EXPECT_EQ(session.undoText(), "Insert at Cursor");
+    });
+    const VideoSlice *added = nullptr, *right = nullptr;
+    for (const VideoSlice &s : page().videoTracks[1].items) {
+        if (s.uuid.size() > 8 && s.mediaInfo.type == kMediaTypePhoto)
+            added = &s;
+        else if (s.uuid.size() > 8)
+            right = &s;
+    }
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(added->startTimeUs, 2 * kSec);
+    EXPECT_EQ(added->laneIndex, 0);
+    EXPECT_LE(added->displayDurationUs, 7 * kSec) << "capped to the gap before o3";
+    EXPECT_EQ(right->startTimeUs, 2 * kSec + added->displayDurationUs) << "the right half moves behind it";
+}
+
 TEST_F(ClipEditMediaTest, ReplaceShortensByTheSourceAtTheClipsSpeed) {
     struct Case {
         const char *name;
