@@ -12,6 +12,7 @@
 #include "editor/StructuralCommands.h"
 #include "project/AssetImport.h"
 #include "project/Project.h"
+#include "project/ProjectFileManager.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/detail/ImportHelpers.h"
@@ -189,6 +190,19 @@ bool ClipEditController::replaceClipImpl(const QString &clipUuid, const QString 
     next.mediaInfo.imagePath = stored;
     next.mediaInfo.creationDateMs = session_detail::fileCreationDateMs(assetPath);
     next.rotation = probe.quarterTurns;
+    // Stored names are content hashes: the preview and the filmstrip of the
+    // new media are named after it, so the old media's stay as they were.
+    const QString storedQ = QString::fromStdString(stored);
+    const QString contentKey = QString::fromStdString(std::filesystem::u8path(stored).stem().string());
+    if (next.mediaInfo.type == kMediaTypePhoto) {
+        const QString thumb = session_detail::saveSliceThumbnail(
+            contentKey, storedQ,
+            QString::fromStdString(ProjectFileManager::thumbDir(session_->project().projectDir()).string()), false);
+        if (!thumb.isEmpty())
+            next.mediaInfo.imagePreviewPath = thumb.toStdString();
+    } else {
+        session_->ensureAtlasBuilt(contentKey, storedQ, next.rotation);
+    }
 
     // Timing. The slice plays its media at its speed, so a timeline length L
     // needs L x speed of source; a shorter file shortens the slice.

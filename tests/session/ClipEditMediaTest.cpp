@@ -294,6 +294,10 @@ TEST_F(ClipEditMediaTest, ReplaceShortensByTheSourceAtTheClipsSpeed) {
             ASSERT_TRUE(edit().replaceClip("m2", c.file));
             EXPECT_EQ(session.findVideoSlice("m2")->displayDurationUs, c.length);
             EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 4 * kSec + c.length);
+            const MediaInfo &now = session.findVideoSlice("m2")->mediaInfo;
+            EXPECT_NE(now.imagePath.find("/Asset/"), std::string::npos) << "the file is copied into the project";
+            if (now.type == kMediaTypePhoto)
+                EXPECT_TRUE(std::filesystem::exists(now.imagePreviewPath)) << "a photo gets its preview";
         });
         session.commandStack().clear();
     }
