@@ -12,12 +12,14 @@
 #include "editor/PropertyCommands.h"
 #include "editor/StructuralCommands.h"
 #include "project/Project.h"
+#include "project/ProjectFileManager.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/PinManager.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/KeyframeSplit.h"
 #include "session/detail/MainTrackInsert.h"
+#include "session/detail/ImportHelpers.h"
 #include "session/detail/SplitHalves.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
@@ -161,6 +163,15 @@ QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
     const QString pageId = session_->currentPageId();
     const bool onMain = track == &page.videoTracks.front();
     const bool isPhoto = copy.mediaInfo.type == kMediaTypePhoto;
+    // A photo copy gets a preview file of its own, so deleting either clip's
+    // preview never blanks the other.
+    if (isPhoto && !source.mediaInfo.imagePreviewPath.empty()) {
+        const QString thumb = session_detail::saveSliceThumbnail(
+            QString::fromStdString(copy.uuid), QString::fromStdString(copy.mediaInfo.imagePath),
+            QString::fromStdString(ProjectFileManager::thumbDir(session_->project().projectDir()).string()), true);
+        if (!thumb.isEmpty())
+            copy.mediaInfo.imagePreviewPath = thumb.toStdString();
+    }
     EditorSession *session = session_;
     const std::string copyUuid = copy.uuid;
     std::unique_ptr<DuplicateClipCommand> command;

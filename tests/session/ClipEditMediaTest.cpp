@@ -365,4 +365,18 @@ TEST_F(ClipEditMediaTest, FreezeRefusesWhatIsNoMainTrackVideo) {
     EXPECT_EQ(session.findVideoSlice("m2")->startTimeUs, 5'500'000);
 }
 
+TEST_F(ClipEditMediaTest, PhotoDuplicateGetsAPreviewOfItsOwn) {
+    VideoSlice &o1 = page().videoTracks[1].items[0];
+    o1.mediaInfo.type = kMediaTypePhoto;
+    o1.mediaInfo.imagePath = media().png.toStdString();
+    o1.mediaInfo.imagePreviewPath = "/nowhere/o1.png";
+    reindex();
+    const QString copy = edit().duplicateVideoSlice("o1");
+    ASSERT_FALSE(copy.isEmpty());
+    const std::string preview = session.findVideoSlice(copy.toStdString())->mediaInfo.imagePreviewPath;
+    EXPECT_NE(preview.find(copy.toStdString() + ".png"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(preview));
+    EXPECT_EQ(session.findVideoSlice("o1")->mediaInfo.imagePreviewPath, "/nowhere/o1.png");
+}
+
 } // namespace
