@@ -12,8 +12,11 @@
 #include <string>
 #include <utility>
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "project/MusicItem.h"
 #include "project/Project.h"
@@ -28,6 +31,29 @@ struct SplitHalves {
     VideoSlice left;
     VideoSlice right;
 };
+
+// Where a freeze frame goes; `slice.uuid` is empty when the freeze is refused.
+struct FreezeTarget {
+    VideoSlice slice;
+    int64_t playheadUs = 0;
+    bool splitInMiddle = false;
+    int64_t insertAtUs = 0;
+};
+
+// The still photo a freeze inserts: the target's look on a PNG of its frame.
+VideoSlice buildFreezePhotoSlice(const VideoSlice &target, const QImage &image, const std::string &pngPath);
+
+// The caption a merge would join: its track and row, and the neighbour's row
+// (-1 when there is none); trackIndex -1 when the caption is not found.
+struct MergeNeighbour {
+    int trackIndex = -1;
+    std::string trackUuid;
+    int row = -1;
+    int neighbourRow = -1;
+};
+
+// Two caption texts as one: a space between them unless one already has it.
+std::string joinCaptionTexts(const std::string &a, const std::string &b);
 
 struct SubtitleItemPlace {
     QString trackUuid;
@@ -71,6 +97,9 @@ public:
     void releaseAtlasIfUnreferenced(const MediaInfo &media);
 
     // --- Duplicates ---------------------------------------------------------------
+    // Copies any kind of clip beside its source as one entry; refuses locked
+    // clips and Blank placeholders.
+    Q_INVOKABLE bool duplicateClip(const QString &clipId);
     Q_INVOKABLE QString duplicateVideoSlice(const QString &uuid);
     Q_INVOKABLE QString duplicateMusicClip(const QString &uuid);
     Q_INVOKABLE QString duplicateSubtitleClip(const QString &uuid);
@@ -87,8 +116,19 @@ public:
     // --- Compound edits -------------------------------------------------------------
     // Copies a video's sound into a music item and mutes the video.
     Q_INVOKABLE QString extractAudio(const QString &videoUuid);
+    // Unmutes a video whose sound was extracted; the music item stays. One entry.
+    Q_INVOKABLE bool restoreAudio(const QString &videoUuid);
     // Merges a caption into its next (or previous) neighbour on the track.
     Q_INVOKABLE bool mergeAdjacentSubtitleItems(const QString &uuid, bool withNext);
+    // Neighbours of one auto-caption run or one subtitle-file import only.
+    MergeNeighbour findMergeNeighbour(const std::string &uuid, bool next) const;
+    Q_INVOKABLE bool canMergeSubtitleUp(const QString &uuid) const;
+    Q_INVOKABLE bool canMergeSubtitleDown(const QString &uuid) const;
+    Q_INVOKABLE bool mergeSubtitleUp(const QString &uuid);
+    Q_INVOKABLE bool mergeSubtitleDown(const QString &uuid);
+    // Cuts a caption at a text cursor (UTF-16 position), sharing its time out
+    // by the cursor's place in the text.
+    Q_INVOKABLE bool splitSubtitleSentence(const QString &uuid, int cursorPos, int textLength);
     // Moves an overlay slice into the main track at the slot its start lies in.
     Q_INVOKABLE bool convertSliceToMain(const QString &uuid);
     // Lifts a main-track slice onto an overlay track, closing its gap (or
@@ -103,15 +143,66 @@ public:
     Q_INVOKABLE bool removeAudioTrack(const QString &trackUuid);
     Q_INVOKABLE bool removeSubtitleTrack(const QString &trackUuid);
 
-    // --- Freeze frame and replace ---------------------------------------------------
+    // --- Drop destinations ------------------------------------------------------------
+    // The clip the preview's drop panel relates to: the selected video, the
+    // clip in edit mode, the main slice under the playhead, else the last one.
+    Q_INVOKABLE QString resolveDropTargetClipUuid() const;
+    // Before, after, at cursor, over, replace, replace from cursor.
+    Q_INVOKABLE QList<bool> dropDestinationAvailability(const QString &clipUuid, const QStringList &mediaPaths) const;
+    // Lays the file over the clip as an overlay at the playhead; the new uuid.
+    Q_INVOKABLE QString dropOverAsPip(const QString &clipUuid, const QString &assetPath);
+
+    // --- Inserts ----------------------------------------------------------------------
+    Q_INVOKABLE bool insertBeforeClip(const QString &clipUuid, const QString &assetPath);
+    Q_INVOKABLE bool insertAfterClip(const QString &clipUuid, const QString &assetPath);
+    // Splits the clip at the playhead and puts the file in between; one entry
+    // "Insert at Cursor", closed before the call returns.
+    Q_INVOKABLE bool insertAtCursorSplit(const QString &clipUuid, const QString &assetPath);
+    Q_INVOKABLE bool insertAtCursorSplit(const QString &clipUuid, const QStringList &assetPaths);
+    Q_INVOKABLE bool insertBeforeAfterBatch(const QString &clipUuid, const QStringList &assetPaths, bool isBefore);
+
+    // Records a slice the import controller just placed as an undo step
+    // (into the open macro, if any).
+    void pushPlacedSliceStep(const std::string &uuid);
+
+    // --- Freeze frame -------------------------------------------------------------------
+    // Turns the main-track video frame under the playhead into a 1.5 s photo.
+    Q_INVOKABLE bool freezeFrameAtPlayhead(const QString &sliceUuid);
+    FreezeTarget resolveFreezeTarget(const QString &sliceUuid) const;
+    // Writes the frame into the project's assets under a name made of the
+    // media key, the source time and the picture's own content; the path, or
+    // empty on failure.
+    std::string saveFreezePng(const QImage &image, const std::string &mediaKey, int64_t sourceUs) const;
     // Inserts a still photo (already saved at `pngPath`) into the main track at
     // the freeze time, splitting the source slice first when asked; one entry.
-    // A refused split leaves no entry and removes the PNG file.
+    // A refused split leaves no entry and removes the PNG file unless another
+    // slice shows it.
     bool pushFreezeCommand(const VideoSlice &photo, const std::string &mainTrackUuid, const std::string &sourceUuid,
                            const std::string &pngPath, int64_t freezeUs, bool splitFirst);
+
+    // --- Replace ------------------------------------------------------------------------
+    struct ReplacementProbe {
+        bool ok = false;
+        bool isPhoto = false;
+        int64_t durationUs = 0;
+    };
+    ReplacementProbe probeReplacementAsset(const QString &assetPath) const;
+    // Gives the slice the file's media, keeping its place and settings. A
+    // source window (sourceLenUs >= 1) picks the part of the file to play.
+    Q_INVOKABLE bool replaceClip(const QString &clipUuid, const QString &assetPath, qlonglong sourceInUs = 0,
+                                 qlonglong sourceLenUs = 0);
+    // Replaces only the part after the playhead; one entry "Replace from Cursor".
+    Q_INVOKABLE bool replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath);
     // Gives a slice new media; with `rippleOnShrink` a shorter main-track slice
     // closes the gap it leaves.
-    bool replaceClip(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink);
+    bool replaceSliceMedia(const QString &uuid, const SliceMediaReplacement &replacement, bool rippleOnShrink,
+                           bool selectAfter = false);
+
+Q_SIGNALS:
+    // An extraction was refused because the clip plays at another speed.
+    void extractAudioBlockedBySpeed();
+    // A caption merge found no neighbour of its group, or a locked one.
+    void subtitleMergeRefused();
 
 private:
     // The first step of a plain delete: refuses (no project, locked, unknown)
@@ -124,6 +215,12 @@ private:
                             int64_t playheadUs, bool becomesTrimClip);
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);
     void pushAndNotify(std::unique_ptr<class UndoCommand> command);
+    bool replaceClipImpl(const QString &clipUuid, const QString &assetPath, bool rippleOnShrink, bool selectAfter,
+                         int64_t sourceInUs, int64_t sourceLenUs);
+    // Puts each path, in the given order, at atUs on the track and records
+    // each insert as a step of the open macro; how many went in.
+    int insertPathsIntoMacro(const std::string &trackUuid, int lane, const QStringList &paths, int64_t atUs);
+
 
     EditorSession *session_;
 };

@@ -122,10 +122,17 @@ bool ClipEditController::convertSliceToMain(const QString &uuidQ) {
     const detail::MainTrackInsert insert = detail::mainTrackInsert(session, pageId, mainUuid, placed, at, false);
     {
         MacroScope macro(*session_, "Convert to main track");
-        if (!session_->commandStack().push(std::make_unique<DeleteClipCommand>(uuid, remove, restore)))
+        if (!session_->commandStack().push(std::make_unique<DeleteClipCommand>(uuid, remove, restore))) {
+            macro.abort();
             return false;
-        session_->commandStack().push(
-            std::make_unique<DuplicateClipCommand>(placed.uuid, insert.place, insert.remove));
+        }
+        // Without the main-track copy the source must not stay deleted.
+        if (!session_->commandStack().push(
+                std::make_unique<DuplicateClipCommand>(placed.uuid, insert.place, insert.remove))) {
+            macro.abort();
+            SPDLOG_WARN("convertSliceToMain: placing '{}' on the main track failed; conversion taken back", uuid);
+            return false;
+        }
     }
     session_->notifyUndoStateChanged();
     SPDLOG_INFO("convertSliceToMain: '{}' -> main at {}us", uuid, at);
@@ -213,8 +220,11 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
                 Q_EMIT session->clipRemoved(pageId, r, mainQ);
             emitDurations(*session);
         };
-        stack.push(std::make_unique<LambdaCommand>("Convert to PiP: insert Blank placeholder", insertBlank,
-                                                   removeBlank));
+        if (!stack.push(std::make_unique<LambdaCommand>("Convert to PiP: insert Blank placeholder", insertBlank,
+                                                        removeBlank))) {
+            macro.abort();
+            return false;
+        }
     }
 
     auto snapshot = std::make_shared<detail::SecondaryTracks>();
@@ -338,7 +348,12 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
         emitDurations(*session);
         return true;
     };
-    stack.push(std::make_unique<DuplicateClipCommand>(overlay.uuid, lift, drop));
+    // A lift that fails must not leave the source deleted from the main track.
+    if (!stack.push(std::make_unique<DuplicateClipCommand>(overlay.uuid, lift, drop))) {
+        macro.abort();
+        SPDLOG_WARN("convertSliceToPip: lifting '{}' failed; conversion taken back", uuid);
+        return false;
+    }
     macro.close();
     session_->notifyUndoStateChanged();
     const VideoSlice *lifted = session_->findVideoSlice(overlay.uuid);

@@ -2,6 +2,7 @@
 // controller.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "editor/PropertyCommands.h"
 #include "editor/StructuralCommands.h"
 #include "project/Project.h"
+#include "project/ProjectFileManager.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/PlaybackController.h"
@@ -18,6 +20,7 @@
 #include "session/TimelineDragController.h"
 #include "session/detail/KeyframeSplit.h"
 #include "session/detail/MainTrackInsert.h"
+#include "session/detail/ImportHelpers.h"
 #include "session/detail/SplitHalves.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
@@ -118,6 +121,32 @@ MainTrackInsert mainTrackInsert(EditorSession *session, const QString &pageId, c
 
 // --- Duplicates ----------------------------------------------------------------------
 
+bool ClipEditController::duplicateClip(const QString &clipId) {
+    if (!session_->hasProject()) {
+        SPDLOG_ERROR("duplicateClip: no project");
+        return false;
+    }
+    if (clipId.isEmpty()) {
+        SPDLOG_DEBUG("duplicateClip: empty clip id");
+        return false;
+    }
+    if (isClipLocked(clipId)) {
+        SPDLOG_WARN("duplicateClip: clip '{}' is locked", clipId.toStdString());
+        return false;
+    }
+    if (isBlankSlice(clipId)) {
+        SPDLOG_WARN("duplicateClip: refusing to duplicate '{}' -- Blank placeholder", clipId.toStdString());
+        return false;
+    }
+    SPDLOG_DEBUG("duplicateClip: requested for source uuid={}", clipId.toStdString());
+    const std::string uuid = clipId.toStdString();
+    if (session_->findMusicItem(uuid))
+        return !duplicateMusicClip(clipId).isEmpty();
+    if (session_->findSubtitleItem(uuid))
+        return !duplicateSubtitleClip(clipId).isEmpty();
+    return !duplicateVideoSlice(clipId).isEmpty();
+}
+
 QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
     if (!session_->hasProject())
         return {};
@@ -135,6 +164,15 @@ QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
     const QString pageId = session_->currentPageId();
     const bool onMain = track == &page.videoTracks.front();
     const bool isPhoto = copy.mediaInfo.type == kMediaTypePhoto;
+    // A photo copy gets a preview file of its own, so deleting either clip's
+    // preview never blanks the other.
+    if (isPhoto && !source.mediaInfo.imagePreviewPath.empty()) {
+        const QString thumb = session_detail::saveSliceThumbnail(
+            QString::fromStdString(copy.uuid), QString::fromStdString(copy.mediaInfo.imagePath),
+            QString::fromStdString(ProjectFileManager::thumbDir(session_->project().projectDir()).string()), true);
+        if (!thumb.isEmpty())
+            copy.mediaInfo.imagePreviewPath = thumb.toStdString();
+    }
     EditorSession *session = session_;
     const std::string copyUuid = copy.uuid;
     std::unique_ptr<DuplicateClipCommand> command;
@@ -512,7 +550,8 @@ struct SubtitleSplit {
 
 template <typename S, typename Item>
 bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
-               const std::function<void(const QString &, const QString &)> &reselect) {
+               const std::function<void(const QString &, const QString &)> &reselect,
+               const std::function<void(Item &, Item &)> &adjustHalves = {}) {
     if (!session->hasProject())
         return false;
     int row = -1;
@@ -531,6 +570,8 @@ bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
     left.uuid = freshUuid();
     right.uuid = freshUuid();
     S::halves(original, at, left, right);
+    if (adjustHalves)
+        adjustHalves(left, right);
     const std::string trackUuid = track->uuid;
     const QString trackQ = QString::fromStdString(trackUuid);
     const QString pageId = session->currentPageId();
@@ -582,6 +623,41 @@ bool ClipEditController::splitSingleMusicItem(const QString &uuid) {
 bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong splitUs) {
     return splitItem<SubtitleSplit, SubtitleItem>(
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
+}
+
+bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorPos, int textLength) {
+    if (textLength < 1 || cursorPos < 1 || cursorPos >= textLength)
+        return false;
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("splitSubtitleSentence: no project");
+        return false;
+    }
+    const std::string uuid = uuidQ.toStdString();
+    if (isClipLocked(uuidQ)) {
+        SPDLOG_WARN("splitSubtitleSentence: '{}' is locked", uuid);
+        return false;
+    }
+    const SubtitleItem *item = session_->findSubtitleItem(uuid);
+    if (!item) {
+        SPDLOG_WARN("splitSubtitleSentence: uuid '{}' not found", uuid);
+        return false;
+    }
+    const int64_t s = item->startTimeUs, e = item->endTimeUs;
+    int64_t t = s + static_cast<int64_t>(static_cast<double>(cursorPos) / textLength * static_cast<double>(e - s));
+    if (t > e - 1)
+        t = e - 1;
+    else if (t < s + 1)
+        t = s + 1;
+    // The text field counts UTF-16 code units.
+    const QString text = QString::fromStdString(item->content);
+    const std::string leftText = text.left(cursorPos).toStdString();
+    const std::string rightText = text.mid(cursorPos).toStdString();
+    return splitItem<SubtitleSplit, SubtitleItem>(
+        session_, uuid, t, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); },
+        [&](SubtitleItem &left, SubtitleItem &right) {
+            left.content = leftText;
+            right.content = rightText;
+        });
 }
 
 bool ClipEditController::splitAtPlayhead() {
@@ -637,21 +713,94 @@ bool ClipEditController::splitAtPlayhead() {
 
 // --- Audio extraction ------------------------------------------------------------------
 
+namespace {
+
+// Writes a slice's mute flag and volume for the audio commands.
+std::function<bool(const std::string &, const bool &, const double &)> sliceAudioApplier(EditorSession *session) {
+    return [session](const std::string &uuid, const bool &muted, const double &vol) {
+        if (!session->hasProject() || !session->findVideoSlice(uuid))
+            return false;
+        session->project().setSliceAudio(uuid, muted, vol);
+        session->rebuildCompositionSnapshot();
+        const PageState &page = session->project().page();
+        if (const VideoTrack *t = detail::trackHolding(page.videoTracks, uuid))
+            Q_EMIT session->clipChanged(session->currentPageId(), detail::rowOnTrack(page.videoTracks, t->uuid, uuid),
+                                        -1,
+                                        QString::fromStdString(t->uuid));
+        return true;
+    };
+}
+
+} // namespace
+
+bool ClipEditController::restoreAudio(const QString &videoUuidQ) {
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("restoreAudio: no project");
+        return false;
+    }
+    const std::string videoUuid = videoUuidQ.toStdString();
+    const VideoSlice *video = session_->findVideoSlice(videoUuid);
+    if (video && video->lockedInEditor) {
+        SPDLOG_WARN("restoreAudio: clip '{}' is locked", videoUuid);
+        return false;
+    }
+    if (!video) {
+        SPDLOG_WARN("restoreAudio: video uuid '{}' not found", videoUuid);
+        return false;
+    }
+    if (!video->audioMuted) {
+        SPDLOG_DEBUG("restoreAudio: video '{}' already unmuted, no-op", videoUuid);
+        return false;
+    }
+    const bool pushed = session_->commandStack().push(std::make_unique<SetSliceAudioCommand>(
+        videoUuid, true, video->volume, false, video->volume, sliceAudioApplier(session_)));
+    session_->notifyUndoStateChanged();
+    return pushed;
+}
+
 QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     if (!session_->hasProject())
         return {};
     const std::string videoUuid = videoUuidQ.toStdString();
     const VideoSlice *video = session_->findVideoSlice(videoUuid);
-    if (!video || video->mediaInfo.type != kMediaTypeVideo)
+    if (!video) {
+        SPDLOG_WARN("extractAudio: video uuid '{}' not found", videoUuid);
         return {};
+    }
+    // The item plays the source forward at speed 1; anything else would not
+    // sound like the clip did.
+    if (!(video->mSpeed == 1.0) || !video->speedPoints.empty()) {
+        SPDLOG_WARN("extractAudio: source video '{}' has non-default speed (mSpeed={}, curve={}); reset required",
+                    videoUuid, video->mSpeed, !video->speedPoints.empty());
+        Q_EMIT extractAudioBlockedBySpeed();
+        return {};
+    }
+    const char *refusal = nullptr;
+    if (video->mediaInfo.type != kMediaTypeVideo || !video->mediaInfo.hasAudio)
+        refusal = "has no audio stream";
+    else if (video->isReverse)
+        refusal = "is reversed; no forward-time audio";
+    else if (video->lockedInEditor)
+        refusal = "is locked";
+    else if (video->audioMuted)
+        refusal = "is already muted";
+    if (refusal) {
+        SPDLOG_WARN("extractAudio: source video '{}' {}", videoUuid, refusal);
+        return {};
+    }
+    PageState &page = session_->project().page();
+    if (page.audioTracks.empty()) {
+        SPDLOG_WARN("extractAudio: project has no audio track");
+        return {};
+    }
     if (session_->playing())
         session_->playback()->pause();
-    PageState &page = session_->project().page();
-    if (page.audioTracks.empty())
-        session_->project().addAudioTrack();
     const std::string trackUuid = page.audioTracks.front().uuid;
     MusicItem music;
     music.uuid = freshUuid();
+    music.mType = static_cast<int>(AudioType::SoundEffect);
+    music.name = video->mediaInfo.originalFileName;
+    music.voiceEffect = video->voiceEffect;
     music.path = video->mediaInfo.imagePath;
     music.startTimeUs = video->startTimeUs;
     music.beginUs = video->beginUs;
@@ -714,15 +863,8 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     };
     auto macro = std::make_unique<MacroCommand>("Extract Audio");
     auto addCommand = std::make_unique<AddMusicItemCommand>(musicUuid, add, remove);
-    auto audioApplier = [session](const std::string &uuid, const bool &muted, const double &vol) {
-        if (!session->hasProject())
-            return false;
-        session->project().setSliceAudio(uuid, muted, vol);
-        session->rebuildCompositionSnapshot();
-        return true;
-    };
-    auto audioCommand =
-        std::make_unique<SetSliceAudioCommand>(videoUuid, oldMuted, volume, true, volume, audioApplier);
+    auto audioCommand = std::make_unique<SetSliceAudioCommand>(videoUuid, oldMuted, volume, true, volume,
+                                                               sliceAudioApplier(session_));
     macro->appendChild(std::move(addCommand));
     macro->appendChild(std::move(audioCommand));
     // The macro's execute runs the add and then the mute; a failing add
@@ -736,25 +878,103 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
 
 // --- Caption merge ---------------------------------------------------------------------
 
+std::string joinCaptionTexts(const std::string &a, const std::string &b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    return space(a.back()) || space(b.front()) ? a + b : a + " " + b;
+}
+
+namespace {
+
+// Captions of one auto-caption run or of one subtitle-file import belong
+// together; anything else is never merged.
+bool sameCaptionGroup(const SubtitleItem &a, const SubtitleItem &b) {
+    if (a.autoCaptionGenerated && b.autoCaptionGenerated)
+        return a.sourceUUID == b.sourceUUID;
+    return a.srtImported && b.srtImported && a.srtImportId == b.srtImportId;
+}
+
+} // namespace
+
+MergeNeighbour ClipEditController::findMergeNeighbour(const std::string &uuid, bool next) const {
+    MergeNeighbour n;
+    if (!session_->hasProject())
+        return n;
+    const auto &tracks = session_->project().page().subtitleTracks;
+    for (size_t t = 0; t < tracks.size() && n.trackIndex < 0; ++t)
+        for (size_t r = 0; r < tracks[t].items.size(); ++r)
+            if (tracks[t].items[r].uuid == uuid) {
+                n.trackIndex = static_cast<int>(t);
+                n.trackUuid = tracks[t].uuid;
+                n.row = static_cast<int>(r);
+                break;
+            }
+    if (n.trackIndex < 0)
+        return n;
+    const auto &items = tracks[static_cast<size_t>(n.trackIndex)].items;
+    const SubtitleItem &self = items[static_cast<size_t>(n.row)];
+    for (size_t r = 0; r < items.size(); ++r) {
+        const SubtitleItem &c = items[r];
+        if (static_cast<int>(r) == n.row || !sameCaptionGroup(self, c))
+            continue;
+        if (next ? c.startTimeUs < self.endTimeUs : c.startTimeUs > self.startTimeUs)
+            continue;
+        if (n.neighbourRow < 0 ||
+            (next ? c.startTimeUs < items[static_cast<size_t>(n.neighbourRow)].startTimeUs
+                  : c.startTimeUs > items[static_cast<size_t>(n.neighbourRow)].startTimeUs))
+            n.neighbourRow = static_cast<int>(r);
+    }
+    return n;
+}
+
+bool ClipEditController::canMergeSubtitleUp(const QString &uuid) const {
+    return findMergeNeighbour(uuid.toStdString(), false).neighbourRow >= 0;
+}
+bool ClipEditController::canMergeSubtitleDown(const QString &uuid) const {
+    return findMergeNeighbour(uuid.toStdString(), true).neighbourRow >= 0;
+}
+bool ClipEditController::mergeSubtitleUp(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, false); }
+bool ClipEditController::mergeSubtitleDown(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, true); }
+
 bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool withNext) {
-    if (!session_->hasProject() || isClipLocked(uuidQ))
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: no project");
         return false;
+    }
     const std::string uuid = uuidQ.toStdString();
+    if (isClipLocked(uuidQ)) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: '{}' is locked", uuid);
+        return false;
+    }
+    const MergeNeighbour found = findMergeNeighbour(uuid, withNext);
+    if (found.trackIndex < 0) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: uuid '{}' not found", uuid);
+        return false;
+    }
+    if (found.neighbourRow < 0) {
+        SPDLOG_INFO("mergeAdjacentSubtitleItems: no {} neighbor for '{}'", withNext ? "next" : "previous", uuid);
+        Q_EMIT subtitleMergeRefused();
+        return false;
+    }
     PageState &page = session_->project().page();
-    int row = -1;
-    SubtitleTrack *track = mutableTrackOf(page.subtitleTracks, uuid, &row);
-    if (!track)
+    SubtitleTrack *track = &page.subtitleTracks[static_cast<size_t>(found.trackIndex)];
+    const int row = found.row;
+    const int neighbourRow = found.neighbourRow;
+    if (track->items[static_cast<size_t>(neighbourRow)].locked) {
+        SPDLOG_WARN("mergeAdjacentSubtitleItems: neighbor '{}' is locked",
+                    track->items[static_cast<size_t>(neighbourRow)].uuid);
+        Q_EMIT subtitleMergeRefused();
         return false;
-    const int neighbourRow = withNext ? row + 1 : row - 1;
-    if (neighbourRow < 0 || neighbourRow >= static_cast<int>(track->items.size()) ||
-        isClipLocked(QString::fromStdString(track->items[static_cast<size_t>(neighbourRow)].uuid)))
-        return false;
+    }
     const SubtitleItem item = track->items[static_cast<size_t>(row)];
     const SubtitleItem neighbour = track->items[static_cast<size_t>(neighbourRow)];
     const int64_t mergedStart = withNext ? item.startTimeUs : neighbour.startTimeUs;
     const int64_t mergedEnd = withNext ? neighbour.endTimeUs : item.endTimeUs;
     const std::string mergedText =
-        withNext ? item.content + " " + neighbour.content : neighbour.content + " " + item.content;
+        withNext ? joinCaptionTexts(item.content, neighbour.content) : joinCaptionTexts(neighbour.content, item.content);
     const std::string trackUuid = track->uuid;
     const QString trackQ = QString::fromStdString(trackUuid);
     const QString pageId = session_->currentPageId();

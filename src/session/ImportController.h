@@ -172,6 +172,8 @@ public:
     void setPlaceholderGapCap(const QString &uuid, int64_t capUs);
     void setPlaceholderRightAlignAnchor(const QString &uuid, int64_t anchorUs);
     void setPlaceholderStartUs(const QString &uuid, int64_t startUs);
+    // The caller recorded the placeholder's insert itself: its import's
+    // answer records no undo step.
     void markCursorInsertPlaceholder(const QString &uuid);
 
     // --- Task answers (GUI thread) ----------------------------------------------------

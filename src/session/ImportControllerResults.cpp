@@ -38,8 +38,7 @@ bool ImportController::dropForeignAnswer(const QString &uuid, const std::string 
 
 void ImportController::endUnappliedPlaceholder(const QString &uuidText) {
     const std::string uuid = uuidText.toStdString();
-    if (cursorInsertPlaceholders_.erase(uuid) > 0 && session_->isMacroOpen())
-        session_->endMacro();
+    cursorInsertPlaceholders_.erase(uuid);
     countDownBatchMember(uuid, false);
     forgetPlaceholder(uuid);
     if (ImportProgressTracker *tracker = session_->importProgress())
@@ -269,10 +268,8 @@ void ImportController::applyImportResult(const ImportResult &result) {
     if (countDownBatchMember(uuid, true)) {
         // Recorded with its batch.
     } else if (cursorInsertPlaceholders_.erase(uuid) > 0) {
-        session_->registerInsertedClipUndo(finalSlice, where.trackUuid, where.row, true, finalSlice.startTimeUs,
-                                           duration, 0);
-        if (session_->isMacroOpen())
-            session_->endMacro();
+        // The clip edit controller recorded the insert when it placed the
+        // placeholder; the patch is no undo step of its own.
     } else {
         session_->registerInsertedClipUndo(finalSlice, where.trackUuid, where.row, false, 0, 0, 0);
     }

@@ -43,6 +43,11 @@ TEST_F(ClipEditTest, EveryCommandKindRoundTrips) {
         {"main to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m2"); }},
         {"last main slice to overlay", 0, [](ClipEditController &e) { return e.convertSliceToPip("m3"); }},
     };
+    page().videoTracks[0].items[0].mediaInfo.hasAudio = true; // m1 has sound to extract
+    for (SubtitleItem &t : page().subtitleTracks[0].items) { // one subtitle-file import: mergeable
+        t.srtImported = true;
+        t.srtImportId = "srt-1";
+    }
     for (const Case &c : cases) {
         session.setPlayheadUs(c.playheadUs);
         expectRoundTrip(c.name, [&] { EXPECT_TRUE(c.edit(edit())); });
@@ -235,12 +240,12 @@ TEST_F(ClipEditTest, ReplaceWithShorterMediaClosesTheGapAndUndoReopensIt) {
     shorter.endUs = 3 * kSec;
     shorter.durationUs = 3 * kSec;
     expectRoundTrip("replace m2, ripple on shrink", [&] {
-        ASSERT_TRUE(edit().replaceClip("m2", shorter, true));
+        ASSERT_TRUE(edit().replaceSliceMedia("m2", shorter, true));
         EXPECT_EQ(session.findVideoSlice("m2")->displayDurationUs, 3 * kSec);
         EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 7 * kSec);
     });
     expectRoundTrip("replace m2 without ripple", [&] {
-        ASSERT_TRUE(edit().replaceClip("m2", shorter, false));
+        ASSERT_TRUE(edit().replaceSliceMedia("m2", shorter, false));
         EXPECT_EQ(session.findVideoSlice("m3")->startTimeUs, 8 * kSec);
     });
 }
@@ -273,6 +278,148 @@ TEST_F(ClipEditTest, LinkedDeleteTakesMovesAndShrinksThePinnedItemsAsOneEntry) {
 TEST_F(ClipEditTest, LinkedDeleteWithNothingPinnedFallsBackToThePlainDelete) {
     ASSERT_TRUE(edit().removeClip("m3")); // nothing sits over m3
     EXPECT_EQ(session.undoText(), "Delete Clip");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, ExtractAudioRefusesWhatWouldNotSoundLikeTheClip) {
+    struct Case {
+        const char *name;
+        std::function<void(VideoSlice &)> change;
+        bool speedSignal;
+    };
+    const std::vector<Case> cases = {
+        {"speed 2", [](VideoSlice &s) { s.mSpeed = 2.0; }, true},
+        {"speed curve", [](VideoSlice &s) { s.speedPoints.resize(2); }, true},
+        {"no audio stream", [](VideoSlice &s) { s.mediaInfo.hasAudio = false; }, false},
+        {"reversed", [](VideoSlice &s) { s.isReverse = true; }, false},
+        {"locked", [](VideoSlice &s) { s.lockedInEditor = true; }, false},
+        {"already muted", [](VideoSlice &s) { s.audioMuted = true; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoSlice &m1 = page().videoTracks[0].items[0];
+        const VideoSlice saved = m1;
+        m1.mediaInfo.hasAudio = true;
+        c.change(m1);
+        const std::string before = pageJson();
+        QSignalSpy blocked(&edit(), &ClipEditController::extractAudioBlockedBySpeed);
+        EXPECT_TRUE(edit().extractAudio("m1").isEmpty());
+        EXPECT_EQ(blocked.size(), c.speedSignal ? 1 : 0);
+        EXPECT_EQ(pageJson(), before);
+        EXPECT_EQ(session.commandStack().undoCount(), 0u);
+        page().videoTracks[0].items[0] = saved;
+    }
+    page().videoTracks[0].items[0].mediaInfo.hasAudio = true;
+    page().audioTracks.clear();
+    reindex();
+    EXPECT_TRUE(edit().extractAudio("m1").isEmpty()) << "no audio track is made";
+    EXPECT_TRUE(page().audioTracks.empty());
+}
+
+TEST_F(ClipEditTest, ExtractedItemIsASoundEffectAndRestoreUnmutesAsItsOwnEntry) {
+    VideoSlice &m2 = page().videoTracks[0].items[1];
+    m2.mediaInfo.hasAudio = true;
+    m2.mediaInfo.originalFileName = "take.mp4";
+    m2.beginUs = 1 * kSec;
+    const QString music = edit().extractAudio("m2");
+    ASSERT_FALSE(music.isEmpty());
+    const MusicItem *item = session.findMusicItem(music.toStdString());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mType, static_cast<int>(AudioType::SoundEffect));
+    EXPECT_EQ(item->startTimeUs, 4 * kSec);
+    EXPECT_EQ(item->beginUs, 1 * kSec);
+    EXPECT_EQ(item->name, "take.mp4");
+    EXPECT_TRUE(session.findVideoSlice("m2")->audioMuted);
+    EXPECT_TRUE(edit().extractAudio("m2").isEmpty()) << "a muted clip is not extracted twice";
+
+    const size_t entries = session.commandStack().undoCount();
+    ASSERT_TRUE(edit().restoreAudio("m2"));
+    EXPECT_EQ(session.commandStack().undoCount(), entries + 1);
+    EXPECT_FALSE(session.findVideoSlice("m2")->audioMuted);
+    EXPECT_NE(session.findMusicItem(music.toStdString()), nullptr) << "the extracted item stays";
+    EXPECT_FALSE(edit().restoreAudio("m2")) << "nothing to restore";
+    session.undo();
+    EXPECT_TRUE(session.findVideoSlice("m2")->audioMuted);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, CaptionsMergeOnlyWithinTheirGroupAndJoinWithOneSpace) {
+    EXPECT_EQ(joinCaptionTexts("Hello", "world"), "Hello world");
+    EXPECT_EQ(joinCaptionTexts("Hi ", "there."), "Hi there.");
+    EXPECT_EQ(joinCaptionTexts("", "x"), "x");
+
+    auto &items = page().subtitleTracks[0].items;
+    items[0].content = "Hello";
+    items[0].startTimeUs = 1 * kSec;
+    items[1].content = "world";
+    items[1].startTimeUs = 3 * kSec;
+    items[1].endTimeUs = 4 * kSec;
+    reindex();
+    QSignalSpy refused(&edit(), &ClipEditController::subtitleMergeRefused);
+    EXPECT_FALSE(edit().canMergeSubtitleDown("t1")) << "manual captions never merge";
+    EXPECT_FALSE(edit().mergeSubtitleDown("t1"));
+    EXPECT_EQ(refused.size(), 1);
+
+    items[0].autoCaptionGenerated = true; // an auto caption and an SRT caption
+    items[1].srtImported = true;
+    EXPECT_FALSE(edit().canMergeSubtitleDown("t1"));
+    items[0].autoCaptionGenerated = false;
+    items[0].srtImported = true;
+    items[1].locked = true;
+    EXPECT_TRUE(edit().canMergeSubtitleDown("t1")) << "locks are not asked";
+    EXPECT_FALSE(edit().mergeSubtitleDown("t1"));
+    EXPECT_EQ(refused.size(), 2);
+    items[1].locked = false;
+    EXPECT_FALSE(edit().canMergeSubtitleUp("t1")) << "the first of its group";
+
+    expectRoundTrip("merge down", [&] { ASSERT_TRUE(edit().mergeSubtitleDown("t1")); });
+    session.redo();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].uuid, "t2");
+    EXPECT_EQ(items[0].content, "Hello world");
+    EXPECT_EQ(items[0].startTimeUs, 1 * kSec);
+    EXPECT_EQ(items[0].endTimeUs, 4 * kSec);
+}
+
+TEST_F(ClipEditTest, SentenceSplitSharesTheTimeByTheCursor) {
+    auto &items = page().subtitleTracks[0].items;
+    items[0].content = "abcdefghij";
+    items[0].startTimeUs = 0;
+    items[0].endTimeUs = 1 * kSec;
+    items[1].startTimeUs = 3 * kSec;
+    items[1].endTimeUs = 3 * kSec + 2; // 2 us long
+    reindex();
+    EXPECT_FALSE(edit().splitSubtitleSentence("t1", 0, 10));
+    EXPECT_FALSE(edit().splitSubtitleSentence("t1", 10, 10));
+    expectRoundTrip("split at 3 of 10", [&] { ASSERT_TRUE(edit().splitSubtitleSentence("t1", 3, 10)); });
+    session.redo();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].endTimeUs, 300'000);
+    EXPECT_EQ(items[0].content, "abc");
+    EXPECT_EQ(items[1].startTimeUs, 300'000);
+    EXPECT_EQ(items[1].content, "defghij");
+    ASSERT_TRUE(edit().splitSubtitleSentence("t2", 1, 100));
+    EXPECT_EQ(items[2].endTimeUs, 3 * kSec + 1) << "clamped to start + 1";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipEditTest, DuplicateRefusesLockedClipsAndBlankPlaceholders) {
+    ASSERT_TRUE(edit().setClipLocked("a1", true));
+    session.commandStack().clear();
+    EXPECT_FALSE(edit().duplicateClip("a1"));
+    page().videoTracks[0].items[2].mediaInfo.type = kMediaTypeBlank;
+    EXPECT_FALSE(edit().duplicateClip("m3"));
+    EXPECT_EQ(session.commandStack().undoCount(), 0u);
+    expectRoundTrip("duplicate caption by id", [&] { EXPECT_TRUE(edit().duplicateClip("t2")); });
 }
 
 } // namespace

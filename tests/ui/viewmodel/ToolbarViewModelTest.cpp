@@ -110,6 +110,10 @@ public:
     bool freezeFrameAtPlayhead(const QString &u) override { return note("freeze", u); }
     bool convertSliceToPip(const QString &u) override { return note("to-pip", u); }
     bool convertSliceToMain(const QString &u) override { return note("to-main", u); }
+    QString extractAudio(const QString &u) override {
+        note("extract", u);
+        return u;
+    }
 };
 
 class ToolbarTargets : public ::testing::Test, public OpenSessionFixture {
@@ -136,13 +140,15 @@ TEST_F(ToolbarTargets, PlayheadFallbackOnlyForTargetCommands) {
     vm.duplicateSelectedSlice();
     vm.freezeSelectedClip();
     vm.convertSelectedClipToPip();
+    vm.extractSelectedAudio();
     EXPECT_EQ(commands.calls, (std::vector<std::string>{"freeze v1", "to-pip v1"}));
 
     commands.calls.clear();
     session.setSelectedClipId("v1");
     vm.deleteSelectedSlice();
     vm.duplicateSelectedSlice();
-    EXPECT_EQ(commands.calls, (std::vector<std::string>{"remove v1", "duplicate v1"}));
+    vm.extractSelectedAudio();
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"remove v1", "duplicate v1", "extract v1"}));
 }
 
 TEST_F(ToolbarTargets, RotateMirrorFlipReachThePlayheadClipAndUndo) {

@@ -58,6 +58,8 @@ public:
     virtual bool freezeFrameAtPlayhead(const QString &uuid) = 0;
     virtual bool convertSliceToPip(const QString &uuid) = 0;
     virtual bool convertSliceToMain(const QString &uuid) = 0;
+    // The new music item's uuid; empty when the clip has no sound to give.
+    virtual QString extractAudio(const QString &) { return {}; }
 };
 
 } // namespace jx

@@ -6,58 +6,55 @@
 
 namespace jx {
 
-namespace {
-// Clip kinds as the session reports them.
-constexpr int kKindVideo = 1, kKindPhoto = 2, kKindAudio = 3, kKindText = 4;
-} // namespace
-
 SessionClipEditPort::SessionClipEditPort(EditorSession *session) : session_(session) {}
+
+ClipEditController *SessionClipEditPort::controller() const {
+    return session_ ? session_->clipEdit() : nullptr;
+}
 
 bool SessionClipEditPort::unavailable(const char *op) const {
     SPDLOG_WARN("{}: not available in this version", op);
     return false;
 }
 
-bool SessionClipEditPort::insertBeforeClip(const QString &, const QString &) { return unavailable("insertBeforeClip"); }
-bool SessionClipEditPort::insertAfterClip(const QString &, const QString &) { return unavailable("insertAfterClip"); }
-bool SessionClipEditPort::insertAtCursorSplit(const QString &, const QString &) {
-    return unavailable("insertAtCursorSplit");
+bool SessionClipEditPort::insertBeforeClip(const QString &clipUuid, const QString &path) {
+    return controller() && controller()->insertBeforeClip(clipUuid, path);
 }
-bool SessionClipEditPort::insertAtCursorSplit(const QString &, const QStringList &) {
-    return unavailable("insertAtCursorSplit");
+bool SessionClipEditPort::insertAfterClip(const QString &clipUuid, const QString &path) {
+    return controller() && controller()->insertAfterClip(clipUuid, path);
 }
-bool SessionClipEditPort::insertBeforeAfterBatch(const QString &, const QStringList &, bool) {
-    return unavailable("insertBeforeAfterBatch");
+bool SessionClipEditPort::insertAtCursorSplit(const QString &clipUuid, const QString &path) {
+    return controller() && controller()->insertAtCursorSplit(clipUuid, path);
 }
-QString SessionClipEditPort::dropOverAsPip(const QString &, const QString &) {
-    unavailable("dropOverAsPip");
-    return {};
+bool SessionClipEditPort::insertAtCursorSplit(const QString &clipUuid, const QStringList &paths) {
+    return controller() && controller()->insertAtCursorSplit(clipUuid, paths);
 }
-bool SessionClipEditPort::replaceClip(const QString &, const QString &, qlonglong, qlonglong) {
-    return unavailable("replaceClip");
+bool SessionClipEditPort::insertBeforeAfterBatch(const QString &clipUuid, const QStringList &paths, bool isBefore) {
+    return controller() && controller()->insertBeforeAfterBatch(clipUuid, paths, isBefore);
 }
-bool SessionClipEditPort::replaceFromCursorSplit(const QString &, const QString &) {
-    return unavailable("replaceFromCursorSplit");
+QString SessionClipEditPort::dropOverAsPip(const QString &clipUuid, const QString &path) {
+    return controller() ? controller()->dropOverAsPip(clipUuid, path) : QString();
 }
-QList<bool> SessionClipEditPort::dropDestinationAvailability(const QString &, const QStringList &) {
-    return QList<bool>(6, false);
+bool SessionClipEditPort::replaceClip(const QString &clipUuid, const QString &path, qlonglong sourceInUs,
+                                      qlonglong sourceLengthUs) {
+    return controller() && controller()->replaceClip(clipUuid, path, sourceInUs, sourceLengthUs);
+}
+bool SessionClipEditPort::replaceFromCursorSplit(const QString &clipUuid, const QString &path) {
+    return controller() && controller()->replaceFromCursorSplit(clipUuid, path);
+}
+QList<bool> SessionClipEditPort::dropDestinationAvailability(const QString &clipUuid, const QStringList &paths) {
+    return controller() ? controller()->dropDestinationAvailability(clipUuid, paths) : QList<bool>(6, false);
 }
 QString SessionClipEditPort::resolveDropTargetClipUuid() {
-    return session_ ? session_->selectedClipId() : QString();
+    return controller() ? controller()->resolveDropTargetClipUuid() : QString();
 }
 bool SessionClipEditPort::pinVideoSliceLane(const QString &, int) { return unavailable("pinVideoSliceLane"); }
-bool SessionClipEditPort::freezeFrameAtPlayhead(const QString &) { return unavailable("freezeFrameAtPlayhead"); }
+bool SessionClipEditPort::freezeFrameAtPlayhead(const QString &uuid) {
+    return controller() && controller()->freezeFrameAtPlayhead(uuid);
+}
 
 bool SessionClipEditPort::duplicateClip(const QString &uuid) {
-    if (!session_ || !session_->clipEdit())
-        return false;
-    switch (session_->kindOfClip(uuid)) {
-    case kKindVideo:
-    case kKindPhoto: return !session_->clipEdit()->duplicateVideoSlice(uuid).isEmpty();
-    case kKindAudio: return !session_->clipEdit()->duplicateMusicClip(uuid).isEmpty();
-    case kKindText: return !session_->clipEdit()->duplicateSubtitleClip(uuid).isEmpty();
-    default: return false;
-    }
+    return controller() && controller()->duplicateClip(uuid);
 }
 
 bool SessionClipEditPort::removeClip(const QString &uuid) {
@@ -70,6 +67,10 @@ bool SessionClipEditPort::convertSliceToPip(const QString &uuid) {
 
 bool SessionClipEditPort::convertSliceToMain(const QString &uuid) {
     return session_ && session_->clipEdit() && session_->clipEdit()->convertSliceToMain(uuid);
+}
+
+QString SessionClipEditPort::extractAudio(const QString &uuid) {
+    return controller() ? controller()->extractAudio(uuid) : QString();
 }
 
 } // namespace jx

@@ -1,6 +1,6 @@
 #pragma once
-// The clip edit port over the session's clip edit controller. Operations the
-// controller does not offer yet log that they are unavailable and decline.
+// The clip edit port over the session's clip edit controller. Without a
+// session (or controller) every operation declines.
 
 #include <QPointer>
 
@@ -8,6 +8,7 @@
 
 namespace jx {
 
+class ClipEditController;
 class EditorSession;
 
 class SessionClipEditPort : public ClipEditPort {
@@ -31,9 +32,11 @@ public:
     bool freezeFrameAtPlayhead(const QString &uuid) override;
     bool convertSliceToPip(const QString &uuid) override;
     bool convertSliceToMain(const QString &uuid) override;
+    QString extractAudio(const QString &uuid) override;
 
 private:
     bool unavailable(const char *op) const;
+    ClipEditController *controller() const;
 
     QPointer<EditorSession> session_;
 };

@@ -186,6 +186,11 @@ void ToolbarViewModel::convertSelectedClipToMain() {
                     [this](const QString &u) { clipEdit_->convertSliceToMain(u); });
 }
 
+void ToolbarViewModel::extractSelectedAudio() {
+    clipEditCommand("extractSelectedAudio", "extract_audio", true,
+                    [this](const QString &u) { clipEdit_->extractAudio(u); });
+}
+
 void ToolbarViewModel::undo() {
     SPDLOG_TRACE("[{}] enter canUndo={}", "undo", canUndo());
     if (!session_ || !session_->canUndo()) {

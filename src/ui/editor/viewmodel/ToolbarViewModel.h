@@ -66,6 +66,8 @@ public:
     Q_INVOKABLE void freezeSelectedClip();
     Q_INVOKABLE void convertSelectedClipToPip();
     Q_INVOKABLE void convertSelectedClipToMain();
+    // Copies the selected video's sound into a music item and mutes the video.
+    Q_INVOKABLE void extractSelectedAudio();
 
 Q_SIGNALS:
     void undoStateChanged();
