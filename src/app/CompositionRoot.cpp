@@ -17,6 +17,8 @@
 #include "platform/DataRoot.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
+#include "session/ExportController.h"
+#include "analytics/Analytics.h"
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
@@ -69,6 +71,11 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     session_ = std::make_unique<EditorSession>(preferences_.get(), this);
     connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
             &EditorSession::applyPostFilterBetaOverride);
+    // The exporter (EditorSession.exporter in QML) reports its usage events here.
+    session_->exporter()->services().analytics = [](const std::string &name,
+                                                    const std::map<std::string, std::string> &params) {
+        analytics::logEvent(name, params);
+    };
 
     // The audio engine: the timeline's sound on the output device. Without a
     // device the clock still drives playback, silently.

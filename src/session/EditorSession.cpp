@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "session/ThumbnailServices.h"
 #include "session/EffectsController.h"
+#include "session/ExportController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -44,6 +45,7 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
       effects_(std::make_unique<EffectsController>(this)) {
     importProgress_ = std::make_unique<ImportProgressTracker>(this);
     importer_ = new ImportController(this);
+    exporter_ = new ExportController(this);
     // Types that cross threads in queued calls.
     qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -76,6 +78,8 @@ EditorSession::~EditorSession() {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     autosaveTimer_.stop();
+    // The cover task and the export read session state: both end first.
+    exporter_->shutdown();
     // The project is destroyed last; disconnect it first so its destruction
     // (and any late signal) never reaches a half-destroyed session.
     if (project_)
@@ -85,6 +89,7 @@ EditorSession::~EditorSession() {
 QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
+QObject *EditorSession::exporterObject() const { return exporter_; }
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.

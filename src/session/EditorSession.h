@@ -51,6 +51,7 @@ class ImportController;
 class ImportProgressTracker;
 class UndoCommand;
 class EffectsController;
+class ExportController;
 class Project;
 class MacroCommand;
 class SrtImportJob;
@@ -116,6 +117,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(QObject *drag READ dragObject CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
+    Q_PROPERTY(QObject *exporter READ exporterObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -169,6 +171,9 @@ public:
     // The per-clip property writes; lives as long as the session.
     EffectsController *effects() const { return effects_.get(); }
     QObject *effectsObject() const;
+    // The exporter: export parameters, exportTo and cancel (child QObject).
+    ExportController *exporter() const { return exporter_; }
+    QObject *exporterObject() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -394,6 +399,12 @@ Q_SIGNALS:
     void proxyStatusChanged();
     void moveSliceStateChanged();
     void absorbGuideChanged();
+    // export (emitted by the exporter)
+    void exportStarted(int totalFrames);
+    void exportProgress(int currentFrame, int totalFrames, double elapsedSeconds);
+    void exportRetrying();
+    void exportFinished(bool success, int returnCode, const QString &outputPath);
+    void exportFailed(const QString &reason);
 
 public:
     // Filmstrip atlases and waveform pictograms of the open project.
@@ -458,6 +469,7 @@ private:
     std::unique_ptr<CommandStack> commandStack_;
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
+    ExportController *exporter_ = nullptr; // child QObject
     ThumbnailServices *thumbnails_ = nullptr; // child object
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
