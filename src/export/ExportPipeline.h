@@ -32,6 +32,13 @@ public:
     ExportPipeline(const ExportPipeline &) = delete;
     ExportPipeline &operator=(const ExportPipeline &) = delete;
 
+    // On the application (GUI) thread, before run is called on another
+    // thread: creates the offscreen surface and GL context that run adopts, so
+    // the export thread never waits for the GUI thread. 0 or the renderer's
+    // code. Not needed when run is called on the application thread, nor for
+    // audio-only exports.
+    int prepareOnGuiThread();
+
     // Runs the whole export and returns an ExportResult code. progress may be
     // empty; cancel (may be null) is polled once per frame and cancels like a
     // progress callback that answered false.
@@ -43,5 +50,9 @@ public:
 private:
     std::unique_ptr<Impl> d_;
 };
+
+// The configuration for the one retry after kEncoderFail: the software H.264
+// encoder (libx264 here) as the only entry of the encoder chain.
+ExportConfig withSoftwareEncoder(ExportConfig config);
 
 } // namespace jx

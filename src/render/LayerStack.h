@@ -13,30 +13,11 @@
 
 #include "core/VideoFrameYuv420.h"
 #include "project/EffectStates.h"
+#include "render/CanvasBackgroundDesc.h"
 #include "render/DrawRecords.h"
 #include "render/fx/FxEval.h"
 
 namespace jx {
-
-// The drawable description of a frame's background. It owns nothing: rgba and
-// lutPath borrow the background cache until its next resolution, frame the
-// caller's live frame for the frame's duration.
-struct CanvasBackgroundDesc {
-    int32_t type = 2;                 // 0 colour, 1 gradient, 3 image, 4 live frame; others paint black
-    uint32_t color = 0xFF000000u;     // 0xAARRGGBB, used with type 0
-    const uint8_t *rgba = nullptr;    // premultiplied RGBA, rows packed
-    int32_t rgbaWidth = 0;
-    int32_t rgbaHeight = 0;
-    const VideoFrameYuv420 *frame = nullptr;
-    int32_t fitMode = 1;              // 1 covers the canvas
-    DrawTransform transform;
-    bool filterEnabled = false;
-    int64_t filterId = 0;
-    float filterIntensity = 1.0f;
-    std::array<float, 12> adjustValues{};
-    std::array<float, 24> hslValues{};
-    const char *lutPath = "";
-};
 
 // Scripted-effect parameters of one layer at its local time, read by the plate
 // painter. Rectangles and sizes are in plate pixels once handed to it.
@@ -52,6 +33,13 @@ struct ClipFxParams {
     int32_t unrotatedHeight = 0;
     bool flipX = false;
     bool flipY = false;
+    // Passed unchanged to the effect draws: the basic effect's progress,
+    // length and loop length and strength, the script's local time.
+    float progress = 0.0f;
+    int64_t lengthUs = 0;
+    int64_t loopLengthUs = 0;
+    float intensity = 1.0f;
+    float localTimeSeconds = 0.0f;
 };
 
 // Fills fx for a layer at localTimeSeconds. No effect-script engine is linked

@@ -1,5 +1,7 @@
 #include "render/PrimitiveCompositorBackend.h"
 
+#include "render/BackdropCapture.h"
+#include "render/CanvasBackground.h"
 #include "render/gl/GlApi.h"
 #include "utils/Log.h"
 
@@ -83,6 +85,7 @@ int PrimitiveCompositorBackend::renderClear() {
 int PrimitiveCompositorBackend::renderFrame(const VideoFrameYuv420 *f, int scaleMode, const DrawTransform &t) {
     JX_FULL_CANVAS_BEGIN;
     if (!frameOk(f)) return -2;
+    if (held.opacity <= 0.0f) return 0;  // the background alone
     return gpu_.drawYuvFullscreen(*f, scaleMode, width_, height_, t);
 }
 
@@ -417,6 +420,21 @@ int PrimitiveCompositorBackend::compositeMagnifier(int x, int y, int w, int h, c
     }
     return gpu_.drawMagnifier(backdrop, bw, bh, x, y, w, h, height_, magnifier.zoomScale, opacity, 0, false, 1, 1, 1,
                               1, 1.0, t);
+}
+
+void connectCompositorInputs(PrimitiveCompositorBackend &backend, BackdropCapture &backdrop) {
+    backend.setBackgroundPainter([](GpuRasterPrimitive &gpu, const CanvasBackgroundDesc &bg, int w, int h) {
+        return paintCanvasBackground(gpu, w, h, bg);
+    });
+    backend.setBackdropCapture([&backend, &backdrop](int x, int y, int w, int h, uint32_t *texture, int *texW,
+                                                     int *texH) {
+        const uint32_t tex = backdrop.capture(x, y, w, h, backend.width(), backend.height());
+        if (tex == 0) return false;
+        *texture = tex;
+        *texW = backdrop.capacityWidth();
+        *texH = backdrop.capacityHeight();
+        return true;
+    });
 }
 
 } // namespace jx

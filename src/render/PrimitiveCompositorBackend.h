@@ -156,4 +156,12 @@ private:
 
 static_assert(CompositorBackend<PrimitiveCompositorBackend>);
 
+class BackdropCapture;
+
+// The wiring both the on-screen and the offscreen backend use: the canvas
+// background painter (colour, gradient, image, blurred live frame) and the
+// backdrop copies of mosaic, magnifier and blended plates taken with
+// `backdrop`, which must outlive the backend.
+void connectCompositorInputs(PrimitiveCompositorBackend &backend, BackdropCapture &backdrop);
+
 } // namespace jx

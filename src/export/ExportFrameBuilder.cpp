@@ -1,0 +1,570 @@
+#include "export/ExportFrameBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/IMediaSourceCache.h"
+#include "export/ExportInternal.h"
+#include "export/ExportTextRaster.h"
+#include "export/ExportTimings.h"
+#include "render/LayerGeometry.h"
+#include "export/ExportTransitionTypes.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+namespace {
+
+constexpr int64_t kSlotToleranceUs = 1000;
+constexpr double kPi = 3.14159265358979323846;
+
+int quarterStep(int step) { return ((step % 4) + 4) % 4; }
+
+bool isVisual(const ExportSegment &s) { return s.kind == ExportSegmentKind::Video || s.kind == ExportSegmentKind::Photo; }
+
+int fitFlag(int scaleMode) { return scaleMode != kScaleModeFit ? kScaleFill : kScaleFit; }
+
+double motionRotation(const ExportSegment &s) { return s.motion.rotationDeg; }
+
+// Moves and scales a placed rectangle by the motion animation's result about
+// its centre; translations are fractions of the canvas, y upward.
+PixelRect motionRect(PixelRect r, const AnimationState &m, int canvasW, int canvasH)
+{
+    if (m.scale == 1.0 && m.translateX == 0.0 && m.translateY == 0.0) return r;
+    const double scale = std::isfinite(m.scale) && m.scale > 0.0 ? m.scale : 1.0;
+    const double cx = r.x + r.width / 2.0 + m.translateX * canvasW;
+    const double cy = r.y + r.height / 2.0 - m.translateY * canvasH;
+    const int w = std::max(1, int(std::lround(r.width * scale)));
+    const int h = std::max(1, int(std::lround(r.height * scale)));
+    return {int(std::lround(cx - w / 2.0)), int(std::lround(cy - h / 2.0)), w, h};
+}
+
+// The destination of a placed photo or text: the rotated picture's bounding
+// box (its unrotated size, motion-scaled, into g), moved by the motion.
+PixelRect finalRect(PixelRect placed, const ExportSegment &s, int canvasW, int canvasH, DrawTransform *g)
+{
+    PixelRect dst = placed;
+    const double rotation = s.transform.rotationDeg + motionRotation(s);
+    if (rotation != 0.0) {
+        dst = detail::rotatedBoundingBox(placed, rotation);
+        const double ms = s.motion.scale > 0.0 ? s.motion.scale : 1.0;
+        g->unrotatedWidth = int(std::lround(placed.width * ms));
+        g->unrotatedHeight = int(std::lround(placed.height * ms));
+    }
+    return motionRect(dst, s.motion, canvasW, canvasH);
+}
+
+} // namespace
+
+namespace detail {
+
+std::array<float, 4> cropForQuarterTurns(const CropRectF &c, int step)
+{
+    const float l = float(c.left), t = float(c.top), r = float(c.right), b = float(c.bottom);
+    switch (quarterStep(step)) {
+    case 1: return {t, 1.0f - r, b, 1.0f - l};
+    case 3: return {1.0f - b, l, 1.0f - t, r};
+    default: return {l, t, r, b};
+    }
+}
+
+PixelRect rotatedBoundingBox(PixelRect r, double degrees)
+{
+    const double a = degrees * kPi / 180.0;
+    const double w = std::fabs(r.width * std::cos(a)) + std::fabs(r.height * std::sin(a));
+    const double h = std::fabs(r.height * std::cos(a)) + std::fabs(r.width * std::sin(a));
+    const int bw = int(std::lround(w)), bh = int(std::lround(h));
+    const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+    return {int(std::lround(cx - bw / 2.0)), int(std::lround(cy - bh / 2.0)), bw, bh};
+}
+
+} // namespace detail
+
+ExportFrameBuilder::ExportFrameBuilder(const ExportConfig &config, IMediaSourceCache *cache)
+    : config_(config), cache_(cache), work_(config.segments), text_(std::make_unique<ExportTextRaster>())
+{
+    if (!config.audioOnly) initBlackYuv420(&black_, config.width, config.height);
+}
+
+ExportFrameBuilder::~ExportFrameBuilder() = default;
+
+void ExportFrameBuilder::release()
+{
+    slots_.clear();
+    stills_.clear();
+    stillYuv_.clear();
+    text_->clearCache();
+    textPixels_.clear();
+}
+
+void ExportFrameBuilder::animate(int32_t i, int64_t t)
+{
+    const ExportSegment &src = config_.segments[i];
+    ExportSegment &w = work_[i];
+    if (!src.hasAnimation()) return;
+    // Reset the animated fields, then evaluate them at t.
+    w.opacity = src.opacity;
+    w.volume = src.volume;
+    w.transform = src.transform;
+    w.borderWidth = src.borderWidth;
+    w.borderColor = src.borderColor;
+    w.blur = src.blur;
+    static_cast<SubtitleTextStyle &>(w) = static_cast<const SubtitleTextStyle &>(src);
+    w.mask = src.mask;
+    w.mask2 = src.mask2;
+    w.motion = src.motion;
+    if (src.textAnimation.type != 0) w.textContent = src.textContent;
+    if (src.zoomType != 1000) w.crop = src.crop;
+
+    CompositionLayer layer = segmentToLayer(w);
+    if (!w.keyframes.empty() && t >= w.timelineStartUs) layer.applyKeyframesAt(t);
+    if (!w.animations.isEmpty()) layer.applyAnimatorsAt(t);
+    if (w.textAnimation.type != 0 && w.titleTemplate.empty()) layer.applySubtitleAnimationAt(t);
+    if (w.zoomType != 1000) layer.applyZoomAt(t);
+
+    w.opacity = layer.opacity;
+    w.volume = layer.volume;
+    w.transform = layer.transform;
+    w.borderWidth = layer.borderWidth;
+    w.borderColor = static_cast<int32_t>(layer.borderColor);
+    w.blur = layer.blur;
+    static_cast<SubtitleTextStyle &>(w) = static_cast<const SubtitleTextStyle &>(layer);
+    w.mask = layer.mask;
+    w.mask2 = layer.revealMask;
+    w.motion = layer.animationState;
+    w.textContent = layer.text;
+    w.textRuns = layer.captionAnimUnits;
+    w.textAnimationRecord = layer.captionAnimState;
+    w.crop = layer.cropRect;
+}
+
+const ExportSegment *ExportFrameBuilder::findVisual(const std::string &id, int32_t *index) const
+{
+    if (id.empty()) return nullptr;
+    for (size_t i = 0; i < work_.size(); ++i) {
+        if (isVisual(work_[i]) && work_[i].sliceId == id) {
+            if (index) *index = int32_t(i);
+            return &work_[i];
+        }
+    }
+    return nullptr;
+}
+
+void ExportFrameBuilder::prepare(int64_t t, ExportFrameLists *lists)
+{
+    lists->active = activeSegmentsAt(config_.segments, t);
+    for (int32_t i : lists->active) animate(i, t);
+
+    cross_ = nullptr;
+    for (const auto &w : config_.transitions) {
+        if (w.startUs <= t && t < w.endUs && w.kind == static_cast<int>(TransitionWindowKind::Cross) &&
+            exportTransitionKnown(w.type)) {
+            cross_ = &w;
+            break;
+        }
+    }
+    lists->videos.clear();
+    lists->photos.clear();
+    lists->texts.clear();
+    for (int32_t i : lists->active) {
+        const ExportSegment &s = work_[i];
+        const bool inCross = cross_ && (s.sliceId == cross_->fromSliceUuid || s.sliceId == cross_->toSliceUuid);
+        switch (s.kind) {
+        case ExportSegmentKind::Video:
+            if (inCross) {
+                const bool firstHalf = t < (cross_->startUs + cross_->endUs) / 2;
+                const std::string &onScreen = firstHalf ? cross_->fromSliceUuid : cross_->toSliceUuid;
+                if (s.sliceId != onScreen) break;
+            }
+            lists->videos.push_back(i);
+            break;
+        case ExportSegmentKind::Photo:
+            if (!inCross) lists->photos.push_back(i);
+            break;
+        case ExportSegmentKind::Text: lists->texts.push_back(i); break;
+        case ExportSegmentKind::Audio: break;
+        }
+    }
+}
+
+bool ExportFrameBuilder::decodeInto(size_t slot, const ExportSegment &s, int64_t sourceUs)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = slots_.hasFrameNear(slot, cache_, s.sourcePath, sourceUs, kSlotToleranceUs);
+    decodeNs_ += elapsedNs(t0);
+    return ok || slots_.hasFrameFor(slot, s.sourcePath);
+}
+
+DrawTransform ExportFrameBuilder::geometryOf(const ExportSegment &s) const
+{
+    DrawTransform g;
+    const int step = quarterStep(s.rotation90Step);
+    g.flipX = (step % 2) ? s.flip : s.mirror;
+    g.flipY = (step % 2) ? s.mirror : s.flip;
+    g.rotationDeg = float(step * 90 + s.transform.rotationDeg + motionRotation(s));
+    return g;
+}
+
+void ExportFrameBuilder::fillVideoCommon(const ExportSegment &s, VideoLayer *l) const
+{
+    l->scaleMode = fitFlag(s.scaleMode);
+    l->transform = geometryOf(s);
+    l->opacity = s.opacity;
+    l->blendMode = s.blendMode;
+    l->borderWidth = s.borderWidth;
+    l->borderColor = static_cast<uint32_t>(s.borderColor);
+    l->blurType = s.blur.type;
+    l->blurStrength = s.blur.radius;
+    l->blurCenterX = s.blur.centerX;
+    l->blurCenterY = s.blur.centerY;
+    l->mask = s.mask;
+    l->animMask = s.mask2;
+    l->filterEnabled = s.filterEnabled;
+    l->filterId = static_cast<int64_t>(s.filterId);
+    l->lutIntensity = s.intensity;
+    l->lutPath = s.lutPath;
+    l->adjust = s.adjustments;
+    l->hsl = s.hsl;
+    l->chromaEnabled = s.chromaEnabled;
+    l->chroma = {s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity, s.chromaSpill};
+    l->cropRect = detail::cropForQuarterTurns(s.crop, s.rotation90Step);
+    l->cropAngleRad = float(s.crop.angle * kPi / 180.0);
+    l->zIndex = s.z;
+}
+
+void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameLists &lists, LayerStack *stack)
+{
+    *stack = LayerStack{};
+    textPixels_.clear();
+    slots_.ensure(std::max<size_t>(lists.videos.size(), 1) + 1);
+
+    photoBase_ = !lists.photos.empty() && work_[lists.photos.front()].isMainTrack;
+    if (!photoBase_ && cross_) {
+        const bool firstHalf = t < (cross_->startUs + cross_->endUs) / 2;
+        const ExportSegment *side = findVisual(firstHalf ? cross_->fromSliceUuid : cross_->toSliceUuid, nullptr);
+        photoBase_ = side && side->kind == ExportSegmentKind::Photo && side->isMainTrack;
+    }
+    videoOffMain_ = !photoBase_ && !lists.videos.empty() && work_[lists.videos.front()].z != 0;
+
+    buildVideoLayers(t, lists, stack);
+    buildPhotoLayers(lists, stack);
+    buildTextLayers(lists, stack);
+    buildTransition(t, lists, stack);
+    buildBackground(lists, stack);
+    (void)frameIndex;
+}
+
+void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
+{
+    const int W = config_.width, H = config_.height;
+    const PixelRect canvas{0, 0, W, H};
+    const bool baseIsVideo = !photoBase_ && !lists.videos.empty() && !videoOffMain_;
+    if (!photoBase_) {
+        VideoLayer base;
+        if (!baseIsVideo) {
+            base.yuv = &black_;
+            base.scaleMode = config_.fitMode;
+        } else {
+            const ExportSegment &s = work_[lists.videos.front()];
+            fillVideoCommon(s, &base);
+            base.yuv = &black_;
+            if (!s.isPlaceholder && decodeInto(0, s, sourceTimeAt(s, t))) base.yuv = &slots_.frames[0];
+            const int step = quarterStep(s.rotation90Step);
+            const bool fast = applyTransformToRect(canvas, canvas, s.transform) == canvas &&
+                              s.transform.rotationDeg == 0.0 && step == 0 && isFullCrop(s.crop) &&
+                              s.borderWidth <= 0 && !s.cutoutEnabled && motionRotation(s) == 0.0 &&
+                              s.motion.scale == 1.0 && s.motion.translateX == 0.0 && s.motion.translateY == 0.0;
+            if (!fast && base.yuv != &black_) {
+                int sw = base.yuv->width, sh = base.yuv->height;
+                if (step % 2) std::swap(sw, sh);
+                const LayerBounds b = layerBoundsPx(W, H, sw, sh, s.transform, s.crop, base.scaleMode == kScaleFill);
+                const PixelRect dst = motionRect(b.bounds, s.motion, W, H);
+                base.x = dst.x;
+                base.y = dst.y;
+                base.width = dst.width;
+                base.height = dst.height;
+                if (b.rotatedOrCropped) {
+                    base.transform.unrotatedWidth = (step % 2) ? b.unrotatedHeight : b.unrotatedWidth;
+                    base.transform.unrotatedHeight = (step % 2) ? b.unrotatedWidth : b.unrotatedHeight;
+                } else if (step % 2) {
+                    base.transform.unrotatedWidth = dst.height;
+                    base.transform.unrotatedHeight = dst.width;
+                }
+            }
+        }
+        stack->videos.push_back(base);
+    } else if (!lists.videos.empty()) {
+        VideoLayer placeholder;
+        placeholder.yuv = &black_;
+        stack->videos.push_back(placeholder);
+    }
+
+    const size_t first = baseIsVideo ? 1 : 0;
+    for (size_t j = first; j < lists.videos.size(); ++j) {
+        const int32_t index = lists.videos[j];
+        const ExportSegment &s = work_[index];
+        if (s.isPlaceholder || !decodeInto(j, s, sourceTimeAt(s, t))) {
+            SPDLOG_TRACE("ExportPipeline: skip PiP seg[{}] @ t={}", index, t);
+            continue;
+        }
+        const VideoFrameYuv420 &frame = slots_.frames[j];
+        const int step = quarterStep(s.rotation90Step);
+        int cw = std::max(1, int(std::lround(frame.width * std::max(1e-6, s.crop.right - s.crop.left))));
+        int ch = std::max(1, int(std::lround(frame.height * std::max(1e-6, s.crop.bottom - s.crop.top))));
+        if (step % 2) std::swap(cw, ch);
+        PixelRect baseRect;
+        if (s.transform.pipBaseRectVersion < 2) {
+            baseRect = fitSizeInRect(cornerSquareRect(canvas, int(j - first)), cw, ch);
+        } else {
+            baseRect = scaleModeRect(canvas, cw, ch, s.scaleMode);
+        }
+        const PixelRect placed = applyTransformToRect(canvas, baseRect, s.transform);
+        PixelRect dst = placed;
+        const double rotation = s.transform.rotationDeg + motionRotation(s);
+        if (rotation != 0.0) dst = detail::rotatedBoundingBox(placed, rotation);
+        dst = motionRect(dst, s.motion, W, H);
+        VideoLayer layer;
+        fillVideoCommon(s, &layer);
+        layer.yuv = &frame;
+        layer.x = dst.x;
+        layer.y = dst.y;
+        layer.width = dst.width;
+        layer.height = dst.height;
+        if (rotation != 0.0 || !isFullCrop(s.crop) || step % 2) {
+            const double ms = s.motion.scale > 0.0 ? s.motion.scale : 1.0;
+            int uw = placed.width, uh = placed.height;
+            if (step % 2) std::swap(uw, uh);
+            layer.transform.unrotatedWidth = int(std::lround(uw * ms));
+            layer.transform.unrotatedHeight = int(std::lround(uh * ms));
+        }
+        stack->videos.push_back(layer);
+    }
+}
+
+const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index)
+{
+    if (index < 0 || size_t(index) >= work_.size() || work_[index].kind != ExportSegmentKind::Photo) return nullptr;
+    auto it = stills_.find(index);
+    if (it == stills_.end()) {
+        const ExportSegment &s = work_[index];
+        RgbaPremulImage image;
+        const SvgColorMap *colors = s.svgColorMap.empty() ? nullptr : &s.svgColorMap;
+        if (loadPhotoToRgbaPremul(s.sourcePath, &image, std::max(config_.width, config_.height), colors) &&
+            image.isValid()) {
+            SPDLOG_INFO("ExportPipeline: cached seg[{}] photo {} {}x{}", index, s.sourcePath, image.width,
+                        image.height);
+        } else {
+            SPDLOG_ERROR("ExportPipeline: photo seg[{}] load failed: {} (caching as bad)", index, s.sourcePath);
+            image = RgbaPremulImage{};
+        }
+        it = stills_.emplace(index, std::move(image)).first;
+    }
+    return it->second.isValid() ? &it->second : nullptr;
+}
+
+const VideoFrameYuv420 *ExportFrameBuilder::photoYuv(int32_t index)
+{
+    auto it = stillYuv_.find(index);
+    if (it == stillYuv_.end()) {
+        VideoFrameYuv420 yuv;
+        const RgbaPremulImage *image = photoImage(index);
+        if (!image || !convertRgbaPremulToYuv420(*image, &yuv)) yuv = VideoFrameYuv420{};
+        it = stillYuv_.emplace(index, std::move(yuv)).first;
+    }
+    return it->second.usable() ? &it->second : nullptr;
+}
+
+void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerStack *stack)
+{
+    const int W = config_.width, H = config_.height;
+    const PixelRect canvas{0, 0, W, H};
+    int counter = 0;
+    for (int32_t index : lists.photos) {
+        const ExportSegment &s = work_[index];
+        const RgbaPremulImage *image = photoImage(index);
+        if (!image) continue;
+        const double fw = std::max(1e-6, s.crop.right - s.crop.left);
+        const double fh = std::max(1e-6, s.crop.bottom - s.crop.top);
+        const int cw = std::max(1, int(std::lround(image->width * fw)));
+        const int ch = std::max(1, int(std::lround(image->height * fh)));
+        const double aspect = double(image->width * fw) / double(image->height * fh);
+        PixelRect baseRect = (s.isMainTrack || s.transform.pipBaseRectVersion < 2)
+                                 ? defaultOverlayRect(s.isMainTrack, s.scaleMode, W, H, aspect, &counter)
+                                 : scaleModeRect(canvas, cw, ch, s.scaleMode);
+        PixelRect placed = applyTransformToRect(canvas, baseRect, s.transform);
+        if (!s.isMosaic && !s.isMagnifier) placed = scaleModeRectForAspect(placed, s.scaleMode, aspect);
+        PhotoLayer l;
+        l.transform = geometryOf(s);
+        const PixelRect dst = finalRect(placed, s, W, H, &l.transform);
+        l.pixels = image->bytes.data();
+        l.imgW = image->width;
+        l.imgH = image->height;
+        l.x = dst.x;
+        l.y = dst.y;
+        l.width = dst.width;
+        l.height = dst.height;
+        l.opacity = s.opacity;
+        l.blendMode = s.blendMode;
+        l.borderWidth = s.borderWidth;
+        l.borderColor = static_cast<uint32_t>(s.borderColor);
+        l.blurType = s.blur.type;
+        l.blurStrength = s.blur.radius;
+        l.blurCenterX = s.blur.centerX;
+        l.blurCenterY = s.blur.centerY;
+        l.mask = s.mask;
+        l.animMask = s.mask2;
+        l.mosaicEnabled = s.isMosaic;
+        l.mosaicStyle = s.mosaic.type;
+        l.mosaicSize = s.mosaic.size;
+        l.mosaicShape = s.mosaic.maskSvgContent;
+        l.magnifierEnabled = s.isMagnifier;
+        l.magnifier = s.magnifier;
+        l.filterEnabled = s.filterEnabled;
+        l.filterId = static_cast<int64_t>(s.filterId);
+        l.lutIntensity = s.intensity;
+        l.lutPath = s.lutPath;
+        l.adjust = s.adjustments;
+        l.hsl = s.hsl;
+        l.chromaEnabled = s.chromaEnabled;
+        l.chroma = {s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity, s.chromaSpill};
+        l.cropRect = {float(s.crop.left), float(s.crop.top), float(s.crop.right), float(s.crop.bottom)};
+        l.cropAngleRad = float(s.crop.angle * kPi / 180.0);
+        l.isCanvasBase = photoBase_ && stack->photos.empty();
+        l.zIndex = s.z;
+        stack->photos.push_back(l);
+    }
+}
+
+void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerStack *stack)
+{
+    const int W = config_.width, H = config_.height;
+    const PixelRect canvas{0, 0, W, H};
+    for (int32_t index : lists.texts) {
+        const ExportSegment &s = work_[index];
+        if (!s.titleTemplate.empty()) {
+            // No title-template compositor is linked into this build.
+            SPDLOG_WARN("ExportPipeline: template seg[{}] compose empty (skipping)", index);
+            continue;
+        }
+        const RgbaPremulImage &raster = text_->rasterize(s, W);
+        if (!raster.isValid()) {
+            SPDLOG_WARN("ExportPipeline: text seg[{}] rasterise empty (skipping)", index);
+            continue;
+        }
+        textPixels_.push_back(raster.bytes);
+        TextAnchor anchor{s.anchorBox, s.posX, s.posY, s.transform.anchorPointX01, s.transform.anchorPointY01};
+        PixelRect rect = textLayerRectPx(W, H, raster.width, raster.height, anchor, raster.width, raster.height,
+                                         s.transform.offsetXBase375 * W / 375.0, s.transform.offsetYBase375 * W / 375.0);
+        PixelRect placed = applyTransformToRect(canvas, rect, s.transform);
+        TextLayer l;
+        l.transform = geometryOf(s);
+        const PixelRect dst = finalRect(placed, s, W, H, &l.transform);
+        l.pixels = textPixels_.back().data();
+        l.imgW = raster.width;
+        l.imgH = raster.height;
+        l.x = dst.x;
+        l.y = dst.y;
+        l.width = dst.width;
+        l.height = dst.height;
+        l.opacity = s.opacity;
+        l.mask = s.mask;
+        l.animMask = s.mask2;
+        l.blendMode = s.blendMode;
+        stack->texts.push_back(l);
+    }
+}
+
+void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
+{
+    DualClipTransition &tr = stack->transition;
+    const TransitionWindow *window = nullptr;
+    for (const auto &w : config_.transitions)
+        if (w.startUs <= t && t < w.endUs) {
+            window = &w;
+            break;
+        }
+    if (!window) return;
+    const double p = (window->startUs < t && t < window->endUs)
+                         ? double(t - window->startUs) / double(window->endUs - window->startUs)
+                         : 0.0;
+    if (!exportTransitionKnown(window->type) || exportTransitionIsOverlay(window->type)) return;
+    auto frameOf = [&](const ExportSegment *s, int32_t index, bool onScreen, DrawTransform *g) -> const VideoFrameYuv420 * {
+        if (!s) return nullptr;
+        *g = geometryOf(*s);
+        if (s->kind == ExportSegmentKind::Photo) return photoYuv(index);
+        if (onScreen) return stack->videos.empty() ? nullptr : stack->videos.front().yuv;
+        const size_t last = std::max<size_t>(lists.videos.size(), 1);
+        slots_.ensure(last + 1);
+        if (decodeInto(last, *s, sourceTimeLinearAt(*s, t))) return &slots_.frames[last];
+        SPDLOG_WARN("[{}] decoded-eof-fallback EXHAUSTED outUs={} path={}", "run", t, s->sourcePath);
+        return nullptr;
+    };
+    if (window->kind == static_cast<int>(TransitionWindowKind::Cross)) {
+        const CrossfadeSides sides = crossfadeSidesAt(*window, t);
+        int32_t outIndex = -1, inIndex = -1;
+        const ExportSegment *out = findVisual(window->fromSliceUuid, &outIndex);
+        const ExportSegment *in = findVisual(window->toSliceUuid, &inIndex);
+        if (!sides.active || !out || !in) return;
+        DrawTransform ga, gb;
+        const VideoFrameYuv420 *a = frameOf(out, outIndex, !sides.pastMiddle, &ga);
+        const VideoFrameYuv420 *b = frameOf(in, inIndex, sides.pastMiddle, &gb);
+        if (!isFrameValid(a) || !isFrameValid(b)) {
+            SPDLOG_WARN("[{}] xfade dcf-invalid BLACK outUs={} videos={} photos={} xfadeA='{}' xfadeB='{}'", "run", t,
+                        stack->videos.size(), stack->photos.size(), window->fromSliceUuid.substr(0, 8),
+                        window->toSliceUuid.substr(0, 8));
+            return;
+        }
+        tr.active = true;
+        tr.type = uint32_t(window->type);
+        tr.progress = float(p);
+        tr.frameA = a;
+        tr.frameB = b;
+        tr.transformA = ga;
+        tr.transformB = gb;
+        tr.scaleMode = fitFlag((sides.pastMiddle ? in : out)->scaleMode);
+        // Without clip plates the two raw pictures are blended full-canvas,
+        // which is right only for untransformed clips.
+        tr.legacyYuvAllowed = !needsClipPlate(out->transform, out->crop, out->borderWidth, out->blur.type) &&
+                              !needsClipPlate(in->transform, in->crop, in->borderWidth, in->blur.type);
+        return;
+    }
+    // Head or tail against black.
+    const bool head = window->kind == static_cast<int>(TransitionWindowKind::Head);
+    int32_t index = -1;
+    const ExportSegment *clip = findVisual(head ? window->toSliceUuid : window->fromSliceUuid, &index);
+    DrawTransform g;
+    const VideoFrameYuv420 *frame = clip ? frameOf(clip, index, true, &g)
+                                         : (stack->videos.empty() ? nullptr : stack->videos.front().yuv);
+    if (!isFrameValid(frame)) return;
+    float progress = float(p);
+    if (window->type == 9 || window->type == 10) progress = float(p / 2.0 + (head ? 0.5 : 0.0));
+    tr.active = true;
+    tr.type = uint32_t(window->type);
+    tr.progress = progress;
+    tr.frameA = head ? &black_ : frame;
+    tr.frameB = head ? frame : &black_;
+    (head ? tr.transformB : tr.transformA) = g;
+    tr.scaleMode = clip ? fitFlag(clip->scaleMode) : kScaleFill;
+    tr.legacyYuvAllowed = !clip || !needsClipPlate(clip->transform, clip->crop, clip->borderWidth, clip->blur.type);
+}
+
+void ExportFrameBuilder::buildBackground(const ExportFrameLists &lists, LayerStack *stack)
+{
+    const ExportSegment *baseClip = nullptr;
+    if (photoBase_ && !lists.photos.empty()) {
+        baseClip = &work_[lists.photos.front()];
+    } else if (!lists.videos.empty() && !videoOffMain_) {
+        baseClip = &work_[lists.videos.front()];
+    }
+    CanvasBackgroundDesc &bg = stack->background;
+    bg.type = 0;
+    bg.color = 0xFF000000u;
+    if (!baseClip) return;
+    // Solid colours here; blurred, gradient and picture backgrounds need the
+    // canvas background cache of the preview.
+    if (baseClip->background.type == static_cast<int>(BackgroundType::SolidColor)) bg.color = baseClip->background.color;
+    bg.transform = geometryOf(*baseClip);
+}
+
+} // namespace jx
