@@ -13,10 +13,7 @@
 
 #include "av/HwEncoderProbe.h"
 #include "core/audio/VoiceEffectCatalog.h"
-#if __has_include("export/CoverBake.h")
 #include "export/CoverBake.h"
-#define JX_HAVE_EXPORT_BUILDER 1
-#endif
 #include "export/ExportConfigWork.h"
 #include "export/ExportRunner.h"
 #include "project/CoverModel.h"
@@ -24,11 +21,7 @@
 #include "project/PageRepairs.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
-#if __has_include("session/ExportSegmentBuilder.h") && defined(JX_HAVE_EXPORT_BUILDER)
 #include "session/ExportSegmentBuilder.h"
-#else
-#undef JX_HAVE_EXPORT_BUILDER
-#endif
 #include "utils/Log.h"
 
 namespace jx {
@@ -63,9 +56,7 @@ QString outputFolderOf(const QString &outputPath) {
 ExportController::ExportController(EditorSession *session) : QObject(session), session_(session) {
     services_.encoderChain = [] { return HwEncoderProbe::instance().preferredEncoders(); };
     services_.adapters = [] { return av::enumerateAdapters(); };
-#ifdef JX_HAVE_EXPORT_BUILDER
     services_.makeWork = [](ExportConfig config) { return makeExportWork(std::move(config)); };
-#endif
 }
 
 ExportController::~ExportController() { shutdown(); }
@@ -108,11 +99,7 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     checkMainTrackContiguity(page, "exportTo");
 
     // 5-9. Segments with their filters, voice effects and mattes resolved.
-#ifdef JX_HAVE_EXPORT_BUILDER
     std::vector<ExportSegment> segments = buildExportSegments(page);
-#else
-    std::vector<ExportSegment> segments = services_.buildSegments ? services_.buildSegments(page) : std::vector<ExportSegment>{};
-#endif
     const bool filtersLoaded = static_cast<bool>(services_.filterLutPath);
     SPDLOG_TRACE("[FILTER-TRACE] ExportController: filterCatalog.isLoaded={} segCount={}", filtersLoaded,
                  segments.size());
@@ -143,12 +130,8 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     }
 
     // 10-11.
-#ifdef JX_HAVE_EXPORT_BUILDER
     const int64_t shift = mainTrackStartUs(page);
     rebaseSegmentsToMainTrackStart(segments, shift);
-#else
-    const int64_t shift = 0;
-#endif
     if (segments.empty()) return refuse("project has no clips to export");
 
     // 12-14.
@@ -164,9 +147,7 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
 
     // 15.
     std::vector<TransitionWindow> transitions = buildTransitionWindows(page);
-#ifdef JX_HAVE_EXPORT_BUILDER
     rebaseTransitionWindows(transitions, shift);
-#endif
 
     // 16. The output folder, else the temporary folder.
     QString finalOutput = outputPath;
@@ -273,10 +254,8 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
 
 void ExportController::launchExport(ExportConfig config, const QImage &cover, int width, int height, int fps,
                                     int fitMode) {
-#ifdef JX_HAVE_EXPORT_BUILDER
     if (!cover.isNull())
         encodeCoverArtJpeg(cover, width, height, config.canvasWidth, config.canvasHeight, fitMode, &config.coverJpeg);
-#endif
     SPDLOG_INFO("exportTo: {} segment(s) -> out={} ({}x{}@{}fps, videoBitRate={} bps, fit={})", config.segments.size(),
                 config.outputPath, width, height, fps, config.videoBitRate, fitMode);
 

@@ -30,7 +30,6 @@
 namespace jx {
 
 class EditorSession;
-struct PageState;
 class EncoderProbeThread;
 class ExportRunner;
 class VoiceEffectCatalog;
@@ -63,8 +62,6 @@ public:
         std::function<void(const std::string &name, const std::map<std::string, std::string> &params)> analytics;
         // The work one export runs (the real pipeline by default).
         std::function<std::unique_ptr<ExportWork>(ExportConfig config)> makeWork;
-        // TEMP until the segment builder lands.
-        std::function<std::vector<ExportSegment>(const PageState &page)> buildSegments;
         // The session's denoise cache, shared with the export's mix.
         core::audio::denoise::AudioDenoiseCache *denoiseCache = nullptr;
     };

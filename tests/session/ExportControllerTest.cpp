@@ -83,18 +83,6 @@ struct ExportFixture {
             configs.push_back(config);
             return std::make_unique<jx::test::ScriptedWork>(script, config.outputPath, config.encoderChain);
         };
-        s.buildSegments = [](const jx::PageState &page) {
-            std::vector<jx::ExportSegment> out;
-            for (const auto &slice : page.videoTracks.front().items) {
-                jx::ExportSegment seg;
-                seg.sliceId = slice.uuid;
-                seg.sourcePath = slice.mediaInfo.imagePath;
-                seg.timelineStartUs = slice.startTimeUs;
-                seg.timelineEndUs = slice.startTimeUs + slice.displayDurationUs;
-                out.push_back(seg);
-            }
-            return out;
-        };
     }
     QString out(const std::string &name = "out/export.mp4") const {
         return QString::fromStdString((dir.path() / name).string());
@@ -255,9 +243,7 @@ TEST(ExportController, TheComposedCoverBecomesCoverArtAndAPinnedCoverFileIsUsed)
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_EQ(f.configs.size(), 1u);
     EXPECT_TRUE(f.configs[0].coverPath.empty());
-#if __has_include("export/CoverBake.h")
     EXPECT_FALSE(f.configs[0].coverJpeg.empty());
-#endif
 
     // A pinned cover with only the legacy "cover.jpg" in the project folder.
     const fs::path projectDir = f.session.project().projectDir();
