@@ -73,7 +73,8 @@ struct ScriptedPipelines {
     int failFrame = -1;
     int failCode = jx::kRenderFail;
     int sinkFailAt = -1;
-    int stallMs = 0; // a worker that ignores cancellation this long
+    bool holdWorkers = false; // workers do not return before released is set
+    std::atomic<bool> released{false};
     int padFrame = -1; // this frame's audio block runs 50 samples long
 
     Coordinator::Backends backends(int cores = 8) {
@@ -94,6 +95,12 @@ struct ScriptedPipelines {
             const auto sampleAt = [&c](int64_t i) {
                 return static_cast<int64_t>(c.audioSampleRate) * (i * 1000000 / c.fps) / 1000000;
             };
+            struct Hold {
+                ScriptedPipelines *s;
+                ~Hold() {
+                    while (s->holdWorkers && !s->released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            } hold{self};
             for (int32_t i = c.rangeFirstFrame; i < c.rangeEndFrame; ++i) {
                 if (i == self->failFrame) return self->failCode;
                 jx::ExportRenderedFrame f;
@@ -102,10 +109,7 @@ struct ScriptedPipelines {
                 f.audioStartSample = sampleAt(i) - sampleAt(c.rangeFirstFrame);
                 f.audioFrameCount = static_cast<int32_t>(sampleAt(i + 1) - sampleAt(i)) + (i == self->padFrame ? 50 : 0);
                 f.audioSamples.assign(static_cast<size_t>(f.audioFrameCount) * 2, 0);
-                if (!c.frameSink(std::move(f))) {
-                    if (self->stallMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(self->stallMs));
-                    return jx::kCancelled;
-                }
+                if (!c.frameSink(std::move(f))) return jx::kCancelled;
             }
             return 0;
         };
@@ -235,11 +239,14 @@ TEST(ParallelExportCoordinator, RunEndsWithTheRightCodeAndNoTrailerWhenStopped) 
 
 TEST(ParallelExportCoordinator, AWorkerThatOutlivesTheJoinLimitIsAbandonedSafely) {
     ScriptedPipelines s;
-    s.stallMs = 400;
+    s.holdWorkers = true;
     auto b = s.backends();
     b.joinTimeoutMs = 20;
     const int rc = Coordinator(b).run(configWithFrames(300), [](int32_t, int32_t, double) { return false; });
     EXPECT_EQ(rc, jx::kRenderFail);
-    // The abandoned workers still hold their queues and flags; let them end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(s.r->flushed);
+    // The abandoned workers still hold their queues and flags: let them end
+    // after the run is gone (sanitizer builds see any use after free).
+    s.released = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
