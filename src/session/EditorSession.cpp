@@ -19,6 +19,8 @@
 #include "session/ThumbnailServices.h"
 #include "session/EffectsController.h"
 #include "session/ExportController.h"
+#include "session/RenderCacheDriver.h"
+#include "export/RenderCacheManager.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -90,6 +92,9 @@ QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
 QObject *EditorSession::exporterObject() const { return exporter_; }
+IRenderCacheManager *EditorSession::renderCacheManager() const {
+    return renderCacheDriver_ ? renderCache_.get() : nullptr;
+}
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.
@@ -104,7 +109,17 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::sliceTopologyChanged, this, &EditorSession::editNavStateChanged);
 
     connect(project_.get(), &Project::stateChanged, this, &EditorSession::scheduleCompositionRebuild);
-    SPDLOG_INFO("EditorSession: render-cache compile-time DISABLED (JX_RENDER_CACHE not set or 0)");
+    // The render cache of pre-rendered chunks, a build-time switch.
+#ifndef JX_RENDER_CACHE
+#define JX_RENDER_CACHE 0
+#endif
+    constexpr bool renderCacheBuildSetting = JX_RENDER_CACHE != 0;
+    renderCache_ = std::make_unique<RenderCacheManager>(renderCacheBuildSetting);
+    if (renderCacheBuildSetting)
+        renderCacheDriver_ = new RenderCacheDriver(this, renderCache_.get());
+    else
+        SPDLOG_INFO("EditorSession: render-cache compile-time DISABLED (JX_RENDER_CACHE not set or 0)");
+    connect(project_.get(), &Project::closed, this, [this] { renderCache_->clear(); });
 
     connect(project_.get(), &Project::opened, this, [this] {
         const bool muted = project_->page().mainVideoEmbeddedAudioMuted;

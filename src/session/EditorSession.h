@@ -52,6 +52,9 @@ class ImportProgressTracker;
 class UndoCommand;
 class EffectsController;
 class ExportController;
+class IRenderCacheManager;
+class RenderCacheManager;
+class RenderCacheDriver;
 class Project;
 class MacroCommand;
 class SrtImportJob;
@@ -174,6 +177,9 @@ public:
     // The exporter: export parameters, exportTo and cancel (child QObject).
     ExportController *exporter() const { return exporter_; }
     QObject *exporterObject() const;
+    // The render cache for the preview; null while the build setting
+    // JX_RENDER_CACHE is off (as in this build).
+    IRenderCacheManager *renderCacheManager() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -470,6 +476,8 @@ private:
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
     ExportController *exporter_ = nullptr; // child QObject
+    std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
+    RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
     ThumbnailServices *thumbnails_ = nullptr; // child object
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
