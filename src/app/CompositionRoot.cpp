@@ -14,6 +14,7 @@
 #include "av/GpuVendor.h"
 #include "core/AppSettings.h"
 #include "core/audio/AudioMixer.h"
+#include "export/ExportTransitionTypes.h"
 #include "platform/DataRoot.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
@@ -58,6 +59,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     // Translations first: every object created below may translate texts.
     I18nManager::instance()->initialize(AppPreferences::loadUiLanguageFromDisk(), QString());
 
+    // Preview and export draw transitions by the shader registry's families.
+    registerExportTransitionShaders();
     preferences_ = std::make_unique<AppPreferences>(this);
     settings_ = std::make_unique<AppSettings>(this);
     debugOptions_ = std::make_unique<DebugOptions>(this);

@@ -8,6 +8,7 @@
 #include "export/ExportInternal.h"
 #include "export/ExportTextRaster.h"
 #include "export/ExportTimings.h"
+#include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"
 #include "export/ExportTransitionTypes.h"
 #include "utils/Log.h"
@@ -82,7 +83,8 @@ PixelRect rotatedBoundingBox(PixelRect r, double degrees)
 } // namespace detail
 
 ExportFrameBuilder::ExportFrameBuilder(const ExportConfig &config, IMediaSourceCache *cache)
-    : config_(config), cache_(cache), work_(config.segments), text_(std::make_unique<ExportTextRaster>())
+    : config_(config), cache_(cache), work_(config.segments), text_(std::make_unique<ExportTextRaster>()),
+      backgrounds_(std::make_unique<CanvasBackgroundCache>())
 {
     if (!config.audioOnly) initBlackYuv420(&black_, config.width, config.height);
 }
@@ -96,6 +98,7 @@ void ExportFrameBuilder::release()
     stillYuv_.clear();
     text_->clearCache();
     textPixels_.clear();
+    *backgrounds_ = CanvasBackgroundCache{};
 }
 
 void ExportFrameBuilder::animate(int32_t i, int64_t t)
@@ -251,7 +254,7 @@ void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameL
     buildPhotoLayers(lists, stack);
     buildTextLayers(lists, stack);
     buildTransition(t, lists, stack);
-    buildBackground(lists, stack);
+    buildBackground(t, lists, stack);
     (void)frameIndex;
 }
 
@@ -440,6 +443,7 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
 {
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
+    std::vector<TextLayer> underlays;
     for (int32_t index : lists.texts) {
         const ExportSegment &s = work_[index];
         if (!s.titleTemplate.empty()) {
@@ -452,14 +456,43 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
             SPDLOG_WARN("ExportPipeline: text seg[{}] rasterise empty (skipping)", index);
             continue;
         }
-        textPixels_.push_back(raster.bytes);
         TextAnchor anchor{s.anchorBox, s.posX, s.posY, s.transform.anchorPointX01, s.transform.anchorPointY01};
         PixelRect rect = textLayerRectPx(W, H, raster.width, raster.height, anchor, raster.width, raster.height,
                                          s.transform.offsetXBase375 * W / 375.0, s.transform.offsetYBase375 * W / 375.0);
-        PixelRect placed = applyTransformToRect(canvas, rect, s.transform);
+        const PixelRect placed = applyTransformToRect(canvas, rect, s.transform);
         TextLayer l;
         l.transform = geometryOf(s);
         const PixelRect dst = finalRect(placed, s, W, H, &l.transform);
+        l.opacity = s.opacity;
+        l.mask = s.mask;
+        l.animMask = s.mask2;
+        l.blendMode = s.blendMode;
+
+        // Decorations cover the whole canvas in the background colour.
+        auto canvasLayer = [&](RgbaPremulImage image) {
+            textPixels_.push_back(std::move(image.bytes));
+            TextLayer d = l;
+            d.pixels = textPixels_.back().data();
+            d.imgW = W;
+            d.imgH = H;
+            d.x = 0;
+            d.y = 0;
+            d.width = W;
+            d.height = H;
+            d.transform = DrawTransform{};
+            return d;
+        };
+        if (s.titleType == 18 && s.backgroundEnabled) {
+            // The knockout replaces the text: the text is the hole.
+            stack->texts.push_back(canvasLayer(paintKnockoutTextCanvas(raster, s.backgroundColor, W, H, dst.x, dst.y,
+                                                                       dst.width, dst.height,
+                                                                       s.transform.rotationDeg)));
+            continue;
+        }
+        if (s.titleType == 19) underlays.push_back(canvasLayer(paintFrameBorderCanvas(s.backgroundColor, W, H)));
+        if (s.titleType == 20) underlays.push_back(canvasLayer(paintLetterboxBarsCanvas(s.backgroundColor, W, H)));
+
+        textPixels_.push_back(raster.bytes);
         l.pixels = textPixels_.back().data();
         l.imgW = raster.width;
         l.imgH = raster.height;
@@ -467,12 +500,10 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
         l.y = dst.y;
         l.width = dst.width;
         l.height = dst.height;
-        l.opacity = s.opacity;
-        l.mask = s.mask;
-        l.animMask = s.mask2;
-        l.blendMode = s.blendMode;
         stack->texts.push_back(l);
     }
+    // Frames and bars lie below every text.
+    stack->texts.insert(stack->texts.begin(), underlays.begin(), underlays.end());
 }
 
 void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
@@ -549,22 +580,40 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
     tr.legacyYuvAllowed = !clip || !needsClipPlate(clip->transform, clip->crop, clip->borderWidth, clip->blur.type);
 }
 
-void ExportFrameBuilder::buildBackground(const ExportFrameLists &lists, LayerStack *stack)
+void ExportFrameBuilder::buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack)
 {
     const ExportSegment *baseClip = nullptr;
+    const RgbaPremulImage *picture = nullptr;
+    const VideoFrameYuv420 *frame = nullptr;
+    DrawTransform geometry;
     if (photoBase_ && !lists.photos.empty()) {
         baseClip = &work_[lists.photos.front()];
-    } else if (!lists.videos.empty() && !videoOffMain_) {
+        if (!stack->photos.empty() && stack->photos.front().isCanvasBase) {
+            picture = photoImage(lists.photos.front());
+            geometry = stack->photos.front().transform;
+        }
+    } else if (!lists.videos.empty()) {
         baseClip = &work_[lists.videos.front()];
+        geometry = geometryOf(*baseClip);
+        if (!stack->videos.empty() && stack->videos.front().yuv != &black_) frame = stack->videos.front().yuv;
     }
     CanvasBackgroundDesc &bg = stack->background;
-    bg.type = 0;
-    bg.color = 0xFF000000u;
-    if (!baseClip) return;
-    // Solid colours here; blurred, gradient and picture backgrounds need the
-    // canvas background cache of the preview.
-    if (baseClip->background.type == static_cast<int>(BackgroundType::SolidColor)) bg.color = baseClip->background.color;
-    bg.transform = geometryOf(*baseClip);
+    if (!baseClip) {
+        bg.type = 0;
+        bg.color = 0xFF000000u;
+        return;
+    }
+    const LayerBackground &b = baseClip->background;
+    resolveCanvasBackground(*backgrounds_, bg, b.type, b.color, b.blurRadius, b.imagePath, b.gradientId, frame,
+                            picture ? picture->bytes.data() : nullptr, picture ? picture->width : 0,
+                            picture ? picture->height : 0, tUs, &baseClip->sourcePath);
+    bg.transform = geometry;
+    bg.filterEnabled = baseClip->filterEnabled;
+    bg.filterId = static_cast<int64_t>(baseClip->filterId);
+    bg.filterIntensity = baseClip->intensity;
+    bg.adjustValues = baseClip->adjustments;
+    bg.hslValues = baseClip->hsl;
+    bg.lutPath = baseClip->lutPath.c_str();
 }
 
 } // namespace jx

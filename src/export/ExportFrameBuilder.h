@@ -25,6 +25,7 @@ namespace jx {
 
 class IMediaSourceCache;
 class ExportTextRaster;
+struct CanvasBackgroundCache;
 
 struct ExportFrameLists {
     std::vector<int32_t> active;
@@ -61,7 +62,7 @@ private:
     void buildPhotoLayers(const ExportFrameLists &lists, LayerStack *stack);
     void buildTextLayers(const ExportFrameLists &lists, LayerStack *stack);
     void buildTransition(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack);
-    void buildBackground(const ExportFrameLists &lists, LayerStack *stack);
+    void buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack);
     const RgbaPremulImage *photoImage(int32_t index);
     const VideoFrameYuv420 *photoYuv(int32_t index);
     const ExportSegment *findVisual(const std::string &sliceId, int32_t *index) const;
@@ -74,6 +75,7 @@ private:
     std::map<int32_t, RgbaPremulImage> stills_;
     std::map<int32_t, VideoFrameYuv420> stillYuv_;
     std::unique_ptr<ExportTextRaster> text_;
+    std::unique_ptr<CanvasBackgroundCache> backgrounds_;
     std::vector<std::vector<uint8_t>> textPixels_; // this frame's text rasters
     const TransitionWindow *cross_ = nullptr;      // active registered cross transition
     bool photoBase_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "av/HwDevicePool.h"
+#include "av/HwEncoderProbe.h"
 #include "export/CoverBake.h"
 #include "utils/Log.h"
 
@@ -25,6 +28,42 @@ bool zeroCopyDisabledByEnv(const char *value)
     std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return v == "0" || v == "false" || v == "off" || v == "no";
 }
+
+namespace {
+
+// The GPU route (NV12 converted by a shader, uploaded into CUDA frames, fed
+// to NVENC) is refused early, in this order, so the software path starts
+// without a failed GPU allocation. This build carries no CUDA upload graph,
+// so a machine that passes every check still falls back to software.
+void decideZeroCopy(const ExportConfig &c, bool sink)
+{
+    const char *env = std::getenv("JX_EXPORT_ZERO_COPY");
+    if (zeroCopyDisabledByEnv(env)) {
+        if (!sink) SPDLOG_INFO("ExportPipeline: zero-copy CUDA NVENC disabled via env JX_EXPORT_ZERO_COPY={}", env);
+        return;
+    }
+    if (std::find(c.encoderChain.begin(), c.encoderChain.end(), "h264_nvenc") == c.encoderChain.end()) {
+        if (!sink) SPDLOG_DEBUG("ExportPipeline: zero-copy CUDA NVENC skipped (h264_nvenc not in codec preference chain)");
+        return;
+    }
+    const bool cudaInput = HwEncoderProbe::instance().zeroCopySupport();
+    const bool cudaDevice = cudaInput && av::sharedDevice(AV_HWDEVICE_TYPE_CUDA) != nullptr;
+    if (!cudaInput || !cudaDevice) {
+        if (!sink)
+            SPDLOG_INFO("ExportPipeline: zero-copy CUDA NVENC unavailable (cuda_input={} cuda_dev={}); using sw "
+                        "sws_scale path",
+                        cudaInput, cudaDevice);
+        return;
+    }
+    if (sink) {
+        SPDLOG_WARN("ExportEncodeSink: CUDA graph init failed ({}); using sw path", AVERROR(ENOSYS));
+    } else {
+        SPDLOG_WARN("ExportPipeline: zero-copy CUDA graph init failed ({}); falling back to sw sws_scale for this run",
+                    AVERROR(ENOSYS));
+    }
+}
+
+} // namespace
 
 ExportOutput::ExportOutput(const char *logTag) : tag_(logTag)
 {
@@ -93,6 +132,7 @@ int ExportOutput::open(const ExportConfig &c, int32_t gopSize)
         vc.maxBFrames = 0;
         vc.constrainPeak = true;
         venc_.setConfig(vc);
+        decideZeroCopy(c, sink);
         const int rc = c.encoderChain.empty() ? venc_.openDefaultChain() : venc_.open(c.encoderChain);
         if (rc < 0 || !venc_.isOpen()) {
             SPDLOG_ERROR("{}: venc.open failed: {}", tag_, rc);

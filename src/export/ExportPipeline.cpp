@@ -137,10 +137,6 @@ int ExportRun::run(std::chrono::steady_clock::time_point start)
         }
     }
     if (!c_.renderOnly) {
-        if (!c_.audioOnly && !c_.encoderChain.empty() &&
-            std::find(c_.encoderChain.begin(), c_.encoderChain.end(), "h264_nvenc") == c_.encoderChain.end()) {
-            SPDLOG_DEBUG("ExportPipeline: zero-copy CUDA NVENC skipped (h264_nvenc not in codec preference chain)");
-        }
         if (const int rc = output_.open(c_, c_.gopSize); rc != kExportOk) return rc;
     }
     if (wantsAudio()) audio_.begin(c_.renderOnly ? std::max(0, c_.rangeFirstFrame) : 0, span);
@@ -236,6 +232,21 @@ int ExportRun::outputPicture(int64_t i)
     if (rc != 0) {
         SPDLOG_ERROR("ExportPipeline: compositor.compose failed at frame {}: {}", i, rc);
         return kRenderFail;
+    }
+    if (c_.renderOnly && c_.rangeNv12) {
+        // The encode sink puts the cover into packed frames itself.
+        t0 = std::chrono::steady_clock::now();
+        const int rr = d_.renderer.readNv12(&rendered_.nv12);
+        readNs_ += elapsedNs(t0);
+        if (rr != 0) {
+            SPDLOG_ERROR("ExportPipeline: readNv12 (render-only) failed at frame {}: {}", i, rr);
+            return kRenderFail;
+        }
+        rendered_.frameIndex = int32_t(i);
+        rendered_.pixelKind = ExportPixelKind::PackedNv12;
+        rendered_.width = c_.width;
+        rendered_.height = c_.height;
+        return kExportOk;
     }
     t0 = std::chrono::steady_clock::now();
     if (const int rr = d_.renderer.readRgba(&rgba_); rr != 0) {

@@ -30,6 +30,8 @@ public:
     int compose(const LayerStack &stack);
     // The picture just composed as RGBA, width * height * 4 bytes, rows top first.
     int readRgba(std::vector<uint8_t> *out);
+    // The picture just composed as packed NV12 (limited-range BT.709).
+    int readNv12(std::vector<uint8_t> *out);
     void shutdown();
 
     struct Impl;

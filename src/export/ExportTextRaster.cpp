@@ -37,7 +37,66 @@ QString casedText(const ExportSegment &s)
     return text;
 }
 
+RgbaPremulImage toRaster(const QImage &image)
+{
+    RgbaPremulImage raster;
+    raster.width = image.width();
+    raster.height = image.height();
+    raster.bytes.resize(size_t(raster.width) * raster.height * 4);
+    for (int y = 0; y < raster.height; ++y)
+        std::memcpy(raster.bytes.data() + size_t(y) * raster.width * 4, image.constScanLine(y),
+                    size_t(raster.width) * 4);
+    return raster;
+}
+
+QImage filledCanvas(uint32_t color, int width, int height)
+{
+    QImage canvas(std::max(1, width), std::max(1, height), QImage::Format_RGBA8888_Premultiplied);
+    canvas.fill(argb(color));
+    return canvas;
+}
+
+void clearRect(QImage &canvas, const QRectF &rect)
+{
+    QPainter p(&canvas);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(rect, Qt::transparent);
+}
+
 } // namespace
+
+RgbaPremulImage paintKnockoutTextCanvas(const RgbaPremulImage &text, uint32_t color, int width, int height, int rectX,
+                                        int rectY, int rectW, int rectH, double degrees)
+{
+    QImage canvas = filledCanvas(color, width, height);
+    if (text.isValid() && rectW > 0 && rectH > 0) {
+        const QImage glyphs(text.bytes.data(), text.width, text.height, text.width * 4,
+                            QImage::Format_RGBA8888_Premultiplied);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.translate(rectX + rectW / 2.0, rectY + rectH / 2.0);
+        p.rotate(degrees);
+        p.drawImage(QRectF(-rectW / 2.0, -rectH / 2.0, rectW, rectH), glyphs);
+    }
+    return toRaster(canvas);
+}
+
+RgbaPremulImage paintFrameBorderCanvas(uint32_t color, int width, int height)
+{
+    QImage canvas = filledCanvas(color, width, height);
+    const double m = std::max(1.0, 0.12 * std::min(width, height));
+    clearRect(canvas, QRectF(m, m, width - 2 * m, height - 2 * m));
+    return toRaster(canvas);
+}
+
+RgbaPremulImage paintLetterboxBarsCanvas(uint32_t color, int width, int height)
+{
+    QImage canvas = filledCanvas(color, width, height);
+    const double d = std::max(0.0, (height - width / 2.5) / 2.0);
+    clearRect(canvas, QRectF(0, d, width, height - 2 * d));
+    return toRaster(canvas);
+}
 
 void ExportTextRaster::clearCache()
 {
@@ -101,14 +160,7 @@ const RgbaPremulImage &ExportTextRaster::rasterize(const ExportSegment &s, int c
         }
         p.fillPath(path, argb(s.fillColor));
     }
-    RgbaPremulImage raster;
-    raster.width = width;
-    raster.height = height;
-    raster.bytes.resize(size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(raster.bytes.data() + size_t(y) * width * 4, image.constScanLine(y), size_t(width) * 4);
-
-    entries_.emplace_front(key, std::move(raster));
+    entries_.emplace_front(key, toRaster(image));
     index_[key] = entries_.begin();
     if (entries_.size() > kCapacity) {
         index_.erase(entries_.back().first);

@@ -32,4 +32,15 @@ private:
     RgbaPremulImage empty_;
 };
 
+// Full-canvas decorations of titles, premultiplied RGBA of width x height,
+// drawn in colour (0xAARRGGBB).
+// The canvas filled with the colour, the text raster cut out of it at rect
+// (rotated by degrees about the rectangle's centre).
+RgbaPremulImage paintKnockoutTextCanvas(const RgbaPremulImage &text, uint32_t color, int width, int height,
+                                        int rectX, int rectY, int rectW, int rectH, double degrees);
+// A frame of width max(1, 0.12 x the shorter side) around the canvas.
+RgbaPremulImage paintFrameBorderCanvas(uint32_t color, int width, int height);
+// Two bars of height max(0, (height - width / 2.5) / 2) at the top and bottom.
+RgbaPremulImage paintLetterboxBarsCanvas(uint32_t color, int width, int height);
+
 } // namespace jx

@@ -11,4 +11,6 @@ bool exportTransitionIsOverlay(int type)
     return TransitionShaderRegistry::instance().familyOf(type) == kFamilyOverlay;
 }
 
+void registerExportTransitionShaders() { registerAllTransitionShaders(); }
+
 } // namespace jx

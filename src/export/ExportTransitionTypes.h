@@ -8,5 +8,8 @@ namespace jx {
 bool exportTransitionKnown(int type);
 // True for the overlay family (a colour wash over one clip).
 bool exportTransitionIsOverlay(int type);
+// Registers every transition shader family (the composition root's start-up
+// step, for programs without one).
+void registerExportTransitionShaders();
 
 } // namespace jx

@@ -117,3 +117,33 @@ TEST(ExportAudioMixing, MixesVolumeAndSkipsSilentSources)
     EXPECT_NEAR(eh / ef, 0.5, 0.02);
     EXPECT_EQ(en, 0.0);
 }
+
+TEST(ExportAudioMixing, SegmentsOfOneFileKeepTheirOwnStretcher)
+{
+    const auto tone = test::makeAudioFixture("mix_tone_long.wav", 4.0);
+    ExportConfig c = audioConfig();
+    c.keepAudioPitch = true;
+    ExportSegment a;
+    a.kind = ExportSegmentKind::Audio;
+    a.sourcePath = tone.string();
+    a.speed = 1.5;
+    a.timelineEndUs = 1000000;
+    a.sourceEndUs = 1500000;
+    ExportSegment b = a;
+    b.sourceStartUs = 2000000;
+    b.sourceEndUs = 3500000;
+    c.segments = {a, b};
+    MediaSourceCache alone, shared;
+    ExportAudioMix onlyA(c, &alone, nullptr, nullptr);
+    ExportAudioMix both(c, &shared, nullptr, nullptr);
+    onlyA.begin(0, 1000000);
+    both.begin(0, 1000000);
+    for (int i = 0; i < 6; ++i) {
+        const int64_t t = int64_t(i) * 1000000 / 30;
+        std::vector<int16_t> expected, got, other;
+        onlyA.mixBlock(t, 1600, c.segments, {}, {0}, &expected);
+        both.mixBlock(t, 1600, c.segments, {}, {0}, &got);
+        both.mixBlock(t, 1600, c.segments, {}, {1}, &other);
+        EXPECT_EQ(got, expected) << "block " << i;
+    }
+}

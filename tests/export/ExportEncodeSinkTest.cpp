@@ -141,3 +141,10 @@ TEST(ExportEncodeSink, AudioOnlyWritesMp3WithoutPictures)
     EXPECT_TRUE(log.contains("ExportEncodeSink: done. frames=0 venc=n/a aenc=n/a"));
     EXPECT_EQ(probe("-show_entries stream=codec_name -of csv=p=0", out.string()), "mp3\n");
 }
+
+TEST(ExportZeroCopySwitch, OnlyTheFourOffWordsDisableItInAnyCase)
+{
+    for (const char *off : {"0", "false", "OFF", "No"}) EXPECT_TRUE(zeroCopyDisabledByEnv(off)) << off;
+    for (const char *on : {"1", "", "yes", "offf"}) EXPECT_FALSE(zeroCopyDisabledByEnv(on)) << on;
+    EXPECT_FALSE(zeroCopyDisabledByEnv(nullptr));
+}

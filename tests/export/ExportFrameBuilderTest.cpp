@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "core/MediaSourceCache.h"
+#include "export/ExportFrameBuilder.h"
+#include "export/ExportTransitionTypes.h"
+#include "support/MediaFixtures.h"
+
+using namespace jx;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+ExportSegment video(const std::string &path, const std::string &id, int64_t start, int64_t end, int z = 0)
+{
+    ExportSegment s;
+    s.kind = ExportSegmentKind::Video;
+    s.sourcePath = path;
+    s.sliceId = id;
+    s.timelineStartUs = start;
+    s.timelineEndUs = end;
+    s.sourceEndUs = end - start;
+    s.z = z;
+    return s;
+}
+
+ExportConfig frameConfig()
+{
+    ExportConfig c;
+    c.width = kW;
+    c.height = kH;
+    c.fps = 30;
+    return c;
+}
+
+std::string clipPath()
+{
+    return test::makeVideoFixture("builder_clip.mp4", {.seconds = 2.0, .width = kW, .height = kH, .withAudio = false})
+        .string();
+}
+
+} // namespace
+
+TEST(ExportFrameBuilder, CrossTransitionShowsOneSideOfTheJunctionInTheVideoList)
+{
+    registerExportTransitionShaders();
+    ExportConfig c = frameConfig();
+    c.segments = {video("a.mp4", "a", 0, 1000000), video("b.mp4", "b", 1000000, 2000000)};
+    // The windows overlap both clips, as the junction's transition does.
+    c.segments[0].timelineEndUs = 1500000;
+    c.segments[1].timelineStartUs = 500000;
+    TransitionWindow w;
+    w.startUs = 500000;
+    w.endUs = 1500000;
+    w.type = 3;
+    w.fromSliceUuid = "a";
+    w.toSliceUuid = "b";
+    c.transitions = {w};
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportFrameLists lists;
+    builder.prepare(999999, &lists);
+    EXPECT_EQ(lists.videos, (std::vector<int32_t>{0}));
+    builder.prepare(1000000, &lists);
+    EXPECT_EQ(lists.videos, (std::vector<int32_t>{1}));
+    c.transitions[0].type = 987654; // a type the registry does not know
+    ExportFrameBuilder unknown(c, &cache);
+    unknown.prepare(1000000, &lists);
+    EXPECT_EQ(lists.videos, (std::vector<int32_t>{0, 1}));
+}
+
+TEST(ExportFrameBuilder, OverlayOnlyTimelineGetsTheBlackBaseAndACornerSquare)
+{
+    ExportConfig c = frameConfig();
+    c.segments = {video(clipPath(), "p", 0, 1000000, 1)};
+    c.segments[0].background.color = 0xFF112233u;
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportFrameLists lists;
+    LayerStack stack;
+    builder.prepare(0, &lists);
+    builder.build(0, 0, lists, &stack);
+    ASSERT_EQ(stack.videos.size(), 2u);
+    EXPECT_EQ(stack.videos[0].yuv, &builder.blackFrame());
+    const VideoLayer &pip = stack.videos[1];
+    ASSERT_NE(pip.yuv, &builder.blackFrame());
+    // The legacy default place: a square in the top right corner, the 16:9
+    // picture fitted inside it.
+    EXPECT_GT(pip.x, kW / 2);
+    EXPECT_LT(pip.y, kH / 4);
+    EXPECT_EQ(pip.width, 80);
+    EXPECT_EQ(pip.height, 45);
+    // The canvas takes the first video's background.
+    EXPECT_EQ(stack.background.type, 0);
+    EXPECT_EQ(stack.background.color, 0xFF112233u);
+}
+
+TEST(ExportFrameBuilder, PlacementFollowsQuarterTurnsAndMainTrackPhotos)
+{
+    CropRectF crop{0.1, 0.2, 0.9, 1.0, 0.0};
+    const std::pair<int, std::array<float, 4>> turns[] = {{1, {0.2f, 0.1f, 1.0f, 0.9f}},
+                                                          {3, {0.0f, 0.1f, 0.8f, 0.9f}},
+                                                          {2, {0.1f, 0.2f, 0.9f, 1.0f}}};
+    for (const auto &[step, want] : turns) {
+        const auto got = detail::cropForQuarterTurns(crop, step);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << step << " " << i;
+    }
+    EXPECT_EQ(detail::rotatedBoundingBox({0, 0, 100, 50}, 90.0), (PixelRect{25, -25, 50, 100}));
+
+    // A main-track photo under a video: the video becomes an overlay over a
+    // black placeholder and the photo is the canvas base.
+    const auto photoPath = test::makeImageFixture("builder_photo.png", 64, 36);
+    ExportConfig c = frameConfig();
+    ExportSegment photo;
+    photo.kind = ExportSegmentKind::Photo;
+    photo.sourcePath = photoPath.string();
+    photo.isMainTrack = true;
+    photo.timelineEndUs = 1000000;
+    c.segments = {photo, video(clipPath(), "v", 0, 1000000, 0)};
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportFrameLists lists;
+    LayerStack stack;
+    builder.prepare(0, &lists);
+    builder.build(0, 0, lists, &stack);
+    ASSERT_EQ(stack.videos.size(), 2u);
+    EXPECT_EQ(stack.videos[0].yuv, &builder.blackFrame());
+    EXPECT_EQ(stack.videos[0].width, 0);
+    ASSERT_EQ(stack.photos.size(), 1u);
+    EXPECT_TRUE(stack.photos[0].isCanvasBase);
+}
+
+TEST(ExportFrameBuilder, KeyframesAnimateTheWorkingCopyOnly)
+{
+    ExportConfig c = frameConfig();
+    ExportSegment s = video("a.mp4", "a", 1000000, 3000000);
+    Keyframe k0, k1;
+    k0.timeOffsetUs = 0;
+    k0.alpha = 1.0;
+    k1.timeOffsetUs = 2000000;
+    k1.alpha = 0.0;
+    s.keyframes = {k0, k1};
+    c.segments = {s};
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportFrameLists lists;
+    builder.prepare(2000000, &lists);
+    EXPECT_NEAR(builder.working()[0].opacity, 0.5f, 0.05f);
+    EXPECT_EQ(c.segments[0].opacity, 1.0f);
+    builder.prepare(1000000, &lists);
+    EXPECT_NEAR(builder.working()[0].opacity, 1.0f, 1e-3);
+}
+
+TEST(ExportFrameBuilder, TitleDecorationsCoverTheCanvas)
+{
+    ExportSegment text;
+    text.kind = ExportSegmentKind::Text;
+    text.textContent = "Title";
+    text.timelineEndUs = 1000000;
+    text.backgroundColor = 0xFF00FF00u;
+    ExportConfig c = frameConfig();
+    auto build = [&](int titleType, bool background) {
+        text.titleType = titleType;
+        text.backgroundEnabled = background;
+        c.segments = {text};
+        MediaSourceCache cache;
+        ExportFrameBuilder builder(c, &cache);
+        ExportFrameLists lists;
+        LayerStack stack;
+        builder.prepare(0, &lists);
+        builder.build(0, 0, lists, &stack);
+        std::vector<std::pair<int, std::vector<uint8_t>>> out; // (width, pixels) per layer
+        for (const auto &l : stack.texts)
+            out.emplace_back(l.width, std::vector<uint8_t>(l.pixels, l.pixels + size_t(l.imgW) * l.imgH * 4));
+        return out;
+    };
+    auto alphaAt = [](const std::vector<uint8_t> &px, int x, int y) { return px[(size_t(y) * kW + x) * 4 + 3]; };
+    // Letterbox: bars of (180 - 320 / 2.5) / 2 = 26 rows, drawn below the text.
+    auto layers = build(20, false);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].first, kW);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 25), 255);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 26), 0);
+    EXPECT_EQ(alphaAt(layers[0].second, 10, 154), 255);
+    // Frame border of 0.12 x 180 = 21.6 pixels.
+    layers = build(19, false);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(alphaAt(layers[0].second, 20, 90), 255);
+    EXPECT_EQ(alphaAt(layers[0].second, 23, 90), 0);
+    // Knockout: one canvas layer and no separate text; without a background
+    // the text is drawn plainly.
+    layers = build(18, true);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].first, kW);
+    EXPECT_EQ(alphaAt(layers[0].second, 0, 0), 255);
+    layers = build(18, false);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_LT(layers[0].first, kW);
+}

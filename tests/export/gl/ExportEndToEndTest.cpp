@@ -1,0 +1,257 @@
+// A whole export under a real X server: generated clips with a tone, an alpha
+// PNG sticker, a text, a cross fade between two clips and a cover file become
+// an MP4 that ffprobe reads back frame- and sample-exact.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "export/ExportEncodeSink.h"
+#include "export/ExportPipeline.h"
+#include "export/ExportTransitionTypes.h"
+#include "support/LogCapture.h"
+#include "support/MediaFixtures.h"
+#include "support/TestEnvironment.h"
+
+using namespace jx;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+std::string run(const std::string &cmd)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen((cmd + " 2>/dev/null").c_str(), "r"), pclose);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+std::string probe(const std::string &args, const std::filesystem::path &path)
+{
+    return run("ffprobe -v error " + args + " '" + path.string() + "'");
+}
+
+// Frame n of a file as kW x kH RGB24.
+std::string frameRgb(const std::filesystem::path &path, int n)
+{
+    return run("ffmpeg -v error -i '" + path.string() + "' -map 0:v:0 -vf \"select=eq(n\\," + std::to_string(n) +
+               "),scale=" + std::to_string(kW) + ":" + std::to_string(kH) +
+               "\" -vframes 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+double meanAbsDiff(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return sum / double(a.size());
+}
+
+ExportSegment videoSegment(const std::filesystem::path &src, const std::string &id, int64_t start, int64_t end,
+                           int64_t sourceStart)
+{
+    ExportSegment s;
+    s.kind = ExportSegmentKind::Video;
+    s.sourcePath = src.string();
+    s.sliceId = id;
+    s.timelineStartUs = start;
+    s.timelineEndUs = end;
+    s.sourceStartUs = sourceStart;
+    s.sourceEndUs = sourceStart + (end - start);
+    s.scaleMode = 1000; // fit
+    return s;
+}
+
+} // namespace
+
+TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
+{
+    registerExportTransitionShaders();
+    test::TempDir dir;
+    const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
+    ASSERT_FALSE(clip.empty());
+
+    const auto sticker = dir / "sticker.png";
+    QImage png(64, 64, QImage::Format_RGBA8888);
+    png.fill(Qt::transparent);
+    {
+        QPainter p(&png);
+        p.fillRect(16, 16, 32, 32, QColor(255, 0, 0, 255));
+    }
+    ASSERT_TRUE(png.save(QString::fromStdString(sticker.string())));
+    const auto cover = dir / "cover.png";
+    QImage coverImage(kW, kH, QImage::Format_RGBA8888);
+    coverImage.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(coverImage.save(QString::fromStdString(cover.string())));
+
+    ExportConfig c;
+    c.outputPath = (dir / "out.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.fps = 30;
+    c.videoBitRate = 2000000;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.coverPath = cover.string();
+    // Two cuts of one clip with a dissolve across the junction at 1.6 s.
+    c.segments.push_back(videoSegment(clip, "a", 0, 1600000, 0));
+    c.segments.push_back(videoSegment(clip, "b", 1600000, 3050000, 1600000));
+    ExportSegment photo;
+    photo.kind = ExportSegmentKind::Photo;
+    photo.sourcePath = sticker.string();
+    photo.timelineStartUs = 500000;
+    photo.timelineEndUs = 2500000;
+    photo.z = 1;
+    c.segments.push_back(photo);
+    ExportSegment text;
+    text.kind = ExportSegmentKind::Text;
+    text.textContent = "Hello";
+    text.timelineStartUs = 0;
+    text.timelineEndUs = 3050000;
+    text.z = 100000;
+    c.segments.push_back(text);
+    TransitionWindow dissolve;
+    dissolve.startUs = 1200000;
+    dissolve.endUs = 2000000;
+    dissolve.type = 3;
+    dissolve.fromSliceUuid = "a";
+    dissolve.toSliceUuid = "b";
+    c.transitions.push_back(dissolve);
+
+    test::LogCapture log;
+    ExportPipeline pipeline;
+    int32_t last = -1;
+    ASSERT_EQ(pipeline.run(c, [&](int32_t frame, int32_t, double) {
+        last = frame;
+        return true;
+    }),
+              kExportOk);
+    const int frames = int(std::ceil(3.05 * 30)); // the span rounded up to whole frames
+    EXPECT_EQ(last, frames - 1);
+    EXPECT_FALSE(log.contains("xfade dcf-invalid"));
+
+    const std::filesystem::path out = c.outputPath;
+    EXPECT_EQ(probe("-show_entries stream=codec_name -of csv=p=0", out), "h264\naac\nmjpeg\n");
+    EXPECT_EQ(probe("-select_streams v:2 -show_entries stream_disposition=attached_pic -of csv=p=0", out), "");
+    EXPECT_EQ(probe("-select_streams v:1 -show_entries stream_disposition=attached_pic -of csv=p=0", out), "1\n");
+    EXPECT_EQ(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0", out),
+              std::to_string(frames) + "\n");
+    // The audio stream carries exactly the span's samples.
+    EXPECT_EQ(probe("-select_streams a:0 -show_entries stream=duration_ts -of csv=p=0", out),
+              std::to_string(3050000LL * 48000 / 1000000) + "\n");
+    // faststart: the index precedes the media data.
+    const std::string head = test::readFile(out).substr(0, 4096);
+    ASSERT_NE(head.find("moov"), std::string::npos);
+    EXPECT_LT(head.find("moov"), head.find("mdat") == std::string::npos ? 4096 : head.find("mdat"));
+
+    // Frames 0 and 1 show the cover; frame 2 the composition.
+    const std::string f0 = frameRgb(out, 0), f1 = frameRgb(out, 1), f2 = frameRgb(out, 2);
+    ASSERT_EQ(f0.size(), size_t(kW) * kH * 3);
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    EXPECT_NEAR(uint8_t(f0[centre + 2]), 255, 12);
+    EXPECT_NEAR(uint8_t(f0[centre]), 0, 12);
+    EXPECT_NEAR(uint8_t(f1[centre + 2]), 255, 12);
+    EXPECT_LT(meanAbsDiff(f2, frameRgb(clip, 2)), 12.0);
+
+    // Outside the sticker and the text the picture is the source's own frame.
+    const std::string f40 = frameRgb(out, 40), s40 = frameRgb(clip, 40);
+    int red = 0, differing = 0;
+    for (size_t i = 0; i + 2 < f40.size(); i += 3) {
+        const int r = uint8_t(f40[i]), g = uint8_t(f40[i + 1]), b = uint8_t(f40[i + 2]);
+        if (r > 200 && g < 50 && b < 50) ++red;
+        const int d = std::abs(r - uint8_t(s40[i])) + std::abs(g - uint8_t(s40[i + 1])) + std::abs(b - uint8_t(s40[i + 2]));
+        if (d > 60) ++differing;
+    }
+    EXPECT_GT(red, 100);                    // the sticker's opaque square
+    EXPECT_LT(differing, kW * kH / 5);       // the rest follows the source
+    // In the middle of the dissolve both cuts are blended.
+    EXPECT_LT(meanAbsDiff(frameRgb(out, 70), frameRgb(clip, 70)), 40.0);
+}
+
+TEST(ExportRenderOnly, WorkerFramesFeedTheSinkLikeTheSinglePath)
+{
+    test::TempDir dir;
+    const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
+    ExportConfig c;
+    c.outputPath = (dir / "single.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.segments.push_back(videoSegment(clip, "a", 0, 1000000, 0));
+
+    // Two workers over [0, 12) and [12, 30), in order into one sink.
+    ExportEncodeSink sink;
+    ExportConfig sinkConfig = c;
+    sinkConfig.outputPath = (dir / "parallel.mp4").string();
+    ASSERT_EQ(sink.open(sinkConfig), 0);
+    int64_t audioFrames = 0;
+    for (auto [first, end] : {std::pair{0, 12}, std::pair{12, -1}}) {
+        ExportConfig worker = c;
+        worker.renderOnly = true;
+        worker.rangeFirstFrame = first;
+        worker.rangeEndFrame = end;
+        const int64_t start = 48000LL * (first * 1000000LL / 30) / 1000000;
+        worker.frameSink = [&](ExportRenderedFrame &&f) {
+            EXPECT_EQ(f.pixelKind, ExportPixelKind::PlanarYuv420);
+            EXPECT_EQ(f.strideU, kW / 2);
+            EXPECT_EQ(f.planeU.size(), size_t(kW / 2) * (kH / 2));
+            f.audioStartSample += start;
+            audioFrames += f.audioFrameCount;
+            return sink.pushFrame(f) == 0;
+        };
+        ExportPipeline pipeline;
+        ASSERT_EQ(pipeline.run(worker), kExportOk);
+    }
+    ASSERT_EQ(sink.flushAndClose(), 0);
+    EXPECT_EQ(sink.framesEncoded(), 30);
+    EXPECT_EQ(audioFrames, 48000);
+    EXPECT_FALSE(std::filesystem::exists(dir / "single.mp4")); // workers write no file
+
+    ExportPipeline single;
+    ASSERT_EQ(single.run(c), kExportOk);
+    for (int n : {0, 11, 12, 29})
+        EXPECT_LT(meanAbsDiff(frameRgb(dir / "single.mp4", n), frameRgb(dir / "parallel.mp4", n)), 1.0) << n;
+
+    // A sink that answers false cancels the worker.
+    ExportConfig worker = c;
+    worker.renderOnly = true;
+    int delivered = 0;
+    worker.frameSink = [&](ExportRenderedFrame &&) { return ++delivered < 3; };
+    ExportPipeline cancelled;
+    EXPECT_EQ(cancelled.run(worker), kCancelled);
+    EXPECT_EQ(delivered, 3);
+}
+
+TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
+{
+    test::TempDir dir;
+    const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
+    ExportConfig c;
+    c.outputPath = (dir / "thread.mp4").string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    c.segments.push_back(videoSegment(clip, "a", 0, 500000, 0));
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.prepareOnGuiThread(), 0);
+    int rc = -1;
+    std::thread worker([&] { rc = pipeline.run(c); });
+    worker.join();
+    EXPECT_EQ(rc, kExportOk);
+    EXPECT_EQ(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0",
+                    dir / "thread.mp4"),
+              "15\n");
+}
