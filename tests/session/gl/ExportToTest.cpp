@@ -80,6 +80,14 @@ fs::path exportTinyProject(const jx::test::TempDir &dir, bool audioOnly) {
 
 } // namespace
 
+TEST(ExportTo, TinyProjectWritesAnMp4WithEveryFrameAndTheSound) {
+    jx::test::TempDir dir;
+    const fs::path out = exportTinyProject(dir, false);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0", out), "30\n");
+    EXPECT_NE(probe("-show_entries stream=codec_name -of csv=p=0", out).find("aac"), std::string::npos);
+}
+
 TEST(ExportTo, AudioOnlyTinyProjectWritesAnMp3) {
     jx::test::TempDir dir;
     const fs::path out = exportTinyProject(dir, true);
