@@ -5,6 +5,7 @@
 #include "session/EditorSession.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include "session/EffectsController.h"
 #include "session/ExportController.h"
 #include "session/RenderCacheDriver.h"
+#include "session/CoverFxGpu.h"
 #include "export/RenderCacheManager.h"
 #include "utils/Log.h"
 
@@ -92,6 +94,13 @@ QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
 QObject *EditorSession::exporterObject() const { return exporter_; }
+CoverFxGpu *EditorSession::coverFxGpu() {
+    if (!coverFxGpu_) {
+        Q_ASSERT(QThread::currentThread() == thread());
+        coverFxGpu_ = std::make_unique<CoverFxGpu>(QCoreApplication::applicationDirPath() + QStringLiteral("/shaders"));
+    }
+    return coverFxGpu_.get();
+}
 IRenderCacheManager *EditorSession::renderCacheManager() const {
     return renderCacheDriver_ ? renderCache_.get() : nullptr;
 }

@@ -53,6 +53,7 @@ class UndoCommand;
 class EffectsController;
 class ExportController;
 class IRenderCacheManager;
+class CoverFxGpu;
 class RenderCacheManager;
 class RenderCacheDriver;
 class Project;
@@ -180,6 +181,9 @@ public:
     // The render cache for the preview; null while the build setting
     // JX_RENDER_CACHE is off (as in this build).
     IRenderCacheManager *renderCacheManager() const;
+    // The GPU bake of cover layers with effects; made on first use, which must
+    // be on the GUI thread (its GL context is created there).
+    CoverFxGpu *coverFxGpu();
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -478,6 +482,7 @@ private:
     ExportController *exporter_ = nullptr; // child QObject
     std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
     RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
+    std::unique_ptr<CoverFxGpu> coverFxGpu_;
     ThumbnailServices *thumbnails_ = nullptr; // child object
     std::unique_ptr<EffectsController> effects_;
     QTimer autosaveTimer_;
