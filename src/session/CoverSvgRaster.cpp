@@ -32,24 +32,33 @@ struct Cache {
 };
 
 Cache &cacheFor(CoverSvgCache which) {
-    static Cache caches[3];
+    static Cache caches[5];
     return caches[static_cast<int>(which)];
 }
 
 QImage render(CoverSvgCache which, const std::string &svg) {
-    QSvgRenderer renderer(QByteArray::fromStdString(svg));
+    QSvgRenderer renderer;
+    if (which == CoverSvgCache::MaskShapeFile)
+        renderer.load(QString::fromStdString(svg));
+    else
+        renderer.load(QByteArray::fromStdString(svg));
     if (!renderer.isValid()) {
-        if (which == CoverSvgCache::MosaicMask)
+        if (which == CoverSvgCache::MaskShapeFile)
+            SPDLOG_WARN("CoverMaskCpu: failed to load mask shape SVG: {}", svg);
+        else if (which == CoverSvgCache::MaskCustom)
+            SPDLOG_WARN("CoverMaskCpu: failed to parse custom-SVG mask content ({} bytes)", svg.size());
+        else if (which == CoverSvgCache::MosaicMask)
             SPDLOG_WARN("CoverMosaicCpu: failed to parse mosaic mask SVG content ({} bytes)", svg.size());
         else
             SPDLOG_WARN("CoverMagnifierCpu: failed to parse Magnifier mask SVG content ({} bytes)", svg.size());
         return {};
     }
-    QImage raster(kRasterSide, kRasterSide,
-                  which == CoverSvgCache::MosaicMask ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    const bool rgba = which == CoverSvgCache::MosaicMask || which == CoverSvgCache::MaskShapeFile ||
+                      which == CoverSvgCache::MaskCustom;
+    QImage raster(kRasterSide, kRasterSide, rgba ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
     raster.fill(Qt::transparent);
     QPainter painter(&raster);
-    painter.setRenderHint(QPainter::Antialiasing, which != CoverSvgCache::MosaicMask);
+    painter.setRenderHint(QPainter::Antialiasing, !rgba);
     renderer.render(&painter, QRectF(0, 0, kRasterSide, kRasterSide));
     painter.end();
     return raster;

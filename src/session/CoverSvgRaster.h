@@ -12,9 +12,10 @@
 
 namespace jx::detail {
 
-enum class CoverSvgCache { MosaicMask, MagnifierMask, MagnifierOverlay };
+enum class CoverSvgCache { MosaicMask, MagnifierMask, MagnifierOverlay, MaskShapeFile, MaskCustom };
 
-// The 512 x 512 raster of the SVG text, or null (a failure is remembered).
+// The 512 x 512 raster of the SVG text (for MaskShapeFile: of the SVG file
+// at that path), or null (a failure is remembered).
 QImage coverSvgRaster(CoverSvgCache cache, const std::string &svg);
 
 // The raster's four channels sampled bilinearly at (u, v) in [0, 1]; zeros outside.
