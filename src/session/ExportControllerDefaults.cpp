@@ -71,10 +71,13 @@ QVariantMap ExportController::autoExportParams() const {
         std::any_of(page.videoTracks.begin(), page.videoTracks.end(), [](const VideoTrack &t) { return !t.items.empty(); });
     if (!anySlice) return result;
 
-    const int cw = page.renderRatioWidth;
-    const int ch = page.renderRatioHeight;
+    // A canvas without a positive side would divide by zero below: it
+    // counts as the default 1920 x 1080.
+    const bool canvasValid = page.renderRatioWidth > 0 && page.renderRatioHeight > 0;
+    const int cw = canvasValid ? page.renderRatioWidth : 1920;
+    const int ch = canvasValid ? page.renderRatioHeight : 1080;
     double rectH = 480.0;
-    double rectW = ch > 0 ? 480.0 * cw / ch : 480.0 * 16.0 / 9.0;
+    double rectW = 480.0 * cw / ch;
     double fpsMax = 0.0;
     bool sawVideo = false;
     for (const VideoTrack &track : page.videoTracks) {
@@ -103,7 +106,7 @@ QVariantMap ExportController::autoExportParams() const {
 
     const double lines = kTierLines[resIdx];
     const double cwd = cw;
-    const double chd = ch > 0 ? ch : 1;
+    const double chd = ch;
     int outW, outH;
     if (cwd >= chd) {
         outW = 2 * static_cast<int>(roundHalfAway(cwd * lines / chd * 0.5));

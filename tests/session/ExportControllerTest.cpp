@@ -325,6 +325,13 @@ TEST(ExportControllerDefaults, AutoParamsFollowTheLargestSourceAndFastestVideo) 
     }
     EditorSession closed(nullptr);
     EXPECT_EQ(closed.exporter()->autoExportParams().value("resolutionIdx").toInt(), 2);
+
+    // A canvas without width counts as 1920 x 1080 instead of dividing by zero.
+    ExportFixture broken(1920, 1080, {{0, 1'000'000, jx::kMediaTypeVideo, 3840, 2160, 30.0}});
+    broken.session.project().page().renderRatioWidth = 0;
+    const QVariantMap p = broken.exporter.autoExportParams();
+    EXPECT_EQ(p.value("resolutionIdx").toInt(), 4);
+    EXPECT_DOUBLE_EQ(p.value("bitrateMbps").toDouble(), 41.5);
 }
 
 TEST(ExportControllerDefaults, FileNameFoldersAndWriteTest) {
