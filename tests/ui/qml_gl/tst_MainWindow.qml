@@ -269,6 +269,12 @@ TestCase {
         EditorSession.projectDurationMs = 3000
         windowKeys.click(w, Qt.Key_E, Qt.ControlModifier)
         compare(exportSpy.count, 1)
+        // The request opens the editor's export dialog; close it again.
+        const exportDialog = findChild(w, "exportDialog")
+        verify(exportDialog !== null)
+        tryCompare(exportDialog, "opened", true)
+        exportDialog.close()
+        tryCompare(exportDialog, "visible", false)
 
         EditorSession.hasModalDialogOpen = true
         windowKeys.click(w, Qt.Key_S, Qt.ControlModifier)

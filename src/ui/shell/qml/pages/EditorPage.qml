@@ -41,4 +41,25 @@ Item {
     function requestExpand() {
         root.shellVM.navigateTo("expandPreview")
     }
+
+    // The window's export request (the title bar's Export command, Ctrl+E)
+    // opens the export dialog, with playback paused first.
+    function openExportDialog() {
+        if (root.controlBarVM)
+            root.controlBarVM.pauseIfPlaying()
+        exportDialog.open()
+    }
+
+    Connections {
+        target: root.editorBridge
+        function onExportRequested() {
+            root.openExportDialog()
+        }
+    }
+
+    ExportDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        previewVM: root.previewVM
+    }
 }

@@ -1,0 +1,569 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import JX
+
+// The export dialog: the configuration view (quality, destination, Export)
+// and the progress view that follows the export to its end. It acts only
+// through the session's exporter and listens to the session's export signals
+// while it is open. Closing it never stops an export.
+Popup {
+    id: root
+
+    required property var previewVM
+    // The editing session and its exporter; the host leaves the defaults.
+    property var session: EditorSession
+    readonly property var exporter: root.session ? root.session.exporter : null
+
+    property string phase: "config"
+    property int progressFrame: 0
+    property int progressTotal: 0
+    // Never backwards within one run and never past 100 %; a software retry
+    // starts a new run from 0.
+    property real _progressHigh: 0
+    readonly property real progressFraction: root._progressHigh
+    property bool isRetrying: false
+    property string lastError: ""
+    property string lastOutputPath: ""
+    // Between an accepted exportTo and the export's first signal (the cover
+    // may still be composed): a second Export press is ignored.
+    property bool _launchPending: false
+    property bool _attached: false
+
+    // Quality.
+    property bool autoMode: true
+    property int resolutionIdx: 2
+    property int fpsIdx: 2
+    property real bitrateMbps: 8.0
+    readonly property var tierShorter: [480, 720, 1080, 1520, 2160]
+    readonly property var tierLabels: ["480p", "720p", "1080p", "2.7K", "4K"]
+    readonly property var fpsValues: [24, 25, 30, 50, 60, 120]
+    readonly property size canvasSize: root.session && root.session.projectCanvasSize !== undefined
+                                        ? root.session.projectCanvasSize : Qt.size(0, 0)
+    readonly property int resWidth: root._outputSize(true)
+    readonly property int resHeight: root._outputSize(false)
+    readonly property int fps: root.fpsValues[Math.max(0, Math.min(5, root.fpsIdx))]
+
+    // Destination.
+    property string defaultFolder: ""
+    property string outputFolder: ""
+    property bool audioOnlyMode: false
+    // The switch counts only while the project has sound to export.
+    readonly property bool effectiveAudioOnly: root.audioOnlyMode && !!root.session && !!root.session.projectHasAudio
+    property string _coverPreviewUrl: ""
+
+    readonly property color surfaceBase: "#17191D"
+    readonly property color surfaceFooter: "#1D1F23"
+    readonly property color surfaceTrack: "#0B0C0F"
+    readonly property color hairline: "#2D2F33"
+    readonly property color textMuted: "#7E8190"
+    readonly property color errorRed: "#FF6B6B"
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    width: 880
+    height: 574
+    closePolicy: Popup.NoAutoClose
+
+    function _outputSize(wantWidth) {
+        const s = root.tierShorter[Math.max(0, Math.min(4, root.resolutionIdx))]
+        const cw = root.canvasSize.width, ch = root.canvasSize.height
+        let w, h
+        if (cw <= 0 || ch <= 0) {
+            w = Math.round(s * 16 / 9 / 2) * 2
+            h = s
+        } else if (cw >= ch) {
+            w = Math.round(s * cw / ch / 2) * 2
+            h = s
+        } else {
+            w = s
+            h = Math.round(s * ch / cw / 2) * 2
+        }
+        return wantWidth ? w : h
+    }
+
+    function applyAutoParams() {
+        if (!root.exporter)
+            return
+        const p = root.exporter.autoExportParams()
+        if (!p)
+            return
+        if (typeof p.resolutionIdx === "number")
+            root.resolutionIdx = p.resolutionIdx
+        if (typeof p.fpsIdx === "number")
+            root.fpsIdx = p.fpsIdx
+        if (typeof p.bitrateMbps === "number")
+            root.bitrateMbps = p.bitrateMbps
+    }
+
+    function recenter() {
+        const o = root.parent
+        const W = o ? o.width : 0
+        const H = o ? o.height : 0
+        root.x = W > root.width ? (W - root.width) / 2 : 0
+        root.y = H > root.height ? (H - root.height) / 2 : 0
+    }
+
+    function _coverUrl() {
+        const s = root.session
+        if (s && typeof s.isUserPinnedCover === "function" && s.isUserPinnedCover()
+                && typeof s.currentCoverImageUrl === "function")
+            return String(s.currentCoverImageUrl())
+        return ""
+    }
+
+    function _destinationFolder() {
+        return root.outputFolder !== "" ? root.outputFolder : root.defaultFolder
+    }
+
+    function startExport() {
+        if (root._launchPending || !root.exporter)
+            return
+        let destFolder = root.defaultFolder
+        if (root.outputFolder !== "") {
+            destFolder = root.outputFolder
+            root.exporter.rememberExportDir(destFolder)
+        }
+        const fileName = root.exporter.defaultExportFileName(root.effectiveAudioOnly)
+        const out = destFolder !== "" ? destFolder + "/" + fileName : fileName
+        root.lastError = ""
+        root._launchPending = true
+        const ok = root.exporter.exportTo(out, root.resWidth, root.resHeight, root.fps,
+                                          Math.round(root.bitrateMbps * 1000 * 1000), 0, root.effectiveAudioOnly)
+        if (ok)
+            return
+        root._launchPending = false
+        root.phase = "failed"
+        if (root.lastError === "")
+            root.lastError = i18n.tr("button.export_refused")
+    }
+
+    function requestClose() {
+        if (root.phase === "exporting") {
+            root.exporter.cancelExport()
+            return
+        }
+        root.close()
+    }
+
+    function _setProgress(frame, total) {
+        root.progressFrame = frame
+        root.progressTotal = total
+        const f = total > 0 ? Math.max(0, Math.min(1, frame / total)) : 0
+        if (f > root._progressHigh)
+            root._progressHigh = f
+    }
+
+    function openFolder() {
+        let p = root.lastOutputPath
+        if (p === "")
+            return
+        const i = Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\"))
+        if (i > 0)
+            p = p.substring(0, i)
+        p = p.replace(/\\/g, "/")
+        if (!p.startsWith("/"))
+            p = "/" + p
+        // Each path segment is escaped on its own, so "#", "?" and "%" in a
+        // folder name stay part of the path.
+        Qt.openUrlExternally("file://" + p.split("/").map(encodeURIComponent).join("/"))
+    }
+
+    function statusText() {
+        if (root.phase === "failed")
+            return root.lastError
+        if (root.isRetrying)
+            return i18n.tr("message.export_retrying_software")
+        return i18n.tr("button.exporting_to_%1").arg(root._destinationFolder())
+    }
+
+    onAboutToShow: {
+        root.recenter()
+        root._attached = true
+        if (root.session && root.session.playback)
+            root.session.playback.setPreviewOverrideMs(0)
+        root._coverPreviewUrl = root._coverUrl()
+        if (root.exporter && root.exporter.isExporting()) {
+            root.phase = "exporting"
+            return
+        }
+        root.phase = "config"
+        if (!root.exporter)
+            return
+        root.exporter.warmExportProbe()
+        root.defaultFolder = root.exporter.defaultExportFolder()
+        if (root.outputFolder === "") {
+            const remembered = root.exporter.lastExportDir()
+            root.outputFolder = (remembered !== "" && remembered !== root.defaultFolder) ? remembered : root.defaultFolder
+        }
+    }
+    onOpened: {
+        root.recenter()
+        if (root.autoMode && root.phase === "config")
+            root.applyAutoParams()
+    }
+    onClosed: {
+        root._attached = false
+        if (root.session && root.session.playback)
+            root.session.playback.clearPreviewOverride()
+        root.phase = "config"
+        root.progressFrame = 0
+        root.progressTotal = 0
+        root._progressHigh = 0
+        root.lastError = ""
+        root.lastOutputPath = ""
+        root._launchPending = false
+    }
+
+    Connections {
+        target: root._attached ? root.session : null
+        ignoreUnknownSignals: true
+        function onCoverChanged() {
+            root._coverPreviewUrl = root._coverUrl()
+        }
+        function onExportStarted(totalFrames) {
+            root._launchPending = false
+            root._progressHigh = 0
+            root._setProgress(0, totalFrames)
+            root.phase = "exporting"
+        }
+        function onExportProgress(currentFrame, totalFrames, elapsedSeconds) {
+            root.isRetrying = false
+            root._setProgress(currentFrame, totalFrames)
+        }
+        function onExportRetrying() {
+            root.isRetrying = true
+            root._progressHigh = 0
+        }
+        function onExportFinished(success, returnCode, outputPath) {
+            root._launchPending = false
+            root.isRetrying = false
+            root.lastOutputPath = outputPath
+            if (success) {
+                root.phase = "done"
+                return
+            }
+            root.phase = "failed"
+            root.lastError = returnCode === -100 ? i18n.tr("button.export_cancelled")
+                                                 : i18n.tr("button.export_failed_code_%1").arg(String(returnCode))
+        }
+        function onExportFailed(reason) {
+            root._launchPending = false
+            root.lastError = reason
+            root.phase = "failed"
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: root.surfaceBase
+        border.width: 1
+        border.color: Theme.borderPrimary
+    }
+
+    contentItem: Rectangle {
+        color: "transparent"
+        radius: 8
+        clip: true
+
+        // The drag handle along the top edge.
+        MouseArea {
+            id: titleBar
+            objectName: "titleBar"
+            property real pressX: 0
+            property real pressY: 0
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 52
+            onPressed: mouse => { titleBar.pressX = mouse.x; titleBar.pressY = mouse.y }
+            onPositionChanged: mouse => {
+                const o = root.parent
+                let nx = root.x + (mouse.x - titleBar.pressX)
+                let ny = root.y + (mouse.y - titleBar.pressY)
+                if (o && o.width > root.width)
+                    nx = Math.max(0, Math.min(o.width - root.width, nx))
+                if (o && o.height > root.height)
+                    ny = Math.max(0, Math.min(o.height - root.height, ny))
+                root.x = nx
+                root.y = ny
+            }
+        }
+
+        // --- configuration view ---------------------------------------------
+        Item {
+            id: configView
+            objectName: "configView"
+            anchors.fill: parent
+            visible: root.phase === "config"
+
+            Column {
+                x: 40
+                y: 60
+                spacing: 14
+                Text {
+                    text: i18n.tr("button.export_quality")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Row {
+                    spacing: 8
+                    Repeater {
+                        model: [{ key: "message.auto", auto: true }, { key: "message.manual", auto: false }]
+                        delegate: Rectangle {
+                            id: chip
+                            required property var modelData
+                            objectName: chip.modelData.auto ? "autoChip" : "manualChip"
+                            width: 90
+                            height: 30
+                            radius: 6
+                            color: root.autoMode === chip.modelData.auto ? "#2E3036" : root.surfaceTrack
+                            Text {
+                                anchors.centerIn: parent
+                                text: i18n.tr(chip.modelData.key)
+                                color: Theme.textPrimary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 13
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    root.autoMode = chip.modelData.auto
+                                    if (root.autoMode)
+                                        root.applyAutoParams()
+                                }
+                            }
+                        }
+                    }
+                }
+                Text {
+                    objectName: "qualitySummary"
+                    text: "%1 / %2fps".arg(root.tierLabels[Math.max(0, Math.min(4, root.resolutionIdx))]).arg(root.fps)
+                          + "  \u00b7  " + root.resWidth + "\u00d7" + root.resHeight
+                          + "  \u00b7  " + root.bitrateMbps.toFixed(1) + " Mbps"
+                    color: "#858A95"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+                Text {
+                    text: i18n.tr("button.export_to")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Text {
+                    objectName: "folderText"
+                    width: 800
+                    elide: Text.ElideMiddle
+                    text: root._destinationFolder()
+                    color: root.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+                Row {
+                    visible: !!root.session && !!root.session.projectHasAudio
+                    spacing: 10
+                    Switch {
+                        id: audioSwitch
+                        objectName: "audioOnlySwitch"
+                        checked: root.audioOnlyMode
+                        onToggled: root.audioOnlyMode = audioSwitch.checked
+                    }
+                    Text {
+                        anchors.verticalCenter: audioSwitch.verticalCenter
+                        text: i18n.tr("button.export_audio_only")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 72
+                color: root.surfaceFooter
+                Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: root.hairline }
+                Rectangle {
+                    id: exportBtn
+                    objectName: "exportBtn"
+                    width: 120
+                    height: 40
+                    radius: 6
+                    anchors { right: parent.right; rightMargin: 40; verticalCenter: parent.verticalCenter }
+                    color: exportArea.containsMouse ? Theme.accentHover : Theme.accent
+                    opacity: root._launchPending ? 0.5 : 1.0
+                    Text {
+                        anchors.centerIn: parent
+                        text: i18n.tr("button.export")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    MouseArea {
+                        id: exportArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.startExport()
+                    }
+                }
+            }
+        }
+
+        // --- progress view --------------------------------------------------
+        Item {
+            id: exportingView
+            objectName: "exportingView"
+            anchors.fill: parent
+            visible: root.phase !== "config"
+
+            Rectangle {
+                id: exportingTile
+                readonly property real aspect: root.canvasSize.width > 0 && root.canvasSize.height > 0
+                                               ? root.canvasSize.width / root.canvasSize.height : 16 / 9
+                width: aspect >= 420 / 390 ? 420 : Math.round(390 * aspect)
+                height: aspect >= 420 / 390 ? Math.round(420 / aspect) : 390
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 85
+                radius: 3
+                color: root.surfaceTrack
+                clip: true
+                Image {
+                    anchors.fill: parent
+                    visible: root._coverPreviewUrl !== ""
+                    source: root._coverPreviewUrl
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    asynchronous: false
+                }
+            }
+
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 100
+                color: root.surfaceFooter
+                Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: root.hairline }
+
+                Text {
+                    id: statusText
+                    objectName: "statusText"
+                    visible: root.phase === "exporting" || root.phase === "failed"
+                    x: 50
+                    y: root.phase === "failed" ? (parent.height - statusText.height) / 2 : 20
+                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12 : implicitWidth
+                    wrapMode: root.phase === "failed" ? Text.WordWrap : Text.NoWrap
+                    text: root.statusText()
+                    color: root.phase === "failed" ? root.errorRed : root.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "percentText"
+                    visible: root.phase === "exporting"
+                    anchors { right: parent.right; rightMargin: 50 }
+                    y: 21
+                    text: "%1%".arg(Math.floor(root.progressFraction * 100))
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Rectangle {
+                    id: track
+                    visible: root.phase === "exporting"
+                    x: 50
+                    y: 52
+                    width: parent.width - 100
+                    height: 12
+                    radius: 6
+                    color: "#2A2D33"
+                    Item {
+                        objectName: "trackFill"
+                        width: track.width * root.progressFraction
+                        height: track.height
+                        clip: true
+                        Behavior on width { NumberAnimation { duration: 80 } }
+                        Rectangle { width: track.width; height: track.height; radius: 6; color: Theme.accent }
+                    }
+                }
+                Rectangle {
+                    objectName: "openFolderBtn"
+                    visible: root.phase === "done"
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 130
+                    height: 40
+                    radius: 8
+                    color: openArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
+                    Text {
+                        anchors.centerIn: parent
+                        text: i18n.tr("button.open_folder")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                    MouseArea {
+                        id: openArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.openFolder()
+                    }
+                }
+                Rectangle {
+                    objectName: "dismissBtn"
+                    visible: root.phase === "done" || root.phase === "failed"
+                    anchors { right: parent.right; rightMargin: 40; verticalCenter: parent.verticalCenter }
+                    width: 120
+                    height: 40
+                    radius: 6
+                    color: dismissArea.containsMouse ? Theme.accentHover : Theme.accent
+                    Text {
+                        anchors.centerIn: parent
+                        text: root.phase === "done" ? i18n.tr("button.done") : i18n.tr("message.close")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    MouseArea {
+                        id: dismissArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.close()
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "closeBtn"
+            width: 28
+            height: 28
+            anchors { top: parent.top; right: parent.right; topMargin: 12; rightMargin: 12 }
+            radius: Theme.radiusSm
+            color: closeArea.containsMouse ? Theme.textOverlayBg : "transparent"
+            Text {
+                anchors.centerIn: parent
+                text: "\u2715"
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            MouseArea {
+                id: closeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.requestClose()
+            }
+        }
+    }
+}
