@@ -5,14 +5,11 @@
 
 #include <QSignalSpy>
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
-#include "project/Project.h"
-#include "project/ProjectModelFixtures.h"
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
+#include "session/ExportProjectFixture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
@@ -20,35 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string probe(const std::string &args, const fs::path &path) {
-    const std::string cmd = "ffprobe -v error " + args + " '" + path.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[256];
-    while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return out;
-}
+using jx::test::ffprobeText;
 
 // Exports a one-second clip of a tiny project through EditorSession.exporter
 // and checks the signals; returns the output file (empty on failure).
 fs::path exportTinyProject(const jx::test::TempDir &dir, bool audioOnly) {
-    const fs::path clip = jx::test::makeVideoFixture("export_to_clip.mp4", {.seconds = 2.0, .width = 320, .height = 240});
-    EXPECT_FALSE(clip.empty());
-    fs::path folder;
-    {
-        jx::Project project;
-        EXPECT_TRUE(project.create(dir.path(), "Tiny", 320, 240));
-        jx::VideoSlice slice = jx::test::makeSlice("clip", 0, 1'000'000);
-        slice.mediaInfo.imagePath = clip.string();
-        slice.mediaInfo.imageWidth = 320;
-        slice.mediaInfo.imageHeight = 240;
-        slice.mediaInfo.fps = 30.0;
-        slice.mediaInfo.durationUs = 2'000'000;
-        slice.mediaInfo.hasAudio = true;
-        project.addVideoSlice(slice);
-        EXPECT_TRUE(project.save(false));
-        folder = project.projectDir();
-    }
+    const fs::path folder = jx::test::makeOneClipProject(dir.path(), 320, 240, 1'000'000);
+    EXPECT_FALSE(folder.empty());
     jx::EditorSession session(nullptr);
     session.openProject(QString::fromStdString(folder.string()));
     EXPECT_TRUE(session.hasProject());
@@ -84,13 +59,13 @@ TEST(ExportTo, TinyProjectWritesAnMp4WithEveryFrameAndTheSound) {
     jx::test::TempDir dir;
     const fs::path out = exportTinyProject(dir, false);
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0", out), "30\n");
-    EXPECT_NE(probe("-show_entries stream=codec_name -of csv=p=0", out).find("aac"), std::string::npos);
+    EXPECT_EQ(ffprobeText("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0", out), "30\n");
+    EXPECT_NE(ffprobeText("-show_entries stream=codec_name -of csv=p=0", out).find("aac"), std::string::npos);
 }
 
 TEST(ExportTo, AudioOnlyTinyProjectWritesAnMp3) {
     jx::test::TempDir dir;
     const fs::path out = exportTinyProject(dir, true);
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(probe("-show_entries stream=codec_name -of csv=p=0", out), "mp3\n");
+    EXPECT_EQ(ffprobeText("-show_entries stream=codec_name -of csv=p=0", out), "mp3\n");
 }
