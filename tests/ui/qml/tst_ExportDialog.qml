@@ -20,7 +20,10 @@ Item {
         function autoExportParams() {
             return { resolutionIdx: 2, fpsIdx: 2, bitrateMbps: 8.0, rawWidth: 1920, rawHeight: 1080, rawFps: 30.0 }
         }
-        function manualDefaultBitrateMbps(r, w, h, f) { return 8.0 }
+        function manualDefaultBitrateMbps(r, w, h, f) {
+            calls.push(["manualDefaultBitrateMbps", r, w, h, f])
+            return [2.5, 5.0, 8.0, 20.6, 45.0][r]
+        }
         function defaultExportFolder() { return "/tmp/jx-home/Videos/JX" }
         function lastExportDir() { return "/tmp/jx-home/Videos/JX" }
         function rememberExportDir(dir) { calls.push(["rememberExportDir", dir]) }
@@ -42,6 +45,8 @@ Item {
         property var exporter: stubExporter
         property size projectCanvasSize: Qt.size(1920, 1080)
         property bool projectHasAudio: true
+        property real projectDurationMs: 10000
+        property real mainTrackLeadingOffsetMs: 0
         signal coverChanged()
         signal exportStarted(int totalFrames)
         signal exportProgress(int currentFrame, int totalFrames, real elapsedSeconds)
@@ -77,6 +82,10 @@ Item {
             stubExporter.accept = true
             stubExporter.refusal = ""
             dialog.audioOnlyMode = false
+            dialog.autoMode = true
+            stubSession.projectCanvasSize = Qt.size(1920, 1080)
+            stubSession.projectDurationMs = 10000
+            stubSession.mainTrackLeadingOffsetMs = 0
         }
 
         function cleanup() {
@@ -178,6 +187,68 @@ Item {
             verify(launch[1].endsWith(".mp4"))
             compare(launch[7], false)
             stubSession.projectHasAudio = true
+        }
+
+        function test_outputSizeAndTileFollowTheCanvas_data() {
+            return [
+                { tag: "16:9 1080p", w: 1920, h: 1080, res: 2, out: [1920, 1080], tile: [420, 236] },
+                { tag: "portrait 1080p", w: 1080, h: 1920, res: 2, out: [1080, 1920], tile: [219, 390] },
+                { tag: "4:3 720p", w: 1440, h: 1080, res: 1, out: [960, 720], tile: [420, 315] },
+                { tag: "square 4K", w: 1000, h: 1000, res: 4, out: [2160, 2160], tile: [390, 390] },
+                { tag: "16:9 2.7K", w: 1920, h: 1080, res: 3, out: [2702, 1520], tile: [420, 236] },
+                { tag: "no canvas", w: 0, h: 0, res: 0, out: [854, 480], tile: [420, 390] },
+            ]
+        }
+        function test_outputSizeAndTileFollowTheCanvas(data) {
+            stubSession.projectCanvasSize = Qt.size(data.w, data.h)
+            dialog.resolutionIdx = data.res
+            compare([dialog.resWidth, dialog.resHeight], data.out)
+            compare([dialog._tileW, dialog._tileH], data.tile)
+        }
+
+        function test_sizeEstimateAndDurationBadge_data() {
+            return [
+                { tag: "10 s at 8 Mbps", ms: 10000, lead: 0, rate: 8.0, audio: false, mb: "9.69", badge: "0:10" },
+                { tag: "10 s audio only", ms: 10000, lead: 0, rate: 8.0, audio: true, mb: "0.38", badge: "0:10" },
+                { tag: "4 s after a 1 s lead", ms: 5000, lead: 1000, rate: 8.0, audio: false, mb: "3.88", badge: "0:04" },
+                { tag: "one minute", ms: 60000, lead: 0, rate: 8.0, audio: false, mb: "58.14", badge: "1:00" },
+                { tag: "lead past the end", ms: 1000, lead: 2000, rate: 8.0, audio: false, mb: "0.00", badge: "0:00" },
+            ]
+        }
+        function test_sizeEstimateAndDurationBadge(data) {
+            stubSession.projectDurationMs = data.ms
+            stubSession.mainTrackLeadingOffsetMs = data.lead
+            dialog.bitrateMbps = data.rate
+            dialog.audioOnlyMode = data.audio
+            compare(dialog.estimatedMb.toFixed(2), data.mb)
+            compare(dialog.durationText, data.badge)
+        }
+
+        function test_manualMovesRecoupleTheBitrateAndAutoRestoresIt() {
+            openDialog()
+            mouseClick(findChild(dialog.contentItem, "manualChip"))
+            verify(!dialog.autoMode)
+            const slider = part("resolutionSlider")
+            slider.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            compare(dialog.resolutionIdx, 3)
+            compare(dialog.bitrateMbps, 20.6)
+            const field = part("bitrateField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_1)
+            keyClick(Qt.Key_2)
+            keyClick(Qt.Key_Return)
+            compare(dialog.bitrateMbps, 12)
+            // A value the field refuses is replaced by the bitrate in use.
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_0)
+            slider.forceActiveFocus()
+            compare(field.text, "12.0")
+            mouseClick(findChild(dialog.contentItem, "autoChip"))
+            compare(dialog.resolutionIdx, 2)
+            compare(dialog.bitrateMbps, 8.0)
         }
 
         function test_screenshotOfBothViews() {

@@ -51,6 +51,26 @@ Popup {
     // The switch counts only while the project has sound to export.
     readonly property bool effectiveAudioOnly: root.audioOnlyMode && !!root.session && !!root.session.projectHasAudio
     property string _coverPreviewUrl: ""
+    readonly property int audioOnlyKbps: 320
+    // The exported length: the empty stretch before the main track's first clip is dropped.
+    readonly property real displayedMs: root.session && root.session.projectDurationMs !== undefined
+                                        ? Math.max(0, root.session.projectDurationMs
+                                                      - (root.session.mainTrackLeadingOffsetMs || 0)) : 0
+    readonly property real estimatedMb: {
+        const durSec = root.displayedMs / 1000
+        if (durSec <= 0)
+            return 0
+        const videoKbps = root.effectiveAudioOnly ? 0 : root.bitrateMbps * 1000
+        const audioKbps = root.effectiveAudioOnly ? root.audioOnlyKbps : 128
+        return (videoKbps + audioKbps) * 1000 * durSec / 8 / 1048576
+    }
+    readonly property string durationText: {
+        const s = Math.floor(root.displayedMs / 1000)
+        const r = s % 60
+        return "%1:%2".arg(Math.floor(s / 60)).arg(r < 10 ? "0" + r : String(r))
+    }
+    readonly property int _tileW: root._tileSize(true)
+    readonly property int _tileH: root._tileSize(false)
 
     readonly property color surfaceBase: "#17191D"
     readonly property color surfaceFooter: "#1D1F23"
@@ -83,6 +103,24 @@ Popup {
             h = Math.round(s * ch / cw / 2) * 2
         }
         return wantWidth ? w : h
+    }
+
+    function _tileSize(wantWidth) {
+        const cw = root.canvasSize.width, ch = root.canvasSize.height
+        if (cw <= 0 || ch <= 0)
+            return wantWidth ? 420 : 390
+        const ratio = cw / ch
+        if (ratio >= 420 / 390)
+            return wantWidth ? 420 : Math.floor(420 / ratio + 0.5)
+        return wantWidth ? Math.floor(390 * ratio + 0.5) : 390
+    }
+
+    // A resolution or frame-rate move in Manual gives the tier's default bitrate.
+    function recoupledBitrate() {
+        if (root.autoMode || !root.exporter)
+            return
+        root.bitrateMbps = root.exporter.manualDefaultBitrateMbps(root.resolutionIdx, root.resWidth, root.resHeight,
+                                                                 root.fps)
     }
 
     function applyAutoParams() {
@@ -349,6 +387,62 @@ Popup {
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                 }
+                Row {
+                    objectName: "manualControls"
+                    spacing: 24
+                    enabled: !root.autoMode && !root.effectiveAudioOnly
+                    opacity: enabled ? 1.0 : 0.4
+                    Slider {
+                        id: resolutionSlider
+                        objectName: "resolutionSlider"
+                        width: 220
+                        from: 0; to: 4; stepSize: 1; snapMode: Slider.SnapAlways
+                        value: root.resolutionIdx
+                        onMoved: {
+                            root.resolutionIdx = Math.round(resolutionSlider.value)
+                            root.recoupledBitrate()
+                        }
+                    }
+                    Slider {
+                        id: fpsSlider
+                        objectName: "fpsSlider"
+                        width: 220
+                        from: 0; to: 5; stepSize: 1; snapMode: Slider.SnapAlways
+                        value: root.fpsIdx
+                        onMoved: {
+                            root.fpsIdx = Math.round(fpsSlider.value)
+                            root.recoupledBitrate()
+                        }
+                    }
+                    Rectangle {
+                        width: 90
+                        height: 30
+                        radius: 4
+                        color: "#2E3034"
+                        TextInput {
+                            id: bitrateField
+                            objectName: "bitrateField"
+                            anchors.fill: parent
+                            anchors.margins: 6
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                            verticalAlignment: TextInput.AlignVCenter
+                            validator: DoubleValidator { bottom: 1.0; top: 300.0; decimals: 1; notation: DoubleValidator.StandardNotation }
+                            text: root.bitrateMbps.toFixed(1)
+                            onEditingFinished: {
+                                if (bitrateField.acceptableInput)
+                                    root.bitrateMbps = Number(bitrateField.text)
+                                bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                            }
+                            // A value the field cannot accept is never left on show.
+                            onActiveFocusChanged: {
+                                if (!bitrateField.activeFocus && !bitrateField.acceptableInput)
+                                    bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                            }
+                        }
+                    }
+                }
                 Text {
                     text: i18n.tr("button.export_to")
                     color: Theme.textPrimary
@@ -389,6 +483,24 @@ Popup {
                 height: 72
                 color: root.surfaceFooter
                 Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: root.hairline }
+                Row {
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Text {
+                        text: i18n.tr("message.estimated_file_size")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        objectName: "estimateText"
+                        text: "%1 MB".arg(root.estimatedMb.toFixed(2))
+                        color: root.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                }
                 Rectangle {
                     id: exportBtn
                     objectName: "exportBtn"
@@ -426,15 +538,32 @@ Popup {
 
             Rectangle {
                 id: exportingTile
-                readonly property real aspect: root.canvasSize.width > 0 && root.canvasSize.height > 0
-                                               ? root.canvasSize.width / root.canvasSize.height : 16 / 9
-                width: aspect >= 420 / 390 ? 420 : Math.round(390 * aspect)
-                height: aspect >= 420 / 390 ? Math.round(420 / aspect) : 390
+                width: root._tileW
+                height: root._tileH
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 85
                 radius: 3
                 color: root.surfaceTrack
                 clip: true
+                Rectangle {
+                    objectName: "durationBadge"
+                    x: 8
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    z: 1
+                    radius: 30
+                    color: "#66000000"
+                    width: badgeText.implicitWidth + 20
+                    height: badgeText.implicitHeight + 4
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: root.durationText
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
                 Image {
                     anchors.fill: parent
                     visible: root._coverPreviewUrl !== ""
