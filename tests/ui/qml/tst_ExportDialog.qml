@@ -28,7 +28,7 @@ Item {
         function lastExportDir() { return "/tmp/jx-home/Videos/JX" }
         function rememberExportDir(dir) { calls.push(["rememberExportDir", dir]) }
         function defaultExportFileName(audioOnly) { return "1765000000000000" + (audioOnly ? ".mp3" : ".mp4") }
-        function isFolderWritable(p) { return true }
+        function isFolderWritable(p) { calls.push(["isFolderWritable", p]); return !p.startsWith("/proc") }
         function warmExportProbe() { calls.push(["warmExportProbe"]) }
         function isExporting() { return exporting }
         function cancelExport() { calls.push(["cancelExport"]) }
@@ -249,6 +249,21 @@ Item {
             mouseClick(findChild(dialog.contentItem, "autoChip"))
             compare(dialog.resolutionIdx, 2)
             compare(dialog.bitrateMbps, 8.0)
+        }
+
+        function test_acceptingAFolderKeepsItsLocalPathAndRefusesUnwritableOnes() {
+            openDialog()
+            dialog._acceptFolder("file:///tmp/h/A%20B/%23exports")
+            compare(dialog.outputFolder, "/tmp/h/A B/#exports")
+            compare(stubExporter.calls.filter(c => c[0] === "rememberExportDir").pop()[1], "/tmp/h/A B/#exports")
+            compare(dialog._fileUrl("/tmp/h/A B/#exports"), "file:///tmp/h/A%20B/%23exports")
+            dialog._acceptFolder("file:///proc/1")
+            compare(dialog.outputFolder, "/tmp/h/A B/#exports", "an unwritable folder is not taken")
+            const alert = findChild(dialog, "noPermissionAlert")
+            verify(alert !== null)
+            tryCompare(alert, "visible", true)
+            alert.close()
+            dialog.outputFolder = ""
         }
 
         function test_screenshotOfBothViews() {

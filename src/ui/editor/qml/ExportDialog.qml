@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import JX
 
 // The export dialog: the configuration view (quality, destination, Export)
@@ -202,12 +203,61 @@ Popup {
         const i = Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\"))
         if (i > 0)
             p = p.substring(0, i)
-        p = p.replace(/\\/g, "/")
+        Qt.openUrlExternally(root._fileUrl(p))
+    }
+
+    // A local path as a file URL. Each path segment is escaped on its own, so
+    // "#", "?" and "%" in a folder name stay part of the path.
+    function _fileUrl(path) {
+        let p = path.replace(/\\/g, "/")
         if (!p.startsWith("/"))
             p = "/" + p
-        // Each path segment is escaped on its own, so "#", "?" and "%" in a
-        // folder name stay part of the path.
-        Qt.openUrlExternally("file://" + p.split("/").map(encodeURIComponent).join("/"))
+        return "file://" + p.split("/").map(encodeURIComponent).join("/")
+    }
+
+    // A file URL as a local path (the path of an absolute URL keeps its
+    // leading slash); any other text stays as it is.
+    function _localPath(url) {
+        const text = String(url)
+        return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
+    }
+
+    function folderPickerInitialDir() {
+        let dir = root._destinationFolder()
+        if (dir === "" && root.exporter)
+            dir = root.exporter.defaultExportFolder()
+        if ((dir === "" || dir === root.defaultFolder) && root.exporter) {
+            root.defaultFolder = root.exporter.defaultExportFolder()
+            if (dir === "")
+                dir = root.defaultFolder
+        }
+        return dir
+    }
+
+    function openFolderPicker() {
+        folderDialog.currentFolder = root._fileUrl(root.folderPickerInitialDir())
+        folderDialog.open()
+    }
+
+    function _acceptFolder(url) {
+        const p = root._localPath(url)
+        if (!root.exporter || !root.exporter.isFolderWritable(p)) {
+            noPermissionAlert.open()
+            return
+        }
+        root.outputFolder = p
+        root.exporter.rememberExportDir(p)
+    }
+
+    FolderDialog {
+        id: folderDialog
+        onAccepted: root._acceptFolder(folderDialog.selectedFolder)
+    }
+
+    AlertDialog {
+        id: noPermissionAlert
+        objectName: "noPermissionAlert"
+        messageText: i18n.tr("message.export_folder_no_permission")
     }
 
     function statusText() {
@@ -450,14 +500,41 @@ Popup {
                     font.pixelSize: 16
                     font.bold: true
                 }
-                Text {
-                    objectName: "folderText"
-                    width: 800
-                    elide: Text.ElideMiddle
-                    text: root._destinationFolder()
-                    color: root.textMuted
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 13
+                Row {
+                    spacing: 8
+                    Text {
+                        objectName: "folderText"
+                        width: 600
+                        anchors.verticalCenter: parent.verticalCenter
+                        elide: Text.ElideMiddle
+                        text: root._destinationFolder()
+                        color: root.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                    }
+                    Rectangle {
+                        objectName: "folderBtn"
+                        width: 24
+                        height: 24
+                        radius: 4
+                        color: folderArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
+                        Image {
+                            anchors.centerIn: parent
+                            width: 14
+                            height: 14
+                            sourceSize: Qt.size(28, 28)
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            source: Theme.iconBase + "editor/library/folder-inactive.svg"
+                        }
+                        MouseArea {
+                            id: folderArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.openFolderPicker()
+                        }
+                    }
                 }
                 Row {
                     visible: !!root.session && !!root.session.projectHasAudio
