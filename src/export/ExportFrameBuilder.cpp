@@ -96,6 +96,9 @@ void ExportFrameBuilder::release()
     slots_.clear();
     stills_.clear();
     stillYuv_.clear();
+    animatedNow_.clear();
+    animatedYuv_.clear();
+    animated_.clear();
     text_->clearCache();
     textPixels_.clear();
     *backgrounds_ = CanvasBackgroundCache{};
@@ -238,6 +241,7 @@ void ExportFrameBuilder::fillVideoCommon(const ExportSegment &s, VideoLayer *l) 
 
 void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    nowUs_ = t;
     *stack = LayerStack{};
     textPixels_.clear();
     slots_.ensure(std::max<size_t>(lists.videos.size(), 1) + 1);
@@ -255,11 +259,43 @@ void ExportFrameBuilder::build(int64_t frameIndex, int64_t t, const ExportFrameL
     buildTextLayers(lists, stack);
     buildTransition(t, lists, stack);
     buildBackground(t, lists, stack);
+    plates_.layers.clear();
+    if (!stack->transition.active) requestLayerPlates(*stack);
     (void)frameIndex;
+}
+
+ExportFrameBuilder::ClipPlacement ExportFrameBuilder::placeClip(const ExportSegment &s,
+                                                                const VideoFrameYuv420 &frame) const
+{
+    const int W = config_.width, H = config_.height;
+    const PixelRect canvas{0, 0, W, H};
+    ClipPlacement p;
+    p.rect = canvas;
+    const int step = quarterStep(s.rotation90Step);
+    // An untransformed clip is fitted or filled by the compositor itself.
+    const bool fast = applyTransformToRect(canvas, canvas, s.transform) == canvas && s.transform.rotationDeg == 0.0 &&
+                      step == 0 && isFullCrop(s.crop) && s.borderWidth <= 0 && !s.cutoutEnabled &&
+                      motionRotation(s) == 0.0 && s.motion.scale == 1.0 && s.motion.translateX == 0.0 &&
+                      s.motion.translateY == 0.0;
+    if (fast) return p;
+    int sw = frame.width, sh = frame.height;
+    if (step % 2) std::swap(sw, sh);
+    const LayerBounds b = layerBoundsPx(W, H, sw, sh, s.transform, s.crop, fitFlag(s.scaleMode) == kScaleFill);
+    p.placed = true;
+    p.rect = motionRect(b.bounds, s.motion, W, H);
+    if (b.rotatedOrCropped) {
+        p.unrotatedWidth = (step % 2) ? b.unrotatedHeight : b.unrotatedWidth;
+        p.unrotatedHeight = (step % 2) ? b.unrotatedWidth : b.unrotatedHeight;
+    } else if (step % 2) {
+        p.unrotatedWidth = p.rect.height;
+        p.unrotatedHeight = p.rect.width;
+    }
+    return p;
 }
 
 void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    videoLayerSegments_.clear();
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
     const bool baseIsVideo = !photoBase_ && !lists.videos.empty() && !videoOffMain_;
@@ -273,34 +309,25 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             fillVideoCommon(s, &base);
             base.yuv = &black_;
             if (!s.isPlaceholder && decodeInto(0, s, sourceTimeAt(s, t))) base.yuv = &slots_.frames[0];
-            const int step = quarterStep(s.rotation90Step);
-            const bool fast = applyTransformToRect(canvas, canvas, s.transform) == canvas &&
-                              s.transform.rotationDeg == 0.0 && step == 0 && isFullCrop(s.crop) &&
-                              s.borderWidth <= 0 && !s.cutoutEnabled && motionRotation(s) == 0.0 &&
-                              s.motion.scale == 1.0 && s.motion.translateX == 0.0 && s.motion.translateY == 0.0;
-            if (!fast && base.yuv != &black_) {
-                int sw = base.yuv->width, sh = base.yuv->height;
-                if (step % 2) std::swap(sw, sh);
-                const LayerBounds b = layerBoundsPx(W, H, sw, sh, s.transform, s.crop, base.scaleMode == kScaleFill);
-                const PixelRect dst = motionRect(b.bounds, s.motion, W, H);
-                base.x = dst.x;
-                base.y = dst.y;
-                base.width = dst.width;
-                base.height = dst.height;
-                if (b.rotatedOrCropped) {
-                    base.transform.unrotatedWidth = (step % 2) ? b.unrotatedHeight : b.unrotatedWidth;
-                    base.transform.unrotatedHeight = (step % 2) ? b.unrotatedWidth : b.unrotatedHeight;
-                } else if (step % 2) {
-                    base.transform.unrotatedWidth = dst.height;
-                    base.transform.unrotatedHeight = dst.width;
+            if (base.yuv != &black_) {
+                const ClipPlacement p = placeClip(s, *base.yuv);
+                if (p.placed) {
+                    base.x = p.rect.x;
+                    base.y = p.rect.y;
+                    base.width = p.rect.width;
+                    base.height = p.rect.height;
+                    base.transform.unrotatedWidth = p.unrotatedWidth;
+                    base.transform.unrotatedHeight = p.unrotatedHeight;
                 }
             }
         }
         stack->videos.push_back(base);
+        videoLayerSegments_.push_back(baseIsVideo && base.yuv != &black_ ? lists.videos.front() : -1);
     } else if (!lists.videos.empty()) {
         VideoLayer placeholder;
         placeholder.yuv = &black_;
         stack->videos.push_back(placeholder);
+        videoLayerSegments_.push_back(-1);
     }
 
     const size_t first = baseIsVideo ? 1 : 0;
@@ -342,12 +369,30 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             layer.transform.unrotatedHeight = int(std::lround(uh * ms));
         }
         stack->videos.push_back(layer);
+        videoLayerSegments_.push_back(index);
     }
 }
 
 const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index)
 {
     if (index < 0 || size_t(index) >= work_.size() || work_[index].kind != ExportSegmentKind::Photo) return nullptr;
+    if (work_[index].isAnimated) {
+        const ExportSegment &s = work_[index];
+        const int64_t local = std::max<int64_t>(0, nowUs_ - s.timelineStartUs);
+        const QImage frame = animated_.frameAt(s.sourcePath, local, true);
+        if (frame.isNull()) {
+            SPDLOG_ERROR("ExportPipeline: animated photo seg[{}] frame decode failed: {}", index, s.sourcePath);
+            return nullptr;
+        }
+        RgbaPremulImage image = rgbaPremulImageFromQImage(frame);
+        if (!image.isValid()) {
+            SPDLOG_ERROR("ExportPipeline: animated photo seg[{}] invalid frame: {}", index, s.sourcePath);
+            return nullptr;
+        }
+        RgbaPremulImage &slot = animatedNow_[index];
+        slot = std::move(image);
+        return &slot;
+    }
     auto it = stills_.find(index);
     if (it == stills_.end()) {
         const ExportSegment &s = work_[index];
@@ -368,6 +413,12 @@ const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index)
 
 const VideoFrameYuv420 *ExportFrameBuilder::photoYuv(int32_t index)
 {
+    if (index >= 0 && size_t(index) < work_.size() && work_[index].isAnimated) {
+        const RgbaPremulImage *image = photoImage(index);
+        VideoFrameYuv420 &yuv = animatedYuv_[index];
+        if (!image || !convertRgbaPremulToYuv420(*image, &yuv)) return nullptr;
+        return yuv.usable() ? &yuv : nullptr;
+    }
     auto it = stillYuv_.find(index);
     if (it == stillYuv_.end()) {
         VideoFrameYuv420 yuv;
@@ -383,6 +434,7 @@ void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerSt
     const int W = config_.width, H = config_.height;
     const PixelRect canvas{0, 0, W, H};
     int counter = 0;
+    photoLayerSegments_.clear();
     for (int32_t index : lists.photos) {
         const ExportSegment &s = work_[index];
         const RgbaPremulImage *image = photoImage(index);
@@ -436,6 +488,7 @@ void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerSt
         l.isCanvasBase = photoBase_ && stack->photos.empty();
         l.zIndex = s.z;
         stack->photos.push_back(l);
+        photoLayerSegments_.push_back(index);
     }
 }
 
@@ -506,8 +559,128 @@ void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerSta
     stack->texts.insert(stack->texts.begin(), underlays.begin(), underlays.end());
 }
 
+void ExportFrameBuilder::requestPlate(const ExportSegment &s, int32_t index, const VideoFrameYuv420 &frame,
+                                      ExportPlateRequest *r)
+{
+    *r = ExportPlateRequest{};
+    r->scaleMode = fitFlag(s.scaleMode);
+    r->look.transform = geometryOf(s);
+    r->look.opacity = s.opacity;
+    r->look.blurType = s.blur.type;
+    r->look.blurStrength = s.blur.radius;
+    r->look.blurCenterX = s.blur.centerX;
+    r->look.blurCenterY = s.blur.centerY;
+    r->look.borderWidth = s.borderWidth;
+    r->look.borderColor = static_cast<uint32_t>(s.borderColor);
+    r->filter.enabled = s.filterEnabled;
+    r->filter.filterId = static_cast<int64_t>(s.filterId);
+    r->filter.lutIntensity = s.intensity;
+    r->filter.adjust = s.adjustments;
+    r->filter.hsl = s.hsl;
+    r->filter.lutPath = s.lutPath.c_str();
+    r->chroma = {s.chromaEnabled, s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity,
+                 s.chromaSpill};
+    r->mask = s.mask;
+    r->animMask = s.mask2;
+    if (s.kind == ExportSegmentKind::Photo) {
+        // A photo plate is its RGBA picture, placed like a video clip of its size.
+        if (const RgbaPremulImage *image = photoImage(index)) {
+            r->rgba = image->bytes.data();
+            r->rgbaWidth = image->width;
+            r->rgbaHeight = image->height;
+        }
+    } else {
+        r->frame = &frame;
+        r->look.crop.srcRect = detail::cropForQuarterTurns(s.crop, s.rotation90Step);
+        r->look.crop.cropAngleRad = float(s.crop.angle * kPi / 180.0);
+    }
+    const ClipPlacement p = placeClip(s, frame);
+    r->look.plateRect = p.rect;
+    r->look.transform.unrotatedWidth = p.unrotatedWidth;
+    r->look.transform.unrotatedHeight = p.unrotatedHeight;
+}
+
+namespace {
+// A plate costs a canvas-sized pass per layer on a software rasteriser, so a
+// layer gets one only for what the direct draws cannot do: blending with
+// the picture below, mockup pictures and cutouts.
+bool needsOwnPlate(const ExportSegment &s)
+{
+    return s.blendMode != 0 || !s.mockupOverlayPath.empty() || !s.mockupUnderlayPath.empty() || s.cutoutEnabled;
+}
+} // namespace
+
+void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
+{
+    auto request = [this](ExportLayerPlate::Layer kind, size_t i, const auto &layer) -> ExportPlateRequest & {
+        ExportLayerPlate &plate = plates_.layers.emplace_back();
+        plate.layer = kind;
+        plate.index = i;
+        ExportPlateRequest &r = plate.request;
+        r.look.transform = layer.transform;
+        r.look.plateRect = {layer.x, layer.y, layer.width, layer.height};
+        r.look.opacity = layer.opacity;
+        r.mask = layer.mask;
+        r.animMask = layer.animMask;
+        return r;
+    };
+    // Placed videos (the base when it has a destination, and the overlays).
+    for (size_t i = 0; i < stack.videos.size() && i < videoLayerSegments_.size(); ++i) {
+        const VideoLayer &v = stack.videos[i];
+        const int32_t index = videoLayerSegments_[i];
+        if (index < 0 || !isFrameValid(v.yuv) || v.width <= 0 || v.height <= 0 || !needsOwnPlate(work_[index]))
+            continue;
+        ExportPlateRequest look;
+        requestPlate(work_[index], index, *v.yuv, &look);
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Video, i, v);
+        r.frame = v.yuv;
+        r.scaleMode = v.scaleMode;
+        r.look.blurType = look.look.blurType;
+        r.look.blurStrength = look.look.blurStrength;
+        r.look.blurCenterX = look.look.blurCenterX;
+        r.look.blurCenterY = look.look.blurCenterY;
+        r.look.borderWidth = look.look.borderWidth;
+        r.look.borderColor = look.look.borderColor;
+        r.filter = look.filter;
+        r.chroma = look.chroma;
+        r.look.crop.srcRect = v.cropRect;
+        r.look.crop.cropAngleRad = v.cropAngleRad;
+    }
+    // Photos other than the canvas base, mosaics and magnifiers.
+    for (size_t i = 0; i < stack.photos.size(); ++i) {
+        const PhotoLayer &p = stack.photos[i];
+        if (p.isCanvasBase || !p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled ||
+            i >= photoLayerSegments_.size() || !needsOwnPlate(work_[photoLayerSegments_[i]]))
+            continue;
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Photo, i, p);
+        r.rgba = p.pixels;
+        r.rgbaWidth = p.imgW;
+        r.rgbaHeight = p.imgH;
+        r.look.blurType = p.blurType;
+        r.look.blurStrength = p.blurStrength;
+        r.look.blurCenterX = p.blurCenterX;
+        r.look.blurCenterY = p.blurCenterY;
+        r.look.borderWidth = p.borderWidth;
+        r.look.borderColor = p.borderColor;
+        r.filter = {p.filterEnabled, p.filterId, p.lutIntensity, p.adjust, p.hsl, p.lutPath.c_str()};
+        r.chroma = {p.chromaEnabled, p.chroma[0], p.chroma[1], p.chroma[2], p.chroma[3], p.chroma[4]};
+        r.look.crop.srcRect = p.cropRect;
+        r.look.crop.cropAngleRad = p.cropAngleRad;
+    }
+    // Texts drawn with a blend mode.
+    for (size_t i = 0; i < stack.texts.size(); ++i) {
+        const TextLayer &t = stack.texts[i];
+        if (t.blendMode == 0 || !t.pixels || t.width <= 0 || t.height <= 0) continue;
+        ExportPlateRequest &r = request(ExportLayerPlate::Layer::Text, i, t);
+        r.rgba = t.pixels;
+        r.rgbaWidth = t.imgW;
+        r.rgbaHeight = t.imgH;
+    }
+}
+
 void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &lists, LayerStack *stack)
 {
+    plates_.wanted = false;
     DualClipTransition &tr = stack->transition;
     const TransitionWindow *window = nullptr;
     for (const auto &w : config_.transitions)
@@ -555,9 +728,17 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
         tr.transformB = gb;
         tr.scaleMode = fitFlag((sides.pastMiddle ? in : out)->scaleMode);
         // Without clip plates the two raw pictures are blended full-canvas,
-        // which is right only for untransformed clips.
-        tr.legacyYuvAllowed = !needsClipPlate(out->transform, out->crop, out->borderWidth, out->blur.type) &&
-                              !needsClipPlate(in->transform, in->crop, in->borderWidth, in->blur.type);
+        // which is right only for two untransformed cuts of one source.
+        const bool sameSource = out->kind == in->kind && (out->sourcePath == in->sourcePath || out->sourcePath.empty() ||
+                                                          in->sourcePath.empty()) &&
+                                a->width == b->width && a->height == b->height;
+        const bool platesRequired = !sameSource ||
+                                    needsClipPlate(out->transform, out->crop, out->borderWidth, out->blur.type) ||
+                                    needsClipPlate(in->transform, in->crop, in->borderWidth, in->blur.type);
+        tr.legacyYuvAllowed = !platesRequired;
+        plates_.wanted = true;
+        requestPlate(*out, outIndex, *a, &plates_.a);
+        requestPlate(*in, inIndex, *b, &plates_.b);
         return;
     }
     // Head or tail against black.
@@ -578,6 +759,16 @@ void ExportFrameBuilder::buildTransition(int64_t t, const ExportFrameLists &list
     (head ? tr.transformB : tr.transformA) = g;
     tr.scaleMode = clip ? fitFlag(clip->scaleMode) : kScaleFill;
     tr.legacyYuvAllowed = !clip || !needsClipPlate(clip->transform, clip->crop, clip->borderWidth, clip->blur.type);
+    if (!clip) return;
+    // The clip with its whole look against a black plate stretched over the canvas.
+    ExportPlateRequest &clipPlate = head ? plates_.b : plates_.a;
+    ExportPlateRequest &blackPlate = head ? plates_.a : plates_.b;
+    requestPlate(*clip, index, *frame, &clipPlate);
+    blackPlate = ExportPlateRequest{};
+    blackPlate.frame = &black_;
+    blackPlate.scaleMode = kScaleStretch;
+    blackPlate.look.plateRect = {0, 0, config_.width, config_.height};
+    plates_.wanted = true;
 }
 
 void ExportFrameBuilder::buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack)

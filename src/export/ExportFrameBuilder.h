@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/VideoSlotPool.h"
+#include "export/AnimatedImageFrames.h"
+#include "export/ExportRenderTarget.h"
 #include "export/ExportConfig.h"
 #include "render/LayerStack.h"
 #include "render/PhotoLoader.h"
@@ -46,6 +48,8 @@ public:
     void prepare(int64_t tUs, ExportFrameLists *lists);
     // The whole layer stack of the frame prepared last.
     void build(int64_t frameIndex, int64_t tUs, const ExportFrameLists &lists, LayerStack *stack);
+    // The plates the frame built last wants painted for its transition.
+    const ExportTransitionPlates &transitionPlates() const { return plates_; }
     // Time spent decoding, nanoseconds.
     int64_t decodeNs() const { return decodeNs_; }
     // Frees the decoded pictures and images.
@@ -54,6 +58,18 @@ public:
     const VideoFrameYuv420 &blackFrame() const { return black_; }
 
 private:
+    // Where a clip's picture goes on the canvas; placed false leaves the
+    // fitting to the compositor (rect is then the canvas).
+    struct ClipPlacement {
+        bool placed = false;
+        PixelRect rect;
+        int32_t unrotatedWidth = 0;
+        int32_t unrotatedHeight = 0;
+    };
+    ClipPlacement placeClip(const ExportSegment &s, const VideoFrameYuv420 &frame) const;
+    void requestPlate(const ExportSegment &s, int32_t index, const VideoFrameYuv420 &frame,
+                      ExportPlateRequest *request);
+    void requestLayerPlates(const LayerStack &stack);
     void animate(int32_t index, int64_t tUs);
     bool decodeInto(size_t slot, const ExportSegment &s, int64_t sourceUs);
     void fillVideoCommon(const ExportSegment &s, VideoLayer *layer) const;
@@ -74,9 +90,16 @@ private:
     VideoFrameYuv420 black_;
     std::map<int32_t, RgbaPremulImage> stills_;
     std::map<int32_t, VideoFrameYuv420> stillYuv_;
+    std::map<int32_t, RgbaPremulImage> animatedNow_; // current frame of each animated photo
+    std::map<int32_t, VideoFrameYuv420> animatedYuv_;
+    AnimatedImageFrames animated_;
+    int64_t nowUs_ = 0;
     std::unique_ptr<ExportTextRaster> text_;
     std::unique_ptr<CanvasBackgroundCache> backgrounds_;
     std::vector<std::vector<uint8_t>> textPixels_; // this frame's text rasters
+    ExportTransitionPlates plates_;
+    std::vector<int32_t> videoLayerSegments_; // segment of each video layer, -1 for black
+    std::vector<int32_t> photoLayerSegments_; // segment of each photo layer
     const TransitionWindow *cross_ = nullptr;      // active registered cross transition
     bool photoBase_ = false;
     bool videoOffMain_ = false;

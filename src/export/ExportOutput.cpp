@@ -145,7 +145,14 @@ int ExportOutput::open(const ExportConfig &c, int32_t gopSize)
             SPDLOG_INFO("{}: video encoder = {} ({}x{}@{}fps, {} bps)", tag_, venc_.codecName(), c.width, c.height,
                         c.fps, c.videoBitRate);
         }
-        videoStream_ = muxer_.addStream(venc_.codecContext());
+        // Pictures are converted with BT.709 into limited range; say so in the
+        // container, so players do not guess BT.601 for small sizes.
+        AVCodecContext *ctx = venc_.codecContext();
+        ctx->color_primaries = AVCOL_PRI_BT709;
+        ctx->color_trc = AVCOL_TRC_BT709;
+        ctx->colorspace = AVCOL_SPC_BT709;
+        ctx->color_range = AVCOL_RANGE_MPEG;
+        videoStream_ = muxer_.addStream(ctx);
         if (videoStream_ < 0) return kContainerFail;
     }
     if (c.includeAudio || c.audioOnly) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <unordered_map>
 
 #include "av/SoftwareEncoder.h"
@@ -102,6 +103,8 @@ private:
     bool released_ = false;
     VideoFrameYuv420 cover_;
     std::vector<uint8_t> rgba_;
+    std::vector<uint8_t> nv12_;
+    bool useGpuYuv_ = true;
     VideoFrameYuv420 yuv_;
     RgbaToYuvConverter scaler_;
     std::vector<int16_t> block_;
@@ -178,7 +181,7 @@ int ExportRun::run(std::chrono::steady_clock::time_point start)
     }
     release();
     const int64_t fw = framesWritten_;
-    const char *mode = c_.renderOnly ? (c_.rangeNv12 ? "render-only-nv12" : "render-only-yuv420p") : "sw-sws_scale";
+    const char *mode = c_.renderOnly ? (c_.rangeNv12 ? "render-only-nv12" : "render-only-yuv420p") : (useGpuYuv_ ? "gpu-nv12" : "sw-sws_scale");
     SPDLOG_INFO("ExportPipeline: phase breakdown ({}): decode={} compose={} readback={} (gl={} yuv={}) venc={} amix={}",
                 mode, formatPhase(builder_.decodeNs(), fw), formatPhase(composeNs_, fw),
                 formatPhase(readNs_ + convertNs_, fw), formatPhase(readNs_, fw), formatPhase(convertNs_, fw),
@@ -227,7 +230,7 @@ int ExportRun::frame(int64_t i)
 int ExportRun::outputPicture(int64_t i)
 {
     auto t0 = std::chrono::steady_clock::now();
-    const int rc = d_.renderer.compose(stack_);
+    const int rc = d_.renderer.compose(stack_, builder_.transitionPlates());
     composeNs_ += elapsedNs(t0);
     if (rc != 0) {
         SPDLOG_ERROR("ExportPipeline: compositor.compose failed at frame {}: {}", i, rc);
@@ -248,19 +251,7 @@ int ExportRun::outputPicture(int64_t i)
         rendered_.height = c_.height;
         return kExportOk;
     }
-    t0 = std::chrono::steady_clock::now();
-    if (const int rr = d_.renderer.readRgba(&rgba_); rr != 0) {
-        SPDLOG_ERROR("ExportPipeline: readRgba failed at frame {}: {}", i, rr);
-        return kRenderFail;
-    }
-    readNs_ += elapsedNs(t0);
-    t0 = std::chrono::steady_clock::now();
     const int W = c_.width, H = c_.height;
-    if (!scaler_.ready() &&
-        !scaler_.init(W, H, RgbaToYuvConverter::Target::Yuv420P, RgbaToYuvConverter::Filter::Bilinear)) {
-        SPDLOG_ERROR("ExportPipeline: sws_getContext failed at frame {}", i);
-        return kRenderFail;
-    }
     const int cw = (W + 1) / 2, ch = (H + 1) / 2;
     yuv_.width = W;
     yuv_.height = H;
@@ -268,11 +259,48 @@ int ExportRun::outputPicture(int64_t i)
     if (yuv_.planes[0].size() != size_t(W) * H) yuv_.planes[0].resize(size_t(W) * H);
     for (int p = 1; p < 3; ++p)
         if (yuv_.planes[p].size() != size_t(cw) * ch) yuv_.planes[p].resize(size_t(cw) * ch);
-    uint8_t *dst[4] = {yuv_.planes[0].data(), yuv_.planes[1].data(), yuv_.planes[2].data(), nullptr};
-    const int dstStride[4] = {W, cw, cw, 0};
-    if (const int rows = scaler_.convert(rgba_.data(), W * 4, dst, dstStride); rows != H) {
-        SPDLOG_ERROR("ExportPipeline: sws_scale produced {} rows (want {})", rows, H);
-        return kRenderFail;
+    // The renderer converts to 4:2:0 itself (BT.709, limited range, like the
+    // scaler below) and hands back half the bytes of RGBA; only the chroma
+    // pairs are split here. Without that conversion the RGBA picture goes
+    // through the scaler.
+    if (useGpuYuv_) {
+        t0 = std::chrono::steady_clock::now();
+        const int rr = d_.renderer.readNv12(&nv12_);
+        readNs_ += elapsedNs(t0);
+        if (rr == 0 && nv12_.size() >= size_t(W) * H + size_t(cw) * 2 * ch) {
+            t0 = std::chrono::steady_clock::now();
+            std::memcpy(yuv_.planes[0].data(), nv12_.data(), size_t(W) * H);
+            const uint8_t *uv = nv12_.data() + size_t(W) * H;
+            uint8_t *u = yuv_.planes[1].data();
+            uint8_t *v = yuv_.planes[2].data();
+            for (size_t k = 0, n = size_t(cw) * ch; k < n; ++k) {
+                u[k] = uv[2 * k];
+                v[k] = uv[2 * k + 1];
+            }
+        } else {
+            SPDLOG_INFO("ExportPipeline: GPU 4:2:0 read-back unavailable ({}); converting RGBA on the CPU", rr);
+            useGpuYuv_ = false;
+        }
+    }
+    if (!useGpuYuv_) {
+        t0 = std::chrono::steady_clock::now();
+        if (const int rr = d_.renderer.readRgba(&rgba_); rr != 0) {
+            SPDLOG_ERROR("ExportPipeline: readRgba failed at frame {}: {}", i, rr);
+            return kRenderFail;
+        }
+        readNs_ += elapsedNs(t0);
+        t0 = std::chrono::steady_clock::now();
+        if (!scaler_.ready() &&
+            !scaler_.init(W, H, RgbaToYuvConverter::Target::Yuv420P, RgbaToYuvConverter::Filter::Bilinear)) {
+            SPDLOG_ERROR("ExportPipeline: sws_getContext failed at frame {}", i);
+            return kRenderFail;
+        }
+        uint8_t *dst[4] = {yuv_.planes[0].data(), yuv_.planes[1].data(), yuv_.planes[2].data(), nullptr};
+        const int dstStride[4] = {W, cw, cw, 0};
+        if (const int rows = scaler_.convert(rgba_.data(), W * 4, dst, dstStride); rows != H) {
+            SPDLOG_ERROR("ExportPipeline: sws_scale produced {} rows (want {})", rows, H);
+            return kRenderFail;
+        }
     }
     if (i < 2 && cover_.width == W && cover_.height == H) {
         yuv_.strides = cover_.strides;

@@ -46,38 +46,32 @@ std::vector<PipDrawEntry> buildOverlayDrawList(const LayerStack &stack, bool can
 // The 1x1 premultiplied pixel of a border colour 0xAARRGGBB at an opacity.
 std::array<uint8_t, 4> borderPixel(uint32_t argb, float opacity);
 
+// One strip of a layer's border: its bounding rectangle (canvas pixels) and
+// the placement that turns it with the layer.
+struct BorderStrip {
+    int left = 0, top = 0, width = 0, height = 0;
+    DrawTransform transform;
+};
+// The strips (up to four) of a border of value borderWidth around the layer
+// (x, y, width, height); the thickness follows the transform's unrotated size
+// when it has one, else the layer's. Returns how many were written.
+int borderStrips(int x, int y, int width, int height, int borderWidth, const DrawTransform &transform,
+                 std::array<BorderStrip, 4> &out);
+
 // The four strips of a border around the layer (x, y, width, height) drawn
 // with renderImageOverlay. Returns 0 or the first failing draw's code.
 template <CompositorBackend B>
 int drawBorderStrip(B &backend, int x, int y, int width, int height, int borderWidth, uint32_t borderColor,
                     const DrawTransform &transform, float opacity) {
-    if (borderWidth <= 0 || width <= 0 || height <= 0) return 0;
-    const bool unrotated = transform.hasUnrotatedSize();
-    const int W = unrotated ? transform.unrotatedWidth : width;
-    const int H = unrotated ? transform.unrotatedHeight : height;
-    const int c = borderThicknessPx(borderWidth, W, H);
-    if (c == 0) return 0;
+    std::array<BorderStrip, 4> strips;
+    const int n = borderStrips(x, y, width, height, borderWidth, transform, strips);
+    if (n == 0) return 0;
     const auto pixel = borderPixel(borderColor, opacity);
-    const double cx = x + width * 0.5, cy = y + height * 0.5;
-    const double angle = transform.rotationDeg * 3.14159265358979323846 / 180.0;
-    const double cosA = std::cos(angle), sinA = std::sin(angle);
-    struct Strip { double ox, oy, sw, sh; };
-    const Strip strips[4] = {{0, -(H + c) / 2.0, double(W + 2 * c), double(c)},
-                             {0, (H + c) / 2.0, double(W + 2 * c), double(c)},
-                             {-(W + c) / 2.0, 0, double(c), double(H)},
-                             {(W + c) / 2.0, 0, double(c), double(H)}};
-    for (const auto &s : strips) {
-        const double bw = std::fabs(s.sw * cosA) + std::fabs(s.sh * sinA);
-        const double bh = std::fabs(s.sw * sinA) + std::fabs(s.sh * cosA);
-        const int left = roundHalfAway(cx + s.ox * cosA - s.oy * sinA - bw / 2);
-        const int top = roundHalfAway(cy + s.ox * sinA + s.oy * cosA - bh / 2);
-        const int rw = roundHalfAway(bw), rh = roundHalfAway(bh);
-        if (rw <= 0 || rh <= 0) continue;
-        DrawTransform st;
-        st.rotationDeg = transform.rotationDeg;
-        st.unrotatedWidth = roundHalfAway(s.sw);
-        st.unrotatedHeight = roundHalfAway(s.sh);
-        if (int rc = backend.renderImageOverlay(pixel.data(), 1, 1, left, top, rw, rh, st); rc != 0) return rc;
+    for (int i = 0; i < n; ++i) {
+        const auto &s = strips[std::size_t(i)];
+        if (int rc = backend.renderImageOverlay(pixel.data(), 1, 1, s.left, s.top, s.width, s.height, s.transform);
+            rc != 0)
+            return rc;
     }
     return 0;
 }

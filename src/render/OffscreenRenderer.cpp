@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "render/BackdropCapture.h"
 #include "render/ClipPlate.h"
@@ -34,10 +35,18 @@ QSurfaceFormat coreFormat() {
     return format;
 }
 
-// JX_EXPORT_PBO_SYNC set and starting with '1'.
-bool pboSyncRequested() {
-    const char *v = std::getenv("JX_EXPORT_PBO_SYNC");
-    return v != nullptr && v[0] == '1';
+// JX_EXPORT_PBO_SYNC starting with '1' asks for synchronous reads, any other
+// value for the ring. Unset, a software rasteriser reads synchronously: its
+// "GPU" copy runs on the CPU inside glReadPixels either way, so the ring only
+// adds a copy (measured on llvmpipe at 1080p: no gain, a few percent loss).
+enum class PboChoice { Ring, SyncByEnvironment, SyncSoftware };
+PboChoice choosePbo() {
+    if (const char *v = std::getenv("JX_EXPORT_PBO_SYNC")) return v[0] == '1' ? PboChoice::SyncByEnvironment : PboChoice::Ring;
+    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    if (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos)
+        return PboChoice::SyncSoftware;
+    return PboChoice::Ring;
 }
 
 bool onApplicationThread() {
@@ -306,11 +315,15 @@ int OffscreenRenderer::init(int width, int height, const std::string &shaderDir)
     g.core.setTarget(g.canvasFbo, width, height);
     g.core.setCanvasBackground(d.canvasBackground);
 
-    d.pboSync = pboSyncRequested();
+    const PboChoice pbo = choosePbo();
+    d.pboSync = pbo != PboChoice::Ring;
     const ReadbackPlane canvas{g.canvasFbo, GL_RGBA, width, height, 4};
-    if (d.pboSync) {
+    if (pbo == PboChoice::SyncByEnvironment) {
         g.rgba.configure({canvas}, false);
         SPDLOG_INFO("OffscreenRenderer: PBO readback disabled by JX_EXPORT_PBO_SYNC");
+    } else if (pbo == PboChoice::SyncSoftware) {
+        g.rgba.configure({canvas}, false);
+        SPDLOG_INFO("OffscreenRenderer: PBO readback off on a software rasteriser (set JX_EXPORT_PBO_SYNC=0 to use it)");
     } else if (g.rgba.configure({canvas}, true)) {
         SPDLOG_INFO("OffscreenRenderer: PBO readback engaged (ring depth={})", PboRing::kDepth);
     } else {
@@ -727,7 +740,8 @@ int OffscreenRenderer::Impl::ensureNv12State() {
     const std::vector<ReadbackPlane> planes{{g.yFbo, GL_RED, width, height, 1},
                                             {g.uvFbo, GL_RG, width / 2, height / 2, 2}};
     if (pboSync) {
-        SPDLOG_INFO("OffscreenRenderer::readNv12: PBO disabled by JX_EXPORT_PBO_SYNC; both planes use sync readback");
+        SPDLOG_INFO("OffscreenRenderer::readNv12: PBO off (JX_EXPORT_PBO_SYNC or software rasteriser); both planes use "
+                    "sync readback");
         g.nv12.configure(planes, false);
     } else if (!g.nv12.configure(planes, true)) {
         SPDLOG_WARN("OffscreenRenderer::readNv12: PBO ring init failed; both planes use sync glReadPixels");
@@ -824,6 +838,98 @@ int OffscreenRenderer::readPlateRgba(const ClipPlate *plate, std::vector<uint8_t
                        impl_->gl->plateRowScratch);
     impl_->done();
     return 0;
+}
+
+} // namespace jx
+
+// --- clip plates ---------------------------------------------------------------------
+
+namespace jx {
+
+namespace {
+
+// The look converted from canvas to plate pixels.
+PlateLook toPlate(const PlatePool &pool, PlateLook look) {
+    look.plateRect = pool.toPlateRect(look.plateRect);
+    look.borderWidth = pool.toPlateLength(look.borderWidth);
+    int uw = look.transform.unrotatedWidth, uh = look.transform.unrotatedHeight;
+    pool.scaleXYToPlate(&uw, &uh);
+    look.transform.unrotatedWidth = uw;
+    look.transform.unrotatedHeight = uh;
+    return look;
+}
+
+ClipFxParams toPlate(const PlatePool &pool, ClipFxParams fx) {
+    const PixelRect r = pool.toPlateRect({fx.contentRect[0], fx.contentRect[1], fx.contentRect[2], fx.contentRect[3]});
+    if (fx.contentRect[2] >= 1 && fx.contentRect[3] >= 1) fx.contentRect = {r.x, r.y, r.width, r.height};
+    int uw = fx.unrotatedWidth, uh = fx.unrotatedHeight;
+    pool.scaleXYToPlate(&uw, &uh);
+    fx.unrotatedWidth = uw;
+    fx.unrotatedHeight = uh;
+    return fx;
+}
+
+} // namespace
+
+static const ClipPlate *paintPlate(OffscreenRenderer::Impl &d, const char *op, const char *painter,
+                                   const std::function<int(GpuRasterPrimitive &, ClipPlate &, const PlatePool &)> &paint) {
+    if (!d.current()) {
+        SPDLOG_ERROR("OffscreenRenderer::{}: makeCurrent failed", op);
+        return nullptr;
+    }
+    GlObjects &g = *d.gl;
+    ClipPlate *plate = nullptr;
+    const int slot = g.plates.acquire(&plate);
+    if (slot < 0 || !plate) {
+        SPDLOG_DEBUG("OffscreenRenderer::{}: pool exhausted", op);
+        d.done();
+        return nullptr;
+    }
+    const int rc = paint(g.gpu, *plate, g.plates);
+    d.done();
+    if (rc != 0) {
+        SPDLOG_DEBUG("OffscreenRenderer::{}: {} rc={}", op, painter, rc);
+        g.plates.release(slot);
+        return nullptr;
+    }
+    d.framePlates.push_back(slot);
+    return plate;
+}
+
+const ClipPlate *OffscreenRenderer::paintClipPlate(const VideoFrameYuv420 &frame, int scaleMode,
+                                                   const PlateLook &look, const CanvasBackgroundDesc *background,
+                                                   const ClipFxParams *fx) {
+    if (!platesReady()) return nullptr;
+    if (!frame.usable()) {
+        SPDLOG_DEBUG("OffscreenRenderer::paintClipPlate: invalid src yuv");
+        return nullptr;
+    }
+    return paintPlate(*impl_, "paintClipPlate", "renderYuvToPlate",
+                      [&](GpuRasterPrimitive &gpu, ClipPlate &plate, const PlatePool &pool) {
+                          const PlateLook plateLook = toPlate(pool, look);
+                          if (!fx) return renderYuvToPlate(gpu, plate, frame, scaleMode, plateLook, background, nullptr);
+                          const ClipFxParams plateFx = toPlate(pool, *fx);
+                          return renderYuvToPlate(gpu, plate, frame, scaleMode, plateLook, background, &plateFx);
+                      });
+}
+
+const ClipPlate *OffscreenRenderer::paintClipPlateRgba(const uint8_t *pixels, int srcWidth, int srcHeight,
+                                                       const PlateLook &look) {
+    if (!platesReady()) return nullptr;
+    if (!pixels || srcWidth < 1 || srcHeight < 1) {
+        SPDLOG_DEBUG("OffscreenRenderer::paintClipPlateRgba: invalid src");
+        return nullptr;
+    }
+    return paintPlate(*impl_, "paintClipPlateRgba", "renderRgbaToPlate",
+                      [&](GpuRasterPrimitive &gpu, ClipPlate &plate, const PlatePool &pool) {
+                          return renderRgbaToPlate(gpu, plate, pixels, srcWidth, srcHeight, toPlate(pool, look));
+                      });
+}
+
+void OffscreenRenderer::releaseFramePlates() {
+    if (!impl_ || !impl_->gl) return;
+    for (int slot : impl_->framePlates) impl_->gl->plates.release(slot);
+    impl_->framePlates.clear();
 }
 
 } // namespace jx

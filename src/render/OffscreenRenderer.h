@@ -22,7 +22,9 @@
 // GPU copy of one frame with the CPU copy of the previous one (two pixel-pack
 // buffers per picture or plane) and report which frame they delivered; the
 // drain forms deliver the last one. JX_EXPORT_PBO_SYNC=1 (or any value
-// starting with 1) reads synchronously.
+// starting with 1) reads synchronously, any other value through the ring;
+// unset, software rasterisers (where the ring gains nothing) read
+// synchronously and GPUs through the ring.
 
 #include <cstdint>
 #include <memory>

@@ -395,31 +395,76 @@ int PrimitiveCompositorBackend::renderDualClipOverlay(const VideoFrameYuv420 *a,
     return dualClip(a, nullptr, [&] { return gpu_.drawOverlayDualClip(*a, sm, ta, width_, height_, v, p); });
 }
 
-int PrimitiveCompositorBackend::compositeMosaic(int x, int y, int w, int h, int style, double size, float opacity,
-                                                const std::string &) {
+std::optional<int> PrimitiveCompositorBackend::beginRegionEffect(const char *op, int x, int y, int w, int h,
+                                                                 uint32_t *tex, int *texW, int *texH) {
     if (!bindTarget()) return -10;
-    uint32_t backdrop = 0;
-    int bw = 0, bh = 0;
-    if (!capture_ || !capture_(x, y, w, h, &backdrop, &bw, &bh)) {
-        SPDLOG_WARN("PrimitiveCompositorBackend: no backdrop capture; mosaic region ({},{},{}x{}) left as is", x, y, w,
+    take();  // region effects carry their own opacity
+    push(Held{});
+    if (!capture_) {
+        SPDLOG_WARN("PrimitiveCompositorBackend::{}: no backdrop capture; region ({},{},{}x{}) left as is", op, x, y, w,
                     h);
         return 0;
     }
-    return gpu_.drawMosaicPixelate(backdrop, bw, bh, x, y, w, h, height_, style, size, opacity, 0);
+    if (!capture_(x, y, w, h, tex, texW, texH) || *tex == 0) {
+        SPDLOG_ERROR("PrimitiveCompositorBackend::{}: capture failed dst=({},{},{}x{})", op, x, y, w, h);
+        return -6;
+    }
+    return std::nullopt;
 }
 
-int PrimitiveCompositorBackend::compositeMagnifier(int x, int y, int w, int h, const MagnifierModel &magnifier,
-                                                   float opacity, const DrawTransform &t) {
-    if (!bindTarget()) return -10;
+int PrimitiveCompositorBackend::compositeMosaic(int x, int y, int w, int h, int style, double size, float opacity,
+                                                const std::string &shape) {
     uint32_t backdrop = 0;
     int bw = 0, bh = 0;
-    if (!capture_ || !capture_(x, y, w, h, &backdrop, &bw, &bh)) {
-        SPDLOG_WARN("PrimitiveCompositorBackend: no backdrop capture; magnifier region ({},{},{}x{}) left as is", x,
-                    y, w, h);
-        return 0;
+    if (const auto rc = beginRegionEffect("compositeMosaic", x, y, w, h, &backdrop, &bw, &bh)) return *rc;
+    const int s = normalizeMosaicStyle(style);
+    const double cell = mosaicCellSizePx(s, size, width_);
+    const uint32_t maskTex = gpu_.maskTextureFor(shape);
+    const uint32_t backdropFbo = captureFbo_ ? captureFbo_() : 0;
+    if (s == 4 && backdropFbo != 0)
+        return gpu_.drawMosaicBlur(backdropFbo, x, y, w, h, width_, height_, mosaicBlurRadiusPx(cell), opacity,
+                                   maskTex);
+    return gpu_.drawMosaicPixelate(backdrop, bw, bh, x, y, w, h, height_, s == 4 ? 1 : s, cell, opacity, maskTex);
+}
+
+// The region is captured before any outline is drawn, so the lens shows the
+// picture beneath it and never a magnified copy of its own outline; preview
+// and export share this order.
+int PrimitiveCompositorBackend::compositeMagnifier(int x, int y, int w, int h, const MagnifierModel &magnifier,
+                                                   float opacity, const DrawTransform &t) {
+    uint32_t backdrop = 0;
+    int bw = 0, bh = 0;
+    if (const auto rc = beginRegionEffect("compositeMagnifier", x, y, w, h, &backdrop, &bw, &bh)) return *rc;
+    const uint32_t maskTex = gpu_.maskTextureFor(magnifier.maskSVGContent);
+    bool zoomBorder = false;
+    std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
+    double ratio = 1.0;
+    if (magnifier.border && magnifier.border->width > 0.0) {
+        const auto &border = *magnifier.border;
+        if (border.drawType == 1) {
+            zoomBorder = true;
+            colour = parseHexColorRgba(border.hexColor);
+            ratio = magnifierBorderScaleRatio(border.width);
+        } else if (border.drawType == 0 && maskTex != 0) {
+            if (const uint32_t sdf = gpu_.sdfBorderTextureFor(magnifier.maskSVGContent); sdf != 0) {
+                const auto c = parseHexColorRgba(border.hexColor);
+                const int rc = gpu_.drawMagnifierSdfBorder(sdf, height_, x, y, w, h,
+                                                           float(magnifierStrokeHalfWidthPx(border.width)), c[0],
+                                                           c[1], c[2], c[3], opacity, t);
+                if (rc != 0) SPDLOG_ERROR("PrimitiveCompositorBackend::compositeMagnifier: sdf border pass failed rc={}", rc);
+            }
+        }
     }
-    return gpu_.drawMagnifier(backdrop, bw, bh, x, y, w, h, height_, magnifier.zoomScale, opacity, 0, false, 1, 1, 1,
-                              1, 1.0, t);
+    SPDLOG_TRACE("[{}] captured tex={} capW={} capH={} outH={} zoomScale={:.2f} opacity={:.3f}", "compositeMagnifier",
+                 backdrop, bw, bh, height_, magnifier.zoomScale, opacity);
+    const int rc = gpu_.drawMagnifier(backdrop, bw, bh, x, y, w, h, height_, magnifier.zoomScale, opacity, maskTex,
+                                      zoomBorder, colour[0], colour[1], colour[2], colour[3], ratio, t);
+    if (rc != 0 || magnifier.coverSVGContent.empty()) return rc;
+    if (const uint32_t cover = gpu_.coverTextureFor(magnifier.coverSVGContent); cover != 0) {
+        if (const int coverRc = gpu_.drawMagnifierCover(cover, height_, x, y, w, h, opacity, t); coverRc != 0)
+            SPDLOG_ERROR("PrimitiveCompositorBackend::compositeMagnifier: cover pass failed rc={}", coverRc);
+    }
+    return 0;
 }
 
 void connectCompositorInputs(PrimitiveCompositorBackend &backend, BackdropCapture &backdrop) {
@@ -435,6 +480,7 @@ void connectCompositorInputs(PrimitiveCompositorBackend &backend, BackdropCaptur
         *texH = backdrop.capacityHeight();
         return true;
     });
+    backend.setBackdropFramebuffer([&backdrop] { return backdrop.fbo(); });
 }
 
 } // namespace jx

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "render/CompositorBackend.h"
@@ -36,6 +37,9 @@ public:
     // Without a capture, blend modes fall back to normal plate draws and the
     // mosaic and magnifier regions are left as they are.
     void setBackdropCapture(BackdropCapture capture) { capture_ = std::move(capture); }
+    // The framebuffer holding the last capture, for the blurred mosaic, which
+    // reads the region from it; without one that style is drawn pixelated.
+    void setBackdropFramebuffer(std::function<uint32_t()> fbo) { captureFbo_ = std::move(fbo); }
 
     void setCanvasBackground(const CanvasBackgroundDesc &background) { background_ = background; }
     void setOpacity(float opacity) { opacity_ = opacity; }
@@ -139,12 +143,19 @@ private:
     int paintBackground();
     void stageFilter(int64_t filterId, float lutIntensity, const float *adjust, const float *hsl);
     static bool frameOk(const VideoFrameYuv420 *f) { return f && f->usable(); }
+    // Binds the target with neutral per-draw state and copies (x, y, w, h)
+    // of it for a region effect. Nothing when it may draw; otherwise the code
+    // to return: -10 no target, -6 the capture failed (logged), 0 no capture
+    // wired (the region is left as it is).
+    std::optional<int> beginRegionEffect(const char *op, int x, int y, int w, int h, uint32_t *tex, int *texW,
+                                         int *texH);
     // Runs a two-clip draw with the target bound and the held state discarded.
     int dualClip(const VideoFrameYuv420 *a, const VideoFrameYuv420 *b, const std::function<int()> &draw);
 
     GpuRasterPrimitive &gpu_;
     BackgroundPainter painter_;
     BackdropCapture capture_;
+    std::function<uint32_t()> captureFbo_;
     CanvasBackgroundDesc background_;
     uint32_t fbo_ = 0;
     int width_ = 0, height_ = 0;

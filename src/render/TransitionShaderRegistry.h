@@ -29,9 +29,6 @@ enum TransitionFamily : int32_t {
     kFamilyOverlay = 10,
 };
 
-// The wire id meaning "no transition".
-inline constexpr uint32_t kTransitionTypeNone = 1000;
-
 class TransitionShaderRegistry {
 public:
     static TransitionShaderRegistry &instance();

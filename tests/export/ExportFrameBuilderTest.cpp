@@ -4,6 +4,7 @@
 #include "export/ExportFrameBuilder.h"
 #include "export/ExportTransitionTypes.h"
 #include "support/MediaFixtures.h"
+#include "support/TestEnvironment.h"
 
 using namespace jx;
 
@@ -196,4 +197,36 @@ TEST(ExportFrameBuilder, TitleDecorationsCoverTheCanvas)
     layers = build(18, false);
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_LT(layers[0].first, kW);
+}
+
+TEST(ExportFrameBuilder, AnimatedPhotosLoopFromTheirOwnStart)
+{
+    test::TempDir dir;
+    const auto gif = dir / "anim.gif";
+    // Five frames of 100 ms, each different.
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=10:duration=0.5", gif.string()}));
+    ExportSegment photo;
+    photo.kind = ExportSegmentKind::Photo;
+    photo.sourcePath = gif.string();
+    photo.isAnimated = true;
+    photo.timelineStartUs = 2000000;
+    photo.timelineEndUs = 4000000;
+    photo.z = 1;
+    ExportConfig c = frameConfig();
+    c.segments = {photo};
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    auto pixelsAt = [&](int64_t t) {
+        ExportFrameLists lists;
+        LayerStack stack;
+        builder.prepare(t, &lists);
+        builder.build(0, t, lists, &stack);
+        if (stack.photos.empty()) return std::vector<uint8_t>{};
+        const auto &p = stack.photos[0];
+        return std::vector<uint8_t>(p.pixels, p.pixels + size_t(p.imgW) * p.imgH * 4);
+    };
+    const auto first = pixelsAt(2000000);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(pixelsAt(2200000), first);
+    EXPECT_EQ(pixelsAt(2500000), first); // looped after the last frame
 }

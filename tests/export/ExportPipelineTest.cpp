@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "av/SoftwareEncoder.h"
 #include "export/ExportOutput.h"
 #include "export/ExportPipeline.h"
 #include "support/LogCapture.h"
@@ -118,5 +119,7 @@ TEST(ExportPipeline, SoftwareRetryConfigurationUsesTheSoftwareEncoderAlone)
     c.encoderChain = {"h264_nvenc", "h264_qsv"};
     const ExportConfig retry = withSoftwareEncoder(c);
     ASSERT_EQ(retry.encoderChain.size(), 1u);
-    EXPECT_EQ(retry.encoderChain[0], "libx264");
+    // libx264 on this machine, whose FFmpeg has no libopenh264.
+    EXPECT_EQ(retry.encoderChain[0], av::softwareH264Encoder());
+    EXPECT_FALSE(av::isHardwareH264Encoder(retry.encoderChain[0]));
 }

@@ -15,7 +15,10 @@
 #include <thread>
 
 #include "export/ExportEncodeSink.h"
+#include "export/ExportFrameBuilder.h"
 #include "export/ExportPipeline.h"
+#include "export/ExportRenderTarget.h"
+#include "core/MediaSourceCache.h"
 #include "export/ExportTransitionTypes.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
@@ -73,6 +76,30 @@ ExportSegment videoSegment(const std::filesystem::path &src, const std::string &
     return s;
 }
 
+// An export of kW x kH through libx264 into path.
+ExportConfig exportConfig(const std::filesystem::path &path)
+{
+    ExportConfig c;
+    c.outputPath = path.string();
+    c.width = kW;
+    c.height = kH;
+    c.shaderDir = JX_SHADER_SOURCE_DIR;
+    c.encoderChain = {"libx264"};
+    return c;
+}
+
+// A dissolve from clip "a" to clip "b" over [start, end).
+TransitionWindow dissolveWindow(int64_t start, int64_t end)
+{
+    TransitionWindow w;
+    w.startUs = start;
+    w.endUs = end;
+    w.type = 3;
+    w.fromSliceUuid = "a";
+    w.toSliceUuid = "b";
+    return w;
+}
+
 } // namespace
 
 TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
@@ -95,14 +122,9 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     coverImage.fill(QColor(0, 0, 255));
     ASSERT_TRUE(coverImage.save(QString::fromStdString(cover.string())));
 
-    ExportConfig c;
-    c.outputPath = (dir / "out.mp4").string();
-    c.width = kW;
-    c.height = kH;
+    ExportConfig c = exportConfig(dir / "out.mp4");
     c.fps = 30;
     c.videoBitRate = 2000000;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
     c.coverPath = cover.string();
     // Two cuts of one clip with a dissolve across the junction at 1.6 s.
     c.segments.push_back(videoSegment(clip, "a", 0, 1600000, 0));
@@ -121,12 +143,7 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     text.timelineEndUs = 3050000;
     text.z = 100000;
     c.segments.push_back(text);
-    TransitionWindow dissolve;
-    dissolve.startUs = 1200000;
-    dissolve.endUs = 2000000;
-    dissolve.type = 3;
-    dissolve.fromSliceUuid = "a";
-    dissolve.toSliceUuid = "b";
+    const TransitionWindow dissolve = dissolveWindow(1200000, 2000000);
     c.transitions.push_back(dissolve);
 
     test::LogCapture log;
@@ -175,6 +192,31 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     }
     EXPECT_GT(red, 100);                    // the sticker's opaque square
     EXPECT_LT(differing, kW * kH / 5);       // the rest follows the source
+    // The file's pictures are the composed pictures: compose frame 40 again
+    // and compare it with the decoded one.
+    {
+        MediaSourceCache cache;
+        ExportFrameBuilder fresh(c, &cache);
+        ExportRenderTarget target;
+        ASSERT_EQ(target.init(kW, kH, c.shaderDir), 0);
+        ExportFrameLists lists;
+        LayerStack stack;
+        const int64_t t = 40 * 1000000LL / 30;
+        fresh.prepare(t, &lists);
+        fresh.build(40, t, lists, &stack);
+        ASSERT_EQ(target.compose(stack), 0);
+        std::vector<uint8_t> rgba;
+        ASSERT_EQ(target.readRgba(&rgba), 0);
+        std::string rgb;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.append(reinterpret_cast<const char *>(&rgba[i]), 3);
+        target.shutdown();
+        double bias[3] = {0, 0, 0};
+        for (size_t i = 0; i < rgb.size(); ++i) bias[i % 3] += int(uint8_t(f40[i])) - int(uint8_t(rgb[i]));
+        // Chroma subsampling and compression blur the test pattern's edges;
+        // a colour-matrix or range mismatch would shift every pixel instead.
+        for (double b : bias) EXPECT_LT(std::abs(b / double(rgb.size() / 3)), 2.0);
+        EXPECT_LT(meanAbsDiff(f40, rgb), 5.0);
+    }
     // In the middle of the dissolve both cuts are blended.
     EXPECT_LT(meanAbsDiff(frameRgb(out, 70), frameRgb(clip, 70)), 40.0);
 }
@@ -183,12 +225,7 @@ TEST(ExportRenderOnly, WorkerFramesFeedTheSinkLikeTheSinglePath)
 {
     test::TempDir dir;
     const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
-    ExportConfig c;
-    c.outputPath = (dir / "single.mp4").string();
-    c.width = kW;
-    c.height = kH;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
+    ExportConfig c = exportConfig(dir / "single.mp4");
     c.segments.push_back(videoSegment(clip, "a", 0, 1000000, 0));
 
     // Two workers over [0, 12) and [12, 30), in order into one sink.
@@ -238,12 +275,7 @@ TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
 {
     test::TempDir dir;
     const auto clip = test::makeVideoFixture("e2e_clip.mp4", {.seconds = 4.0, .width = kW, .height = kH, .fps = 30});
-    ExportConfig c;
-    c.outputPath = (dir / "thread.mp4").string();
-    c.width = kW;
-    c.height = kH;
-    c.shaderDir = JX_SHADER_SOURCE_DIR;
-    c.encoderChain = {"libx264"};
+    ExportConfig c = exportConfig(dir / "thread.mp4");
     c.segments.push_back(videoSegment(clip, "a", 0, 500000, 0));
     ExportPipeline pipeline;
     ASSERT_EQ(pipeline.prepareOnGuiThread(), 0);
@@ -254,4 +286,96 @@ TEST(ExportOnAWorkerThread, PreparedOnTheApplicationThreadRunsElsewhere)
     EXPECT_EQ(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0",
                     dir / "thread.mp4"),
               "15\n");
+}
+
+TEST(ExportTransitions, CrossFadeBetweenClipsOfDifferentSizesBlendsThroughPlates)
+{
+    registerExportTransitionShaders();
+    test::TempDir dir;
+    const auto red = dir / "red.mp4", blue = dir / "blue.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=160x120:r=30:d=2", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", blue.string()}));
+    ExportConfig c = exportConfig(dir / "xfade.mp4");
+    c.includeAudio = false;
+    c.segments = {videoSegment(red, "a", 0, 1500000, 0), videoSegment(blue, "b", 500000, 2000000, 0)};
+    const TransitionWindow w = dissolveWindow(500000, 1500000);
+    c.transitions = {w};
+    test::LogCapture log;
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.run(c), kExportOk);
+    EXPECT_FALSE(log.contains("hard-cutting"));
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    const std::string before = frameRgb(c.outputPath, 5), middle = frameRgb(c.outputPath, 30),
+                      after = frameRgb(c.outputPath, 55);
+    ASSERT_EQ(middle.size(), size_t(kW) * kH * 3);
+    EXPECT_GT(uint8_t(before[centre]), 200);
+    EXPECT_GT(uint8_t(after[centre + 2]), 200);
+    // Half way both pictures show: neither a cut to red nor to blue.
+    EXPECT_NEAR(uint8_t(middle[centre]), 128, 40);
+    EXPECT_NEAR(uint8_t(middle[centre + 2]), 128, 40);
+}
+
+TEST(ExportTransitions, HeadTransitionOfAPlacedClipFadesInThroughPlates)
+{
+    registerExportTransitionShaders();
+    test::TempDir dir;
+    const auto red = dir / "red.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=2", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    ExportConfig c = exportConfig(dir / "head.mp4");
+    c.includeAudio = false;
+    c.segments = {videoSegment(red, "b", 0, 2000000, 0)};
+    c.segments[0].transform.scale = 0.5; // placed: the legacy full-canvas draw cannot show it
+    TransitionWindow w = dissolveWindow(0, 1000000);
+    w.kind = static_cast<int>(TransitionWindowKind::Head);
+    c.transitions = {w};
+    test::LogCapture log;
+    ExportPipeline pipeline;
+    ASSERT_EQ(pipeline.run(c), kExportOk);
+    EXPECT_FALSE(log.contains("hard-cutting"));
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    const size_t corner = (size_t(5) * kW + 5) * 3;
+    const std::string middle = frameRgb(c.outputPath, 15), after = frameRgb(c.outputPath, 45);
+    ASSERT_EQ(middle.size(), size_t(kW) * kH * 3);
+    EXPECT_NEAR(uint8_t(middle[centre]), 128, 40);
+    EXPECT_GT(uint8_t(after[centre]), 200);
+    EXPECT_LT(uint8_t(after[corner]), 40); // the half-size clip leaves the corner black
+}
+
+TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
+{
+    test::TempDir dir;
+    const auto red = dir / "red.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=1", "-c:v", "libx264", "-pix_fmt",
+                                 "yuv420p", red.string()}));
+    const auto white = dir / "white.png";
+    QImage png(64, 64, QImage::Format_RGBA8888);
+    png.fill(Qt::white);
+    ASSERT_TRUE(png.save(QString::fromStdString(white.string())));
+    auto centreOf = [&](int blendMode) {
+        ExportConfig c = exportConfig(dir / ("blend" + std::to_string(blendMode) + ".mp4"));
+        c.includeAudio = false;
+        c.segments = {videoSegment(red, "v", 0, 500000, 0)};
+        ExportSegment sticker;
+        sticker.kind = ExportSegmentKind::Photo;
+        sticker.sourcePath = white.string();
+        sticker.timelineEndUs = 500000;
+        sticker.z = 1;
+        sticker.blendMode = blendMode;
+        c.segments.push_back(sticker);
+        ExportPipeline pipeline;
+        EXPECT_EQ(pipeline.run(c), kExportOk);
+        const std::string f = frameRgb(c.outputPath, 5);
+        const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+        return f.size() == size_t(kW) * kH * 3 ? std::array<int, 3>{uint8_t(f[centre]), uint8_t(f[centre + 1]),
+                                                                     uint8_t(f[centre + 2])}
+                                               : std::array<int, 3>{-1, -1, -1};
+    };
+    const auto normal = centreOf(0);
+    EXPECT_GT(normal[1], 200); // white over red
+    const auto multiply = centreOf(2);
+    EXPECT_GT(multiply[0], 200); // white multiplied onto red stays red
+    EXPECT_LT(multiply[1], 40);
 }

@@ -188,6 +188,19 @@ std::vector<int64_t> streamFrames(jx::OffscreenRenderer &r, int n, Read read, Dr
     return order;
 }
 
+TEST(OffscreenRenderer, SoftwareRasteriserReadsSynchronouslyUnlessTold) {
+    jx::OffscreenRenderer r;
+    ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
+    ASSERT_TRUE(r.makeCurrent());
+    const std::string renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    r.doneCurrent();
+    if (renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not a software rasteriser: " << renderer;
+    EXPECT_FALSE(r.rgbaRingEngaged());
+    PboSyncEnv env("0");
+    ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
+    EXPECT_TRUE(r.rgbaRingEngaged());
+}
+
 TEST(OffscreenRenderer, StreamedFramesComeBackExactlyOnceInOrder) {
     const std::vector<int64_t> all{0, 1, 2, 3, 4};
     for (const char *sync : {"0", "1"}) {
@@ -207,6 +220,7 @@ TEST(OffscreenRenderer, StreamedFramesComeBackExactlyOnceInOrder) {
 }
 
 TEST(OffscreenRenderer, SingleFrameStreamIsDeliveredByTheDrain) {
+    PboSyncEnv env("0");
     jx::OffscreenRenderer r;
     ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
     const auto order = streamFrames(
@@ -244,6 +258,58 @@ TEST(OffscreenRenderer, InitOnAWorkerWithoutAPreparedContextFailsAtOnce) {
     worker.join();
     EXPECT_EQ(rc, -2);
     EXPECT_TRUE(log.contains("no context prepared on the application thread"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OffscreenRenderer, RedFrameUnderHalfOpacityBluePhotoPlateReadsBackBlended) {
+    jx::OffscreenRenderer r;
+    ASSERT_EQ(r.init(32, 32, JX_SHADER_SOURCE_DIR), 0);
+    std::vector<uint8_t> blue(16 * 16 * 4);
+    for (std::size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+    jx::PlateLook look;
+    look.plateRect = {0, 0, 32, 32};
+    look.opacity = 0.5f;
+    const jx::ClipPlate *plate = r.paintClipPlateRgba(blue.data(), 16, 16, look);
+    ASSERT_NE(plate, nullptr);
+    std::vector<uint8_t> platePixels;
+    ASSERT_EQ(r.readPlateRgba(plate, &platePixels), 0);
+    EXPECT_TRUE(near(pixelAt(platePixels, 32, 5, 5), {0, 0, 128, 128}, 1));  // premultiplied half blue
+
+    jx::LayerStack stack;
+    jx::VideoLayer base;
+    base.yuv = &kRed;
+    base.scaleMode = jx::kScaleStretch;
+    stack.videos.push_back(base);
+    jx::PhotoLayer photo;
+    photo.pixels = blue.data();
+    photo.imgW = photo.imgH = 16;
+    photo.width = photo.height = 32;
+    photo.plate = plate;
+    stack.photos.push_back(photo);
+    ASSERT_EQ(jx::compose(r, stack), 0);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(r.readRgba(&out), 0);
+    EXPECT_TRUE(near(pixelAt(out, 32, 16, 16), {128, 0, 127, 255}, 2))
+        << int(pixelAt(out, 32, 16, 16)[0]) << "," << int(pixelAt(out, 32, 16, 16)[2]);
+    r.releaseFramePlates();
+}
+
+TEST(OffscreenRenderer, PlatesRunOutAfterEightUntilTheFrameReleasesThem) {
+    jx::test::LogCapture log;
+    jx::OffscreenRenderer r;
+    ASSERT_EQ(r.init(8, 8, JX_SHADER_SOURCE_DIR), 0);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    jx::PlateLook look;
+    look.plateRect = {0, 0, 8, 8};
+    for (int i = 0; i < 8; ++i) ASSERT_NE(r.paintClipPlateRgba(px, 1, 1, look), nullptr) << i;
+    EXPECT_EQ(r.paintClipPlateRgba(px, 1, 1, look), nullptr);
+    EXPECT_TRUE(log.contains("OffscreenRenderer::paintClipPlateRgba: pool exhausted"));
+    EXPECT_EQ(r.paintClipPlate(jx::VideoFrameYuv420{}, 0, look, nullptr, nullptr), nullptr);  // invalid source
+    r.releaseFramePlates();
+    EXPECT_NE(r.paintClipPlate(kRed, 0, look, nullptr, nullptr), nullptr);
 }
 
 } // namespace
