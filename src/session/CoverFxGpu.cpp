@@ -5,9 +5,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-
-#include "render/CanvasBackgroundDesc.h"
 #include "render/OffscreenRenderer.h"
 #include "utils/Log.h"
 
@@ -141,79 +138,34 @@ QImage CoverFxGpu::paintWithRenderer(Job &job) {
         rendererWidth_ = job.width;
         rendererHeight_ = job.height;
     }
-    // The layer is drawn alone onto the canvas, which stands in for its
-    // plate: placement, crop, opacity, blur, filter, chroma key and mask as
-    // the preview draws them. (No effect-script engine is linked into this
-    // build, so the effect state adds nothing to the draw.) The canvas is
-    // always opaque, so the layer is drawn over black and over white: the
-    // difference gives its coverage, the black pass its premultiplied colour.
-    const auto drawOver = [&](uint32_t background, std::vector<uint8_t> *out) -> int {
-        CanvasBackgroundDesc bg;
-        bg.type = 0;
-        bg.color = background;
-        renderer_->setCanvasBackground(bg);
-        const int scaleMode = job.fill ? 1001 : 1000;
-        const VideoFrameYuv420 *f = &job.frame;
-        const PixelRect &d = job.destRect;
-        const DrawTransform &t = job.placement;
-        const float *adjust = job.filter ? job.filter->adjust.data() : nullptr;
-        const float *hsl = job.filter ? job.filter->hsl.data() : nullptr;
-        const bool filterOn = job.filter && job.filter->enabled;
-        const bool chromaOn = job.chroma && job.chroma->enabled;
-        int rc = renderer_->renderClear();
-        renderer_->setOpacity(job.opacity);
-        renderer_->setSourceRect(job.crop.srcRect[0], job.crop.srcRect[1], job.crop.srcRect[2], job.crop.srcRect[3]);
-        renderer_->setCropAngle(job.crop.cropAngleRad);
-        if (rc == 0) {
-            if (job.mask && chromaOn)
-                rc = renderer_->renderFrameOverlayMaskedChromaKey(f, scaleMode, d.x, d.y, d.width, d.height, t, *job.mask,
-                                                                  job.chroma->keyRed, job.chroma->keyGreen,
-                                                                  job.chroma->keyBlue, job.chroma->intensity,
-                                                                  job.chroma->spill);
-            else if (job.mask && filterOn)
-                rc = renderer_->renderFrameOverlayMaskedFiltered(f, scaleMode, d.x, d.y, d.width, d.height, t, *job.mask,
-                                                                 job.filter->filterId, job.filter->lutIntensity, adjust,
-                                                                 hsl, job.lutPath);
-            else if (job.mask)
-                rc = renderer_->renderFrameOverlayMasked(f, scaleMode, d.x, d.y, d.width, d.height, t, *job.mask);
-            else if (chromaOn)
-                rc = renderer_->renderFrameOverlayChromaKey(f, scaleMode, d.x, d.y, d.width, d.height, t,
-                                                            job.chroma->keyRed, job.chroma->keyGreen, job.chroma->keyBlue,
-                                                            job.chroma->intensity, job.chroma->spill);
-            else if (filterOn)
-                rc = renderer_->renderFrameOverlayFilteredBlurred(f, scaleMode, d.x, d.y, d.width, d.height, t,
-                                                                  job.filter->filterId, job.filter->lutIntensity, adjust,
-                                                                  hsl, job.blurType, job.blurRadius, 0.5, 0.5, job.lutPath);
-            else
-                rc = renderer_->renderFrameOverlayBlurred(f, scaleMode, d.x, d.y, d.width, d.height, t, job.blurType,
-                                                          job.blurRadius, 0.5, 0.5);
-        }
-        if (rc != 0) return rc;
-        return renderer_->readRgba(out) == 0 ? 0 : 1;
-    };
+    PlateLook look;
+    look.transform = job.placement;
+    look.crop = job.crop;
+    look.plateRect = job.destRect;
+    look.opacity = job.opacity;
+    look.blurType = job.blurType;
+    look.blurStrength = job.blurRadius;
+    look.blurCenterX = 0.5;
+    look.blurCenterY = 0.5;
+    look.borderWidth = 0;
+    look.borderColor = 0xFFFFFFFFu;
+    look.filter = job.filter ? &*job.filter : nullptr;
+    look.chroma = job.chroma ? &*job.chroma : nullptr;
+    look.mask = job.mask ? &*job.mask : nullptr;
     QImage result;
-    std::vector<uint8_t> overBlack, overWhite;
-    int rc = drawOver(0xFF000000u, &overBlack);
-    if (rc == 0) rc = drawOver(0xFFFFFFFFu, &overWhite);
-    if (rc == 1) {
-        SPDLOG_WARN("CoverFxGpu: readPlateRgba failed");
-    } else if (rc != 0) {
-        SPDLOG_WARN("CoverFxGpu: painting the layer failed rc={}", rc);
+    const ClipPlate *plate = renderer_->paintClipPlate(job.frame, job.fill ? 1001 : 1000, look, nullptr, &job.fx);
+    if (!plate) {
+        SPDLOG_WARN("CoverFxGpu: paintClipPlate failed (pool exhausted or invalid src)");
     } else {
-        result = QImage(job.width, job.height, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < job.height; ++y) {
-            QRgb *row = reinterpret_cast<QRgb *>(result.scanLine(y));
-            const uint8_t *b = overBlack.data() + size_t(y) * job.width * 4;
-            const uint8_t *w = overWhite.data() + size_t(y) * job.width * 4;
-            for (int x = 0; x < job.width; ++x, b += 4, w += 4) {
-                // Over white every channel gains 255 x (1 - coverage).
-                const int gain = ((w[0] - b[0]) + (w[1] - b[1]) + (w[2] - b[2])) / 3;
-                const int alpha = std::clamp(255 - gain, 0, 255);
-                row[x] = qRgba(std::min<int>(b[0], alpha), std::min<int>(b[1], alpha), std::min<int>(b[2], alpha),
-                               alpha);
-            }
+        std::vector<uint8_t> rgba;
+        if (renderer_->readPlateRgba(plate, &rgba) != 0) {
+            SPDLOG_WARN("CoverFxGpu: readPlateRgba failed");
+        } else {
+            result = QImage(rgba.data(), job.width, job.height, 4 * job.width, QImage::Format_RGBA8888_Premultiplied)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
     }
+    renderer_->releaseFramePlates();
     return result;
 }
 
