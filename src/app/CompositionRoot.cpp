@@ -19,6 +19,8 @@
 #include "render/PhotoPreviewCache.h"
 #include "session/AudioFilePlayer.h"
 #include "session/EditorSession.h"
+#include "session/ExportController.h"
+#include "analytics/Analytics.h"
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
@@ -84,6 +86,11 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     session_->setPreviewServices({nullptr, nullptr, photoPreviewCache_.get()});
     connect(debugOptions_.get(), &DebugOptions::postFilterBetaOverrideChanged, session_.get(),
             &EditorSession::applyPostFilterBetaOverride);
+    // The exporter (EditorSession.exporter in QML) reports its usage events here.
+    session_->exporter()->services().analytics = [](const std::string &name,
+                                                    const std::map<std::string, std::string> &params) {
+        analytics::logEvent(name, params);
+    };
 
     // The audio engine: the timeline's sound on the output device. Without a
     // device the clock still drives playback, silently.

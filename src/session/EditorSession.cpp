@@ -5,6 +5,7 @@
 #include "session/EditorSession.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QEvent>
@@ -22,6 +23,10 @@
 #include "project/Project.h"
 #include "session/ThumbnailServices.h"
 #include "session/EffectsController.h"
+#include "session/ExportController.h"
+#include "session/RenderCacheDriver.h"
+#include "session/CoverFxGpu.h"
+#include "export/RenderCacheManager.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -49,6 +54,7 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
       effects_(std::make_unique<EffectsController>(this)) {
     importProgress_ = std::make_unique<ImportProgressTracker>(this);
     importer_ = new ImportController(this);
+    exporter_ = new ExportController(this);
     // Types that cross threads in queued calls.
     qRegisterMetaType<std::vector<SubtitleItem>>("std::vector<jx::SubtitleItem>");
     qRegisterMetaType<std::vector<std::string>>("std::vector<std::string>");
@@ -116,7 +122,9 @@ EditorSession::~EditorSession() {
         app->removeEventFilter(this);
     autosaveTimer_.stop();
     coverTimer_.stop();
-    // The transport goes first: its pipelines push into the frame provider,
+    // The cover task and the export read session state: both end first.
+    exporter_->shutdown();
+    // Then the transport: its pipelines push into the frame provider,
     // which stops its workers before the caches they read go.
     playbackTick_.stop();
     delete playback_;
@@ -132,6 +140,17 @@ EditorSession::~EditorSession() {
 QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
+QObject *EditorSession::exporterObject() const { return exporter_; }
+CoverFxGpu *EditorSession::coverFxGpu() {
+    if (!coverFxGpu_) {
+        Q_ASSERT(QThread::currentThread() == thread());
+        coverFxGpu_ = std::make_unique<CoverFxGpu>(QCoreApplication::applicationDirPath() + QStringLiteral("/shaders"));
+    }
+    return coverFxGpu_.get();
+}
+IRenderCacheManager *EditorSession::renderCacheManager() const {
+    return renderCacheDriver_ ? renderCache_.get() : nullptr;
+}
 
 void EditorSession::wireSignalsAndTimers() {
     // Slice topology: one revision step per structural change.
@@ -149,7 +168,17 @@ void EditorSession::wireSignalsAndTimers() {
     connect(this, &EditorSession::sliceTopologyChanged, this, &EditorSession::editNavStateChanged);
 
     connect(project_.get(), &Project::stateChanged, this, &EditorSession::scheduleCompositionRebuild);
-    SPDLOG_INFO("EditorSession: render-cache compile-time DISABLED (JX_RENDER_CACHE not set or 0)");
+    // The render cache of pre-rendered chunks, a build-time switch.
+#ifndef JX_RENDER_CACHE
+#define JX_RENDER_CACHE 0
+#endif
+    constexpr bool renderCacheBuildSetting = JX_RENDER_CACHE != 0;
+    renderCache_ = std::make_unique<RenderCacheManager>(renderCacheBuildSetting);
+    if (renderCacheBuildSetting)
+        renderCacheDriver_ = new RenderCacheDriver(this, renderCache_.get());
+    else
+        SPDLOG_INFO("EditorSession: render-cache compile-time DISABLED (JX_RENDER_CACHE not set or 0)");
+    connect(project_.get(), &Project::closed, this, [this] { renderCache_->clear(); });
 
     connect(project_.get(), &Project::opened, this, [this] {
         const bool muted = project_->page().mainVideoEmbeddedAudioMuted;

@@ -57,9 +57,13 @@ class ImportController;
 class ImportProgressTracker;
 class MediaSourceCache;
 class PlaybackController;
-class PreviewFrameProvider;
 class UndoCommand;
 class EffectsController;
+class ExportController;
+class IRenderCacheManager;
+class CoverFxGpu;
+class RenderCacheManager;
+class RenderCacheDriver;
 class Project;
 class MacroCommand;
 class SrtImportJob;
@@ -127,6 +131,7 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *clipEdit READ clipEditObject CONSTANT)
     Q_PROPERTY(QObject *playback READ playbackObject CONSTANT)
     Q_PROPERTY(QObject *atlasRegistry READ atlasRegistryObject CONSTANT)
+    Q_PROPERTY(QObject *exporter READ exporterObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -196,6 +201,15 @@ public:
     // The per-clip property writes; lives as long as the session.
     EffectsController *effects() const { return effects_.get(); }
     QObject *effectsObject() const;
+    // The exporter: export parameters, exportTo and cancel (child QObject).
+    ExportController *exporter() const { return exporter_; }
+    QObject *exporterObject() const;
+    // The render cache for the preview; null while the build setting
+    // JX_RENDER_CACHE is off (as in this build).
+    IRenderCacheManager *renderCacheManager() const;
+    // The GPU bake of cover layers with effects; made on first use, which must
+    // be on the GUI thread (its GL context is created there).
+    CoverFxGpu *coverFxGpu();
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -450,6 +464,12 @@ Q_SIGNALS:
     void proxyStatusChanged();
     void moveSliceStateChanged();
     void absorbGuideChanged();
+    // export (emitted by the exporter)
+    void exportStarted(int totalFrames);
+    void exportProgress(int currentFrame, int totalFrames, double elapsedSeconds);
+    void exportRetrying();
+    void exportFinished(bool success, int returnCode, const QString &outputPath);
+    void exportFailed(const QString &reason);
 
 public:
     // Filmstrip atlases and waveform pictograms of the open project.
@@ -540,6 +560,10 @@ private:
     std::unique_ptr<CommandStack> commandStack_;
     std::unique_ptr<ImportProgressTracker> importProgress_;
     ImportController *importer_ = nullptr; // child QObject
+    ExportController *exporter_ = nullptr; // child QObject
+    std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
+    RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
+    std::unique_ptr<CoverFxGpu> coverFxGpu_;
     ThumbnailServices *thumbnails_ = nullptr; // child object
     bool backgroundActivityPaused_ = false;
     // The generated cover follows edits 350 ms after they settle.

@@ -269,6 +269,13 @@ TestCase {
         EditorSession.projectDurationMs = 3000
         windowKeys.click(w, Qt.Key_E, Qt.ControlModifier)
         compare(exportSpy.count, 1)
+        // The request opens the editor's export dialog; close it again.
+        const exportArea = findChild(w, "exportDialog")
+        verify(exportArea !== null && exportArea.item !== null)
+        const exportDialog = exportArea.item
+        tryCompare(exportDialog, "opened", true)
+        exportDialog.close()
+        tryCompare(exportDialog, "visible", false)
 
         EditorSession.hasModalDialogOpen = true
         windowKeys.click(w, Qt.Key_S, Qt.ControlModifier)

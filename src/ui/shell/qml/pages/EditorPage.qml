@@ -34,15 +34,6 @@ Item {
     required property QtObject editorBridge
     required property var asyncTaskListModel
 
-    // The composed frame of the open project. The editor's root layout takes
-    // this item into its preview area once it exists.
-    PreviewView {
-        id: previewView
-        objectName: "editorPreview"
-        anchors.fill: parent
-        vm: root.previewVM
-    }
-
     // The root layout raises this from the preview's expand button and when a
     // library item is opened for full-window preview.
     function requestExpand() {
@@ -78,6 +69,21 @@ Item {
         editorBridge: root.editorBridge
         asyncTaskListModel: root.asyncTaskListModel
         onExpandRequested: root.requestExpand()
+        // The composed frame of the open project.
+        previewDelegate: Component {
+            PreviewView {
+                objectName: "editorPreview"
+                vm: root.previewVM
+            }
+        }
+        // The export request (the title bar's Export command, Ctrl+E) passes
+        // the root layout's guard, which pauses playback, then opens this.
+        exportDialogDelegate: Component {
+            ExportDialog {
+                objectName: "exportDialogView"
+                previewVM: root.previewVM
+            }
+        }
         // The timeline area: the view with its transport bar, hosted by the
         // root layout's timeline column.
         timelineDelegate: Component {

@@ -1,0 +1,775 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import JX
+
+// The export dialog: the configuration view (quality, destination, Export)
+// and the progress view that follows the export to its end. It acts only
+// through the session's exporter and listens to the session's export signals
+// while it is open. Closing it never stops an export.
+Popup {
+    id: root
+
+    required property var previewVM
+    // The editing session and its exporter; the host leaves the defaults.
+    property var session: EditorSession
+    readonly property var exporter: root.session ? root.session.exporter : null
+
+    property string phase: "config"
+    property int progressFrame: 0
+    property int progressTotal: 0
+    // Never backwards within one run and never past 100 %; a software retry
+    // starts a new run from 0.
+    property real _progressHigh: 0
+    readonly property real progressFraction: root._progressHigh
+    property bool isRetrying: false
+    property string lastError: ""
+    property string lastOutputPath: ""
+    // Between an accepted exportTo and the export's first signal (the cover
+    // may still be composed): a second Export press is ignored.
+    property bool _launchPending: false
+    property bool _attached: false
+
+    // Quality.
+    property bool autoMode: true
+    property int resolutionIdx: 2
+    property int fpsIdx: 2
+    property real bitrateMbps: 8.0
+    readonly property var tierShorter: [480, 720, 1080, 1520, 2160]
+    readonly property var tierLabels: ["480p", "720p", "1080p", "2.7K", "4K"]
+    readonly property var fpsValues: [24, 25, 30, 50, 60, 120]
+    readonly property size canvasSize: root.session && root.session.projectCanvasSize !== undefined
+                                        ? root.session.projectCanvasSize : Qt.size(0, 0)
+    readonly property int resWidth: root._outputSize(true)
+    readonly property int resHeight: root._outputSize(false)
+    readonly property int fps: root.fpsValues[Math.max(0, Math.min(5, root.fpsIdx))]
+
+    // Destination.
+    property string defaultFolder: ""
+    property string outputFolder: ""
+    property bool audioOnlyMode: false
+    // The switch counts only while the project has sound to export.
+    readonly property bool effectiveAudioOnly: root.audioOnlyMode && !!root.session && !!root.session.projectHasAudio
+    property string _coverPreviewUrl: ""
+    readonly property int audioOnlyKbps: 320
+    // The exported length: the empty stretch before the main track's first clip is dropped.
+    readonly property real displayedMs: root.session && root.session.projectDurationMs !== undefined
+                                        ? Math.max(0, root.session.projectDurationMs
+                                                      - (root.session.mainTrackLeadingOffsetMs || 0)) : 0
+    readonly property real estimatedMb: {
+        const durSec = root.displayedMs / 1000
+        if (durSec <= 0)
+            return 0
+        const videoKbps = root.effectiveAudioOnly ? 0 : root.bitrateMbps * 1000
+        const audioKbps = root.effectiveAudioOnly ? root.audioOnlyKbps : 128
+        return (videoKbps + audioKbps) * 1000 * durSec / 8 / 1048576
+    }
+    readonly property string durationText: {
+        const s = Math.floor(root.displayedMs / 1000)
+        const r = s % 60
+        return "%1:%2".arg(Math.floor(s / 60)).arg(r < 10 ? "0" + r : String(r))
+    }
+    readonly property int _tileW: root._tileSize(true)
+    readonly property int _tileH: root._tileSize(false)
+
+    readonly property color surfaceBase: "#17191D"
+    readonly property color surfaceFooter: "#1D1F23"
+    readonly property color surfaceTrack: "#0B0C0F"
+    readonly property color hairline: "#2D2F33"
+    readonly property color textMuted: "#7E8190"
+    readonly property color errorRed: "#FF6B6B"
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    width: 880
+    height: 574
+    closePolicy: Popup.NoAutoClose
+
+    function _outputSize(wantWidth) {
+        const s = root.tierShorter[Math.max(0, Math.min(4, root.resolutionIdx))]
+        const cw = root.canvasSize.width, ch = root.canvasSize.height
+        let w, h
+        if (cw <= 0 || ch <= 0) {
+            w = Math.round(s * 16 / 9 / 2) * 2
+            h = s
+        } else if (cw >= ch) {
+            w = Math.round(s * cw / ch / 2) * 2
+            h = s
+        } else {
+            w = s
+            h = Math.round(s * ch / cw / 2) * 2
+        }
+        return wantWidth ? w : h
+    }
+
+    function _tileSize(wantWidth) {
+        const cw = root.canvasSize.width, ch = root.canvasSize.height
+        if (cw <= 0 || ch <= 0)
+            return wantWidth ? 420 : 390
+        const ratio = cw / ch
+        if (ratio >= 420 / 390)
+            return wantWidth ? 420 : Math.floor(420 / ratio + 0.5)
+        return wantWidth ? Math.floor(390 * ratio + 0.5) : 390
+    }
+
+    // A resolution or frame-rate move in Manual gives the tier's default bitrate.
+    function recoupledBitrate() {
+        if (root.autoMode || !root.exporter)
+            return
+        root.bitrateMbps = root.exporter.manualDefaultBitrateMbps(root.resolutionIdx, root.resWidth, root.resHeight,
+                                                                 root.fps)
+    }
+
+    function applyAutoParams() {
+        if (!root.exporter)
+            return
+        const p = root.exporter.autoExportParams()
+        if (!p)
+            return
+        if (typeof p.resolutionIdx === "number")
+            root.resolutionIdx = p.resolutionIdx
+        if (typeof p.fpsIdx === "number")
+            root.fpsIdx = p.fpsIdx
+        if (typeof p.bitrateMbps === "number")
+            root.bitrateMbps = p.bitrateMbps
+    }
+
+    function recenter() {
+        const o = root.parent
+        const W = o ? o.width : 0
+        const H = o ? o.height : 0
+        root.x = W > root.width ? (W - root.width) / 2 : 0
+        root.y = H > root.height ? (H - root.height) / 2 : 0
+    }
+
+    function _coverUrl() {
+        const s = root.session
+        if (s && typeof s.isUserPinnedCover === "function" && s.isUserPinnedCover()
+                && typeof s.currentCoverImageUrl === "function")
+            return String(s.currentCoverImageUrl())
+        return ""
+    }
+
+    function _destinationFolder() {
+        return root.outputFolder !== "" ? root.outputFolder : root.defaultFolder
+    }
+
+    function startExport() {
+        if (root._launchPending || !root.exporter)
+            return
+        let destFolder = root.defaultFolder
+        if (root.outputFolder !== "") {
+            destFolder = root.outputFolder
+            root.exporter.rememberExportDir(destFolder)
+        }
+        const fileName = root.exporter.defaultExportFileName(root.effectiveAudioOnly)
+        const out = destFolder !== "" ? destFolder + "/" + fileName : fileName
+        root.lastError = ""
+        root._launchPending = true
+        const ok = root.exporter.exportTo(out, root.resWidth, root.resHeight, root.fps,
+                                          Math.round(root.bitrateMbps * 1000 * 1000), 0, root.effectiveAudioOnly)
+        if (ok)
+            return
+        root._launchPending = false
+        root.phase = "failed"
+        if (root.lastError === "")
+            root.lastError = i18n.tr("button.export_refused")
+    }
+
+    function requestClose() {
+        if (root.phase === "exporting") {
+            root.exporter.cancelExport()
+            return
+        }
+        root.close()
+    }
+
+    function _setProgress(frame, total) {
+        root.progressFrame = frame
+        root.progressTotal = total
+        const f = total > 0 ? Math.max(0, Math.min(1, frame / total)) : 0
+        if (f > root._progressHigh)
+            root._progressHigh = f
+    }
+
+    function openFolder() {
+        let p = root.lastOutputPath
+        if (p === "")
+            return
+        const i = Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\"))
+        if (i > 0)
+            p = p.substring(0, i)
+        Qt.openUrlExternally(root._fileUrl(p))
+    }
+
+    // A local path as a file URL. Each path segment is escaped on its own, so
+    // "#", "?" and "%" in a folder name stay part of the path.
+    function _fileUrl(path) {
+        let p = path.replace(/\\/g, "/")
+        if (!p.startsWith("/"))
+            p = "/" + p
+        return "file://" + p.split("/").map(encodeURIComponent).join("/")
+    }
+
+    // A file URL as a local path (the path of an absolute URL keeps its
+    // leading slash); any other text stays as it is.
+    function _localPath(url) {
+        const text = String(url)
+        return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
+    }
+
+    function folderPickerInitialDir() {
+        let dir = root._destinationFolder()
+        if (dir === "" && root.exporter)
+            dir = root.exporter.defaultExportFolder()
+        if ((dir === "" || dir === root.defaultFolder) && root.exporter) {
+            root.defaultFolder = root.exporter.defaultExportFolder()
+            if (dir === "")
+                dir = root.defaultFolder
+        }
+        return dir
+    }
+
+    function openFolderPicker() {
+        folderDialog.currentFolder = root._fileUrl(root.folderPickerInitialDir())
+        folderDialog.open()
+    }
+
+    function _acceptFolder(url) {
+        const p = root._localPath(url)
+        if (!root.exporter || !root.exporter.isFolderWritable(p)) {
+            noPermissionAlert.open()
+            return
+        }
+        root.outputFolder = p
+        root.exporter.rememberExportDir(p)
+    }
+
+    FolderDialog {
+        id: folderDialog
+        onAccepted: root._acceptFolder(folderDialog.selectedFolder)
+    }
+
+    AlertDialog {
+        id: noPermissionAlert
+        objectName: "noPermissionAlert"
+        messageText: i18n.tr("message.export_folder_no_permission")
+    }
+
+    function statusText() {
+        if (root.phase === "failed")
+            return root.lastError
+        if (root.isRetrying)
+            return i18n.tr("message.export_retrying_software")
+        return i18n.tr("button.exporting_to_%1").arg(root._destinationFolder())
+    }
+
+    onAboutToShow: {
+        root.recenter()
+        root._attached = true
+        if (root.session && root.session.playback)
+            root.session.playback.setPreviewOverrideMs(0)
+        root._coverPreviewUrl = root._coverUrl()
+        if (root.exporter && root.exporter.isExporting()) {
+            root.phase = "exporting"
+            return
+        }
+        root.phase = "config"
+        if (!root.exporter)
+            return
+        root.exporter.warmExportProbe()
+        root.defaultFolder = root.exporter.defaultExportFolder()
+        if (root.outputFolder === "") {
+            const remembered = root.exporter.lastExportDir()
+            root.outputFolder = (remembered !== "" && remembered !== root.defaultFolder) ? remembered : root.defaultFolder
+        }
+    }
+    onOpened: {
+        root.recenter()
+        if (root.autoMode && root.phase === "config")
+            root.applyAutoParams()
+    }
+    onClosed: {
+        root._attached = false
+        if (root.session && root.session.playback)
+            root.session.playback.clearPreviewOverride()
+        root.phase = "config"
+        root.progressFrame = 0
+        root.progressTotal = 0
+        root._progressHigh = 0
+        root.lastError = ""
+        root.lastOutputPath = ""
+        root._launchPending = false
+    }
+
+    Connections {
+        target: root._attached ? root.session : null
+        ignoreUnknownSignals: true
+        function onCoverChanged() {
+            root._coverPreviewUrl = root._coverUrl()
+        }
+        function onExportStarted(totalFrames) {
+            root._launchPending = false
+            root._progressHigh = 0
+            root._setProgress(0, totalFrames)
+            root.phase = "exporting"
+        }
+        function onExportProgress(currentFrame, totalFrames, elapsedSeconds) {
+            root.isRetrying = false
+            root._setProgress(currentFrame, totalFrames)
+        }
+        function onExportRetrying() {
+            root.isRetrying = true
+            root._progressHigh = 0
+        }
+        function onExportFinished(success, returnCode, outputPath) {
+            root._launchPending = false
+            root.isRetrying = false
+            root.lastOutputPath = outputPath
+            if (success) {
+                root.phase = "done"
+                return
+            }
+            root.phase = "failed"
+            root.lastError = returnCode === -100 ? i18n.tr("button.export_cancelled")
+                                                 : i18n.tr("button.export_failed_code_%1").arg(String(returnCode))
+        }
+        function onExportFailed(reason) {
+            root._launchPending = false
+            root.lastError = reason
+            root.phase = "failed"
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: root.surfaceBase
+        border.width: 1
+        border.color: Theme.borderPrimary
+    }
+
+    contentItem: Rectangle {
+        color: "transparent"
+        radius: 8
+        clip: true
+
+        // The drag handle along the top edge.
+        MouseArea {
+            id: titleBar
+            objectName: "titleBar"
+            property real pressX: 0
+            property real pressY: 0
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 52
+            onPressed: mouse => { titleBar.pressX = mouse.x; titleBar.pressY = mouse.y }
+            onPositionChanged: mouse => {
+                const o = root.parent
+                let nx = root.x + (mouse.x - titleBar.pressX)
+                let ny = root.y + (mouse.y - titleBar.pressY)
+                if (o && o.width > root.width)
+                    nx = Math.max(0, Math.min(o.width - root.width, nx))
+                if (o && o.height > root.height)
+                    ny = Math.max(0, Math.min(o.height - root.height, ny))
+                root.x = nx
+                root.y = ny
+            }
+        }
+
+        // --- configuration view ---------------------------------------------
+        Item {
+            id: configView
+            objectName: "configView"
+            anchors.fill: parent
+            visible: root.phase === "config"
+
+            Column {
+                x: 40
+                y: 60
+                spacing: 14
+                Text {
+                    text: i18n.tr("button.export_quality")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Row {
+                    spacing: 8
+                    Repeater {
+                        model: [{ key: "message.auto", auto: true }, { key: "message.manual", auto: false }]
+                        delegate: Rectangle {
+                            id: chip
+                            required property var modelData
+                            objectName: chip.modelData.auto ? "autoChip" : "manualChip"
+                            width: 90
+                            height: 30
+                            radius: 6
+                            color: root.autoMode === chip.modelData.auto ? "#2E3036" : root.surfaceTrack
+                            Text {
+                                anchors.centerIn: parent
+                                text: i18n.tr(chip.modelData.key)
+                                color: Theme.textPrimary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 13
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    root.autoMode = chip.modelData.auto
+                                    if (root.autoMode)
+                                        root.applyAutoParams()
+                                }
+                            }
+                        }
+                    }
+                }
+                Text {
+                    objectName: "qualitySummary"
+                    text: "%1 / %2fps".arg(root.tierLabels[Math.max(0, Math.min(4, root.resolutionIdx))]).arg(root.fps)
+                          + "  \u00b7  " + root.resWidth + "\u00d7" + root.resHeight
+                          + "  \u00b7  " + root.bitrateMbps.toFixed(1) + " Mbps"
+                    color: "#858A95"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                }
+                Row {
+                    objectName: "manualControls"
+                    spacing: 24
+                    enabled: !root.autoMode && !root.effectiveAudioOnly
+                    opacity: enabled ? 1.0 : 0.4
+                    Slider {
+                        id: resolutionSlider
+                        objectName: "resolutionSlider"
+                        width: 220
+                        from: 0; to: 4; stepSize: 1; snapMode: Slider.SnapAlways
+                        value: root.resolutionIdx
+                        onMoved: {
+                            root.resolutionIdx = Math.round(resolutionSlider.value)
+                            root.recoupledBitrate()
+                        }
+                    }
+                    Slider {
+                        id: fpsSlider
+                        objectName: "fpsSlider"
+                        width: 220
+                        from: 0; to: 5; stepSize: 1; snapMode: Slider.SnapAlways
+                        value: root.fpsIdx
+                        onMoved: {
+                            root.fpsIdx = Math.round(fpsSlider.value)
+                            root.recoupledBitrate()
+                        }
+                    }
+                    Rectangle {
+                        width: 90
+                        height: 30
+                        radius: 4
+                        color: "#2E3034"
+                        TextInput {
+                            id: bitrateField
+                            objectName: "bitrateField"
+                            anchors.fill: parent
+                            anchors.margins: 6
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                            verticalAlignment: TextInput.AlignVCenter
+                            validator: DoubleValidator { bottom: 1.0; top: 300.0; decimals: 1; notation: DoubleValidator.StandardNotation }
+                            text: root.bitrateMbps.toFixed(1)
+                            onEditingFinished: {
+                                if (bitrateField.acceptableInput)
+                                    root.bitrateMbps = Number(bitrateField.text)
+                                bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                            }
+                            // A value the field cannot accept is never left on show.
+                            onActiveFocusChanged: {
+                                if (!bitrateField.activeFocus && !bitrateField.acceptableInput)
+                                    bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                            }
+                        }
+                    }
+                }
+                Text {
+                    text: i18n.tr("button.export_to")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Row {
+                    spacing: 8
+                    Text {
+                        objectName: "folderText"
+                        width: 600
+                        anchors.verticalCenter: parent.verticalCenter
+                        elide: Text.ElideMiddle
+                        text: root._destinationFolder()
+                        color: root.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                    }
+                    Rectangle {
+                        objectName: "folderBtn"
+                        width: 24
+                        height: 24
+                        radius: 4
+                        color: folderArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
+                        Image {
+                            anchors.centerIn: parent
+                            width: 14
+                            height: 14
+                            sourceSize: Qt.size(28, 28)
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            source: Theme.iconBase + "editor/library/folder-inactive.svg"
+                        }
+                        MouseArea {
+                            id: folderArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.openFolderPicker()
+                        }
+                    }
+                }
+                Row {
+                    visible: !!root.session && !!root.session.projectHasAudio
+                    spacing: 10
+                    Switch {
+                        id: audioSwitch
+                        objectName: "audioOnlySwitch"
+                        checked: root.audioOnlyMode
+                        onToggled: root.audioOnlyMode = audioSwitch.checked
+                    }
+                    Text {
+                        anchors.verticalCenter: audioSwitch.verticalCenter
+                        text: i18n.tr("button.export_audio_only")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 72
+                color: root.surfaceFooter
+                Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: root.hairline }
+                Row {
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Text {
+                        text: i18n.tr("message.estimated_file_size")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        objectName: "estimateText"
+                        text: "%1 MB".arg(root.estimatedMb.toFixed(2))
+                        color: root.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                }
+                Rectangle {
+                    id: exportBtn
+                    objectName: "exportBtn"
+                    width: 120
+                    height: 40
+                    radius: 6
+                    anchors { right: parent.right; rightMargin: 40; verticalCenter: parent.verticalCenter }
+                    color: exportArea.containsMouse ? Theme.accentHover : Theme.accent
+                    opacity: root._launchPending ? 0.5 : 1.0
+                    Text {
+                        anchors.centerIn: parent
+                        text: i18n.tr("button.export")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    MouseArea {
+                        id: exportArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.startExport()
+                    }
+                }
+            }
+        }
+
+        // --- progress view --------------------------------------------------
+        Item {
+            id: exportingView
+            objectName: "exportingView"
+            anchors.fill: parent
+            visible: root.phase !== "config"
+
+            Rectangle {
+                id: exportingTile
+                width: root._tileW
+                height: root._tileH
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 85
+                radius: 3
+                color: root.surfaceTrack
+                clip: true
+                Rectangle {
+                    objectName: "durationBadge"
+                    x: 8
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    z: 1
+                    radius: 30
+                    color: "#66000000"
+                    width: badgeText.implicitWidth + 20
+                    height: badgeText.implicitHeight + 4
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: root.durationText
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
+                Image {
+                    anchors.fill: parent
+                    visible: root._coverPreviewUrl !== ""
+                    source: root._coverPreviewUrl
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    asynchronous: false
+                }
+            }
+
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 100
+                color: root.surfaceFooter
+                Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: root.hairline }
+
+                Text {
+                    id: statusText
+                    objectName: "statusText"
+                    visible: root.phase === "exporting" || root.phase === "failed"
+                    x: 50
+                    y: root.phase === "failed" ? (parent.height - statusText.height) / 2 : 20
+                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12 : implicitWidth
+                    wrapMode: root.phase === "failed" ? Text.WordWrap : Text.NoWrap
+                    text: root.statusText()
+                    color: root.phase === "failed" ? root.errorRed : root.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "percentText"
+                    visible: root.phase === "exporting"
+                    anchors { right: parent.right; rightMargin: 50 }
+                    y: 21
+                    text: "%1%".arg(Math.floor(root.progressFraction * 100))
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Rectangle {
+                    id: track
+                    visible: root.phase === "exporting"
+                    x: 50
+                    y: 52
+                    width: parent.width - 100
+                    height: 12
+                    radius: 6
+                    color: "#2A2D33"
+                    Item {
+                        objectName: "trackFill"
+                        width: track.width * root.progressFraction
+                        height: track.height
+                        clip: true
+                        Behavior on width { NumberAnimation { duration: 80 } }
+                        Rectangle { width: track.width; height: track.height; radius: 6; color: Theme.accent }
+                    }
+                }
+                Rectangle {
+                    objectName: "openFolderBtn"
+                    visible: root.phase === "done"
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 130
+                    height: 40
+                    radius: 8
+                    color: openArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
+                    Text {
+                        anchors.centerIn: parent
+                        text: i18n.tr("button.open_folder")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                    MouseArea {
+                        id: openArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.openFolder()
+                    }
+                }
+                Rectangle {
+                    objectName: "dismissBtn"
+                    visible: root.phase === "done" || root.phase === "failed"
+                    anchors { right: parent.right; rightMargin: 40; verticalCenter: parent.verticalCenter }
+                    width: 120
+                    height: 40
+                    radius: 6
+                    color: dismissArea.containsMouse ? Theme.accentHover : Theme.accent
+                    Text {
+                        anchors.centerIn: parent
+                        text: root.phase === "done" ? i18n.tr("button.done") : i18n.tr("message.close")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    MouseArea {
+                        id: dismissArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.close()
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "closeBtn"
+            width: 28
+            height: 28
+            anchors { top: parent.top; right: parent.right; topMargin: 12; rightMargin: 12 }
+            radius: Theme.radiusSm
+            color: closeArea.containsMouse ? Theme.textOverlayBg : "transparent"
+            Text {
+                anchors.centerIn: parent
+                text: "\u2715"
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            MouseArea {
+                id: closeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.requestClose()
+            }
+        }
+    }
+}

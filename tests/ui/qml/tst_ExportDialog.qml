@@ -1,0 +1,281 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import JX
+
+// The export dialog against a recording stub of the session and its
+// exporter: its phases and texts, the arguments of the launch, and the
+// guards on a pending launch and on progress.
+Item {
+    id: host
+    width: 1200
+    height: 800
+
+    QtObject {
+        id: stubExporter
+        property var calls: []
+        property bool exporting: false
+        property bool accept: true
+        property string refusal: ""
+        function autoExportParams() {
+            return { resolutionIdx: 2, fpsIdx: 2, bitrateMbps: 8.0, rawWidth: 1920, rawHeight: 1080, rawFps: 30.0 }
+        }
+        function manualDefaultBitrateMbps(r, w, h, f) {
+            calls.push(["manualDefaultBitrateMbps", r, w, h, f])
+            return [2.5, 5.0, 8.0, 20.6, 45.0][r]
+        }
+        function defaultExportFolder() { return "/tmp/jx-home/Videos/JX" }
+        function lastExportDir() { return "/tmp/jx-home/Videos/JX" }
+        function rememberExportDir(dir) { calls.push(["rememberExportDir", dir]) }
+        function defaultExportFileName(audioOnly) { return "1765000000000000" + (audioOnly ? ".mp3" : ".mp4") }
+        function isFolderWritable(p) { calls.push(["isFolderWritable", p]); return !p.startsWith("/proc") }
+        function warmExportProbe() { calls.push(["warmExportProbe"]) }
+        function isExporting() { return exporting }
+        function cancelExport() { calls.push(["cancelExport"]) }
+        function exportTo(out, w, h, fps, bitRate, fitMode, audioOnly) {
+            calls.push(["exportTo", out, w, h, fps, bitRate, fitMode, audioOnly])
+            if (!accept && refusal !== "")
+                stubSession.exportFailed(refusal)
+            return accept
+        }
+    }
+
+    QtObject {
+        id: stubSession
+        property var exporter: stubExporter
+        property size projectCanvasSize: Qt.size(1920, 1080)
+        property bool projectHasAudio: true
+        property real projectDurationMs: 10000
+        property real mainTrackLeadingOffsetMs: 0
+        signal coverChanged()
+        signal exportStarted(int totalFrames)
+        signal exportProgress(int currentFrame, int totalFrames, real elapsedSeconds)
+        signal exportRetrying()
+        signal exportFinished(bool success, int returnCode, string outputPath)
+        signal exportFailed(string reason)
+    }
+
+    ExportDialog {
+        id: dialog
+        previewVM: null
+        session: stubSession
+    }
+
+    TestCase {
+        name: "ExportDialog"
+        when: windowShown
+
+        function part(name) {
+            const item = findChild(dialog.contentItem, name)
+            verify(item !== null, "no item " + name)
+            return item
+        }
+
+        function openDialog() {
+            dialog.open()
+            tryCompare(dialog, "opened", true, 5000)
+        }
+
+        function init() {
+            stubExporter.calls = []
+            stubExporter.exporting = false
+            stubExporter.accept = true
+            stubExporter.refusal = ""
+            dialog.audioOnlyMode = false
+            dialog.autoMode = true
+            stubSession.projectCanvasSize = Qt.size(1920, 1080)
+            stubSession.projectDurationMs = 10000
+            stubSession.mainTrackLeadingOffsetMs = 0
+        }
+
+        function cleanup() {
+            if (dialog.visible) {
+                dialog.close()
+                tryCompare(dialog, "visible", false, 5000)
+            }
+        }
+
+        function test_exportOnA16by9CanvasCallsExportToWithTheFormsValues() {
+            openDialog()
+            compare(dialog.phase, "config")
+            compare(dialog.resWidth, 1920)
+            compare(dialog.resHeight, 1080)
+            mouseClick(part("exportBtn"))
+            const launches = stubExporter.calls.filter(c => c[0] === "exportTo")
+            compare(launches.length, 1)
+            compare(launches[0].slice(1), ["/tmp/jx-home/Videos/JX/1765000000000000.mp4", 1920, 1080, 30, 8000000, 0, false])
+            // A second press before the export starts is ignored.
+            mouseClick(part("exportBtn"))
+            compare(stubExporter.calls.filter(c => c[0] === "exportTo").length, 1)
+            compare(dialog.phase, "config")
+        }
+
+        function test_walksThePhasesWithTheirTexts() {
+            openDialog()
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(-1)
+            compare(dialog.phase, "exporting")
+            compare(part("percentText").text, "0%")
+            compare(part("statusText").text, "Exporting to /tmp/jx-home/Videos/JX")
+            stubSession.exportProgress(50, 100, 1.0)
+            compare(part("percentText").text, "50%")
+            stubSession.exportProgress(40, 100, 1.1) // never backwards
+            compare(part("percentText").text, "50%")
+            stubSession.exportProgress(150, 100, 1.2) // never past 100 %
+            compare(part("percentText").text, "100%")
+            stubSession.exportRetrying()
+            compare(part("statusText").text, "Retrying with software encoding...")
+            stubSession.exportProgress(10, 100, 0.2)
+            compare(part("percentText").text, "10%", "a retry is a new run")
+
+            mouseClick(part("closeBtn"))
+            compare(stubExporter.calls.filter(c => c[0] === "cancelExport").length, 1)
+            compare(dialog.phase, "exporting")
+            stubSession.exportFinished(false, -100, "")
+            compare(dialog.phase, "failed")
+            compare(part("statusText").text, "Export cancelled")
+            compare(part("statusText").color, Qt.color("#FF6B6B"))
+            stubSession.exportFinished(false, -130, "")
+            compare(part("statusText").text, "Export failed (code -130)")
+            stubSession.exportFinished(true, 0, "/tmp/out/1.mp4")
+            compare(dialog.phase, "done")
+            verify(part("openFolderBtn").visible)
+            mouseClick(part("dismissBtn"))
+            tryCompare(dialog, "visible", false, 5000)
+            compare(dialog.phase, "config")
+        }
+
+        function test_aRefusalShowsItsReasonInRedAndLeavesTheDialogUsable() {
+            stubExporter.accept = false
+            stubExporter.refusal = "project has no clips to export"
+            openDialog()
+            mouseClick(part("exportBtn"))
+            compare(dialog.phase, "failed")
+            compare(part("statusText").text, "project has no clips to export")
+            compare(part("statusText").color, Qt.color("#FF6B6B"))
+            mouseClick(part("dismissBtn"))
+            tryCompare(dialog, "visible", false, 5000)
+            stubExporter.accept = true
+            openDialog()
+            compare(dialog.phase, "config")
+            mouseClick(part("exportBtn"))
+            compare(stubExporter.calls.filter(c => c[0] === "exportTo").length, 2)
+        }
+
+        function test_openingDuringAnExportShowsProgressWithoutNewWork() {
+            stubExporter.exporting = true
+            openDialog()
+            compare(dialog.phase, "exporting")
+            compare(part("percentText").text, "0%")
+            compare(stubExporter.calls.filter(c => c[0] === "warmExportProbe").length, 0)
+        }
+
+        function test_audioOnlyCountsOnlyWhileTheProjectHasSound() {
+            dialog.audioOnlyMode = true
+            openDialog()
+            mouseClick(part("exportBtn"))
+            let launch = stubExporter.calls.filter(c => c[0] === "exportTo")[0]
+            verify(launch[1].endsWith(".mp3"))
+            compare(launch[7], true)
+            dialog.close()
+            tryCompare(dialog, "visible", false, 5000)
+            stubExporter.calls = []
+            stubSession.projectHasAudio = false
+            openDialog()
+            mouseClick(part("exportBtn"))
+            launch = stubExporter.calls.filter(c => c[0] === "exportTo")[0]
+            verify(launch[1].endsWith(".mp4"))
+            compare(launch[7], false)
+            stubSession.projectHasAudio = true
+        }
+
+        function test_outputSizeAndTileFollowTheCanvas_data() {
+            return [
+                { tag: "16:9 1080p", w: 1920, h: 1080, res: 2, out: [1920, 1080], tile: [420, 236] },
+                { tag: "portrait 1080p", w: 1080, h: 1920, res: 2, out: [1080, 1920], tile: [219, 390] },
+                { tag: "4:3 720p", w: 1440, h: 1080, res: 1, out: [960, 720], tile: [420, 315] },
+                { tag: "square 4K", w: 1000, h: 1000, res: 4, out: [2160, 2160], tile: [390, 390] },
+                { tag: "16:9 2.7K", w: 1920, h: 1080, res: 3, out: [2702, 1520], tile: [420, 236] },
+                { tag: "no canvas", w: 0, h: 0, res: 0, out: [854, 480], tile: [420, 390] },
+            ]
+        }
+        function test_outputSizeAndTileFollowTheCanvas(data) {
+            stubSession.projectCanvasSize = Qt.size(data.w, data.h)
+            dialog.resolutionIdx = data.res
+            compare([dialog.resWidth, dialog.resHeight], data.out)
+            compare([dialog._tileW, dialog._tileH], data.tile)
+        }
+
+        function test_sizeEstimateAndDurationBadge_data() {
+            return [
+                { tag: "10 s at 8 Mbps", ms: 10000, lead: 0, rate: 8.0, audio: false, mb: "9.69", badge: "0:10" },
+                { tag: "10 s audio only", ms: 10000, lead: 0, rate: 8.0, audio: true, mb: "0.38", badge: "0:10" },
+                { tag: "4 s after a 1 s lead", ms: 5000, lead: 1000, rate: 8.0, audio: false, mb: "3.88", badge: "0:04" },
+                { tag: "one minute", ms: 60000, lead: 0, rate: 8.0, audio: false, mb: "58.14", badge: "1:00" },
+                { tag: "lead past the end", ms: 1000, lead: 2000, rate: 8.0, audio: false, mb: "0.00", badge: "0:00" },
+            ]
+        }
+        function test_sizeEstimateAndDurationBadge(data) {
+            stubSession.projectDurationMs = data.ms
+            stubSession.mainTrackLeadingOffsetMs = data.lead
+            dialog.bitrateMbps = data.rate
+            dialog.audioOnlyMode = data.audio
+            compare(dialog.estimatedMb.toFixed(2), data.mb)
+            compare(dialog.durationText, data.badge)
+        }
+
+        function test_manualMovesRecoupleTheBitrateAndAutoRestoresIt() {
+            openDialog()
+            mouseClick(findChild(dialog.contentItem, "manualChip"))
+            verify(!dialog.autoMode)
+            const slider = part("resolutionSlider")
+            slider.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            compare(dialog.resolutionIdx, 3)
+            compare(dialog.bitrateMbps, 20.6)
+            const field = part("bitrateField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_1)
+            keyClick(Qt.Key_2)
+            keyClick(Qt.Key_Return)
+            compare(dialog.bitrateMbps, 12)
+            // A value the field refuses is replaced by the bitrate in use.
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_0)
+            slider.forceActiveFocus()
+            compare(field.text, "12.0")
+            mouseClick(findChild(dialog.contentItem, "autoChip"))
+            compare(dialog.resolutionIdx, 2)
+            compare(dialog.bitrateMbps, 8.0)
+        }
+
+        function test_acceptingAFolderKeepsItsLocalPathAndRefusesUnwritableOnes() {
+            openDialog()
+            dialog._acceptFolder("file:///tmp/h/A%20B/%23exports")
+            compare(dialog.outputFolder, "/tmp/h/A B/#exports")
+            compare(stubExporter.calls.filter(c => c[0] === "rememberExportDir").pop()[1], "/tmp/h/A B/#exports")
+            compare(dialog._fileUrl("/tmp/h/A B/#exports"), "file:///tmp/h/A%20B/%23exports")
+            dialog._acceptFolder("file:///proc/1")
+            compare(dialog.outputFolder, "/tmp/h/A B/#exports", "an unwritable folder is not taken")
+            const alert = findChild(dialog, "noPermissionAlert")
+            verify(alert !== null)
+            tryCompare(alert, "visible", true)
+            alert.close()
+            dialog.outputFolder = ""
+        }
+
+        function test_screenshotOfBothViews() {
+            openDialog()
+            const shot = grabImage(host)
+            shot.save(screenshotDir + "/export_dialog_config.png")
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(-1)
+            stubSession.exportProgress(42, 100, 1.0)
+            wait(120)
+            grabImage(host).save(screenshotDir + "/export_dialog_progress.png")
+            stubSession.exportFinished(true, 0, "/tmp/out/1.mp4")
+        }
+    }
+}
