@@ -157,6 +157,10 @@ public:
     Q_INVOKABLE void stop() { log_->add(QStringLiteral("stop")); }
     Q_INVOKABLE void play() { log_->add(QStringLiteral("play")); }
     Q_INVOKABLE void stopForeignPreview() { log_->add(QStringLiteral("stopForeignPreview")); }
+    Q_INVOKABLE void setPreviewOverrideMs(qlonglong ms) {
+        log_->add(QStringLiteral("setPreviewOverrideMs"), {QString::number(ms)});
+    }
+    Q_INVOKABLE void clearPreviewOverride() { log_->add(QStringLiteral("clearPreviewOverride")); }
     Q_INVOKABLE void pause() { log_->add(QStringLiteral("pause")); }
     Q_INVOKABLE void seek(qlonglong ms) { log_->add(QStringLiteral("seek"), {QString::number(ms)}); }
     Q_INVOKABLE void nudgePlayheadFrames(int frames) {

@@ -14,6 +14,10 @@ Item {
     required property var photoListModel
     required property var timelineVM
     property bool emptyProject: false
+    // The row interface the view's drop routing and layout read from every
+    // row: this strip belongs to no track and takes no drops.
+    readonly property string trackUuid: ""
+    readonly property string rowKind: ""
 
     readonly property real _pxPerMs: timelineVM ? timelineVM.pxPerMs : 0
     readonly property real _viewportStartMs: timelineVM ? timelineVM.viewportStartMs : 0

@@ -794,16 +794,16 @@ Item {
                 }
 
                 // The main clips' own sound, one thin bar under each clip.
-                TrackRow {
+                MainVideoAudioStripRow {
                     id: mainVideoAudioRow
                     objectName: "mainVideoAudioRow"
                     width: body._visualProjectPx
                     height: Theme.trackRowThin
-                    model: root.clipListModel
-                    delegateComponent: audioStripDelegate
+                    clipListModel: root.clipListModel
+                    photoListModel: root.photoListModel
                     timelineVM: root.timelineVM
-                    emptyTrack: root._projectEmpty
-                    opacity: root._videoDragActive ? 0 : 1
+                    emptyProject: root._projectEmpty
+                    visible: !root._videoDragActive
                     enabled: !root._videoDragActive
                 }
             }
@@ -935,10 +935,10 @@ Item {
         objectName: "typeMismatchDialog"
     }
 
-    // ---- Clip delegates; the video clips show plain blocks until their own delegate lands.
+    // ---- Clip delegates
     Component {
         id: videoDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; useMainTrackLayout: true; fillColor: Theme.trackPipFill }
+        ClipDelegate { timelineVM: root.timelineVM; useMainTrackLayout: true }
     }
     Component {
         id: mainPhotoDelegate
@@ -946,7 +946,7 @@ Item {
     }
     Component {
         id: pipVideoDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; fillColor: Theme.trackPipFill }
+        ClipDelegate { timelineVM: root.timelineVM; useMainTrackLayout: false }
     }
     Component {
         id: photoDelegate
@@ -959,9 +959,5 @@ Item {
     Component {
         id: subtitleDelegate
         SubtitleClipDelegate { timelineVM: root.timelineVM }
-    }
-    Component {
-        id: audioStripDelegate
-        TimelineClipBlock { timelineVM: root.timelineVM; useMainTrackLayout: true; fillColor: Theme.trackMusicBg }
     }
 }
