@@ -65,7 +65,7 @@ struct Road {
     bool homeShown = false;
     bool editorOpen = false;
     bool imported = false;
-    fs::path video1080, videoRotated, photoAlpha;
+    fs::path video1080;
     fs::path projectDir;
 };
 
@@ -117,27 +117,6 @@ QAbstractItemModel *clipList() {
     return qobject_cast<QAbstractItemModel *>(window()->property("clipListModel").value<QObject *>());
 }
 
-// Routes file URLs the way a drop on the main track does, through the
-// window's own drop router singleton.
-bool dropOnMainTrack(const QStringList &paths) {
-    auto *engine = road().launch->engine();
-    QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport JX\nQtObject {\n"
-                      "  function drop(urls, vm) { DropRouter.routeUrls(urls, DropRouter.kindVideo, \"\", vm, -1) }\n"
-                      "}\n",
-                      // Placed beside the module's own files, it resolves their singletons as they do.
-                      QUrl(QStringLiteral("qrc:/qt/qml/JX/RoadDropCall.qml")));
-    std::unique_ptr<QObject> caller(component.create(engine->rootContext()));
-    if (!caller) {
-        ADD_FAILURE() << component.errorString().toStdString();
-        return false;
-    }
-    QVariantList urls;
-    for (const QString &p : paths) urls.push_back(QUrl::fromLocalFile(p).toString());
-    return QMetaObject::invokeMethod(caller.get(), "drop", Q_ARG(QVariant, QVariant(urls)),
-                                     Q_ARG(QVariant, window()->property("editorVM")));
-}
-
 QAbstractItemModel *photoList() {
     return qobject_cast<QAbstractItemModel *>(window()->property("photoListModel").value<QObject *>());
 }
@@ -146,21 +125,6 @@ QAbstractItemModel *photoList() {
 int mainTrackRows() { return clipList()->rowCount() + photoList()->rowCount(); }
 
 QObject *editorVM() { return window()->property("editorVM").value<QObject *>(); }
-
-// Presses the window's close button from inside the application's event
-// loop, the only place where closing the last window quits the program (Qt
-// reports the last window closed only while exec() runs). The exit code of
-// the loop; -1 when the program did not quit within the deadline.
-int closeWindowInsideEventLoop(QQuickWindow *win) {
-    QQuickItem *close = findVisibleItem(win, QStringLiteral("closeButton"));
-    if (!close) return -2;
-    QTimer::singleShot(0, win, [win, close] { clickItem(win, close); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    guard.start(kDeadlineMs);
-    return QGuiApplication::exec();
-}
 
 // Seeks through the transport's view model; false when the playhead did not
 // get there (no playback controller behind the view model yet).
@@ -210,24 +174,9 @@ TEST_F(MainRoad, Step2NewProjectOpensTheEditor) {
 
 TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
     if (!road().editorOpen) GTEST_SKIP() << "the editor did not open";
-    // A 1080p30 H.264 clip with a sine, a 720p clip shown rotated a quarter
-    // turn (display-matrix tag on a stream copy) and a PNG with alpha.
-    jx::test::VideoFixtureOptions full;
-    full.seconds = 3.0;
-    full.width = 1920;
-    full.height = 1080;
-    road().video1080 = jx::test::makeVideoFixture("road-1080p30.mp4", full);
-    jx::test::VideoFixtureOptions small;
-    small.seconds = 2.5;
-    small.width = 1280;
-    small.height = 720;
-    const fs::path plain720 = jx::test::makeVideoFixture("road-720p.mp4", small);
-    road().videoRotated = plain720.parent_path() / "road-720p-rot90.mp4";
-    ASSERT_TRUE(jx::test::runFfmpeg({"-i", plain720.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
-                                     road().videoRotated.string()}));
-    road().photoAlpha = plain720.parent_path() / "road-alpha.png";
-    ASSERT_TRUE(jx::test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x3080F0@0.5:s=640x480,format=rgba", "-frames:v",
-                                     "1", road().photoAlpha.string()}));
+    RoadMedia media;
+    ASSERT_TRUE(makeRoadMedia(media)) << "ffmpeg could not make the road's media";
+    road().video1080 = media.video1080;
 
     QAbstractItemModel *clips = clipList();
     ASSERT_NE(clips, nullptr);
@@ -247,9 +196,9 @@ TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
     });
     const std::size_t undoBefore = session()->commandStack().undoCount();
 
-    ASSERT_TRUE(dropOnMainTrack({QString::fromStdString(road().video1080.string()),
-                                 QString::fromStdString(road().videoRotated.string()),
-                                 QString::fromStdString(road().photoAlpha.string())}));
+    QString dropError;
+    ASSERT_TRUE(dropOnMainTrack(road().launch->engine(), editorVM(), media.paths(), &dropError))
+        << dropError.toStdString();
     ASSERT_TRUE(waitUntil([&] { return mainTrackRows() == 3; })) << "placeholders did not appear";
     // The videos' placeholders stand in with their fixed length until probed.
     ASSERT_GE(firstDurations.size(), 2u);

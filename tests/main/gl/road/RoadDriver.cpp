@@ -3,10 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include "support/MediaFixtures.h"
 
 namespace jx::road {
 
@@ -92,6 +99,60 @@ double meanAbsDiff(const QImage &a, const QImage &b) {
         for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
     }
     return sum / (double(x.width()) * x.height() * 3.0);
+}
+
+QStringList RoadMedia::paths() const {
+    return {QString::fromStdString(video1080.string()), QString::fromStdString(videoRotated.string()),
+            QString::fromStdString(photoAlpha.string())};
+}
+
+bool makeRoadMedia(RoadMedia &media) {
+    test::VideoFixtureOptions full;
+    full.seconds = 3.0;
+    full.width = 1920;
+    full.height = 1080;
+    media.video1080 = test::makeVideoFixture("road-1080p30.mp4", full);
+    test::VideoFixtureOptions small;
+    small.seconds = 2.5;
+    small.width = 1280;
+    small.height = 720;
+    const std::filesystem::path plain720 = test::makeVideoFixture("road-720p.mp4", small);
+    media.videoRotated = plain720.parent_path() / "road-720p-rot90.mp4";
+    media.photoAlpha = plain720.parent_path() / "road-alpha.png";
+    return !media.video1080.empty() && !plain720.empty() &&
+           test::runFfmpeg({"-i", plain720.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                            media.videoRotated.string()}) &&
+           test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x3080F0@0.5:s=640x480,format=rgba", "-frames:v", "1",
+                            media.photoAlpha.string()});
+}
+
+bool dropOnMainTrack(QQmlEngine *engine, QObject *editorVM, const QStringList &paths, QString *error) {
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport JX\nQtObject {\n"
+                      "  function drop(urls, vm) { DropRouter.routeUrls(urls, DropRouter.kindVideo, \"\", vm, -1) }\n"
+                      "}\n",
+                      // Placed beside the module's own files, it resolves their singletons as they do.
+                      QUrl(QStringLiteral("qrc:/qt/qml/JX/RoadDropCall.qml")));
+    std::unique_ptr<QObject> caller(component.create(engine->rootContext()));
+    if (!caller) {
+        if (error) *error = component.errorString();
+        return false;
+    }
+    QVariantList urls;
+    for (const QString &p : paths) urls.push_back(QUrl::fromLocalFile(p).toString());
+    return QMetaObject::invokeMethod(caller.get(), "drop", Q_ARG(QVariant, QVariant(urls)),
+                                     Q_ARG(QVariant, QVariant::fromValue(editorVM)));
+}
+
+int closeWindowInsideEventLoop(QQuickWindow *window) {
+    QQuickItem *close = findVisibleItem(window, QStringLiteral("closeButton"));
+    if (!close) return -2;
+    QTimer::singleShot(0, window, [window, close] { clickItem(window, close); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(kDeadlineMs);
+    return QGuiApplication::exec();
 }
 
 } // namespace jx::road

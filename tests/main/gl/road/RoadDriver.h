@@ -3,12 +3,15 @@
 // objectName, pressed with synthetic mouse events, and every wait is for an
 // observable state with a deadline, never a fixed sleep.
 
+#include <filesystem>
 #include <functional>
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QObject;
+class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
@@ -38,5 +41,29 @@ QImage itemPixels(QQuickWindow *window, QQuickItem *item);
 
 // Mean absolute difference per channel (0..255) of two images of one size.
 double meanAbsDiff(const QImage &a, const QImage &b);
+
+// The road's three media files, made with the ffmpeg tool: a 3 s 1080p30
+// H.264 clip with a 440 Hz sine, a 2.5 s 720p clip shown a quarter turn
+// rotated (display-matrix tag set on a stream copy) and a PNG with alpha.
+struct RoadMedia {
+    std::filesystem::path video1080;
+    std::filesystem::path videoRotated;
+    std::filesystem::path photoAlpha;
+    QStringList paths() const;
+};
+// False when ffmpeg failed.
+bool makeRoadMedia(RoadMedia &media);
+
+// Routes local files the way a drop on the main track does: through the
+// module's own drop router singleton to the editor view model. False (with
+// the reason in *error) when the router could not be reached.
+bool dropOnMainTrack(QQmlEngine *engine, QObject *editorVM, const QStringList &paths, QString *error = nullptr);
+
+// Presses the window's close button from inside the application's event
+// loop, the only place where closing the last window quits the program (Qt
+// reports the last window closed only while exec() runs). The loop's exit
+// code: 0 when the program quit, -1 when it did not within the deadline, -2
+// when there was no close button.
+int closeWindowInsideEventLoop(QQuickWindow *window);
 
 } // namespace jx::road
