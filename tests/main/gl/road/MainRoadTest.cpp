@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -184,16 +185,22 @@ TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
     ASSERT_EQ(mainTrackRows(), 0);
     jx::ThumbnailAtlasRegistry *atlases = session()->thumbnailServices()->atlasRegistry();
     std::set<QString> readyAtlases, brokenAtlases;
-    QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasReady, atlases,
-                     [&](const QString &hash) { readyAtlases.insert(hash); });
-    QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasBroken, atlases,
-                     [&](const QString &hash) { brokenAtlases.insert(hash); });
+    // The watchers below read this step's locals: they go with it.
+    std::vector<QMetaObject::Connection> watchers;
+    const auto dropWatchers = qScopeGuard([&] {
+        for (const auto &c : watchers) QObject::disconnect(c);
+    });
+    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasReady, atlases,
+                                        [&](const QString &hash) { readyAtlases.insert(hash); }));
+    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasBroken, atlases,
+                                        [&](const QString &hash) { brokenAtlases.insert(hash); }));
     // Durations as rows first appear: placeholders are in before any probe answers.
     std::vector<qlonglong> firstDurations;
-    QObject::connect(clips, &QAbstractItemModel::rowsInserted, clips, [&](const QModelIndex &, int first, int last) {
-        for (int r = first; r <= last; ++r)
-            firstDurations.push_back(clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
-    });
+    watchers.push_back(QObject::connect(
+        clips, &QAbstractItemModel::rowsInserted, clips, [&](const QModelIndex &, int first, int last) {
+            for (int r = first; r <= last; ++r)
+                firstDurations.push_back(clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
+        }));
     const std::size_t undoBefore = session()->commandStack().undoCount();
 
     QString dropError;
@@ -312,6 +319,8 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
                                        "(no playback controller composed)";
     QObject *clipEdit = session()->property("clipEdit").value<QObject *>();
     ASSERT_NE(clipEdit, nullptr);
+    // The split cuts the selected clip, as after a click on it.
+    session()->setSelectedClipId(clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString());
     checkEditUndoRedo("split at the playhead", [&] {
         bool ok = false;
         QMetaObject::invokeMethod(clipEdit, "splitAtPlayhead", Q_RETURN_ARG(bool, ok));
