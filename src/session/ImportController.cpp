@@ -140,7 +140,7 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
     slice.mediaInfo.imageHeight = 0;
     slice.mediaInfo.durationUs = 0;
     slice.mediaInfo.fps = 0.0;
-    slice.displayDurationUs = kPlaceholderDurationUs;
+    slice.displayDurationUs = slice.durationUsWithSpeed = kPlaceholderDurationUs;
 
     const bool mainTarget = isMainTarget(page, trackUuid);
     if (!mainTarget && page.mDurationMs <= 0) {

@@ -136,6 +136,7 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
     slice.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     slice.displayDurationUs =
         session_->preferences() ? session_->preferences()->defaultPhotoDurationUs() : kFallbackPhotoDurationUs;
+    slice.durationUsWithSpeed = slice.displayDurationUs;
     slice.mediaInfo.type = kMediaTypePhoto;
     slice.mediaInfo.imagePath = assetPath.toStdString();
     slice.mediaInfo.originalFileName = file;

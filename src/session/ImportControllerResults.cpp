@@ -122,6 +122,8 @@ void ImportController::applyImportProbe(const QString &placeholderUuid, const QS
     auto cap = placeholderGapCapsUs_.find(uuid);
     if (cap != placeholderGapCapsUs_.end() && cap->second < durationUs)
         slice.displayDurationUs = cap->second;
+    // At the import's speed of 1 the timed length is the shown one.
+    slice.durationUsWithSpeed = slice.displayDurationUs;
     const int64_t delta = slice.displayDurationUs - previous;
     if (delta != 0 && ripplesTrack(slice, where.mainTrack))
         rippleForPlaceholder(uuid, where.trackUuid, where.mainTrack, oldEnd, delta);
@@ -249,7 +251,7 @@ void ImportController::applyImportResult(const ImportResult &result) {
 
     const int64_t previous = slice.displayDurationUs;
     const int64_t oldEnd = slice.startTimeUs + previous;
-    slice.displayDurationUs = duration;
+    slice.displayDurationUs = slice.durationUsWithSpeed = duration;
     const int64_t delta = duration - previous;
     if (delta != 0 && ripplesTrack(slice, where.mainTrack))
         rippleForPlaceholder(uuid, where.trackUuid, where.mainTrack, oldEnd, delta);

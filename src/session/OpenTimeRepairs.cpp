@@ -391,6 +391,11 @@ int backfillProbedFact(PageState &page, const MediaProbe &probe, const std::stri
     forEachSlice(page, [&](VideoSlice &s) {
         if (s.mediaInfo.*fact > 0 || s.mediaInfo.imagePath.empty())
             return;
+        // A still picture has neither a frame rate nor a keyframe interval:
+        // what a probe reports for one (the image reader's nominal 25 fps) is
+        // no fact of it, and writing it would change the page on every open.
+        if (s.mediaInfo.type == kMediaTypePhoto && !endsWithNoCase(s.mediaInfo.imagePath, ".gif"))
+            return;
         if (const Value v = cache.get(s.mediaInfo.imagePath); v > 0) {
             s.mediaInfo.*fact = v;
             ++backfilled;

@@ -194,6 +194,21 @@ TEST_F(RepairsTest, ProbedFactsAreFilledOncePerSource) {
     EXPECT_TRUE(log.contains("openProject.audio-probe: probed=1 backfilled=2"));
 }
 
+TEST_F(RepairsTest, StillPhotosTakeNoProbedFrameRate) {
+    add(0, sliceAt("still", "/m/p.png", kMediaTypePhoto));
+    add(0, sliceAt("anim", "/m/a.gif", kMediaTypePhoto));
+    // What the image reader answers for any picture.
+    media["/m/p.png"] = {true, true, false, 0, 25.0, 40000, 40000};
+    media["/m/a.gif"] = {true, true, false, 0, 10.0, 2 * kSec, 0};
+    OpenTimeRepairs repairs(project, fakeHooks());
+    repairs.backfillFps();
+    repairs.backfillGop();
+    EXPECT_EQ(slice(0, 0).mediaInfo.fps, 0.0);
+    EXPECT_EQ(slice(0, 0).mediaInfo.gopUs, 0);
+    EXPECT_EQ(probes.count("/m/p.png"), 0u);
+    EXPECT_DOUBLE_EQ(slice(0, 1).mediaInfo.fps, 10.0);
+}
+
 TEST_F(RepairsTest, GifDurationsAreClamped) {
     auto gif = sliceAt("g", "/m/anim.GIF");
     gif.displayDurationUs = 5 * kSec;

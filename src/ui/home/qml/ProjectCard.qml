@@ -6,6 +6,7 @@ import QtQuick.Window
 // "more" glyph that asks for the project menu. Reports clicks only.
 Item {
     id: card
+    objectName: "projectCard"
 
     required property string projectId
     required property string title

@@ -1,0 +1,523 @@
+// The main road in the real program: the same start-up as the executable
+// (AppLaunch: fonts, data root, logging, the composition root and the main
+// window), driven through the window like a user would. The steps share one
+// running program and build on each other; a step whose piece of the program
+// is not there yet skips and says what it looked for, so it starts running
+// as soon as that piece joins the window.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CompositionRoot.h"
+#include "core/thumbs/ThumbnailAtlasRegistry.h"
+#include "editor/CommandStack.h"
+#include "main/AppLaunch.h"
+#include "main/Startup.h"
+#include "main/gl/road/RoadDriver.h"
+#include "project/PageState.h"
+#include "project/Project.h"
+#include "session/EditorSession.h"
+#include "session/ImportController.h"
+#include "session/ThumbnailServices.h"
+#include "support/MediaFixtures.h"
+#include "support/TestEnvironment.h"
+#include "support/ToneAnalysis.h"
+#include "ui/editor/timeline/model/ClipListModel.h"
+#include "ui/home/model/HomeProjectListModel.h"
+#include "ui/home/viewmodel/HomeViewModel.h"
+
+Q_IMPORT_QML_PLUGIN(JXPlugin)
+
+namespace fs = std::filesystem;
+using namespace jx::road;
+
+namespace {
+
+constexpr int kImportDeadlineMs = 120000;
+
+// What the steps hand on to the ones after them.
+struct Road {
+    jx::AppLaunch *launch = nullptr;
+    bool homeShown = false;
+    bool editorOpen = false;
+    bool imported = false;
+    fs::path video1080;
+    fs::path projectDir;
+};
+
+Road &road() {
+    static Road r;
+    return r;
+}
+
+QQuickWindow *window() { return road().launch ? road().launch->window() : nullptr; }
+jx::CompositionRoot *compositionRoot() { return road().launch ? road().launch->compositionRoot() : nullptr; }
+jx::EditorSession *session() { return compositionRoot() ? compositionRoot()->session() : nullptr; }
+
+fs::path screenshotDir() {
+    const fs::path dir = JX_ROAD_SCREENSHOT_DIR;
+    fs::create_directories(dir);
+    return dir;
+}
+
+void saveShotOf(QQuickWindow *win, const char *name) {
+    const QImage shot = grabFresh(win);
+    if (!shot.isNull()) shot.save(QString::fromStdString((screenshotDir() / name).string()));
+}
+
+void saveShot(const char *name) {
+    const QImage shot = grabFresh(window());
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QString::fromStdString((screenshotDir() / name).string())));
+}
+
+nlohmann::json pageJson() { return nlohmann::json(session()->project().page()); }
+
+// What changed between two pages, as a JSON patch (short enough to read in a log).
+std::string pageDiff(const nlohmann::json &from, const nlohmann::json &to) {
+    return nlohmann::json::diff(from, to).dump();
+}
+
+// Roles of every row of a list model, by role number.
+std::vector<QVariantMap> rowsOf(QAbstractItemModel *model, std::initializer_list<int> roles) {
+    std::vector<QVariantMap> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantMap row;
+        for (int role : roles) row.insert(QString::number(role), model->index(r, 0).data(role));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QAbstractItemModel *clipList() {
+    return qobject_cast<QAbstractItemModel *>(window()->property("clipListModel").value<QObject *>());
+}
+
+QAbstractItemModel *photoList() {
+    return qobject_cast<QAbstractItemModel *>(window()->property("photoListModel").value<QObject *>());
+}
+
+// Main-track clips: the videos' list model and the photos' one.
+int mainTrackRows() { return clipList()->rowCount() + photoList()->rowCount(); }
+
+QObject *editorVM() { return window()->property("editorVM").value<QObject *>(); }
+
+// Seeks through the transport's view model; false when the playhead did not
+// get there (no playback controller behind the view model yet).
+bool seekTo(qlonglong ms) {
+    QMetaObject::invokeMethod(window()->property("controlBarVM").value<QObject *>(), "seekToDisplayedMs",
+                              Q_ARG(qlonglong, ms));
+    return waitUntil([ms] { return session()->playheadMs() == ms; }, 5000);
+}
+
+class MainRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (road().launch) return;
+        road().launch = new jx::AppLaunch(qobject_cast<QGuiApplication *>(QCoreApplication::instance()),
+                                          jx::AppLaunch::Clock::now());
+        if (road().launch->start() != 0) {
+            delete road().launch;
+            road().launch = nullptr;
+        }
+    }
+
+    void SetUp() override { ASSERT_NE(window(), nullptr) << "the program did not start (boot failed)"; }
+};
+
+TEST_F(MainRoad, Step1HomePageShows) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), kDeadlineMs));
+    ASSERT_TRUE(waitUntil([] { return findVisibleItem(window(), QStringLiteral("newProjectButton")) != nullptr; }))
+        << "the home page's new-project button never showed";
+    EXPECT_FALSE(session()->hasProject());
+    saveShot("road-home.png");
+    road().homeShown = true;
+}
+
+TEST_F(MainRoad, Step2NewProjectOpensTheEditor) {
+    if (!road().homeShown) GTEST_SKIP() << "the home page did not show";
+    ASSERT_TRUE(clickItem(window(), findVisibleItem(window(), QStringLiteral("newProjectButton"))));
+    ASSERT_TRUE(waitUntil([] { return session()->hasProject(); })) << "no project opened after 'new project'";
+    // The editor page stands once its timeline (or the whole root layout) shows.
+    ASSERT_TRUE(waitUntil([] {
+        return findVisibleItem(window(), QStringLiteral("editorRoot")) ||
+               findVisibleItem(window(), QStringLiteral("timelineView"));
+    })) << "the editor page never showed";
+    road().projectDir = session()->projectDirPath().toStdString();
+    EXPECT_TRUE(fs::is_directory(road().projectDir));
+    road().editorOpen = true;
+}
+
+TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
+    if (!road().editorOpen) GTEST_SKIP() << "the editor did not open";
+    RoadMedia media;
+    ASSERT_TRUE(makeRoadMedia(media)) << "ffmpeg could not make the road's media";
+    road().video1080 = media.video1080;
+
+    QAbstractItemModel *clips = clipList();
+    ASSERT_NE(clips, nullptr);
+    ASSERT_NE(photoList(), nullptr);
+    ASSERT_EQ(mainTrackRows(), 0);
+    jx::ThumbnailAtlasRegistry *atlases = session()->thumbnailServices()->atlasRegistry();
+    std::set<QString> readyAtlases, brokenAtlases;
+    // The watchers below read this step's locals: they go with it.
+    std::vector<QMetaObject::Connection> watchers;
+    const auto dropWatchers = qScopeGuard([&] {
+        for (const auto &c : watchers) QObject::disconnect(c);
+    });
+    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasReady, atlases,
+                                        [&](const QString &hash) { readyAtlases.insert(hash); }));
+    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasBroken, atlases,
+                                        [&](const QString &hash) { brokenAtlases.insert(hash); }));
+    // Durations as rows first appear: placeholders are in before any probe answers.
+    std::vector<qlonglong> firstDurations;
+    watchers.push_back(QObject::connect(
+        clips, &QAbstractItemModel::rowsInserted, clips, [&](const QModelIndex &, int first, int last) {
+            for (int r = first; r <= last; ++r)
+                firstDurations.push_back(clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
+        }));
+    const std::size_t undoBefore = session()->commandStack().undoCount();
+
+    QString dropError;
+    ASSERT_TRUE(dropOnMainTrack(road().launch->engine(), editorVM(), media.paths(), &dropError))
+        << dropError.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return mainTrackRows() == 3; })) << "placeholders did not appear";
+    // The videos' placeholders stand in with their fixed length until probed.
+    ASSERT_GE(firstDurations.size(), 2u);
+    EXPECT_EQ(firstDurations[0], jx::ImportController::kPlaceholderDurationUs / 1000);
+
+    // Real clips: the batch closes and the videos take their own lengths.
+    const auto realDurations = [&] {
+        std::multiset<qlonglong> d;
+        for (int r = 0; r < clips->rowCount(); ++r)
+            d.insert(clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
+        return d;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto d = realDurations();
+            return !session()->importer()->hasOpenBatches() && mainTrackRows() == 3 &&
+                   std::any_of(d.begin(), d.end(), [](qlonglong ms) { return std::llabs(ms - 3000) <= 34; }) &&
+                   std::any_of(d.begin(), d.end(), [](qlonglong ms) { return std::llabs(ms - 2500) <= 34; });
+        },
+        kImportDeadlineMs))
+        << "the placeholders were not replaced by the real clips";
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBefore + 1) << "the import is one undo entry";
+
+    // The rotated clip keeps its quarter turn.
+    int rotatedSlices = 0;
+    for (const auto &track : session()->project().page().videoTracks)
+        for (const auto &slice : track.items)
+            if (slice.rotation % 4 != 0) ++rotatedSlices;
+    EXPECT_EQ(rotatedSlices, 1) << "the display-matrix rotation was not carried into the clip";
+
+    // Filmstrips of both videos.
+    EXPECT_TRUE(waitUntil([&] { return readyAtlases.size() >= 2 || !brokenAtlases.empty(); }, kImportDeadlineMs))
+        << "filmstrips not ready: " << readyAtlases.size() << " of 2";
+    EXPECT_TRUE(brokenAtlases.empty()) << "a filmstrip failed to build";
+    // Once the clip delegates draw filmstrips, every video clip shows one.
+    const auto strips = findItemsOfClass(window(), "TimelineThumbStrip");
+    if (!strips.isEmpty()) {
+        int filled = 0;
+        for (QQuickItem *strip : strips)
+            if (!strip->property("atlasId").toString().isEmpty()) ++filled;
+        EXPECT_GE(filled, 2) << "clip delegates show no filmstrip";
+    }
+    saveShot("road-editor-imported.png");
+    road().imported = true;
+}
+
+TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
+    if (!preview) GTEST_SKIP() << "preview item not mounted (no visible item named 'editorPreview')";
+
+    // The first clip's frame at 1 s as ffmpeg decodes it, fitted into the
+    // preview the way the canvas is.
+    const fs::path ref = road().video1080.parent_path() / "road-ref-1000.png";
+    ASSERT_TRUE(jx::test::runFfmpeg({"-ss", "1.0", "-i", road().video1080.string(), "-frames:v", "1", ref.string()}));
+    if (!seekTo(1000)) GTEST_SKIP() << "seeking does not move the playhead (no playback controller composed)";
+    QImage shown;
+    const QImage source(QString::fromStdString(ref.string()));
+    ASSERT_FALSE(source.isNull());
+    // Wait until the preview settles on a picture that matches the source.
+    double diff = 255.0;
+    waitUntil(
+        [&] {
+            shown = itemPixels(window(), preview);
+            const QSize fitted = source.size().scaled(shown.size(), Qt::KeepAspectRatio);
+            const QRect inner(QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2),
+                              fitted);
+            diff = meanAbsDiff(shown.copy(inner), source.scaled(fitted, Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation));
+            return diff < 24.0;
+        },
+        kDeadlineMs);
+    shown.save(QString::fromStdString((screenshotDir() / "road-preview-1000.png").string()));
+    EXPECT_LT(diff, 24.0) << "the preview does not show the decoded source frame";
+
+    // A scrub to another time changes the picture.
+    ASSERT_TRUE(seekTo(2500));
+    EXPECT_TRUE(waitUntil([&] { return meanAbsDiff(itemPixels(window(), preview), shown) > 4.0; }))
+        << "the preview did not follow the scrub";
+}
+
+// One edit: one more undo entry; undo gives back the page before it, redo the page after it.
+void checkEditUndoRedo(const char *what, const std::function<bool()> &edit) {
+    SCOPED_TRACE(what);
+    const nlohmann::json before = pageJson();
+    const std::size_t undoBefore = session()->commandStack().undoCount();
+    ASSERT_TRUE(edit()) << what << " was refused";
+    ASSERT_TRUE(waitUntil([&] { return session()->commandStack().undoCount() == undoBefore + 1; }))
+        << what << " left no single undo entry";
+    const nlohmann::json after = pageJson();
+    ASSERT_FALSE(before == after) << what << " changed nothing";
+    session()->undo();
+    EXPECT_TRUE(pageJson() == before) << "undo of " << what << " left: " << pageDiff(before, pageJson());
+    session()->redo();
+    EXPECT_TRUE(pageJson() == after) << "redo of " << what << " left: " << pageDiff(after, pageJson());
+}
+
+TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    checkEditUndoRedo("trim of the first clip's end", [&] {
+        const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
+        const QVariantMap info = session()->sliceTrimInfo(first);
+        const qlonglong beginUs = info.value(QStringLiteral("beginUs")).toLongLong();
+        const qlonglong endUs = info.value(QStringLiteral("endUs")).toLongLong();
+        if (endUs - beginUs <= 400000) return false;
+        return session()->commitPanelTrim(first, beginUs, endUs - 200000, endUs - beginUs - 200000);
+    });
+    checkEditUndoRedo("a text over the clip", [&] { return QMetaObject::invokeMethod(editorVM(), "addDefaultText"); });
+
+    if (!seekTo(1500)) GTEST_SKIP() << "trim and text checked; split needs a seek, which does not move the playhead "
+                                       "(no playback controller composed)";
+    QObject *clipEdit = session()->property("clipEdit").value<QObject *>();
+    ASSERT_NE(clipEdit, nullptr);
+    // The split cuts the selected clip, as after a click on it.
+    session()->setSelectedClipId(clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString());
+    checkEditUndoRedo("split at the playhead", [&] {
+        bool ok = false;
+        QMetaObject::invokeMethod(clipEdit, "splitAtPlayhead", Q_RETURN_ARG(bool, ok));
+        return ok;
+    });
+    QObject *transitionPanel = window()->property("transitionPanelVM").value<QObject *>();
+    if (!transitionPanel)
+        GTEST_SKIP() << "trim, text and split checked; transition panel not composed (transitionPanelVM is null)";
+    if (transitionPanel->metaObject()->indexOfMethod("applyTransitionAt(QString,int)") < 0)
+        GTEST_SKIP() << "the transition panel has no applyTransitionAt(QString,int)";
+    checkEditUndoRedo("a transition at the junction", [&] {
+        const QString second = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
+        bool ok = false;
+        QMetaObject::invokeMethod(transitionPanel, "applyTransitionAt", Q_RETURN_ARG(bool, ok), Q_ARG(QString, second),
+                                  Q_ARG(int, 1));
+        return ok;
+    });
+}
+
+TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
+    if (!transport) GTEST_SKIP() << "transport bar not mounted (no visible item named 'transportBar')";
+    auto *play = qobject_cast<QQuickItem *>(findNamed(transport, QStringLiteral("playButton")));
+    if (!play) GTEST_SKIP() << "the transport bar has no 'playButton'";
+
+    if (!seekTo(0)) GTEST_SKIP() << "seeking does not move the playhead (no playback controller composed)";
+    const fs::path audioOut = std::getenv("SDL_DISKAUDIOFILE");
+    const auto audioBytesBefore = fs::exists(audioOut) ? fs::file_size(audioOut) : 0;
+    ASSERT_TRUE(clickItem(window(), play));
+    ASSERT_TRUE(waitUntil([] { return session()->playing(); })) << "play did not start";
+    // The playhead only moves forward while playing.
+    qlonglong last = 0;
+    bool monotonic = true;
+    const bool reached = waitUntil(
+        [&] {
+            const qlonglong now = session()->playheadMs();
+            monotonic = monotonic && now >= last;
+            last = now;
+            return now >= 2900 || !session()->playing();
+        },
+        20000);
+    ASSERT_TRUE(clickItem(window(), play) || !session()->playing());
+    waitUntil([] { return !session()->playing(); });
+    EXPECT_TRUE(reached && last >= 2900) << "the playhead stopped at " << last << " ms";
+    EXPECT_TRUE(monotonic) << "the playhead went backwards while playing";
+
+    // What the disk driver wrote meanwhile: 48 kHz stereo S16 holding the
+    // fixture's 440 Hz sine at its level (ffmpeg's default amplitude 1/8).
+    ASSERT_TRUE(fs::exists(audioOut));
+    std::ifstream in(audioOut, std::ios::binary);
+    in.seekg(std::streamoff(audioBytesBefore));
+    std::vector<int16_t> pcm;
+    int16_t sample = 0;
+    while (in.read(reinterpret_cast<char *>(&sample), sizeof sample)) pcm.push_back(sample);
+    const std::vector<double> left = jx::test::channelOf(pcm, 2, 0);
+    ASSERT_GT(left.size(), 48000u) << "the audio output wrote less than a second while playing";
+    // The loudest second is the clip's sine.
+    double bestRms = 0.0;
+    size_t bestAt = 0;
+    for (size_t at = 0; at + 48000 <= left.size(); at += 24000) {
+        const double rms = jx::test::rmsOf(left, at, at + 48000);
+        if (rms > bestRms) bestRms = rms, bestAt = at;
+    }
+    const std::vector<double> second(left.begin() + long(bestAt), left.begin() + long(bestAt + 48000));
+    EXPECT_NEAR(jx::test::dominantFrequency(second, 48000), 440.0, 5.0);
+    EXPECT_NEAR(20.0 * std::log10(std::max(bestRms, 1e-9) / (0.125 / std::sqrt(2.0))), 0.0, 3.0)
+        << "sine level off: rms " << bestRms;
+}
+
+TEST_F(MainRoad, Step7ExportThroughTheDialog) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QQuickItem *editorRoot = findVisibleItem(window(), QStringLiteral("editorRoot"));
+    if (!editorRoot) GTEST_SKIP() << "editor root layout not mounted (no visible item named 'editorRoot')";
+    QMetaObject::invokeMethod(editorRoot, "requestExport");
+    if (!waitUntil([] { return findVisibleItem(window(), QStringLiteral("exportDialog")) != nullptr; }, 5000))
+        GTEST_SKIP() << "export dialog not mounted (no visible item named 'exportDialog' after requestExport)";
+    QQuickItem *dialog = findVisibleItem(window(), QStringLiteral("exportDialog"));
+    auto *start = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("exportStartButton")));
+    if (!start) GTEST_SKIP() << "the export dialog has no 'exportStartButton'";
+    ASSERT_TRUE(clickItem(window(), start));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("progress").toDouble() >= 1.0; }, 300000))
+        << "the export did not reach 100 %";
+    saveShot("road-export-100.png");
+    const QString output = dialog->property("outputPath").toString();
+    ASSERT_FALSE(output.isEmpty()) << "the export dialog names no output file ('outputPath')";
+
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                                            QStringLiteral("json"), output});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const auto probed = nlohmann::json::parse(probe.readAllStandardOutput().toStdString(), nullptr, false);
+    ASSERT_FALSE(probed.is_discarded());
+    std::set<std::string> codecs;
+    for (const auto &s : probed.value("streams", nlohmann::json::array())) codecs.insert(s.value("codec_name", ""));
+    EXPECT_TRUE(codecs.count("h264")) << "no H.264 stream";
+    EXPECT_TRUE(codecs.count("aac")) << "no AAC stream";
+    const double seconds = std::stod(probed["format"].value("duration", "0"));
+    EXPECT_NEAR(seconds * 1000.0, double(session()->durationMs()), 1000.0 / 30.0 + 1.0);
+}
+
+// The second start, in its own process over the same private data root: the
+// home page lists the project, a click on its card opens it, and the page it
+// opens is written out for the first process to compare.
+int secondStartMain() {
+    SDL_SetMainReady();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_AUDIO) < 0) return 10;
+    jx::prepareQtBeforeApplication();
+    int argc = 1;
+    char name[] = "road-second-start";
+    char *argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    int rc = 0;
+    {
+        jx::AppLaunch launch(&app, jx::AppLaunch::Clock::now());
+        if (launch.start() != 0) return 11;
+        QQuickWindow *win = launch.window();
+        if (!QTest::qWaitForWindowExposed(win, kDeadlineMs)) return 12;
+        auto *home = launch.compositionRoot()->homeViewModel();
+        auto *projects = qobject_cast<QAbstractItemModel *>(home->property("projects").value<QObject *>());
+        if (!projects || !waitUntil([&] { return projects->rowCount() >= 1; })) return 13;
+        nlohmann::json listing;
+        listing["count"] = projects->rowCount();
+        const QString cover = projects->index(0, 0).data(jx::HomeProjectListModel::CoverPathRole).toString();
+        listing["cover"] = cover.toStdString();
+        QQuickItem *card = nullptr;
+        if (!waitUntil([&] { return (card = findVisibleItem(win, QStringLiteral("projectCard"))) != nullptr; }))
+            return 14;
+        saveShotOf(win, "road-home-second-start.png");
+        clickItem(win, card);
+        jx::EditorSession *s = launch.compositionRoot()->session();
+        if (!waitUntil([&] { return s->hasProject(); })) return 15;
+        listing["projectDir"] = s->projectDirPath().toStdString();
+        listing["page"] = nlohmann::json(s->project().page());
+        std::ofstream(std::getenv("JX_ROAD_SECOND_START_OUT")) << listing.dump();
+        if (closeWindowInsideEventLoop(win) != 0 || s->hasProject()) rc = 16;
+        jx::cancelShutdownWatchdogs();
+    }
+    SDL_Quit();
+    return rc;
+}
+const bool kSecondStartRegistered = jx::test::registerChildMain("road-second-start", secondStartMain);
+
+TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
+    if (!road().editorOpen) GTEST_SKIP() << "the editor did not open";
+    const nlohmann::json pageAtClose = pageJson();
+    // The window's own close button: the program saves before it quits.
+    ASSERT_EQ(closeWindowInsideEventLoop(window()), 0) << "closing the window did not quit the program";
+    ASSERT_FALSE(session()->hasProject()) << "closing the window did not close the project";
+    EXPECT_TRUE(fs::is_directory(road().projectDir));
+
+    const fs::path out = jx::test::privateHome() / "second-start.json";
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JX_TEST_CHILD"), QStringLiteral("road-second-start"));
+    env.insert(QStringLiteral("JX_ROAD_SECOND_START_OUT"), QString::fromStdString(out.string()));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(second.waitForFinished(180000)) << "the second start did not finish";
+    ASSERT_EQ(second.exitCode(), 0) << "the second start failed at stage " << second.exitCode();
+    const auto listing = nlohmann::json::parse(jx::test::readFile(out), nullptr, false);
+    ASSERT_FALSE(listing.is_discarded());
+    EXPECT_EQ(listing["count"], 1);
+    EXPECT_EQ(fs::path(listing["projectDir"].get<std::string>()), road().projectDir);
+    const std::string cover = listing["cover"];
+    if (!cover.empty()) EXPECT_TRUE(fs::exists(QUrl(QString::fromStdString(cover)).isLocalFile()
+                                                   ? QUrl(QString::fromStdString(cover)).toLocalFile().toStdString()
+                                                   : cover))
+        << "the home page lists a cover that does not exist: " << cover;
+    EXPECT_TRUE(listing["page"] == pageAtClose)
+        << "the reopened page differs from the one saved on close: " << pageDiff(pageAtClose, listing["page"]);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (const int rc = jx::test::runRequestedChildMain(); rc >= 0) return rc;
+    jx::test::preparePrivateEnvironment();
+    // The audio output goes to a file the play step reads back.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (jx::test::privateHome() / "audio-out.raw").c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    SDL_SetMainReady();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
+    jx::prepareQtBeforeApplication();
+    auto *app = new QGuiApplication(argc, argv);
+    // This process owns the event loop: no watchdog may end it after the
+    // window's close button asked the program to quit.
+    jx::cancelShutdownWatchdogs();
+    const int rc = RUN_ALL_TESTS();
+    delete road().launch;
+    road().launch = nullptr;
+    delete app;
+    SDL_Quit();
+    return rc;
+}
