@@ -17,12 +17,6 @@ QStringList PathUtils::urlsToLocalPaths(const QList<QUrl> &urls) {
     return paths;
 }
 
-QUrl PathUtils::fileUrlWithQuery(const QString &localPath, const QString &query) {
-    QUrl url = QUrl::fromLocalFile(localPath);
-    url.setQuery(query);
-    return url;
-}
-
 bool PathUtils::isRemovablePath(const QString &localPath) {
     const std::filesystem::path path(localPath.toStdString());
     if (localPath.isEmpty() || !path.is_absolute()) {

@@ -22,9 +22,6 @@ public:
     // QUrl::toLocalFile: empty for a URL that is not a local file.
     Q_INVOKABLE QString urlToLocalPath(const QUrl &url);
     Q_INVOKABLE QStringList urlsToLocalPaths(const QList<QUrl> &urls);
-    // The file URL of `localPath` with `query` (a cache-busting version, say);
-    // names holding "#", "?" or "%" stay part of the path.
-    Q_INVOKABLE QUrl fileUrlWithQuery(const QString &localPath, const QString &query);
     // True for an absolute path on a removable or USB-attached device. Meant
     // for one-off checks after the user picks a folder.
     Q_INVOKABLE bool isRemovablePath(const QString &localPath);

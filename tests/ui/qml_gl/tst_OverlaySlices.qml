@@ -531,8 +531,10 @@ Item {
             compare(strip._fullCount, Math.floor(3000000 / 41))
             compare(strip.firstCell, Math.floor(100000 / 41))
             verify(strip.cellCount <= 26, "one screen of cells, not " + strip.cellCount)
-            compare(String(PathUtils.fileUrlWithQuery("/m/thumb #1.png", "v=3")), "file:///m/thumb %231.png?v=3",
-                    "a # in a thumbnail's name stays in the path")
+            const named = photo(row, { id: "named-photo", startMs: 0, durationMs: 1000,
+                                       thumbPath: "file:///m/thumb%20%231.png?v=3" })
+            compare(String(named._thumbUrl), "file:///m/thumb%20%231.png?v=3",
+                    "the model's file URL is used as it stands, never wrapped again")
         }
 
         // ---- Picture

@@ -351,7 +351,34 @@ TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
     const fs::path audioOut = std::getenv("SDL_DISKAUDIOFILE");
     const auto audioBytesBefore = fs::exists(audioOut) ? fs::file_size(audioOut) : 0;
     ASSERT_TRUE(clickItem(window(), play));
-    ASSERT_TRUE(waitUntil([] { return session()->playing(); })) << "play did not start";
+    ASSERT_TRUE(waitUntil([] { return session()->playing(); }))
+        << "play did not start (play button enabled=" << play->isEnabled() << ", top item at its centre: "
+        << [&] {
+               const QPointF c = play->mapToScene(QPointF(play->width() / 2, play->height() / 2));
+               std::string chain;
+               QQuickItem *it = window()->contentItem();
+               while (it) {
+                   QQuickItem *next = nullptr;
+                   const auto kids = it->childItems();
+                   for (auto k = kids.rbegin(); k != kids.rend(); ++k) {
+                       QQuickItem *child = *k;
+                       if (QString(child->metaObject()->className()) == "QQuickOverlay") {
+                           for (QQuickItem *p : child->childItems())
+                               if (p->isVisible())
+                                   chain += std::string("[popup ") +
+                                            (p->parent() ? p->parent()->metaObject()->className() : "?") + "(" +
+                                            (p->parent() ? p->parent()->objectName().toStdString() : "") + ")]";
+                           continue;
+                       }
+                       if (child->isVisible() && child->contains(child->mapFromScene(c))) { next = child; break; }
+                   }
+                   if (!next) break;
+                   chain += std::string(next->metaObject()->className()) + "(" + next->objectName().toStdString() + ")>";
+                   it = next;
+               }
+               return chain;
+           }()
+        << ")";
     // The playhead only moves forward while playing.
     qlonglong last = 0;
     bool monotonic = true;

@@ -19,8 +19,8 @@ OverlaySliceFrame {
 
     readonly property bool _pipBodyMode: !useMainTrackLayout && !_cardMode
     readonly property bool _tiledStripActive: useMainTrackLayout && !_cardMode
-    // The thumbnail as a file URL with its version, whatever the file name holds.
-    readonly property url _thumbUrl: thumbPath === "" ? "" : PathUtils.fileUrlWithQuery(thumbPath, "v=" + thumbVersion)
+    // The model hands a ready file URL with the thumbnail version as its query.
+    readonly property url _thumbUrl: thumbPath
 
     sliceKind: "photo"
     _trimFlag: trim
