@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "editor/CommandStack.h"
+#include "editor/LambdaCommand.h"
 #include "session/SessionqFixture.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
@@ -183,6 +184,24 @@ TEST_F(TrimPanelTest, CancelAfterWalkingRestoresBothSlicesAndKeepsRedo) {
     EXPECT_EQ(undoCount(), before);
     EXPECT_TRUE(session.canRedo());
     EXPECT_FALSE(session.isMacroOpen());
+}
+
+TEST_F(TrimPanelTest, BackgroundPushWhileOpenSurvivesCancelAsItsOwnEntry) {
+    vm.openForUuid("v1");
+    vm.applyPreset(1.0);
+    vm.next();
+    // A background result (an import patch, a caption commit) arrives while
+    // the sheet's macro is open: it waits behind the macro, not inside it.
+    int applied = 0;
+    const size_t before = undoCount();
+    session.commandStack().pushNoMerge(std::make_unique<LambdaCommand>(
+        "Background", [&applied] { ++applied; return true; }, [&applied] { --applied; }));
+    vm.cancel();
+    EXPECT_EQ(slice("v1").endUs, 5 * kSec);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.undo();
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(TrimPanelTest, FailedReopenLeavesNoMacroOrSuppressionBehind) {
