@@ -34,6 +34,8 @@
 #include "ui/editor/timeline/model/PhotoListModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
+#include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"
@@ -141,6 +143,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     asyncTaskListModel_ = std::make_unique<AsyncTaskListModel>(session_.get(), this);
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
     cropVM_->setPlaybackPort(playbackPort_.get());
+    trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
+    fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
@@ -185,6 +189,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("controlBarVM"), QVariant::fromValue<QObject *>(controlBarVM_.get()));
     initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
+    initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
+    initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

@@ -18,6 +18,8 @@ class AudioFilePlayer;
 class AutoCaptionViewModel;
 class ControlBarViewModel;
 class CropViewModel;
+class TrimPanelViewModel;
+class FadePanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -65,6 +67,7 @@ public:
     ControlBarViewModel *controlBarViewModel() const { return controlBarVM_.get(); }
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
+    TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
@@ -96,6 +99,8 @@ private:
     std::unique_ptr<PlaybackPort> playbackPort_;
     std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
     std::unique_ptr<CropViewModel> cropVM_;
+    std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
+    std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

@@ -84,6 +84,12 @@ public:
     Q_INVOKABLE bool toggleSliceFlip(const QString &uuid);
 
     // The lock of a video slice, audio item or text item; false when unknown.
+    // Fades of a video slice: lengths in seconds, floored to 100 ms and capped
+    // at the clip's longest fade. preview* writes live without an undo entry;
+    // set* records one command when the lengths change.
+    Q_INVOKABLE QVariantMap sliceFade(const QString &uuid) const;
+    bool previewSliceFade(const QString &uuid, double inSeconds, double outSeconds);
+    Q_INVOKABLE bool setSliceFade(const QString &uuid, double inSeconds, double outSeconds);
     Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
