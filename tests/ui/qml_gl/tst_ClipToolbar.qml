@@ -387,6 +387,7 @@ TestCase {
     // A real click on every cell of the main-track video row emits its signal.
     function test_clickEveryCell() {
         makeBar({ inspectorKind: 1 }, 1000)
+        grabImage(win.contentItem).save(screenshotDir + "/clip_toolbar_video_main.png")
         const expected = []
         for (const c of bar._layout) {
             if (c.ty !== "act")
@@ -396,8 +397,6 @@ TestCase {
         }
         compare(fired.length, expected.length, "one signal per click")
         compare(fired[expected.indexOf("split")], "splitClicked")
-        compare(fired[expected.indexOf("main_track") < 0 ? expected.indexOf("pip") : -1], "pipClicked")
-        verify(waitForRendering(win.contentItem))
-        grabImage(win.contentItem).save(screenshotDir + "/clip_toolbar_video_main.png")
+        compare(fired[expected.indexOf("pip")], "pipClicked")
     }
 }

@@ -16,7 +16,7 @@ ClipToolbar {
     property int _clipChangeCount: 0
     property int _topologyCount: 0
 
-    inspectorKind: inspectorVM ? inspectorVM.kind : 0
+    inspectorKind: inspectorVM && typeof inspectorVM.kind === "number" ? inspectorVM.kind : 0
     clipOnPipTrack: !!inspectorVM && inspectorVM.clipOnPipTrack === true
     clipIsBlank: !!inspectorVM && inspectorVM.clipIsBlank === true
     clipReverse: !!inspectorVM && inspectorVM.clipReverse === true
