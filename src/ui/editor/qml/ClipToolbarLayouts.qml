@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import JX
 
 // Every cell table the clip toolbar can show, chosen by clip kind, track,
 // reversal and blankness. The tables are shared by every consumer: callers
@@ -15,8 +14,16 @@ QtObject {
 
     // The video cutout cell follows a debug switch; the four video tables are
     // rebuilt (as new arrays) when it flips, every other table is built once.
-    readonly property bool _videoCutoutOn: typeof DebugOptions !== "undefined" && DebugOptions
-                                           ? DebugOptions.videoCutoutEnabled !== false : true
+    // The switch is read through a small object made after start-up: importing
+    // the module here would make two of its singletons load each other.
+    property QtObject _debugProbe: null
+    readonly property bool _videoCutoutOn: _debugProbe ? _debugProbe.videoCutoutEnabled : true
+
+    Component.onCompleted: {
+        _debugProbe = Qt.createQmlObject('import QtQuick; import JX; QtObject { readonly property bool videoCutoutEnabled: '
+                                         + 'typeof DebugOptions === "undefined" || !DebugOptions || DebugOptions.videoCutoutEnabled !== false }',
+                                         layouts, "ClipToolbarLayoutsDebugProbe")
+    }
 
     // actionId -> [icon, tooltip key, icon inset]. The cutout glyph fills its
     // own view box edge to edge, so it is inset to read at its neighbours' size.
