@@ -147,6 +147,10 @@ class FakeSessionController : public QObject {
     Q_PROPERTY(QVariantMap curveRange MEMBER curveRange_)
     Q_PROPERTY(bool blankSlice MEMBER blankSlice_)
     Q_PROPERTY(bool textLocked MEMBER textLocked_)
+    // The two background-removal gates; no change signal, as with the real
+    // invokables: the toolbar re-asks when the host's clip-change counter moves.
+    Q_PROPERTY(bool videoCutoutAllowed MEMBER videoCutoutAllowed_)
+    Q_PROPERTY(bool photoCutoutAllowed MEMBER photoCutoutAllowed_)
     // The clip edit controller as the timeline clips read it: the locked ids.
     Q_PROPERTY(QStringList lockedIds MEMBER lockedIds_ NOTIFY lockedIdsChanged)
 
@@ -154,6 +158,8 @@ public:
     FakeSessionController(FakeCallLog *log, QObject *parent) : QObject(parent), log_(log) {}
 
     Q_INVOKABLE bool isClipLocked(const QString &id) const { return lockedIds_.contains(id); }
+    Q_INVOKABLE bool canCutoutVideo(const QString &id) const { return videoCutoutAllowed_ && !id.isEmpty(); }
+    Q_INVOKABLE bool canCutout(const QString &id) const { return photoCutoutAllowed_ && !id.isEmpty(); }
     Q_INVOKABLE void stop() { log_->add(QStringLiteral("stop")); }
     Q_INVOKABLE void play() { log_->add(QStringLiteral("play")); }
     Q_INVOKABLE void stopForeignPreview() { log_->add(QStringLiteral("stopForeignPreview")); }
@@ -233,6 +239,8 @@ private:
     QVariantMap curveRange_;
     bool blankSlice_ = false;
     bool textLocked_ = false;
+    bool videoCutoutAllowed_ = false;
+    bool photoCutoutAllowed_ = false;
 };
 
 class FakeEditorSession : public QObject {
@@ -273,6 +281,7 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QObject *keyframes READ controller CONSTANT)
     Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
     Q_PROPERTY(QObject *effects READ controller CONSTANT)
+    Q_PROPERTY(QObject *cutout READ controller CONSTANT)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr)
@@ -321,6 +330,7 @@ public:
         log_->add(QStringLiteral("toggleMainVideoEmbeddedAudioMuted"));
         Q_EMIT mainVideoEmbeddedAudioMutedChanged();
     }
+    Q_INVOKABLE void emitClipChanged() { Q_EMIT clipChanged(QString(), -1, 0, QString()); }
     Q_INVOKABLE void onEmptyAreaClicked() { log_->add(QStringLiteral("onEmptyAreaClicked")); }
     Q_INVOKABLE void beginMacro(const QString &text) { log_->add(QStringLiteral("beginMacro"), {text}); }
     Q_INVOKABLE void endMacro() { log_->add(QStringLiteral("endMacro")); }
@@ -389,6 +399,7 @@ Q_SIGNALS:
     void playingChanged();
     void editNavStateChanged();
     void sliceTopologyChanged();
+    void clipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
 
 private:
     bool hasProject_ = false;
@@ -482,6 +493,21 @@ public:
 };
 
 // Stands in for the window-manager requests of the frameless chrome.
+// The debug switches the widgets read: the video cutout button's gate.
+class FakeDebugOptions : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool videoCutoutEnabled MEMBER videoCutoutEnabled_ NOTIFY videoCutoutEnabledChanged)
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void videoCutoutEnabledChanged();
+
+private:
+    bool videoCutoutEnabled_ = true;
+};
+
 class FakeWindowChrome : public QObject {
     Q_OBJECT
     Q_PROPERTY(int minimizeCalls MEMBER minimizeCalls_ NOTIFY changed)

@@ -63,6 +63,9 @@ public Q_SLOTS:
         qmlRegisterSingletonType<jx::test::FakeWindowChrome>(
             "JX", 1, 0, "WindowChrome",
             [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeWindowChrome; });
+        qmlRegisterSingletonType<jx::test::FakeDebugOptions>(
+            "JX", 1, 0, "DebugOptions",
+            [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeDebugOptions; });
         qmlRegisterSingletonType<jx::test::FakeAppSettings>(
             "JX", 1, 0, "AppSettings",
             [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeAppSettings; });

@@ -51,6 +51,11 @@ TestCase {
             function mirrorSelectedClip() { tc.logged("toolbar.mirror") }
             function flipSelectedClip() { tc.logged("toolbar.flip") }
             function rotateSelectedClipCcw90() { tc.logged("toolbar.rotate") }
+            function toggleSelectedClipScaleMode() { tc.logged("toolbar.fill") }
+            function reverseSelectedClip() { tc.logged("toolbar.reverse") }
+            function freezeSelectedClip() { tc.logged("toolbar.freeze") }
+            function convertSelectedClipToPip() { tc.logged("toolbar.toPip") }
+            function convertSelectedClipToMain() { tc.logged("toolbar.toMain") }
         }
     }
     Component {
@@ -77,6 +82,7 @@ TestCase {
             signal transitionRequested(string rightSliceUuid)
             function splitClip() { tc.logged("timeline.split") }
             function expandTrackForInsertedClip(u) { tc.logged("timeline.expand", [u]) }
+            function toggleAllTextAndPipExpanded() { tc.logged("timeline.toggleTextAndPip") }
         }
     }
     Component {
@@ -85,6 +91,7 @@ TestCase {
             property int kind: 1
             property bool locked: false
             property bool clipAudioMuted: false
+            property bool clipOnPipTrack: false
         }
     }
     Component {
@@ -140,6 +147,14 @@ TestCase {
             signal extractAudioClicked()
             signal restoreAudioClicked()
             signal elementColorClicked(int index)
+        }
+    }
+    // The real clip toolbar, fed by the page's view models as the editor page does.
+    Component {
+        id: realClipToolbar
+        EditorClipToolbar {
+            inspectorVM: tc.vms.inspectorVM
+            toolbarVM: tc.vms.toolbarVM
         }
     }
     Component {
@@ -785,6 +800,49 @@ TestCase {
             EditorSession.effects.createdUuid = st.created
         EditorSession.log.clear()
         find("fakeClipToolbar")[data.signal]()
+        compare(EditorSession.log.calls, data.expect)
+    }
+
+    // A click on a real toolbar cell reaches the view model or session call.
+    function test_clipToolbarButtonsReachViewModels_data() {
+        return [
+            { tag: "split", id: "split", expect: ["timeline.split"] },
+            { tag: "delete", id: "delete", expect: ["toolbar.delete"] },
+            { tag: "duplicate", id: "duplicate", expect: ["toolbar.duplicate"] },
+            { tag: "rotate", id: "rotate", expect: ["toolbar.rotate"] },
+            { tag: "mirror", id: "mirror", expect: ["toolbar.mirror"] },
+            { tag: "flip", id: "flip", expect: ["toolbar.flip"] },
+            { tag: "fill", id: "fill", expect: ["toolbar.fill"] },
+            { tag: "reverse", id: "reverse", expect: ["toolbar.reverse"] },
+            { tag: "freeze", id: "freeze", expect: ["toolbar.freeze"] },
+            { tag: "pip", id: "pip", expect: ["toolbar.toPip", "timeline.toggleTextAndPip"] },
+            { tag: "main track", id: "main_track", pip: true, expect: ["toolbar.toMain", "timeline.toggleTextAndPip"] },
+            { tag: "crop", id: "crop", expect: ["crop.open:clipA"] },
+            { tag: "trim", id: "trim", expect: ["trim.open:clipA"] },
+            { tag: "fx", id: "fx", expect: ["fx.open:clipA"] },
+            { tag: "fade", id: "fade", expect: ["fade.open:clipA"] },
+            { tag: "extract audio", id: "extract_audio", expect: ["extractAudio:clipA", "timeline.expand:clipA"] },
+            { tag: "restore audio", id: "extract_audio", muted: true, expect: ["restoreAudio:clipA"] },
+            { tag: "auto captions", id: "auto_caption", expect: ["pause"] },
+            { tag: "mosaic refused leaves no macro open", id: "mosaic", expect: ["beginMacro:Add Mosaic", "addMosaic", "cancelMacro"] }
+        ]
+    }
+
+    function test_clipToolbarButtonsReachViewModels(data) {
+        makePage({ clipToolbarDelegate: realClipToolbar })
+        vms.toolbarVM.editorLayout = 0
+        if (data.muted)
+            vms.inspectorVM.clipAudioMuted = true
+        if (data.pip)
+            vms.inspectorVM.clipOnPipTrack = true
+        const bar = find("clipToolbar")
+        verify(bar !== null, "the real toolbar is mounted")
+        const button = findChild(findChild(bar, "cell_" + data.id), "button")
+        verify(button !== null, data.id)
+        const origin = button.mapToItem(win.contentItem, 0, 0)
+        verify(origin.x >= 0 && origin.x + 32 <= win.width, "the cell is on screen")
+        EditorSession.log.clear()
+        mouseClick(button, 16, 16)
         compare(EditorSession.log.calls, data.expect)
     }
 

@@ -84,6 +84,15 @@ Item {
                 previewVM: root.previewVM
             }
         }
+        // The clip toolbar under the timeline; the root layout routes its
+        // buttons to the view models and the session.
+        clipToolbarDelegate: Component {
+            EditorClipToolbar {
+                inspectorVM: root.inspectorVM
+                toolbarVM: root.toolbarVM
+                elementColorPanelVM: root.elementColorPanelVM
+            }
+        }
         // The timeline area: the view with its transport bar, hosted by the
         // root layout's timeline column.
         timelineDelegate: Component {
