@@ -1,72 +1,666 @@
 import QtQuick
+import QtQuick.Shapes
 import JX
 
-// The editor's preview area: the composed frame of the timeline at the
-// preview time, letterboxed in the item. The view model learns the item's
-// size, which its coordinate mappings use.
+// The editor's interactive preview: the composed frame letterboxed in a
+// framed box, and over it the chrome of the clip in edit mode. A click on the
+// canvas selects the clip under the pointer and enters edit mode, a click on
+// an empty spot leaves it; the selected clip is moved by dragging its frame,
+// snapping to the canvas and to the other layers, as one undo entry.
+// Everything is converted and committed through the preview view model.
 Item {
-    id: view
+    id: root
+    clip: true
 
-    property var vm: null
-    // Keeps the project frame while a modal window auditions a library asset.
-    property bool freezeDuringForeignPreview: true
+    required property var previewVM
+    property var controlBarVM: null
+    property var inspectorVM: null
+    property var editorVM: null
+    property var clipListModel: null
+    property var textVM: null
+    property var elementsVM: null
+    property var replaceTrimVM: null
+    // In-place text editing; the views here only ever clear it.
+    property bool isEditingSelectedText: false
+
+    // Tool-handle inputs, bound by the editor page from the inspector panels.
+    property bool blurCenterEditingActive: false
+    property string blurCenterTargetUuid: ""
+    property real blurCenterX: 0.5
+    property real blurCenterY: 0.5
+    property bool chromaPickerActive: false
+    property string chromaPickerTargetUuid: ""
+    property real chromaPickerX: 0.5
+    property real chromaPickerY: 0.5
+    property color chromaPickedColor: "#00000000"
+    property bool maskHandleActive: false
+    property string maskHandleTargetUuid: ""
+    property real maskCenterX: 0.5
+    property real maskCenterY: 0.5
+    property real maskRadius: 0.4
+    property real maskRotation: 0.0
+    property real maskSpread: 0.0
+    property int maskType: 0
+    property real maskAreaWidth: 0.5
+    property real maskAreaHeight: 0.5
+    property real maskCornerRadius: 0.0
+
+    signal expandRequested()
+    signal editTextRequested()
+    signal editTextFieldRequested(int fieldIndex)
+    signal blurCenterCommitRequested(real cx, real cy)
+    signal chromaPickCommitRequested(real cx, real cy)
+    signal maskCenterCommitRequested(real cx, real cy)
+    signal maskRadiusCommitRequested(real radius)
+    signal maskRotationCommitRequested(real rotation)
+    signal maskSpreadCommitRequested(real spread)
+    signal maskAreaSizeCommitRequested(real w, real h)
+    signal maskAreaWidthCommitRequested(real w)
+    signal maskAreaHeightCommitRequested(real h)
+    signal maskCornerRadiusCommitRequested(real cr)
+    signal maskEditFinished()
+
+    readonly property int _destReplace: 5
+    // Magnetic snap distance in canvas pixels, so it does not depend on how
+    // large the canvas is shown.
+    readonly property real kSnapThresholdCanvasPx: 6.0
+    readonly property color _snapGuideColor: "#FF2EFF"
+    readonly property QtObject canvasGeom: canvasGeomObject
+    readonly property QtObject dragSnapState: dragSnapStateObject
+    // Preview pixels per canvas pixel; the fit is uniform.
+    readonly property real _canvasToPreviewScale: {
+        if (!root.previewVM || !canvasGeomObject.valid)
+            return 1
+        const ch = root.previewVM.canvasSize.height
+        return ch > 0 ? canvasGeomObject.height / ch : 1
+    }
+    // Raised by the playhead and clip notifications: bindings that call view
+    // model conversions (which carry no notification) read it.
+    property int _playheadTick: 0
+
+    Connections {
+        target: EditorSession
+        function onPlayheadMsChanged() { root._playheadTick++ }
+        function onCompositionSnapshotRebuilt() { root._playheadTick++ }
+    }
+
+    PreviewSnapMath { id: snapMath }
+
+    // ---- frame ----------------------------------------------------------
+
+    Item {
+        id: topBar
+        x: Theme.previewChromeOverhang
+        y: Theme.previewChromeOverhang
+        width: Math.max(0, root.width - 2 * Theme.previewChromeOverhang)
+        height: Theme.previewTopInset
+    }
+
+    Rectangle {
+        id: frameBackground
+        x: Theme.previewChromeOverhang
+        y: Theme.previewChromeOverhang
+        width: Math.max(0, root.width - 2 * Theme.previewChromeOverhang)
+        height: Math.max(0, root.height - 2 * Theme.previewChromeOverhang)
+        radius: 6
+        color: Theme.bgPanel
+    }
 
     PreviewFboItem {
         id: fbo
         objectName: "previewFbo"
-        anchors.fill: parent
-        vm: view.vm
-        freezeDuringForeignPreview: view.freezeDuringForeignPreview
-        onWidthChanged: view.reportSize()
-        onHeightChanged: view.reportSize()
+        x: Theme.previewChromeOverhang + Theme.previewSideInset
+        y: Theme.previewChromeOverhang + Theme.previewTopInset
+        width: Math.max(0, root.width - 2 * (Theme.previewChromeOverhang + Theme.previewSideInset))
+        height: Math.max(0, root.height - 3 * Theme.previewChromeOverhang - Theme.previewTopInset
+                         - Theme.controlBarHeight)
+        vm: root.previewVM
+        // The editor's canvas keeps the project frame while a modal window
+        // auditions a foreign file.
+        freezeDuringForeignPreview: true
+        onWidthChanged: publishItemSizeTimer.restart()
+        onHeightChanged: publishItemSizeTimer.restart()
     }
 
-    // A click selects the clip under the pointer, or clears the selection.
-    MouseArea {
-        anchors.fill: parent
-        enabled: view.vm !== null
-        onClicked: mouse => {
-            if (!view.vm.selectClipAtPreviewPx(Qt.point(mouse.x, mouse.y)))
-                view.vm.clearSelectionFromPreview()
-        }
+    // A layout settles through several sizes within one pass of the event
+    // loop; publishing on the next pass writes only the final one.
+    Timer {
+        id: publishItemSizeTimer
+        interval: 0
+        repeat: false
+        onTriggered: root._publishItemSize()
     }
 
-    // The frame around the selected clip, where the renderer drew it.
+    function _publishItemSize() {
+        if (root.previewVM)
+            root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
+    }
+
     Rectangle {
-        objectName: "previewSelectionFrame"
-        readonly property rect area: view.vm ? view.vm.selectedOverlayRectPx : Qt.rect(0, 0, 0, 0)
-        visible: view.vm !== null && view.vm.previewSelectionFrameVisible && area.width > 0
-        x: area.x
-        y: area.y
-        width: area.width
-        height: area.height
+        id: frameBorder
+        objectName: "previewFrameBorder"
+        x: Theme.previewChromeOverhang
+        y: Theme.previewChromeOverhang
+        width: frameBackground.width
+        height: frameBackground.height
+        z: 1000
+        radius: 6
         color: "transparent"
-        border.color: "white"
         border.width: 1
+        border.color: "#12F9FAFA"
+    }
 
-        // Dragging the frame moves the clip; one drag is one undo entry.
-        MouseArea {
-            id: moveArea
-            anchors.fill: parent
-            enabled: view.vm !== null && view.vm.selectionIsTransformable
-            property point grab: Qt.point(0, 0)
-            onPressed: mouse => {
-                grab = Qt.point(mouse.x - width / 2, mouse.y - height / 2)
-                view.vm.beginGesture("Move overlay")
-            }
-            onPositionChanged: mouse => {
-                const p = mapToItem(view, mouse.x - grab.x, mouse.y - grab.y)
-                view.vm.commitMoveByPreviewPxCenter(p)
-            }
-            onReleased: view.vm.endGesture()
-            onCanceled: view.vm.endGesture()
+    // ---- clicks on the canvas ------------------------------------------
+
+    // Presses that no layer above takes: a click or a long press selects the
+    // clip under the pointer, or leaves edit mode on an empty spot.
+    MouseArea {
+        id: clickArea
+        objectName: "previewClickArea"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: -1
+        acceptedButtons: Qt.LeftButton
+        hoverEnabled: false
+        propagateComposedEvents: false
+        onClicked: mouse => root._handleEmptyAreaOrHit(mouse.x, mouse.y)
+        onPressAndHold: mouse => root._handleEmptyAreaOrHit(mouse.x, mouse.y)
+    }
+
+    function _handleEmptyAreaOrHit(x, y) {
+        if (!root.previewVM)
+            return
+        if (root.isEditingSelectedText) {
+            root._endTextEditing()
+            return
+        }
+        const pt = Qt.point(x, y)
+        if (root.previewVM.clipIdAtPreviewPx(pt) !== "")
+            root.previewVM.selectClipAtPreviewPxAndOpenEditor(pt)
+        else
+            root.previewVM.clearSelectionFromPreview()
+    }
+
+    function _titleFieldIndexAtPoint(mx, my) {
+        return snapMath.titleFieldIndexAt(root.previewVM.titleFieldRectsNorm(), selRect.width, selRect.height,
+                                          mx, my)
+    }
+
+    // ---- canvas rectangle ----------------------------------------------
+
+    QtObject {
+        id: canvasGeomObject
+        readonly property size canvasSize: root.previewVM ? root.previewVM.canvasSize : Qt.size(0, 0)
+        // The projection is an invokable: the size reads make the binding
+        // follow the published item size and the canvas size.
+        readonly property point _tl: {
+            const vm = root.previewVM
+            if (!vm)
+                return Qt.point(0, 0)
+            void vm.previewItemSize
+            void vm.canvasSize
+            return vm.canvasNormToPreviewPx(Qt.point(0, 0))
+        }
+        readonly property point _br: {
+            const vm = root.previewVM
+            if (!vm)
+                return Qt.point(0, 0)
+            void vm.previewItemSize
+            void vm.canvasSize
+            return vm.canvasNormToPreviewPx(Qt.point(1, 1))
+        }
+        readonly property real x: _tl.x
+        readonly property real y: _tl.y
+        readonly property real width: Math.max(0, _br.x - _tl.x)
+        readonly property real height: Math.max(0, _br.y - _tl.y)
+        readonly property bool valid: width > 1 && height > 1
+    }
+
+    // ---- snapping ------------------------------------------------------
+
+    QtObject {
+        id: dragSnapStateObject
+        property bool dragging: false
+        property bool snappedX: false
+        property bool snappedY: false
+        property real snapXCanvasPx: 0
+        property real snapYCanvasPx: 0
+        property var capturedTargets: []
+    }
+
+    // The snapped centre (preview pixels) of the dragged layer whose raw
+    // centre is centerPreviewPx; writes the guide state.
+    function _applySnapToPreviewCenter(centerPreviewPx) {
+        const vm = root.previewVM
+        if (!vm)
+            return centerPreviewPx
+        const cs = canvasGeomObject.canvasSize
+        if (cs.width <= 0 || cs.height <= 0)
+            return centerPreviewPx
+        const n = vm.previewPxToCanvasNorm(centerPreviewPx)
+        const sel = vm.selectedOverlayRectCanvasPx
+        const useLayers = !!root.controlBarVM && root.controlBarVM.snapGuidesEnabled === true
+        const s = snapMath.snapCenter(n.x * cs.width, n.y * cs.height, sel.width / 2, sel.height / 2,
+                                      cs.width, cs.height, dragSnapStateObject.capturedTargets, useLayers,
+                                      root.kSnapThresholdCanvasPx)
+        dragSnapStateObject.snappedX = s.snappedX
+        dragSnapStateObject.snappedY = s.snappedY
+        if (s.snappedX)
+            dragSnapStateObject.snapXCanvasPx = s.targetX
+        if (s.snappedY)
+            dragSnapStateObject.snapYCanvasPx = s.targetY
+        return vm.canvasNormToPreviewPx(Qt.point(s.x / cs.width, s.y / cs.height))
+    }
+
+    function _snapRotationDeg(rawDeg, wasSnapped) {
+        return snapMath.snapRotationDeg(rawDeg, wasSnapped)
+    }
+
+    Item {
+        id: snapGuideLayer
+        objectName: "snapGuideLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        visible: dragSnapStateObject.dragging && canvasGeomObject.valid
+
+        Rectangle {
+            id: snapGuideX
+            objectName: "snapGuideX"
+            visible: dragSnapStateObject.snappedX
+            color: root._snapGuideColor
+            width: 1
+            x: canvasGeomObject.x + canvasGeomObject.width / Math.max(1, canvasGeomObject.canvasSize.width)
+               * dragSnapStateObject.snapXCanvasPx
+            y: canvasGeomObject.y
+            height: canvasGeomObject.height
+        }
+        Rectangle {
+            id: snapGuideY
+            objectName: "snapGuideY"
+            visible: dragSnapStateObject.snappedY
+            color: root._snapGuideColor
+            height: 1
+            y: canvasGeomObject.y + canvasGeomObject.height / Math.max(1, canvasGeomObject.canvasSize.height)
+               * dragSnapStateObject.snapYCanvasPx
+            x: canvasGeomObject.x
+            width: canvasGeomObject.width
         }
     }
 
-    function reportSize() {
-        if (view.vm)
-            view.vm.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
+    // ---- selection -----------------------------------------------------
+
+    Item {
+        id: selectionLayer
+        objectName: "selectionLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+
+        Rectangle {
+            id: selRect
+            objectName: "previewSelectionFrame"
+            color: "transparent"
+            border.width: 0
+
+            readonly property string _selectedId: root.previewVM ? root.previewVM.selectedClipId : ""
+            readonly property int _kind: root.previewVM ? root.previewVM.selectedSliceKindInt : -1
+            readonly property bool _selectedSliceUsesVideoOverlay: !!root.previewVM
+                && (_kind === 0 || _kind === 1) && !root.previewVM.sliceOnPipTrack(_selectedId)
+            readonly property bool _photoOrText: !!root.previewVM && !_selectedSliceUsesVideoOverlay
+                && (_kind === 0 || _kind === 1 || _kind === 3)
+            readonly property int _rotateHoverCursor: Qt.OpenHandCursor
+            readonly property string _rotateCursorSource: Theme.iconBase + "editor/preview/handle_rotate.svg"
+            property bool _handleDragActive: false
+            property bool _cornerDragRect: false
+            property real _cornerDragX: 0
+            property real _cornerDragY: 0
+            property real _cornerDragW: 0
+            property real _cornerDragH: 0
+            readonly property bool isSelectedClipLocked: {
+                void EditorSession.clipLockRevision
+                return !!root.previewVM && root.previewVM.isClipLocked(_selectedId)
+            }
+            readonly property color _selectionBorderColor: {
+                if (root.isEditingSelectedText)
+                    return "transparent"
+                if (_handleDragActive)
+                    return _kind === 3 ? "white" : "transparent"
+                if (_selectedSliceUsesVideoOverlay)
+                    return Theme.timelineClipSelected
+                return "white"
+            }
+            readonly property color _titleFieldActiveColor: "#30D158"
+            readonly property rect _area: root.previewVM ? root.previewVM.selectedOverlayRectPx : Qt.rect(0, 0, 0, 0)
+            // The chrome belongs to edit mode, and to the time shown.
+            readonly property bool _inEditMode: EditorSession.trimClipId !== ""
+                && EditorSession.trimClipId === _selectedId
+            readonly property bool _timeShownOnClip: !EditorSession.hasPreviewOverride
+                || EditorSession.previewOverrideIsOnTrimClip
+
+            visible: !!root.previewVM && root.previewVM.previewSelectionFrameVisible
+                     && root.previewVM.selectionIsTransformable && _inEditMode && _timeShownOnClip
+                     && width > 0 && height > 0
+            x: _cornerDragRect ? _cornerDragX : Math.round(_area.x)
+            y: _cornerDragRect ? _cornerDragY : Math.round(_area.y)
+            width: _cornerDragRect ? _cornerDragW : Math.round(_area.width)
+            height: _cornerDragRect ? _cornerDragH : Math.round(_area.height)
+            transformOrigin: Item.Center
+            rotation: root.previewVM ? root.previewVM.selectedSliceRotationDeg : 0
+
+            function _beginHandleDrag() { _handleDragActive = true }
+            function _endHandleDrag() { _handleDragActive = false }
+            function _handleOpacity() {
+                return (_handleDragActive || root.isEditingSelectedText || root.maskHandleActive) ? 0.0 : 1.0
+            }
+
+            Rectangle {
+                id: chromeBorders
+                objectName: "selectionBorder"
+                anchors.fill: parent
+                color: "transparent"
+                antialiasing: true
+                border.width: 1
+                border.color: selRect._selectionBorderColor
+                visible: !root.isEditingSelectedText && !root.maskHandleActive
+            }
+
+            DashedBox {
+                objectName: "selectionDashedBorder"
+                anchors.fill: parent
+                visible: !root.isEditingSelectedText && root.maskHandleActive
+                strokeColor: selRect._selectionBorderColor
+            }
+
+            Repeater {
+                id: fieldBoxes
+                model: {
+                    void root._playheadTick
+                    const ivm = root.inspectorVM
+                    if (!root.previewVM || selRect._kind !== 3 || !ivm || ivm.isTitleTemplate !== true
+                            || !(ivm.titleTemplateCount >= 1))
+                        return []
+                    return root.previewVM.titleFieldRectsNorm()
+                }
+                delegate: DashedBox {
+                    required property var modelData
+                    objectName: "fieldBox"
+                    x: modelData.nx * selRect.width
+                    y: modelData.ny * selRect.height
+                    width: modelData.nw * selRect.width
+                    height: modelData.nh * selRect.height
+                    visible: !root.isEditingSelectedText
+                    strokeColor: root.inspectorVM && modelData.index === root.inspectorVM.activeTitleField
+                                 ? selRect._titleFieldActiveColor : "white"
+                }
+            }
+
+            // The dragging area of the selection: a drag moves the clip (one undo
+            // entry), a click picks a title field, switches clips, leaves edit mode or
+            // asks for the text panel.
+            MouseArea {
+                id: moveArea
+                objectName: "previewMoveArea"
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: false
+                enabled: !selRect.isSelectedClipLocked && !root.maskHandleActive
+                cursorShape: enabled ? Qt.ClosedHandCursor : Qt.ArrowCursor
+
+                property bool dragging: false
+                property real anchorOffsetX: 0
+                property real anchorOffsetY: 0
+                property real _pressX: 0
+                property real _pressY: 0
+                property bool _movedSignificantly: false
+                readonly property real _clickSlopPx: 3
+                // What this drag holds, so it gives back exactly that.
+                property bool _cursorPushed: false
+                property bool _macroOpened: false
+                property string _dragClipId: ""
+
+                onPressed: mouse => {
+                    const p = moveArea.mapToItem(selectionLayer, mouse.x, mouse.y)
+                    dragging = true
+                    _pressX = p.x
+                    _pressY = p.y
+                    _movedSignificantly = false
+                    anchorOffsetX = p.x - (selRect.x + selRect.width / 2)
+                    anchorOffsetY = p.y - (selRect.y + selRect.height / 2)
+                    const vm = root.previewVM
+                    _dragClipId = vm ? vm.selectedClipId : ""
+                    // The other layers as they are at the press: the dragged clip never
+                    // becomes its own target, and a move makes no such query.
+                    dragSnapStateObject.capturedTargets = vm ? vm.activeOverlayRectsCanvasPx() : []
+                    dragSnapStateObject.dragging = true
+                    dragSnapStateObject.snappedX = false
+                    dragSnapStateObject.snappedY = false
+                    if (vm) {
+                        vm.pushOverrideCursor(Qt.ClosedHandCursor)
+                        _cursorPushed = true
+                        _macroOpened = vm.openGestureMacro("Move overlay")
+                    }
+                }
+                onPositionChanged: mouse => {
+                    if (!dragging)
+                        return
+                    const vm = root.previewVM
+                    // The clip went away or another one was selected under the drag:
+                    // end it here rather than move whatever is selected now.
+                    if (vm && (vm.selectedClipId !== _dragClipId || !vm.selectionIsTransformable)) {
+                        _finish()
+                        return
+                    }
+                    const p = moveArea.mapToItem(selectionLayer, mouse.x, mouse.y)
+                    if (!_movedSignificantly && (Math.abs(p.x - _pressX) > _clickSlopPx || Math.abs(p.y - _pressY) > _clickSlopPx))
+                        _movedSignificantly = true
+                    let c = Qt.point(p.x - anchorOffsetX, p.y - anchorOffsetY)
+                    if (vm) {
+                        c = root._applySnapToPreviewCenter(c)
+                        vm.commitMoveByPreviewPxCenter(c)
+                    } else {
+                        dragSnapStateObject.snappedX = false
+                        dragSnapStateObject.snappedY = false
+                    }
+                }
+                onReleased: mouse => {
+                    if (!_finish() || _movedSignificantly || !root.previewVM)
+                        return
+                    root._selectionClick(moveArea, mouse.x, mouse.y)
+                }
+                onCanceled: _finish()
+                onVisibleChanged: if (!visible) _finish()
+                onEnabledChanged: if (!enabled) _finish()
+                Component.onDestruction: _finish()
+
+                // Ends a running drag: guides off, cursor popped, macro closed (only
+                // the one this drag opened). False when no drag was running.
+                function _finish() {
+                    if (!dragging)
+                        return false
+                    dragging = false
+                    dragSnapStateObject.dragging = false
+                    dragSnapStateObject.snappedX = false
+                    dragSnapStateObject.snappedY = false
+                    const vm = root.previewVM
+                    if (_cursorPushed) {
+                        _cursorPushed = false
+                        if (vm)
+                            vm.popOverrideCursor()
+                    }
+                    const opened = _macroOpened
+                    _macroOpened = false
+                    if (vm)
+                        vm.closeGestureMacro(opened)
+                    return true
+                }
+    
+            }
+
+            // In-place text editor; dormant until a way in raises the flag.
+            TextEdit {
+                id: canvasTextEditor
+                objectName: "canvasTextEditor"
+                anchors.fill: parent
+                readonly property var ivm: root.inspectorVM
+                visible: !!root.previewVM && selRect._kind === 3 && !!ivm && root.isEditingSelectedText
+                text: ivm ? (ivm.textContent || "") : ""
+                textFormat: TextEdit.PlainText
+                color: ivm && ivm.fillColor !== undefined ? ivm.fillColor : "white"
+                selectedTextColor: color
+                selectionColor: Theme.textInputSelection
+                cursorVisible: activeFocus
+                renderType: root.previewVM && root.previewVM.selectedSliceRotationDeg !== 0 ? Text.QtRendering
+                                                                                          : Text.NativeRendering
+                font.family: ivm && ivm.fontFamily ? ivm.fontFamily : Theme.fontFamily
+                font.bold: !!ivm && ivm.bold === true
+                font.italic: !!ivm && ivm.italic === true
+                font.underline: !!ivm && ivm.underline === true
+                font.pixelSize: {
+                    if (!ivm)
+                        return 16
+                    const pt = ivm.fontPointSize || 0
+                    const scaledPt = root.previewVM ? root.previewVM.scaledRasterFontPt(pt) : pt
+                    return Math.max(1, Math.floor(scaledPt * 4 / 3 * root._canvasToPreviewScale))
+                }
+                font.letterSpacing: ivm ? (ivm.letterSpacing || 0) * root._canvasToPreviewScale : 0
+                horizontalAlignment: !ivm ? TextEdit.AlignHCenter
+                                          : ivm.alignment === 0 ? TextEdit.AlignLeft
+                                                                : ivm.alignment === 2 ? TextEdit.AlignRight
+                                                                                      : TextEdit.AlignHCenter
+                wrapMode: ivm && ivm.widthBehavior === 1 ? TextEdit.Wrap : TextEdit.NoWrap
+                leftPadding: _halo("X", -1) * root._canvasToPreviewScale
+                rightPadding: _halo("X", 1) * root._canvasToPreviewScale
+                topPadding: _halo("Y", -1) * root._canvasToPreviewScale
+                bottomPadding: _halo("Y", 1) * root._canvasToPreviewScale
+                focus: false
+
+                readonly property bool _isBubblePreset: !!ivm && (ivm.titleType === 22 || ivm.titleType === 23)
+                readonly property real _bubbleMaxTextWidthPx: font.pixelSize * 174 / 18
+
+                function _halo(axis, sign) {
+                    if (!ivm)
+                        return 4
+                    return snapMath.textHalo(ivm.strokeWidth || 0, ivm.shadowEnabled === true, ivm.shadowBlur || 0,
+                                             ivm.backgroundEnabled === true,
+                                             ivm["backgroundPadding" + axis] || 0,
+                                             ivm["backgroundOffset" + axis] || 0, sign)
+                }
+
+                TextMetrics {
+                    id: bubbleTextMetrics
+                    font: canvasTextEditor.font
+                }
+
+                onTextChanged: {
+                    if (!ivm || text === ivm.textContent)
+                        return
+                    bubbleTextMetrics.text = text
+                    const old = ivm.textContent || ""
+                    if (_isBubblePreset && bubbleTextMetrics.width > _bubbleMaxTextWidthPx && text.length > old.length) {
+                        // The bubble picture has a fixed text area: the caption stops once it is full.
+                        const revertPos = Math.max(0, cursorPosition - (text.length - old.length))
+                        text = old
+                        cursorPosition = Math.min(revertPos, text.length)
+                        return
+                    }
+                    ivm.textContent = text
+                }
+                onActiveFocusChanged: {
+                    if (!activeFocus && root.isEditingSelectedText)
+                        root._endTextEditing()
+                }
+                Keys.onEscapePressed: event => {
+                    event.accepted = true
+                    root._endTextEditing()
+                }
+                Connections {
+                    target: canvasTextEditor.ivm
+                    ignoreUnknownSignals: true
+                    function onTextContentChanged() {
+                        const t = canvasTextEditor.ivm.textContent || ""
+                        if (canvasTextEditor.text !== t)
+                            canvasTextEditor.text = t
+                    }
+                }
+            }
+        }
     }
 
-    onVmChanged: reportSize()
+    // Starts typing into the selected text on the canvas: refused unless an
+    // unlocked text is selected.
+    function beginTextEditing() {
+        const vm = root.previewVM
+        if (!vm || vm.selectedSliceKindInt !== 3 || !root.inspectorVM || root.inspectorVM.isTextLocked === true)
+            return false
+        vm.setEditingTextSliceUuid(vm.selectedClipId)
+        root.isEditingSelectedText = true
+        canvasTextEditor.forceActiveFocus()
+        canvasTextEditor.cursorPosition = canvasTextEditor.length
+        return true
+    }
+
+    function _endTextEditing() {
+        root.isEditingSelectedText = false
+        canvasTextEditor.focus = false
+        if (root.previewVM)
+            root.previewVM.setEditingTextSliceUuid("")
+    }
+
+    // A click on the selected clip (x, y in the selection rectangle).
+    function _selectionClick(area, x, y) {
+        const vm = root.previewVM
+        const ivm = root.inspectorVM
+        if (vm.selectedSliceKindInt === 3 && ivm && ivm.isTitleTemplate === true && ivm.titleTemplateCount >= 1) {
+            const i = root._titleFieldIndexAtPoint(x, y)
+            if (i >= 0) {
+                ivm.activeTitleField = i
+                root.editTextFieldRequested(i)
+                return
+            }
+        }
+        const p = moveArea.mapToItem(fbo, x, y)
+        const hit = vm.clipIdAtPreviewPx(p)
+        if (!hit) {
+            EditorSession.onEmptyAreaClicked()
+            return
+        }
+        if (hit !== vm.selectedClipId) {
+            vm.selectClipAtPreviewPxAndOpenEditor(p)
+            return
+        }
+        if (vm.selectedSliceKindInt !== 3)
+            return
+        if (ivm && ivm.isTextLocked === true)
+            return
+        root.editTextRequested()
+    }
+
+    // A dashed rectangle outline, smoothed by a multisampled layer.
+    component DashedBox: Shape {
+        id: box
+        property color strokeColor: "white"
+        antialiasing: true
+        layer.enabled: true
+        layer.samples: 4
+        ShapePath {
+            strokeColor: box.strokeColor
+            strokeWidth: 1
+            fillColor: "transparent"
+            strokeStyle: ShapePath.DashLine
+            dashPattern: [4, 3]
+            startX: 0
+            startY: 0
+            PathLine { x: box.width; y: 0 }
+            PathLine { x: box.width; y: box.height }
+            PathLine { x: 0; y: box.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    Component.onCompleted: root._publishItemSize()
 }

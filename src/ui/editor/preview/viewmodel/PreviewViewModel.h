@@ -10,6 +10,8 @@
 // GUI thread blocked), which reads the session and the editing uuid and calls
 // setHasGlsl420/setGlUnsupported; their signals reach QML queued.
 
+#include <QCursor>
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -92,6 +94,41 @@ public:
     Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
     Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
     Q_INVOKABLE double scaledRasterFontPt(double storedFontPointSize) const;
+
+    // ---- Direct editing in the preview view (PreviewViewModelEditing.cpp) ----
+    Q_PROPERTY(double selectedSliceRotationDeg READ selectedSliceRotationDeg NOTIFY selectedOverlayRectPxChanged)
+    Q_PROPERTY(int overrideCursorDepth READ overrideCursorDepth NOTIFY overrideCursorDepthChanged)
+public:
+    // The selected clip's rotation in degrees, clockwise positive; 0 without one.
+    double selectedSliceRotationDeg() const;
+    // How many overrides this view model has pushed and not yet popped.
+    int overrideCursorDepth() const { return overrideCursorDepth_; }
+    // Application-wide override cursors for drags: one pop for every push.
+    Q_INVOKABLE void pushOverrideCursor(int shape);
+    // An image cursor; when the image cannot be read the open hand is pushed
+    // instead and false returned. Either way exactly one override is pushed.
+    Q_INVOKABLE bool pushOverrideCursorImage(const QString &imageUrl, int hotX, int hotY);
+    Q_INVOKABLE void popOverrideCursor();
+    // Selects the clip under the point, enters edit mode for it and, for a
+    // text, asks the session to open it for editing. False when none is there.
+    Q_INVOKABLE bool selectClipAtPreviewPxAndOpenEditor(QPointF itemPx);
+    // Field boxes of the selected title template (maps of index, nx, ny, nw,
+    // nh as fractions of the selection rectangle); empty for other clips.
+    Q_INVOKABLE QVariantList titleFieldRectsNorm() const;
+    // Opens the gesture's undo macro unless one is already open (a drop's
+    // import or a panel may hold one); true when this call opened it, and only
+    // then may the gesture close it.
+    Q_INVOKABLE bool openGestureMacro(const QString &description);
+    // Lane and lock of a clip, for the chrome and the lock gate.
+    Q_INVOKABLE bool sliceOnPipTrack(const QString &uuid) const;
+    Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
+    Q_INVOKABLE void closeGestureMacro(bool opened);
+Q_SIGNALS:
+    void overrideCursorDepthChanged();
+private:
+    int overrideCursorDepth_ = 0;
+    QHash<QString, QCursor> cursorImages_;
+    // ---- end of direct editing ----
 
 Q_SIGNALS:
     void frameAvailable();

@@ -73,7 +73,14 @@ Item {
         previewDelegate: Component {
             PreviewView {
                 objectName: "editorPreview"
-                vm: root.previewVM
+                previewVM: root.previewVM
+                controlBarVM: root.controlBarVM
+                inspectorVM: root.inspectorVM
+                editorVM: root.editorVM
+                clipListModel: root.clipListModel
+                replaceTrimVM: root.replaceTrimVM
+                // A click on the selected text opens it in the text panel.
+                onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
         }
         // The export request (the title bar's Export command, Ctrl+E) passes

@@ -1,0 +1,115 @@
+// The preview view model's entries for direct editing on the canvas: the
+// selection's rotation, the override-cursor stack of the drags, selection by
+// click with edit mode, title-field boxes and the gesture macro.
+
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QUrl>
+
+#include "project/CompositionLayer.h"
+#include "session/ClipEditController.h"
+#include "session/EditorSession.h"
+#include "utils/Log.h"
+
+namespace jx {
+
+double PreviewViewModel::selectedSliceRotationDeg() const {
+    if (!session_) return 0.0;
+    const std::string id = session_->selectedClipId().toStdString();
+    if (id.empty()) return 0.0;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == id) return std::isfinite(l.transform.rotationDeg) ? l.transform.rotationDeg : 0.0;
+    return 0.0;
+}
+
+void PreviewViewModel::pushOverrideCursor(int shape) {
+    if (shape < 0 || shape > Qt::LastCursor) shape = Qt::ArrowCursor;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::CursorShape(shape)));
+    ++overrideCursorDepth_;
+    Q_EMIT overrideCursorDepthChanged();
+}
+
+namespace {
+
+// "qrc:/a" and ":/a" are resources, "file:" URLs local files, anything else a path.
+QString cursorImagePath(const QString &url) {
+    const QUrl u(url);
+    if (u.scheme() == QLatin1String("qrc")) {
+        const QString path = u.path();
+        return path.startsWith('/') ? QLatin1Char(':') + path : QStringLiteral(":/") + path;
+    }
+    if (u.isLocalFile()) return u.toLocalFile();
+    return url;
+}
+
+} // namespace
+
+bool PreviewViewModel::pushOverrideCursorImage(const QString &imageUrl, int hotX, int hotY) {
+    auto it = cursorImages_.find(imageUrl);
+    if (it == cursorImages_.end()) {
+        const QPixmap pm(cursorImagePath(imageUrl));
+        if (pm.isNull()) {
+            SPDLOG_WARN("PreviewViewModel::pushOverrideCursorImage: failed to load '{}'", imageUrl.toStdString());
+            pushOverrideCursor(Qt::OpenHandCursor);
+            return false;
+        }
+        it = cursorImages_.insert(imageUrl, QCursor(pm, hotX, hotY));
+    }
+    QGuiApplication::setOverrideCursor(*it);
+    ++overrideCursorDepth_;
+    Q_EMIT overrideCursorDepthChanged();
+    return true;
+}
+
+void PreviewViewModel::popOverrideCursor() {
+    // Never pops an override that another part of the program pushed.
+    if (overrideCursorDepth_ <= 0) {
+        SPDLOG_WARN("PreviewViewModel::popOverrideCursor: nothing pushed");
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    --overrideCursorDepth_;
+    Q_EMIT overrideCursorDepthChanged();
+}
+
+bool PreviewViewModel::selectClipAtPreviewPxAndOpenEditor(QPointF itemPx) {
+    if (!selectClipAtPreviewPx(itemPx)) return false;
+    if (selectedSliceKindInt() == kLayerKindText) session_->requestEditText(session_->selectedClipId());
+    return true;
+}
+
+QVariantList PreviewViewModel::titleFieldRectsNorm() const {
+    // Title templates carry no per-field layout yet: every text is one field
+    // edited through the text panel.
+    return {};
+}
+
+bool PreviewViewModel::openGestureMacro(const QString &description) {
+    if (!session_) return false;
+    if (session_->isMacroOpen()) {
+        SPDLOG_INFO("PreviewViewModel::openGestureMacro: '{}' joins the macro already open",
+                    description.toStdString());
+        return false;
+    }
+    session_->beginMacro(description);
+    return session_->isMacroOpen();
+}
+
+void PreviewViewModel::closeGestureMacro(bool opened) {
+    if (opened && session_ && session_->isMacroOpen()) session_->endMacro();
+}
+
+bool PreviewViewModel::sliceOnPipTrack(const QString &uuid) const {
+    return session_ && !uuid.isEmpty() && session_->sliceOnPipTrack(uuid);
+}
+
+bool PreviewViewModel::isClipLocked(const QString &uuid) const {
+    return session_ && !uuid.isEmpty() && session_->clipEdit() && session_->clipEdit()->isClipLocked(uuid);
+}
+
+} // namespace jx

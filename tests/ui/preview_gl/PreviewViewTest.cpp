@@ -1,0 +1,382 @@
+// The interactive preview under a real X server, over a generated project (a
+// portrait main video, an overlay photo and a text) with the real session,
+// view model and renderer: the canvas rectangle and its size publication,
+// click selection into and out of edit mode, a move drag as one undo entry,
+// snapping with its guide, the cursor and macro hand-back of drags that end
+// unusually, and a screenshot of a rotated clip's frame over the composed
+// picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "core/MediaSourceCache.h"
+#include "core/PreviewFrameProvider.h"
+#include "project/ProjectModelFixtures.h"
+#include "render/PhotoPreviewCache.h"
+#include "session/EffectsController.h"
+#include "session/SessionTestUtil.h"
+#include "support/MediaFixtures.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+
+Q_IMPORT_QML_PLUGIN(JXPlugin)
+
+namespace jx::test {
+namespace {
+
+constexpr const char *kWindowQml = R"(
+import QtQuick
+import JX
+Window {
+    id: win
+    required property var vm
+    width: 1024; height: 556; visible: true; color: "black"
+    PreviewView { objectName: "view"; anchors.fill: parent; previewVM: win.vm }
+}
+)";
+
+// The view's fbo sits 12 px in from the left and top of the view.
+constexpr double kFboX = 12, kFboY = 12;
+
+std::string portraitClip() {
+    const auto out = privateHome() / "fixtures" / "preview_view_portrait.mp4";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=540x960:r=30:d=2", "-vf", "format=yuv420p", "-c:v",
+                               "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+std::string magentaPhoto() {
+    const auto out = privateHome() / "fixtures" / "preview_view_magenta.png";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    QImage img(400, 400, QImage::Format_RGBA8888);
+    img.fill(QColor(255, 0, 255));
+    return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
+}
+
+// One session for the whole program: the QML singleton is registered once.
+struct Harness {
+    TempDir dir;
+    MediaSourceCache cache;
+    PreviewFrameProvider provider{&cache, nullptr, 0, 0, 30};
+    std::shared_ptr<PhotoPreviewCache> photos = std::make_shared<PhotoPreviewCache>();
+    EditorSession session{nullptr};
+    PreviewViewModel vm{&session};
+    // One engine: a registered singleton instance serves a single engine.
+    QQmlEngine *engine = nullptr;
+
+    Harness() {
+        session.setPreviewServices({&cache, &provider, photos.get()});
+        qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", &session);
+        engine = new QQmlEngine;
+        engine->addImportPath("qrc:/qt/qml");
+    }
+    // A fresh project: portrait main video, a 0.25-scale photo at (0.5, 0.3)
+    // on an overlay track, and a text near the bottom.
+    void resetProject(double photoRotationDeg = 0.0) {
+        if (session.isMacroOpen()) session.cancelMacro();
+        session.newProject(QString::fromStdString((dir / ("P" + std::to_string(++projects))).string()));
+        session.project().setCanvasSize(1080, 1920);
+        auto &tracks = session.project().page().videoTracks;
+        VideoSlice main = makeSlice("main", 0, 2'000'000);
+        main.mediaInfo.imagePath = portraitClip();
+        main.mediaInfo.imageWidth = 540;
+        main.mediaInfo.imageHeight = 960;
+        main.mediaInfo.durationUs = 2'000'000;
+        tracks.front().items = {main};
+        VideoTrack photoTrack;
+        photoTrack.uuid = "photos";
+        photoTrack.zOrder = 1;
+        VideoSlice photo = makeSlice("photo", 0, 2'000'000);
+        photo.mediaInfo.type = kMediaTypePhoto;
+        photo.mediaInfo.imagePath = magentaPhoto();
+        photo.mediaInfo.imageWidth = 400;
+        photo.mediaInfo.imageHeight = 400;
+        photo.transform.pipBaseRectVersion = 2;
+        photo.transform.scale = 0.25;
+        photo.transform.posXNorm = 0.5;
+        photo.transform.posYNorm = 0.3;
+        photo.transform.rotationDeg = photoRotationDeg;
+        photoTrack.items = {photo};
+        tracks.push_back(photoTrack);
+        SubtitleTrack texts;
+        texts.uuid = "texts";
+        SubtitleItem text = makeText("title", 0, 2'000'000);
+        text.posYNorm = 0.85;
+        texts.items = {text};
+        session.project().page().subtitleTracks = {texts};
+        session.project().recalculateDuration();
+        session.rebuildUuidIndex();
+        session.rebuildCompositionSnapshot();
+    }
+    int projects = 0;
+};
+
+Harness &harness() {
+    static Harness *h = new Harness;  // lives to the end: the engine's singleton points at it
+    return *h;
+}
+
+struct View {
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    QQuickItem *view = nullptr;
+
+    bool show(PreviewViewModel &vm) {
+        QQmlComponent component(harness().engine);
+        component.setData(kWindowQml, QUrl());
+        root.reset(component.createWithInitialProperties({{"vm", QVariant::fromValue<QObject *>(&vm)}}));
+        if (!root) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return false;
+        }
+        window = qobject_cast<QQuickWindow *>(root.get());
+        view = root->findChild<QQuickItem *>("view");
+        return window && view && QTest::qWaitForWindowExposed(window, 5000) &&
+               QTest::qWaitFor([&] { return vm.previewItemSize() == QSize(1000, 500); }, 5000);
+    }
+    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(name); }
+    // A point of the fbo (preview pixels) in window coordinates.
+    static QPoint at(QPointF previewPx) { return QPoint(int(std::lround(previewPx.x() + kFboX)),
+                                                       int(std::lround(previewPx.y() + kFboY))); }
+    void click(QPointF previewPx) { QTest::mouseClick(window, Qt::LeftButton, {}, at(previewPx)); }
+};
+
+QPointF centreOf(const QRectF &r) { return r.center(); }
+
+double photoPosX(EditorSession &s) {
+    return s.effects()->sliceTransform("photo").value("posXNorm").toDouble();
+}
+
+TEST(PreviewViewGl, CanvasRectangleAndOnePublishPerSettledLayout) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QObject *geom = v.view->property("canvasGeom").value<QObject *>();
+    ASSERT_TRUE(geom);
+    EXPECT_DOUBLE_EQ(geom->property("x").toDouble(), 359.375);
+    EXPECT_DOUBLE_EQ(geom->property("y").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(geom->property("width").toDouble(), 281.25);
+    EXPECT_DOUBLE_EQ(geom->property("height").toDouble(), 500.0);
+    EXPECT_TRUE(geom->property("valid").toBool());
+    EXPECT_DOUBLE_EQ(v.view->property("_canvasToPreviewScale").toDouble(), 500.0 / 1920.0);
+
+    // Three size changes within one pass of the event loop: one publish, of the last size.
+    QSignalSpy published(&h.vm, &PreviewViewModel::previewItemSizeChanged);
+    v.window->setWidth(900);
+    v.window->setWidth(950);
+    v.window->setWidth(1124);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.vm.previewItemSize() == QSize(1100, 500); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(published.count(), 1);
+    // A 0.4-pixel change rounds to the same size and publishes nothing new.
+    published.clear();
+    v.view->setWidth(v.view->width() + 0.4);
+    QTest::qWait(50);
+    EXPECT_EQ(h.vm.previewItemSize(), QSize(1100, 500));
+}
+
+TEST(PreviewViewGl, ClickEntersEditModeAndEmptyClickLeavesIt) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *sel = v.item("previewSelectionFrame");
+    ASSERT_TRUE(sel);
+    EXPECT_FALSE(sel->isVisible());
+
+    const QPointF photo = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    v.click(photo);
+    EXPECT_EQ(h.session.selectedClipId(), "photo");
+    EXPECT_EQ(h.session.trimClipId(), "photo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sel->isVisible(); }, 2000));
+    // Overlay chrome: a white border around the photo's rectangle.
+    QQuickItem *border = v.item("selectionBorder");
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->property("border").value<QObject *>()->property("color").value<QColor>(), QColor("white"));
+    const QRectF r = h.vm.selectedOverlayRectPx();
+    EXPECT_EQ(sel->x(), std::round(r.x()));
+    EXPECT_EQ(sel->width(), std::round(r.width()));
+
+    // The main video: main-lane chrome in the timeline's yellow.
+    v.click(QPointF(500, 480));
+    EXPECT_EQ(h.session.trimClipId(), "main");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sel->isVisible(); }, 2000));
+    EXPECT_EQ(border->property("border").value<QObject *>()->property("color").value<QColor>(), QColor("#FFCC01"));
+
+    // The letterbox bar left of the canvas is an empty spot: edit mode is left.
+    v.click(QPointF(100, 250));
+    EXPECT_TRUE(h.session.trimClipId().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sel->isVisible(); }, 2000));
+}
+
+TEST(PreviewViewGl, TwoHundredMovesAreOneUndoEntryAndSnapToTheCentreLine) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    const QPointF start = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    v.click(start);
+    ASSERT_EQ(h.session.trimClipId(), "photo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.item("previewSelectionFrame")->isVisible(); }, 2000));
+    const double before = photoPosX(h.session);
+    ASSERT_FALSE(h.session.canUndo());
+
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(start));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    EXPECT_TRUE(h.session.isMacroOpen());
+    for (int i = 1; i <= 200; ++i)
+        QTest::mouseMove(v.window, View::at(start + QPointF(i * 0.4, 0)));
+    // The last raw centre lies 80 preview px (about 307 canvas px) right of the middle: free.
+    QObject *snap = v.view->property("dragSnapState").value<QObject *>();
+    EXPECT_TRUE(snap->property("dragging").toBool());
+    EXPECT_FALSE(snap->property("snappedX").toBool());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(start + QPointF(80, 0)));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    EXPECT_FALSE(snap->property("dragging").toBool());
+    EXPECT_NEAR(photoPosX(h.session), before + 80 / 281.25, 2e-3);
+    EXPECT_EQ(h.session.undoText(), "Move overlay");
+    h.session.undo();
+    EXPECT_NEAR(photoPosX(h.session), before, 1e-9);
+    EXPECT_FALSE(h.session.canUndo()) << "the 200 moves were one entry";
+
+    // A drag whose centre comes within 6 canvas px of the vertical centre
+    // line lands on it and shows the guide there; release hides it.
+    QCoreApplication::processEvents();
+    const QPointF c = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(c));
+    QTest::mouseMove(v.window, View::at(c + QPointF(10, 0)));
+    QTest::mouseMove(v.window, View::at(c + QPointF(1, 0)));  // 1 preview px is about 3.8 canvas px
+    EXPECT_TRUE(snap->property("snappedX").toBool());
+    EXPECT_DOUBLE_EQ(snap->property("snapXCanvasPx").toDouble(), 540.0);
+    QQuickItem *guide = v.item("snapGuideX");
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_NEAR(guide->x(), 359.375 + 281.25 / 2, 1e-6);
+    EXPECT_NEAR(photoPosX(h.session), 0.5, 1e-9);
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(c + QPointF(1, 0)));
+    EXPECT_FALSE(guide->isVisible());
+}
+
+TEST(PreviewViewGl, DragsEndingUnusuallyGiveBackCursorAndOnlyTheirOwnMacro) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    const auto selectPhoto = [&] {
+        v.click(centreOf(h.vm.sliceRectPxForUuid("photo")));
+        return QTest::qWaitFor([&] { return v.item("previewSelectionFrame")->isVisible(); }, 2000);
+    };
+    ASSERT_TRUE(selectPhoto());
+    QPointF c = centreOf(h.vm.sliceRectPxForUuid("photo"));
+
+    // A stolen grab cancels the drag: the moves stay as one entry, cursor back to 0.
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(c));
+    QTest::mouseMove(v.window, View::at(c + QPointF(20, 20)));
+    QQuickItem *grabber = v.window->mouseGrabberItem();
+    ASSERT_TRUE(grabber);
+    grabber->ungrabMouse();
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    EXPECT_EQ(h.session.undoText(), "Move overlay");
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(c + QPointF(20, 20)));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+
+    // Hiding the frame mid-drag (edit mode left) ends it the same way.
+    QCoreApplication::processEvents();
+    c = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(c));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    h.session.setTrimClipId(QString());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(c));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+
+    // The dragged clip goes away under the drag (another clip is selected):
+    // the drag ends, nothing moves and no entry is left.
+    h.resetProject();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(selectPhoto());
+    c = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    const double mainX = h.session.effects()->sliceTransform("main").value("posXNorm").toDouble();
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(c));
+    h.session.setSelectedClipId("main");
+    QTest::mouseMove(v.window, View::at(c + QPointF(30, 0)));
+    QTest::mouseMove(v.window, View::at(c + QPointF(60, 0)));
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(c + QPointF(60, 0)));
+    EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("main").value("posXNorm").toDouble(), mainX);
+    EXPECT_FALSE(h.session.canUndo());
+    EXPECT_FALSE(h.session.isMacroOpen());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+
+    // A macro that someone else holds open stays open after a drag.
+    h.resetProject();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(selectPhoto());
+    c = centreOf(h.vm.sliceRectPxForUuid("photo"));
+    h.session.beginMacro("Add Mosaic");
+    QTest::mousePress(v.window, Qt::LeftButton, {}, View::at(c));
+    QTest::mouseMove(v.window, View::at(c + QPointF(15, 0)));
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, View::at(c + QPointF(15, 0)));
+    EXPECT_TRUE(h.session.isMacroOpen());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    h.session.cancelMacro();
+}
+
+TEST(PreviewViewGl, RotatedClipFrameOverTheComposedPicture) {
+    Harness &h = harness();
+    h.resetProject(30.0);
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    const QRectF r = h.vm.sliceRectPxForUuid("photo");
+    v.click(r.center());
+    QQuickItem *sel = v.item("previewSelectionFrame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sel->isVisible(); }, 2000));
+    EXPECT_DOUBLE_EQ(sel->rotation(), 30.0);
+
+    // The frame's top edge, turned 30 degrees about its centre, is drawn in
+    // white over the magenta photo and the main picture.
+    const QRectF f(sel->x(), sel->y(), sel->width(), sel->height());
+    const double a = 30.0 * M_PI / 180.0;
+    const QPointF edgeMid = f.center() + QPointF(std::sin(a) * f.height() / 2, -std::cos(a) * f.height() / 2);
+    const auto whiteNear = [](const QImage &img, QPoint p) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = img.pixelColor(p + QPoint(dx, dy));
+                if (c.red() > 180 && c.green() > 180 && c.blue() > 180) return true;
+            }
+        return false;
+    };
+    QImage shot;
+    for (int i = 0; i < 100; ++i) {
+        shot = v.window->grabWindow();
+        // The photo's magenta shows at its centre once the composed frame is up.
+        const QColor mid = shot.pixelColor(View::at(f.center()));
+        if (mid.red() > 200 && mid.green() < 60 && mid.blue() > 200 && whiteNear(shot, View::at(edgeMid))) break;
+        QTest::qWait(50);
+    }
+    QDir().mkpath(JX_TEST_SCREENSHOT_DIR);
+    shot.save(QDir(JX_TEST_SCREENSHOT_DIR).filePath("preview_rotated_selection.png"));
+    const QColor mid = shot.pixelColor(View::at(f.center()));
+    EXPECT_TRUE(mid.red() > 200 && mid.green() < 60 && mid.blue() > 200) << mid.name().toStdString();
+    EXPECT_TRUE(whiteNear(shot, View::at(edgeMid)));
+    // The unrotated top edge's middle is not where the border is drawn.
+    EXPECT_FALSE(whiteNear(shot, View::at(QPointF(f.center().x(), f.top()))));
+}
+
+} // namespace
+} // namespace jx::test
