@@ -55,6 +55,7 @@ InspectorViewModel::InspectorViewModel(EditorSession *session, QObject *parent)
     } else {
         SPDLOG_WARN("InspectorViewModel: constructed with null session");
     }
+    createColorStyleModel();
     recomputeKind();
 }
 
@@ -75,6 +76,8 @@ bool InspectorViewModel::selectedOfKind(std::initializer_list<int> kinds, QStrin
 void InspectorViewModel::recomputeKind() {
     const QString uuid = selectedClipId();
     const int next = session_ ? session_->kindOfClip(uuid) : None;
+    // The field the style panels follow belongs to the item that was selected.
+    activeTitleField_ = 0;
     if (next != kind_) {
         SPDLOG_DEBUG("InspectorViewModel: kind change {} -> {} (uuid='{}')", kind_, next, uuid);
         kind_ = next;
