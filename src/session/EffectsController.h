@@ -75,6 +75,9 @@ public:
     // keyframed items: the record holds the base values, which the caller
     // passes through unchanged unless it means to edit them.
     bool setSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style);
+    // Writes the style record without an undo entry: a live preview, which its
+    // caller must restore or commit with setSubtitleStyle.
+    bool previewSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style);
     // Replaces a text item's content as one "Set Subtitle Content" command.
     bool setSubtitleContent(const QString &uuid, const QString &content);
     // Replaces the texts of a title template's fields (one per title) as one

@@ -35,6 +35,14 @@ bool EffectsController::setSubtitleStyle(const QString &uuid, const SubtitleText
     return pushCommand(std::make_unique<BasicSetSubtitleStyleCommand<SubtitleStyleData>>(id, old, style, apply));
 }
 
+bool EffectsController::previewSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style) {
+    const std::string id = uuid.toStdString();
+    if (!subtitleWritable("previewSubtitleStyle", id, true)) return false;
+    if (!session_->project().setSubtitleStyle(id, style)) return false;
+    announceSubtitles();
+    return true;
+}
+
 bool EffectsController::setSubtitleContent(const QString &uuid, const QString &content) {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("setSubtitleContent", id, true)) return false;

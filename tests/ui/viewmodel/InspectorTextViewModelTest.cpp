@@ -344,3 +344,55 @@ TEST_F(InspectorTextTest, BrokenStoredTemplatesLeaveThePresets) {
 
 } // namespace
 } // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+class InspectorFontTest : public InspectorTextTest {};
+
+TEST_F(InspectorFontTest, PreviewThenCommitIsOneEntryFromTheOriginalFont) {
+    text("plain").fontFamily = "Orig";
+    select("plain");
+    const size_t before = undoCount();
+    vm->previewFontFamilyAndStyle("A", "");
+    vm->previewFontFamilyAndStyle("B", "Bold Italic");
+    EXPECT_EQ(text("plain").fontFamily, "B");
+    EXPECT_TRUE(text("plain").bold);
+    EXPECT_EQ(undoCount(), before);
+    vm->setFontFamily("C");
+    EXPECT_EQ(text("plain").fontFamily, "C");
+    EXPECT_FALSE(text("plain").bold);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+}
+
+TEST_F(InspectorFontTest, PreviewIsRestoredOnItsOwnItemWhenTheSelectionMoves) {
+    text("plain").fontFamily = "Orig";
+    text("title").fontFamily = "Other";
+    select("plain");
+    vm->previewFontFamilyAndStyle("Preview", "");
+    select("title");
+    EXPECT_FALSE(vm->fontPreviewActive());
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+    // A commit on the new selection leaves the old item alone.
+    vm->setFontFamily("New");
+    EXPECT_EQ(text("title").fontFamily, "New");
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+}
+
+TEST_F(InspectorFontTest, RestoreWritesTheGivenFontWithoutUndo) {
+    text("plain").fontStyle = "Regular";
+    select("plain");
+    const size_t before = undoCount();
+    vm->previewFontFamilyAndStyle("X", "Bold");
+    vm->previewFontFamilyAndStyle("Y", "");
+    vm->previewFontRestore("Arial", false, true);
+    EXPECT_EQ(text("plain").fontFamily, "Arial");
+    EXPECT_EQ(text("plain").fontStyle, "Regular");
+    EXPECT_TRUE(text("plain").italic);
+    EXPECT_EQ(undoCount(), before);
+}
+
+} // namespace
+} // namespace jx::test

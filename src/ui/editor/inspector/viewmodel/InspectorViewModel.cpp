@@ -59,7 +59,10 @@ InspectorViewModel::InspectorViewModel(EditorSession *session, QObject *parent)
     recomputeKind();
 }
 
-InspectorViewModel::~InspectorViewModel() { endOpacityDrag(); }
+InspectorViewModel::~InspectorViewModel() {
+    endOpacityDrag();
+    endFontPreview();
+}
 
 EffectsController *InspectorViewModel::effects() const { return session_ ? session_->effects() : nullptr; }
 
@@ -102,8 +105,9 @@ void InspectorViewModel::recomputeKind() {
 
 void InspectorViewModel::onSelectedClipIdChanged() {
     // The drag belonged to the item that was selected; its macro must not
-    // collect edits of the next one.
+    // collect edits of the next one. A font preview goes back to its own item.
     endOpacityDrag();
+    endFontPreview();
     SPDLOG_DEBUG("[INSP-SEL] onSelectedClipIdChanged uuid='{}' priorKind={}", selectedClipId(), kind_);
     recomputeKind();
     Q_EMIT selectionChanged();

@@ -74,6 +74,8 @@ class InspectorViewModel : public QObject {
     Q_PROPERTY(bool backgroundEnabled READ backgroundEnabled WRITE setBackgroundEnabled NOTIFY subtitleChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY subtitleChanged)
     Q_PROPERTY(int alignment READ alignment WRITE setAlignment NOTIFY subtitleChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY subtitleChanged)
+    Q_PROPERTY(QString fontStyle READ fontStyle NOTIFY subtitleChanged)
     Q_PROPERTY(double fontPointSize READ fontPointSize WRITE setFontPointSize NOTIFY subtitleChanged)
     Q_PROPERTY(int anchorBox READ anchorBox WRITE setAnchorBox NOTIFY subtitleChanged)
     Q_PROPERTY(int widthBehavior READ widthBehavior WRITE setWidthBehavior NOTIFY subtitleChanged)
@@ -172,6 +174,17 @@ public:
     void setBackgroundColor(const QColor &c);
     int alignment() const;
     void setAlignment(int a);
+    QString fontFamily() const;
+    QString fontStyle() const;
+    // Commits a family as one undo entry that starts from the font before
+    // any preview.
+    void setFontFamily(const QString &family);
+    // Shows a font on the selected text without an undo entry; the first
+    // preview remembers the item and its font.
+    Q_INVOKABLE void previewFontFamilyAndStyle(const QString &family, const QString &style);
+    // Ends the preview on the item it started on, with the given font.
+    Q_INVOKABLE void previewFontRestore(const QString &family, bool bold, bool italic);
+    bool fontPreviewActive() const { return fontPreview_.active; }
     double fontPointSize() const;
     void setFontPointSize(double size);
     // Anchor and wrap width keep the block where it is on screen; each change
@@ -231,6 +244,17 @@ private:
     // and only then may the caller end it.
     bool beginOwnMacro(const QString &description);
     void createColorStyleModel();
+
+    // Puts the remembered font back on the previewed item, without undo.
+    void endFontPreview();
+
+    // The font a preview replaced, and the item it was shown on.
+    struct FontPreview {
+        bool active = false;
+        QString uuid;
+        std::string family, style;
+        bool bold = false, italic = false;
+    } fontPreview_;
 
     QPointer<EditorSession> session_;
     ColorStyleTemplateModel *colorStyles_ = nullptr;

@@ -251,6 +251,72 @@ void InspectorViewModel::setFontPointSize(double size) {
                    [size](nlohmann::json &e) { e["fontPointSize"] = size; });
 }
 
+// --- Font family and preview ----------------------------------------------------------
+
+QString InspectorViewModel::fontFamily() const {
+    QString uuid;
+    return selectedText(&uuid) ? QString::fromStdString(textStyleSnapshot(uuid).fontFamily) : QString();
+}
+
+QString InspectorViewModel::fontStyle() const {
+    QString uuid;
+    return selectedText(&uuid) ? QString::fromStdString(textStyleSnapshot(uuid).fontStyle) : QString();
+}
+
+void InspectorViewModel::endFontPreview() {
+    if (!fontPreview_.active) return;
+    fontPreview_.active = false;
+    EffectsController *fx = effects();
+    if (!fx || !session_->findSubtitleItem(fontPreview_.uuid.toStdString())) return;
+    SubtitleTextStyle s = fx->subtitleTextStyle(fontPreview_.uuid);
+    s.fontFamily = fontPreview_.family;
+    s.fontStyle = fontPreview_.style;
+    s.bold = fontPreview_.bold;
+    s.italic = fontPreview_.italic;
+    fx->previewSubtitleStyle(fontPreview_.uuid, s);
+}
+
+void InspectorViewModel::previewFontFamilyAndStyle(const QString &family, const QString &style) {
+    QString uuid;
+    if (!selectedText(&uuid)) return;
+    SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
+    if (!fontPreview_.active || fontPreview_.uuid != uuid) {
+        endFontPreview();
+        fontPreview_ = {true, uuid, s.fontFamily, s.fontStyle, s.bold, s.italic};
+    }
+    s.fontFamily = family.toStdString();
+    s.fontStyle = style.toStdString();
+    if (style.isEmpty()) {
+        s.bold = false;
+        s.italic = false;
+    } else {
+        s.bold = style.contains(QLatin1String("bold"), Qt::CaseInsensitive);
+        s.italic = style.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
+                   style.contains(QLatin1String("oblique"), Qt::CaseInsensitive);
+    }
+    effects()->previewSubtitleStyle(uuid, s);
+}
+
+void InspectorViewModel::previewFontRestore(const QString &family, bool bold, bool italic) {
+    if (!fontPreview_.active) return;
+    fontPreview_.family = family.toStdString();
+    fontPreview_.bold = bold;
+    fontPreview_.italic = italic;
+    endFontPreview();
+}
+
+void InspectorViewModel::setFontFamily(const QString &family) {
+    QString uuid;
+    if (!selectedText(&uuid)) return;
+    // Back to the font before the preview, so the entry goes from it.
+    endFontPreview();
+    SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
+    JX_OPLOG("InspectorViewModel::setFontFamily: uuid={} prev='{}' new='{}'", uuid.toStdString(), s.fontFamily,
+             family.toStdString());
+    s.fontFamily = family.toStdString();
+    effects()->setSubtitleStyle(uuid, s);
+}
+
 // --- Anchor and width -------------------------------------------------------------------
 
 void InspectorViewModel::setAnchorBox(int anchor) {
