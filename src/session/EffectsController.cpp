@@ -63,7 +63,7 @@ bool EffectsController::sliceWritable(const char *op, const std::string &uuid) c
     return true;
 }
 
-bool EffectsController::subtitleWritable(const char *op, const std::string &uuid) const {
+bool EffectsController::subtitleWritable(const char *op, const std::string &uuid, bool keyframesAllowed) const {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("{}: no project", op);
         return false;
@@ -77,7 +77,7 @@ bool EffectsController::subtitleWritable(const char *op, const std::string &uuid
         SPDLOG_WARN("{}: subtitle '{}' is locked", op, uuid);
         return false;
     }
-    if (hasKeyframes(item->keyframeContext)) {
+    if (!keyframesAllowed && hasKeyframes(item->keyframeContext)) {
         SPDLOG_WARN("{}: subtitle '{}' has keyframes; keyframe writes are not available", op, uuid);
         return false;
     }

@@ -16,7 +16,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+
+#include "project/SubtitleTextStyle.h"
 
 namespace jx {
 
@@ -64,6 +67,28 @@ public:
     // One position command (successive ones merge); true also when unchanged.
     Q_INVOKABLE bool nudgeSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm);
 
+    // The stored style record of a text item: its base values, never those a
+    // keyframe shows at the playhead. Defaults when there is no such item.
+    SubtitleTextStyle subtitleTextStyle(const QString &uuid) const;
+    // Replaces the style record as one "Set Subtitle Style" command (true and
+    // nothing recorded when unchanged). Unlike placement writes this is open to
+    // keyframed items: the record holds the base values, which the caller
+    // passes through unchanged unless it means to edit them.
+    bool setSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style);
+    // Writes the style record without an undo entry: a live preview, which its
+    // caller must restore or commit with setSubtitleStyle.
+    bool previewSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style);
+    // Replaces a text item's content as one "Set Subtitle Content" command.
+    bool setSubtitleContent(const QString &uuid, const QString &content);
+    // Replaces the texts of a title template's fields (one per title) as one
+    // "Set Title Template Text" command.
+    bool setSubtitleTitleTemplateTexts(const QString &uuid, const QStringList &texts);
+    // Replaces a title-template item's style JSON as one "Set Title Template
+    // Style" command; edits of the same field merge. A text holding the same
+    // document as the stored one (spacing and key order aside) records
+    // nothing and answers true. (Defined in EffectsControllerText.cpp.)
+    Q_INVOKABLE bool setSubtitleTitleTemplateJson(const QString &uuid, const QString &json, int fieldIndex);
+
     // --- Crop window ------------------------------------------------------------
     // (defined in EffectsControllerCrop.cpp)
     // "kind" (1 video, 2 photo, 0 none), "path", "sourceWidth", "sourceHeight",
@@ -96,7 +121,9 @@ public:
 
 private:
     bool sliceWritable(const char *op, const std::string &uuid) const;
-    bool subtitleWritable(const char *op, const std::string &uuid) const;
+    // Keyframed items are refused unless the write touches only base values
+    // that no keyframe overrides (`keyframesAllowed`).
+    bool subtitleWritable(const char *op, const std::string &uuid, bool keyframesAllowed = false) const;
     void announceSlice(const std::string &uuid);
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);

@@ -55,10 +55,14 @@ InspectorViewModel::InspectorViewModel(EditorSession *session, QObject *parent)
     } else {
         SPDLOG_WARN("InspectorViewModel: constructed with null session");
     }
+    createColorStyleModel();
     recomputeKind();
 }
 
-InspectorViewModel::~InspectorViewModel() { endOpacityDrag(); }
+InspectorViewModel::~InspectorViewModel() {
+    endOpacityDrag();
+    endFontPreview();
+}
 
 EffectsController *InspectorViewModel::effects() const { return session_ ? session_->effects() : nullptr; }
 
@@ -75,6 +79,8 @@ bool InspectorViewModel::selectedOfKind(std::initializer_list<int> kinds, QStrin
 void InspectorViewModel::recomputeKind() {
     const QString uuid = selectedClipId();
     const int next = session_ ? session_->kindOfClip(uuid) : None;
+    // The field the style panels follow belongs to the item that was selected.
+    activeTitleField_ = 0;
     if (next != kind_) {
         SPDLOG_DEBUG("InspectorViewModel: kind change {} -> {} (uuid='{}')", kind_, next, uuid);
         kind_ = next;
@@ -99,8 +105,9 @@ void InspectorViewModel::recomputeKind() {
 
 void InspectorViewModel::onSelectedClipIdChanged() {
     // The drag belonged to the item that was selected; its macro must not
-    // collect edits of the next one.
+    // collect edits of the next one. A font preview goes back to its own item.
     endOpacityDrag();
+    endFontPreview();
     SPDLOG_DEBUG("[INSP-SEL] onSelectedClipIdChanged uuid='{}' priorKind={}", selectedClipId(), kind_);
     recomputeKind();
     Q_EMIT selectionChanged();

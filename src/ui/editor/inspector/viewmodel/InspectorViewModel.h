@@ -11,6 +11,8 @@
 // The session is held through a guarded pointer: a view model that outlives
 // it answers defaults and writes nothing. GUI thread only.
 
+#include <functional>
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -18,10 +20,16 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "ColorStyleTemplateModel.h"
+
 namespace jx {
 
 class EditorSession;
 class EffectsController;
+struct SubtitleTextStyle;
+struct TemplateTitleStyle;
 
 class InspectorViewModel : public QObject {
     Q_OBJECT
@@ -54,6 +62,25 @@ class InspectorViewModel : public QObject {
     Q_PROPERTY(double clipBlurRadius READ clipBlurRadius WRITE setClipBlurRadius NOTIFY clipBlurChanged)
     Q_PROPERTY(double clipSpeed READ clipSpeed WRITE setClipSpeed NOTIFY clipSpeedChanged)
     Q_PROPERTY(double clipSourceDurationSec READ clipSourceDurationSec NOTIFY clipSpeedChanged)
+    // Text content, title-template fields and text style (InspectorViewModelText.cpp).
+    Q_PROPERTY(QString textContent READ textContent WRITE setTextContent NOTIFY subtitleChanged)
+    Q_PROPERTY(bool isTitleTemplate READ isTitleTemplate NOTIFY selectionChanged)
+    Q_PROPERTY(int titleTemplateCount READ titleTemplateCount NOTIFY selectionChanged)
+    Q_PROPERTY(int activeTitleField READ activeTitleField WRITE setActiveTitleField NOTIFY activeTitleFieldChanged)
+    Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY subtitleChanged)
+    Q_PROPERTY(bool borderEnabled READ borderEnabled WRITE setBorderEnabled NOTIFY subtitleChanged)
+    Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY subtitleChanged)
+    Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY subtitleChanged)
+    Q_PROPERTY(bool backgroundEnabled READ backgroundEnabled WRITE setBackgroundEnabled NOTIFY subtitleChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY subtitleChanged)
+    Q_PROPERTY(int alignment READ alignment WRITE setAlignment NOTIFY subtitleChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY subtitleChanged)
+    Q_PROPERTY(QString fontStyle READ fontStyle NOTIFY subtitleChanged)
+    Q_PROPERTY(double fontPointSize READ fontPointSize WRITE setFontPointSize NOTIFY subtitleChanged)
+    Q_PROPERTY(int anchorBox READ anchorBox WRITE setAnchorBox NOTIFY subtitleChanged)
+    Q_PROPERTY(int widthBehavior READ widthBehavior WRITE setWidthBehavior NOTIFY subtitleChanged)
+    Q_PROPERTY(double widthNorm READ widthNorm WRITE setWidthNorm NOTIFY subtitleChanged)
+    Q_PROPERTY(jx::ColorStyleTemplateModel *colorStyleTemplates READ colorStyleTemplates CONSTANT)
 
 public:
     // Inspected kinds (`kind`).
@@ -117,6 +144,64 @@ public:
     Q_INVOKABLE void nudgePosY(double v);
     Q_INVOKABLE void setGridPosition(int gridEnum);
 
+    // --- Text items (InspectorViewModelText.cpp) ------------------------------
+    QString textContent() const;
+    void setTextContent(const QString &text);
+    bool isTitleTemplate() const;
+    int titleTemplateCount() const;
+    int activeTitleField() const;
+    void setActiveTitleField(int field);
+    Q_INVOKABLE QString titleTemplateTextAt(int row) const;
+    Q_INVOKABLE QString titleTemplatePlaceholderAt(int row) const;
+    Q_INVOKABLE int titleTemplateMaxLinesAt(int row) const;
+    // Writes one field's text; the other fields keep theirs, even when the
+    // stored list is shorter or longer than the template's titles.
+    Q_INVOKABLE void setTitleTemplateText(int row, const QString &text);
+
+    // Style of the selected text: of its active field for a title template,
+    // else its own record. Writes on a title template patch that field only.
+    QColor fillColor() const;
+    void setFillColor(const QColor &c);
+    bool borderEnabled() const;
+    void setBorderEnabled(bool on);
+    QColor strokeColor() const;
+    void setStrokeColor(const QColor &c);
+    double strokeWidth() const;
+    void setStrokeWidth(double w);
+    bool backgroundEnabled() const;
+    void setBackgroundEnabled(bool on);
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &c);
+    int alignment() const;
+    void setAlignment(int a);
+    QString fontFamily() const;
+    QString fontStyle() const;
+    // Commits a family as one undo entry that starts from the font before
+    // any preview.
+    void setFontFamily(const QString &family);
+    // Shows a font on the selected text without an undo entry; the first
+    // preview remembers the item and its font.
+    Q_INVOKABLE void previewFontFamilyAndStyle(const QString &family, const QString &style);
+    // Ends the preview on the item it started on, with the given font.
+    Q_INVOKABLE void previewFontRestore(const QString &family, bool bold, bool italic);
+    bool fontPreviewActive() const { return fontPreview_.active; }
+    double fontPointSize() const;
+    void setFontPointSize(double size);
+    // Anchor and wrap width keep the block where it is on screen; each change
+    // is one undo entry.
+    int anchorBox() const;
+    void setAnchorBox(int anchor);
+    int widthBehavior() const;
+    void setWidthBehavior(int behavior);
+    double widthNorm() const;
+    void setWidthNorm(double w);
+
+    ColorStyleTemplateModel *colorStyleTemplates() const { return colorStyles_; }
+    Q_INVOKABLE void saveCurrentColorStyleAsTemplate();
+    Q_INVOKABLE void applyColorStyleTemplate(int index);
+    Q_INVOKABLE void removeColorStyleTemplate(int index);
+    Q_INVOKABLE int matchColorStyleTemplate() const;
+
 public Q_SLOTS:
     void onSelectedClipIdChanged();
     void onSubtitlesChanged();
@@ -137,6 +222,7 @@ Q_SIGNALS:
     void clipBackgroundChanged();
     void lockedChanged();
     void requestFocusTextEditor();
+    void activeTitleFieldChanged();
 
 private:
     EffectsController *effects() const;
@@ -146,7 +232,33 @@ private:
     void writeClipTransform(const char *component, double value);
     void writeTextPosition(double x, double y);
 
+    // Text helpers (InspectorViewModelText.cpp).
+    bool selectedText(QString *uuid) const;
+    SubtitleTextStyle textStyleSnapshot(const QString &uuid) const;
+    ColorStyleTemplate colorStyleOf(const QString &uuid) const;
+    // One style write: a patch of the active field of a title template (when
+    // `titlePatch` is given), else the changed record through `plain`.
+    void writeTextStyle(const std::function<void(SubtitleTextStyle &)> &plain,
+                        const std::function<void(nlohmann::json &)> &titlePatch);
+    // Opens a session macro unless one is open; true when this call opened it,
+    // and only then may the caller end it.
+    bool beginOwnMacro(const QString &description);
+    void createColorStyleModel();
+
+    // Puts the remembered font back on the previewed item, without undo.
+    void endFontPreview();
+
+    // The font a preview replaced, and the item it was shown on.
+    struct FontPreview {
+        bool active = false;
+        QString uuid;
+        std::string family, style;
+        bool bold = false, italic = false;
+    } fontPreview_;
+
     QPointer<EditorSession> session_;
+    ColorStyleTemplateModel *colorStyles_ = nullptr;
+    int activeTitleField_ = 0;
     int kind_ = None;
     bool clipOnPipTrack_ = false;
     bool opacityDragOpen_ = false;

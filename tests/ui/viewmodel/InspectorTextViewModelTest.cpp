@@ -1,0 +1,398 @@
+// The inspector's text members against a real session: title-template fields
+// and their styles, plain style writes, anchor and width changes, and the
+// colour-style templates with their swatch files.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include "editor/CommandStack.h"
+#include "render/TitleTemplateRegistry.h"
+#include "session/EffectsController.h"
+#include "session/SessionqFixture.h"
+#include "ui/editor/inspector/viewmodel/ColorStyleTemplateModel.h"
+#include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/inspector/viewmodel/TextLayoutMeasure.h"
+
+namespace jx::test {
+namespace {
+
+// A template of three titles whose layout edits them as [2, 0, 1].
+constexpr const char *kMeta = R"({"titles":[{"id":"a","text":"Alpha","maxLines":1},{"id":"b","text":"Beta"},
+                                            {"id":"c","text":"Gamma","maxLines":3}],
+                                  "layout":{"children":[{"titleId":"c"},{"titleId":"a"}]}})";
+constexpr const char *kItemJson = R"({"titles":[{"textColorOpacity":1, "textColorHex":"FF0000"},
+                                                 {"textColorHex":"00FF00"},{"textColorHex":"0000FF","kern":2}],
+                                      "id":"tpl"})";
+
+class InspectorTextTest : public ::testing::Test, public OpenSessionFixture {
+protected:
+    void SetUp() override {
+        QSettings().remove(QLatin1String(ColorStyleTemplateModel::kSettingsKey));
+        std::filesystem::create_directories(templates / "md5x");
+        writeFile(templates / "md5x" / "meta.json", kMeta);
+        tpl::setBuiltinTitleTemplateDir(templates.path());
+        session.project().setCanvasSize(1080, 1920);
+        subtitleTrack(0).items.push_back(makeText("plain", 0, 2 * kSec));
+        SubtitleItem title = makeText("title", 0, 2 * kSec);
+        title.titleTemplateMd5 = "md5x";
+        title.titleTemplateJSON = kItemJson;
+        title.titleTemplateTexts = {"one", "two", "three"};
+        subtitleTrack(0).items.push_back(title);
+        reindex();
+        vm = std::make_unique<InspectorViewModel>(&session);
+    }
+    void TearDown() override { tpl::setBuiltinTitleTemplateDir({}); }
+    void select(const char *uuid) { session.setSelectedClipId(QString::fromLatin1(uuid)); }
+    SubtitleItem &text(const char *uuid) { return *session.findSubtitleItem(uuid); }
+    size_t undoCount() { return session.commandStack().undoCount(); }
+
+    TempDir templates;
+    std::unique_ptr<InspectorViewModel> vm;
+};
+
+TEST_F(InspectorTextTest, FieldsFollowTheTemplatesEditOrder) {
+    select("title");
+    EXPECT_TRUE(vm->isTitleTemplate());
+    ASSERT_EQ(vm->titleTemplateCount(), 3);
+    const char *texts[] = {"three", "one", "two"};
+    const char *placeholders[] = {"Gamma", "Alpha", "Beta"};
+    const int maxLines[] = {3, 1, 0};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(vm->titleTemplateTextAt(row), QString::fromLatin1(texts[row]));
+        EXPECT_EQ(vm->titleTemplatePlaceholderAt(row), QString::fromLatin1(placeholders[row]));
+        EXPECT_EQ(vm->titleTemplateMaxLinesAt(row), maxLines[row]);
+    }
+    EXPECT_TRUE(vm->titleTemplateTextAt(3).isEmpty());
+
+    QSignalSpy active(vm.get(), &InspectorViewModel::activeTitleFieldChanged);
+    vm->setActiveTitleField(9);
+    EXPECT_EQ(vm->activeTitleField(), 2);
+    vm->setActiveTitleField(2);
+    EXPECT_EQ(active.count(), 1);
+    select("plain");
+    EXPECT_EQ(vm->activeTitleField(), 0);
+    EXPECT_FALSE(vm->isTitleTemplate());
+}
+
+TEST_F(InspectorTextTest, WritingAFieldKeepsTheOthersWhenTheListIsShort) {
+    text("title").titleTemplateTexts = {"one"}; // fewer entries than titles
+    select("title");
+    const size_t before = undoCount();
+    vm->setTitleTemplateText(2, "new two"); // row 2 is title 1
+    EXPECT_EQ(text("title").titleTemplateTexts, (std::vector<std::string>{"one", "new two", ""}));
+    EXPECT_EQ(undoCount(), before + 1);
+    vm->setTitleTemplateText(2, "new two");
+    EXPECT_EQ(undoCount(), before + 1);
+}
+
+TEST_F(InspectorTextTest, TitleStyleReadsAndPatchesTheActiveField) {
+    select("title");
+    EXPECT_EQ(vm->fillColor().rgba(), 0xFF0000FFu); // row 0 is title 2
+    vm->setActiveTitleField(1);
+    EXPECT_EQ(vm->fillColor().rgba(), 0xFFFF0000u);
+
+    const size_t before = undoCount();
+    vm->setFillColor(QColor::fromRgba(0x80FF8800u));
+    const std::string json = text("title").titleTemplateJSON;
+    EXPECT_NE(json.find(R"({"textColorHex":"FF8800","textColorOpacity":0.5019607843137255})"), std::string::npos)
+        << json;
+    EXPECT_EQ(vm->fillColor().rgba(), 0x80FF8800u);
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(session.commandStack().undoText(), "Set Title Template Style");
+    // The plain style record is untouched by a field edit.
+    EXPECT_EQ(text("title").fillColor, 0xFFFFFFFFu);
+}
+
+TEST_F(InspectorTextTest, SameValueTitleWriteRecordsNothing) {
+    select("title");
+    vm->setActiveTitleField(1); // title 0
+    const size_t before = undoCount();
+    // The stored text is spaced and unsorted; the patch re-serialises it.
+    vm->setFillColor(QColor::fromRgba(0xFFFF0000u));
+    EXPECT_EQ(undoCount(), before);
+    EXPECT_EQ(text("title").titleTemplateJSON, kItemJson);
+}
+
+TEST_F(InspectorTextTest, StyleEditOnKeyframedTextKeepsItsBaseSize) {
+    SubtitleItem &t = text("plain");
+    t.fontPointSize = 40.0;
+    t.keyframeContext.keyframeArray.push_back(Keyframe{});
+    t.keyframeContext.keyframeArray.back().scale = 2.0;
+    select("plain");
+    vm->setStrokeWidth(9.0);
+    EXPECT_EQ(text("plain").strokeWidth, 9.0);
+    EXPECT_EQ(text("plain").fontPointSize, 40.0);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").strokeWidth, 6.0);
+}
+
+TEST_F(InspectorTextTest, AnchorChangeKeepsTheBlockInPlaceInOneUndoEntry) {
+    SubtitleItem &t = text("plain");
+    t.content = "Line one\nLine two";
+    t.posYNorm = 0.5;
+    select("plain");
+    SubtitleTextStyle style = t;
+    const int metricsHeight = QFontMetrics(fontForTextStyle(style)).height();
+    const double h = estimatedTextBlockHeightPx(2, 0, style.strokeWidth, metricsHeight) / 1920.0;
+
+    const size_t before = undoCount();
+    vm->setAnchorBox(0);
+    EXPECT_EQ(vm->anchorBox(), 0);
+    EXPECT_NEAR(text("plain").posYNorm, 0.5 - h / 2, 1e-12);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").anchorBox, 1);
+    EXPECT_EQ(text("plain").posYNorm, 0.5);
+
+    // A macro someone else opened is joined, and left open.
+    session.beginMacro("Outer");
+    vm->setAnchorBox(2);
+    EXPECT_TRUE(session.isMacroOpen());
+    session.endMacro();
+    EXPECT_EQ(session.commandStack().undoText(), "Outer");
+}
+
+TEST_F(InspectorTextTest, AnchorConversionAndClamp) {
+    // A block of 0.2 of the canvas height: centre -> top -> bottom -> centre.
+    EXPECT_NEAR(anchoredPosYAfterAnchorChange(1, 0, 0.5, 0.2), 0.4, 1e-12);
+    EXPECT_NEAR(anchoredPosYAfterAnchorChange(0, 2, 0.4, 0.2), 0.6, 1e-12);
+    EXPECT_NEAR(anchoredPosYAfterAnchorChange(2, 1, 0.6, 0.2), 0.5, 1e-12);
+    EXPECT_EQ(anchoredPosYAfterAnchorChange(1, 2, 1.05, 0.2), 1.1);
+    EXPECT_EQ(anchoredPosYAfterAnchorChange(1, 0, -0.05, 0.2), -0.1);
+    // Two lines, line height 0, stroke 6, metrics of 40 px: 2 * 8 + 40 * 2.
+    EXPECT_EQ(estimatedTextBlockHeightPx(2, 0, 6.0, 40), 96);
+    EXPECT_EQ(estimatedTextBlockHeightPx(0, 0, 0.0, 40), 44);
+
+    EXPECT_EQ(fitNormToPixels(109.0 / 1080.0, 109, 1080), 0.10092592592592592);
+    EXPECT_EQ(fitNormToPixels(0.5, 540, 1080), 0.5);
+    EXPECT_EQ(fitNormToPixels(0.0, 0, 1080), 0.0);
+}
+
+TEST_F(InspectorTextTest, WidthBehaviourBakesTheWrapIntoTheText) {
+    SubtitleItem &t = text("plain");
+    t.content = "Hello   world\n\nagain";
+    t.widthBehavior = 1;
+    select("plain");
+    // A width that fits one word but not two.
+    QFont font = fontForTextStyle(t);
+    const QFontMetrics metrics(font);
+    int px = 0;
+    for (const char *word : {"Hello", "world", "again"})
+        px = std::max(px, metrics.horizontalAdvance(QString::fromLatin1(word)) + 2);
+    ASSERT_LT(px, metrics.horizontalAdvance(QStringLiteral("Hello world")));
+    t.widthNorm = px / 1080.0 - 1e-9;
+    const size_t before = undoCount();
+    vm->setWidthBehavior(0);
+    EXPECT_EQ(text("plain").content, "Hello\nworld\n\nagain");
+    EXPECT_EQ(text("plain").widthBehavior, 0);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").content, "Hello   world\n\nagain");
+    EXPECT_EQ(text("plain").widthBehavior, 1);
+
+    vm->setWidthNorm(1.5);
+    EXPECT_EQ(text("plain").widthNorm, 1.0);
+    vm->setWidthNorm(-0.2);
+    EXPECT_EQ(text("plain").widthNorm, 0.0);
+}
+
+TEST(TextLayoutMeasure, WrapCaseAndLongWords) {
+    QFont font;
+    font.setPixelSize(20);
+    const QFontMetrics m(font);
+    const QStringList wrapped = wrapLinesToWidth(m, {QStringLiteral("Supercalifragilistic"), QStringLiteral("   ")},
+                                                 m.horizontalAdvance(QStringLiteral("Super")));
+    ASSERT_GE(wrapped.size(), 3);
+    EXPECT_EQ(wrapped.last(), QString());
+    EXPECT_EQ(wrapped.mid(0, wrapped.size() - 1).join(QString()), QStringLiteral("Supercalifragilistic"));
+    for (const QString &piece : wrapped.mid(0, wrapped.size() - 1)) EXPECT_FALSE(piece.isEmpty());
+    // Too narrow for any character: still one character per line.
+    EXPECT_EQ(wrapLinesToWidth(m, {QStringLiteral("ab")}, 1), (QStringList{"a", "b"}));
+    EXPECT_EQ(wrapLinesToWidth(m, {QStringLiteral("ab")}, 0), (QStringList{"ab"}));
+
+    EXPECT_EQ(caseTransformedLines(QStringLiteral("hELLO wORLD\tyes  no"), 3),
+              (QStringList{QStringLiteral("Hello World\tYes  No")}));
+    EXPECT_EQ(caseTransformedLines(QStringLiteral("a\n\nb"), 1), (QStringList{"A", "", "B"}));
+}
+
+// --- Colour styles --------------------------------------------------------------
+
+QString swatchFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/jx/color-style-templates");
+}
+
+TEST_F(InspectorTextTest, PresetsLoadWithSwatchesInTheCache) {
+    QDir(swatchFolder()).removeRecursively();
+    ColorStyleTemplateModel model;
+    ASSERT_EQ(model.rowCount(), 21);
+    for (int i = 1; i <= 21; ++i)
+        EXPECT_TRUE(QFile::exists(swatchFolder() + QStringLiteral("/default_%1.png").arg(i))) << i;
+    const ColorStyleTemplate first = model.at(0);
+    EXPECT_TRUE(first.isDefault);
+    EXPECT_EQ(first.fillColor, 0xFFFFFFFFu);
+    EXPECT_EQ(first.strokeColor, 0xFF000000u);
+    EXPECT_EQ(first.strokeWidth, 10.0);
+    EXPECT_TRUE(first.borderEnabled);
+    EXPECT_FALSE(first.shadowEnabled);
+    EXPECT_FALSE(first.backgroundEnabled);
+    const ColorStyleTemplate boxed = model.at(13);
+    EXPECT_EQ(boxed.id, QStringLiteral("default_14"));
+    EXPECT_FALSE(boxed.borderEnabled);
+    EXPECT_TRUE(boxed.backgroundEnabled);
+    EXPECT_EQ(boxed.backgroundColor, 0xFF000000u);
+    EXPECT_EQ(boxed.backgroundPaddingX, 6.0);
+    EXPECT_EQ(model.data(model.index(0), ColorStyleTemplateModel::SwatchUrlRole).toUrl().toLocalFile(),
+              swatchFolder() + QStringLiteral("/default_1.png"));
+    EXPECT_FALSE(model.removeAt(0)); // presets stay
+    EXPECT_EQ(model.rowCount(), 21);
+    EXPECT_EQ(model.at(99).id, QString());
+}
+
+TEST_F(InspectorTextTest, PresetMatchRules) {
+    ColorStyleTemplate style; // default_1 with a width that rounds to 10
+    style.fillColor = 0xFFFFFFFFu;
+    style.borderEnabled = true;
+    style.strokeColor = 0xFF000000u;
+    style.strokeWidth = 10.4;
+    ColorStyleTemplateModel model;
+    EXPECT_EQ(model.match(style), 0);
+    style.strokeWidth = 10.6;
+    EXPECT_EQ(model.match(style), -1);
+    style.strokeWidth = 10.0;
+    style.fillColor = 0xFEFFFFFFu; // 254: still 100 percent
+    EXPECT_EQ(model.match(style), 0);
+    style.fillColor = 0xFDFFFFFFu; // 253: 99 percent
+    EXPECT_EQ(model.match(style), -1);
+
+    ColorStyleTemplate box = model.at(13);
+    box.backgroundPaddingX = 6.04;
+    EXPECT_EQ(model.match(box), 13);
+    box.backgroundPaddingX = 6.06;
+    EXPECT_EQ(model.match(box), -1);
+    // Fields of a part that is off are not compared.
+    box = model.at(13);
+    box.strokeWidth = 77;
+    box.shadowColor = 0x12345678u;
+    EXPECT_EQ(model.match(box), 13);
+}
+
+TEST_F(InspectorTextTest, SavedTemplateComesFirstAndIsStored) {
+    SubtitleItem &t = text("plain");
+    t.fillColor = 0xFFFFFFFFu;
+    t.borderEnabled = true;
+    t.strokeColor = 0xFF000000u;
+    t.strokeWidth = 10.0;
+    select("plain");
+    ColorStyleTemplateModel *model = vm->colorStyleTemplates();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(vm->matchColorStyleTemplate(), 0); // default_1
+    vm->saveCurrentColorStyleAsTemplate();
+    ASSERT_EQ(model->rowCount(), 22);
+    const ColorStyleTemplate saved = model->at(0);
+    EXPECT_EQ(saved.id.size(), 36);
+    EXPECT_FALSE(saved.isDefault);
+    EXPECT_EQ(vm->matchColorStyleTemplate(), 0);
+    const QString swatch = swatchFolder() + QLatin1Char('/') + saved.id + QStringLiteral(".png");
+    EXPECT_TRUE(QFile::exists(swatch));
+
+    // A fresh model reads the stored template back ahead of the presets.
+    ColorStyleTemplateModel reread;
+    ASSERT_EQ(reread.rowCount(), 22);
+    EXPECT_EQ(reread.at(0).id, saved.id);
+
+    // Applying a boxed preset to the plain text is one entry; its size stays.
+    const size_t before = undoCount();
+    vm->applyColorStyleTemplate(14); // default_14 after the user row
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_TRUE(text("plain").backgroundEnabled);
+    EXPECT_EQ(text("plain").fontPointSize, 36.0);
+    EXPECT_EQ(vm->matchColorStyleTemplate(), 14);
+
+    vm->removeColorStyleTemplate(0);
+    EXPECT_EQ(model->rowCount(), 21);
+    EXPECT_FALSE(QFile::exists(swatch));
+    EXPECT_EQ(QSettings().value(QLatin1String(ColorStyleTemplateModel::kSettingsKey)).toByteArray(), "[]");
+}
+
+TEST_F(InspectorTextTest, ApplyingToATitleTemplatePatchesOnlyTheActiveField) {
+    select("title");
+    vm->applyColorStyleTemplate(13); // default_14: white on a black box
+    const std::string json = text("title").titleTemplateJSON;
+    EXPECT_NE(json.find(R"("backgroundEnabled":true)"), std::string::npos) << json;
+    EXPECT_EQ(vm->matchColorStyleTemplate(), 13);
+    vm->setActiveTitleField(1); // title 0, untouched
+    EXPECT_EQ(vm->fillColor().rgba(), 0xFFFF0000u);
+    EXPECT_FALSE(vm->backgroundEnabled());
+}
+
+TEST_F(InspectorTextTest, BrokenStoredTemplatesLeaveThePresets) {
+    QSettings().setValue(QLatin1String(ColorStyleTemplateModel::kSettingsKey), QByteArray("{not json"));
+    ColorStyleTemplateModel model;
+    EXPECT_EQ(model.rowCount(), 21);
+    QSettings().setValue(QLatin1String(ColorStyleTemplateModel::kSettingsKey),
+                         QByteArray(R"([{"id":"../escape","fillColor":4294967295},{"id":""},3])"));
+    ColorStyleTemplateModel odd;
+    ASSERT_EQ(odd.rowCount(), 22);
+    EXPECT_TRUE(ColorStyleTemplateModel::swatchPath(odd.at(0)).isEmpty());
+}
+
+} // namespace
+} // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+class InspectorFontTest : public InspectorTextTest {};
+
+TEST_F(InspectorFontTest, PreviewThenCommitIsOneEntryFromTheOriginalFont) {
+    text("plain").fontFamily = "Orig";
+    select("plain");
+    const size_t before = undoCount();
+    vm->previewFontFamilyAndStyle("A", "");
+    vm->previewFontFamilyAndStyle("B", "Bold Italic");
+    EXPECT_EQ(text("plain").fontFamily, "B");
+    EXPECT_TRUE(text("plain").bold);
+    EXPECT_EQ(undoCount(), before);
+    vm->setFontFamily("C");
+    EXPECT_EQ(text("plain").fontFamily, "C");
+    EXPECT_FALSE(text("plain").bold);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+}
+
+TEST_F(InspectorFontTest, PreviewIsRestoredOnItsOwnItemWhenTheSelectionMoves) {
+    text("plain").fontFamily = "Orig";
+    text("title").fontFamily = "Other";
+    select("plain");
+    vm->previewFontFamilyAndStyle("Preview", "");
+    select("title");
+    EXPECT_FALSE(vm->fontPreviewActive());
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+    // A commit on the new selection leaves the old item alone.
+    vm->setFontFamily("New");
+    EXPECT_EQ(text("title").fontFamily, "New");
+    EXPECT_EQ(text("plain").fontFamily, "Orig");
+}
+
+TEST_F(InspectorFontTest, RestoreWritesTheGivenFontWithoutUndo) {
+    text("plain").fontStyle = "Regular";
+    select("plain");
+    const size_t before = undoCount();
+    vm->previewFontFamilyAndStyle("X", "Bold");
+    vm->previewFontFamilyAndStyle("Y", "");
+    vm->previewFontRestore("Arial", false, true);
+    EXPECT_EQ(text("plain").fontFamily, "Arial");
+    EXPECT_EQ(text("plain").fontStyle, "Regular");
+    EXPECT_TRUE(text("plain").italic);
+    EXPECT_EQ(undoCount(), before);
+}
+
+} // namespace
+} // namespace jx::test
