@@ -44,6 +44,7 @@ bool CommandStack::executeCaught(const char *operation, UndoCommand &command) {
 }
 
 bool CommandStack::push(std::unique_ptr<UndoCommand> command) {
+    ++revision_;
     if (!command) return false;
     if (!executeCaught("push", *command)) return false;
 
@@ -65,6 +66,7 @@ bool CommandStack::push(std::unique_ptr<UndoCommand> command) {
 }
 
 bool CommandStack::pushNoMerge(std::unique_ptr<UndoCommand> command) {
+    ++revision_;
     if (!command) return false;
     if (!executeCaught("pushNoMerge", *command)) return false;
     redoStack_.clear();
@@ -109,6 +111,7 @@ void CommandStack::closeMacroState() {
 }
 
 void CommandStack::endMacro() {
+    ++revision_;
     if (!openMacro_) {
         SPDLOG_TRACE("[{}] bail: no active macro", "endMacro");
         return;
@@ -122,6 +125,7 @@ void CommandStack::endMacro() {
 }
 
 void CommandStack::abortMacro() {
+    ++revision_;
     if (!openMacro_) return;
     std::unique_ptr<MacroCommand> macro = std::move(openMacro_);
     std::optional<std::string> failure;
@@ -133,6 +137,7 @@ void CommandStack::abortMacro() {
 }
 
 std::unique_ptr<UndoCommand> CommandStack::absorbIntoTop(std::unique_ptr<UndoCommand> command, bool *recorded) {
+    ++revision_;
     if (recorded) *recorded = false;
     if (!command) return nullptr;
     if (openMacro_ || undoStack_.empty()) {
@@ -157,6 +162,7 @@ std::unique_ptr<UndoCommand> CommandStack::absorbIntoTop(std::unique_ptr<UndoCom
 }
 
 void CommandStack::undo() {
+    ++revision_;
     SPDLOG_TRACE("[{}] enter activeMacro={} undoSize={}", "undo", openMacro_ != nullptr, undoStack_.size());
     if (openMacro_) {
         SPDLOG_TRACE("[{}] bail: macro still open", "undo");
@@ -182,6 +188,7 @@ void CommandStack::undo() {
 }
 
 void CommandStack::redo() {
+    ++revision_;
     if (openMacro_ || redoStack_.empty()) return;
     std::unique_ptr<UndoCommand> entry = std::move(redoStack_.back());
     redoStack_.pop_back();
@@ -211,6 +218,7 @@ std::string CommandStack::undoText() const { return undoStack_.empty() ? std::st
 std::string CommandStack::redoText() const { return redoStack_.empty() ? std::string() : redoStack_.back()->text(); }
 
 void CommandStack::clear() {
+    ++revision_;
     redoStack_.clear();
     undoStack_.clear();
     heldBehindMacro_.clear();

@@ -67,6 +67,11 @@ public:
     // Destroys every undo and redo entry; an open macro stays open.
     void clear();
 
+    // Grows with every change of the history (push, macro close or abort,
+    // absorb, undo, redo, clear), so a caller can tell whether anything
+    // happened to it since it last looked.
+    std::uint64_t revision() const { return revision_; }
+
 private:
     bool openMacro(const std::string &description, bool preserveRedo);
     void closeMacroState();
@@ -77,6 +82,7 @@ private:
     bool executeCaught(const char *operation, UndoCommand &command);
 
     std::uint64_t undoLimit_;
+    std::uint64_t revision_ = 0;
     std::vector<std::unique_ptr<UndoCommand>> undoStack_;
     std::vector<std::unique_ptr<UndoCommand>> redoStack_;
     std::unique_ptr<MacroCommand> openMacro_;

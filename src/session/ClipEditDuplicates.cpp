@@ -517,6 +517,12 @@ struct MusicSplit {
         Q_EMIT s.musicRemoved(pg, r + 1, t);
         Q_EMIT s.musicChanged(pg, r, t);
     }
+    static void announceSplit(EditorSession &s, const std::string &o, const std::string &l, const std::string &r) {
+        Q_EMIT s.musicItemSplit(QString::fromStdString(o), QString::fromStdString(l), QString::fromStdString(r));
+    }
+    static void announceUnsplit(EditorSession &s, const std::string &l, const std::string &r, const std::string &o) {
+        Q_EMIT s.musicItemUnsplit(QString::fromStdString(l), QString::fromStdString(r), QString::fromStdString(o));
+    }
 };
 
 struct SubtitleSplit {
@@ -546,6 +552,8 @@ struct SubtitleSplit {
         Q_EMIT s.subtitleChanged(pg, r, t);
         Q_EMIT s.subtitlesChanged();
     }
+    static void announceSplit(EditorSession &, const std::string &, const std::string &, const std::string &) {}
+    static void announceUnsplit(EditorSession &, const std::string &, const std::string &, const std::string &) {}
 };
 
 template <typename S, typename Item>
@@ -586,6 +594,7 @@ bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
         session->rebuildCompositionSnapshot();
         reselect(QString::fromStdString(uuid), QString::fromStdString(left.uuid));
         S::emitSplit(*session, pageId, rowIn(S::tracks(session->project().page()), trackUuid, left.uuid), trackQ);
+        S::announceSplit(*session, uuid, left.uuid, right.uuid);
         emitDurations(*session);
         return true;
     };
@@ -600,6 +609,7 @@ bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
         session->rebuildCompositionSnapshot();
         S::emitUnsplit(*session, pageId, rowIn(S::tracks(session->project().page()), trackUuid, original.uuid),
                        trackQ);
+        S::announceUnsplit(*session, leftUuid, rightUuid, original.uuid);
         emitDurations(*session);
         const QString o = QString::fromStdString(original.uuid);
         session->remapSelectionUuid(QString::fromStdString(leftUuid), o);

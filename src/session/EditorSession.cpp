@@ -3,6 +3,7 @@
 // surface that QML binds to.
 
 #include "session/EditorSession.h"
+#include "session/RecordVoiceController.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -122,6 +123,10 @@ EditorSession::~EditorSession() {
         app->removeEventFilter(this);
     autosaveTimer_.stop();
     coverTimer_.stop();
+    // A voice-over take in progress is abandoned (its file removed) while
+    // the session it reports to is still whole.
+    delete recordVoice_;
+    recordVoice_ = nullptr;
     // The cover task and the export read session state: both end first.
     exporter_->shutdown();
     // Then the transport: its pipelines push into the frame provider,

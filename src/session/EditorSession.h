@@ -65,6 +65,7 @@ class CoverFxGpu;
 class RenderCacheManager;
 class RenderCacheDriver;
 class Project;
+class RecordVoiceController;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
@@ -756,6 +757,52 @@ private:
     AudioMixer *audioMixer_ = nullptr;  // not owned
     PreviewServices previewServices_;   // not owned
     // ==== end sessionq block ====
+    // ==== voice-over block: the recording controller and its record properties ====
+    // (written only by RecordVoiceController; all notified by recordStateChanged)
+    Q_PROPERTY(QObject *recordVoice READ recordVoiceObject CONSTANT)
+    Q_PROPERTY(int recordState READ recordState NOTIFY recordStateChanged)
+    Q_PROPERTY(QString recordEditClipId READ recordEditClipId NOTIFY recordStateChanged)
+    Q_PROPERTY(bool canStartRecord READ canStartRecord NOTIFY recordStateChanged)
+    Q_PROPERTY(int recordCountdownSeconds READ recordCountdownSeconds NOTIFY recordStateChanged)
+    Q_PROPERTY(bool recordPanelOpen READ recordPanelOpen NOTIFY recordStateChanged)
+
+public:
+    enum RecordState : int { Idle = 0, Preparing = 1, Recording = 2, Generating = 3 };
+    Q_ENUM(RecordState)
+    struct RecordProperties {
+        int state = Idle;
+        QString editClipId; // the clip the record panel edits, only while Idle
+        bool canStart = false;
+        int countdownSeconds = 0;
+        bool panelOpen = false;
+    };
+    // The voice-over recording controller (child, lives as long as the session).
+    RecordVoiceController *recordVoice() const { return recordVoice_; }
+    QObject *recordVoiceObject() const;
+    // The controller writes these and emits recordStateChanged itself.
+    RecordProperties &recordProperties() { return recordProperties_; }
+    int recordState() const { return recordProperties_.state; }
+    QString recordEditClipId() const { return recordProperties_.editClipId; }
+    bool canStartRecord() const { return recordProperties_.canStart; }
+    int recordCountdownSeconds() const { return recordProperties_.countdownSeconds; }
+    bool recordPanelOpen() const { return recordProperties_.panelOpen; }
+
+Q_SIGNALS:
+    void recordStateChanged();
+    void recordNoMicrophone();
+    void recordMicrophonePermissionDenied();
+    void recordStartFailed();
+    void recordSaveFailed();
+    void recordInterrupted();
+    void recordApplied(const QString &clipUuid);
+    // A music item was split into two halves, or its halves joined back.
+    void musicItemSplit(const QString &originalUuid, const QString &leftUuid, const QString &rightUuid);
+    void musicItemUnsplit(const QString &leftUuid, const QString &rightUuid, const QString &restoredUuid);
+
+private:
+    RecordVoiceController *recordVoice_ = nullptr; // child QObject
+    RecordProperties recordProperties_;
+    // ==== end voice-over block ====
 };
 
 } // namespace jx

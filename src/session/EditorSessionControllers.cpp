@@ -3,6 +3,7 @@
 
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/RecordVoiceController.h"
 #include "session/TimelineDragController.h"
 
 namespace jx {
@@ -10,7 +11,10 @@ namespace jx {
 void EditorSession::createEditingControllers() {
     drag_ = new TimelineDragController(this);
     clipEdit_ = new ClipEditController(this);
+    recordVoice_ = new RecordVoiceController(this);
 }
+
+QObject *EditorSession::recordVoiceObject() const { return recordVoice_; }
 
 QObject *EditorSession::dragObject() const { return drag_; }
 

@@ -20,6 +20,7 @@
 #include "project/Project.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
+#include "session/RecordVoiceController.h"
 #include "core/MediaSourceCache.h"
 #include "core/PreviewFrameProvider.h"
 #include "session/PlaybackController.h"
@@ -249,6 +250,8 @@ void EditorSession::closeProject() try {
     setSelectedClipIdInternal(QString());
     setTrimClipIdInternal(QString());
     setPreviewSelectionFrameVisibleInternal(false);
+    if (recordVoice_ && recordProperties_.panelOpen)
+        recordVoice_->resetForProjectClose();
     emitProjectStateSignals();
 } catch (...) {
     reportEntryFailure("closeProject");

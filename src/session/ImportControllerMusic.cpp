@@ -80,30 +80,6 @@ MusicImportResult runMusicImportTask(const MusicTaskInputs &in) {
     return result;
 }
 
-// The lowest lane on which nothing overlaps [startUs, endUs), with the lanes
-// items are shown on; one above the highest when all are taken.
-int freeMusicLane(const AudioTrack &track, int64_t startUs, int64_t endUs, const std::string &ignoredUuid) {
-    std::vector<LaneItem> items;
-    for (size_t row = 0; row < track.items.size(); ++row) {
-        const MusicItem &m = track.items[row];
-        items.push_back(LaneItem{m.startTimeUs, m.startTimeUs + m.sliceDurationUs, m.lanePinned, m.laneIndex, m.uuid,
-                                 static_cast<int>(row)});
-    }
-    const LaneLayout layout = computeLaneLayout(items);
-    int highest = -1;
-    for (size_t i = 0; i < items.size(); ++i)
-        highest = std::max(highest, layout.lanes[i]);
-    for (int lane = 0; lane <= highest; ++lane) {
-        bool taken = false;
-        for (size_t i = 0; i < items.size() && !taken; ++i)
-            taken = items[i].uuid != ignoredUuid && layout.lanes[i] == lane && items[i].startUs < endUs &&
-                    items[i].endUs > startUs;
-        if (!taken)
-            return lane;
-    }
-    return highest + 1;
-}
-
 } // namespace
 
 QString ImportController::addMusicItem(const QString &assetPath, const QString &displayName) {
@@ -147,7 +123,7 @@ QString ImportController::insertMusicPlaceholder(const QString &assetPath, const
     item.sliceDurationUs = kMusicFallbackDurationUs;
     item.durationUs = kMusicFallbackDurationUs;
     if (onFreeLane) {
-        item.laneIndex = freeMusicLane(track, anchorUs, anchorUs + kMusicFallbackDurationUs, std::string());
+        item.laneIndex = session_detail::freeAudioLane(track, anchorUs, anchorUs + kMusicFallbackDurationUs, std::string());
         item.lanePinned = true;
     }
     const std::string trackUuid = track.uuid;
@@ -280,7 +256,7 @@ void ImportController::applyMusicImportResult(const MusicImportResult &result) {
     item.sliceDurationUs = result.durationUs;
     item.durationUs = result.durationUs;
     if (item.lanePinned && std::abs(result.durationUs - oldDuration) > kLaneKeepToleranceUs)
-        item.laneIndex = freeMusicLane(track, item.startTimeUs, item.startTimeUs + item.sliceDurationUs, item.uuid);
+        item.laneIndex = session_detail::freeAudioLane(track, item.startTimeUs, item.startTimeUs + item.sliceDurationUs, item.uuid);
     const MusicItem patched = item;
     project.recalculateDuration();
     Q_EMIT session_->musicChanged(session_->currentPageId(), where->row, QString::fromStdString(track.uuid));

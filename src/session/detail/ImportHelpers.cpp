@@ -1,5 +1,7 @@
 #include "session/detail/ImportHelpers.h"
 
+#include "project/LaneLayout.h"
+
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -282,6 +284,30 @@ QString saveSliceThumbnail(const QString &sliceUuid, const QString &sourcePath, 
     }
     SPDLOG_INFO("thumbnail ({}): saved to {}", fit ? "fit, single-decode" : "single-frame", target.toStdString());
     return target;
+}
+
+// The lowest lane on which nothing overlaps [startUs, endUs), with the lanes
+// items are shown on; one above the highest when all are taken.
+int freeAudioLane(const AudioTrack &track, int64_t startUs, int64_t endUs, const std::string &ignoredUuid) {
+    std::vector<LaneItem> items;
+    for (size_t row = 0; row < track.items.size(); ++row) {
+        const MusicItem &m = track.items[row];
+        items.push_back(LaneItem{m.startTimeUs, m.startTimeUs + m.sliceDurationUs, m.lanePinned, m.laneIndex, m.uuid,
+                                 static_cast<int>(row)});
+    }
+    const LaneLayout layout = computeLaneLayout(items);
+    int highest = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        highest = std::max(highest, layout.lanes[i]);
+    for (int lane = 0; lane <= highest; ++lane) {
+        bool taken = false;
+        for (size_t i = 0; i < items.size() && !taken; ++i)
+            taken = items[i].uuid != ignoredUuid && layout.lanes[i] == lane && items[i].startUs < endUs &&
+                    items[i].endUs > startUs;
+        if (!taken)
+            return lane;
+    }
+    return highest + 1;
 }
 
 } // namespace session_detail

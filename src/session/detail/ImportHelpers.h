@@ -15,6 +15,7 @@
 namespace jx {
 
 struct ImportResult;
+struct AudioTrack;
 struct VideoTrack;
 
 // Suffix tables of the import, matched on the lower-cased path; video first,
@@ -66,6 +67,11 @@ QSize measurePhoto(const QString &path);
 // is not read here): `fit` scales the whole picture into the box, cover
 // fills the box and crops the middle. Null on failure. Any thread: QImage.
 QImage extractImageThumbnail(const QString &path, bool fit, int size = 256);
+
+// The lowest lane of an audio track on which no item other than ignoredUuid
+// overlaps [startUs, endUs), lanes as the track is shown (pinned items keep
+// theirs); one above the highest lane in use when all are taken.
+int freeAudioLane(const AudioTrack &track, int64_t startUs, int64_t endUs, const std::string &ignoredUuid);
 
 // Writes the thumbnail of slice `sliceUuid` into thumbDir as "<uuid>.png";
 // the written path, or empty on failure (logged).

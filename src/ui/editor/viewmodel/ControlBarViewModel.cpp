@@ -7,6 +7,7 @@
 #include "project/Project.h"
 #include "core/MediaAssetPreviewPlayer.h"
 #include "session/EditorSession.h"
+#include "session/RecordVoiceController.h"
 #include "session/PlaybackController.h"
 #include "session/TimelineDragController.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
@@ -184,8 +185,8 @@ void ControlBarViewModel::setLinkEnabled(bool v) {
 }
 
 void ControlBarViewModel::recordVoiceover() {
-    if (session_)
-        SPDLOG_WARN("ControlBarViewModel::recordVoiceover: voice-over recording unavailable");
+    if (session_ && session_->recordVoice())
+        session_->recordVoice()->togglePanel();
 }
 
 // --- Switches -----------------------------------------------------------------------
