@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "project/CompositionLayer.h"
+#include "render/Compositor.h"
 #include "render/LayerGeometry.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "ui/editor/preview/PreviewTextRaster.h"
@@ -15,10 +16,6 @@
 #include "utils/Log.h"
 
 namespace jx {
-
-// The compositor's border width (its header also carries the transition
-// registry, whose constants clash with the project's).
-int borderThicknessPx(int v, int w, int h);
 
 namespace {
 

@@ -10,8 +10,17 @@
 // GUI thread blocked), which reads the session and the editing uuid and calls
 // setHasGlsl420/setGlUnsupported; their signals reach QML queued.
 
+#include <memory>
+#include <string>
+
+#include <QColor>
+#include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -21,6 +30,9 @@
 namespace jx {
 
 class EditorSession;
+class HoverFramePreviewProvider;
+struct VideoFrameYuv420;
+struct ForeignHoverState;
 
 class PreviewViewModel : public QObject {
     Q_OBJECT
@@ -93,6 +105,29 @@ public:
     Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
     Q_INVOKABLE double scaledRasterFontPt(double storedFontPointSize) const;
 
+    // --- Frame pictures, hover frames, eyedropper and cursors ------------------
+    // Frames are decoded already scaled (both target sides given), so a 4K
+    // clip never costs a full-size decode on the GUI thread.
+    // A still of a clip at the effective playhead: a file URL for a photo, a
+    // PNG data URL (long side 240) for a video; empty when there is none.
+    Q_INVOKABLE QUrl sliceFrameUrl(const QString &uuid);
+    // The same for the first video or photo shown at the effective playhead.
+    Q_INVOKABLE QUrl mainVideoFrameUrl();
+    // Decodes the library asset under the pointer on the worker thread and
+    // announces it with foreignAssetFrameReady; a later call makes every
+    // earlier one stale. assetType 0 is a still image, anything else a video.
+    Q_INVOKABLE void requestForeignAssetFrame(const QString &path, int assetType, qlonglong atUs);
+    // The source colour under a content point of a clip, or an invalid colour.
+    Q_INVOKABLE QColor sampleSliceColorAtUv(const QString &uuid, QPointF uv);
+    Q_INVOKABLE void pushOverrideCursor(int qtCursorShape);
+    // False when the image does not load; a cursor is pushed anyway, so the caller's pop stays balanced.
+    Q_INVOKABLE bool pushOverrideCursorImage(const QString &imageUrl, int hotX, int hotY);
+    Q_INVOKABLE void popOverrideCursor();
+    void setHoverFrameProvider(HoverFramePreviewProvider *provider);
+
+Q_SIGNALS:
+    void foreignAssetFrameReady(QUrl url);
+
 Q_SIGNALS:
     void frameAvailable();
     void previewItemSizeChanged();
@@ -106,6 +141,19 @@ private:
     // The canvas rectangle of a clip at the playhead as the renderer places
     // it (border included); false when it is not a visible video or photo.
     bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+
+    // --- Frame pictures, hover frames, eyedropper and cursors ------------------
+    // Reads the clip's frame at the effective playhead fitted inside box x box.
+    bool decodeSliceFrameAtPlayhead(const QString &uuid, VideoFrameYuv420 *frame, int box);
+    void deliverForeignFrame(const QImage &image, int seq);
+
+    QHash<QString, QPixmap> cursorPixmaps_;
+    QPointer<HoverFramePreviewProvider> hoverFrameProvider_;  // owned by the QML engine
+    std::shared_ptr<ForeignHoverState> foreign_;               // shared with the worker's jobs
+    std::unique_ptr<QThreadPool> workerPool_;                  // one thread; waited for before foreign_ goes
+    std::string sampleKey_;                                    // GUI thread only, like the two below
+    std::shared_ptr<VideoFrameYuv420> sampleFrame_;
+    QImage sampleImage_;
 
     EditorSession *session_ = nullptr;
     QSize previewItemSize_;
