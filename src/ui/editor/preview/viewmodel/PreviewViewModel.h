@@ -33,6 +33,7 @@ class EditorSession;
 class HoverFramePreviewProvider;
 struct VideoFrameYuv420;
 struct ForeignHoverState;
+struct SlicePlacement;
 
 class PreviewViewModel : public QObject {
     Q_OBJECT
@@ -105,6 +106,15 @@ public:
     Q_INVOKABLE QRectF canvasRectPxToPreviewPx(QRectF canvasRectPx) const;
     Q_INVOKABLE double scaledRasterFontPt(double storedFontPointSize) const;
 
+    // --- Points on a clip ----------------------------------------------------
+    // Slice UV is normalised over the placed rectangle; content UV over the
+    // unrotated, unmirrored picture. Without a placement the forward maps give
+    // the item centre and the inverse maps (0.5, 0.5).
+    Q_INVOKABLE QPointF sliceUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    Q_INVOKABLE QPointF previewPxToSliceUv(const QString &uuid, QPointF itemPx) const;
+    Q_INVOKABLE QPointF sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    Q_INVOKABLE QPointF previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const;
+
     // --- Frame pictures, hover frames, eyedropper and cursors ------------------
     // Frames are decoded already scaled (both target sides given), so a 4K
     // clip never costs a full-size decode on the GUI thread.
@@ -142,6 +152,8 @@ private:
     // it (border included); false when it is not a visible video or photo.
     bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
 
+    // The placed rectangle in item pixels and the clip's turn and flips; false when not shown.
+    bool slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const;
     // --- Frame pictures, hover frames, eyedropper and cursors ------------------
     // Reads the clip's frame at the effective playhead fitted inside box x box.
     bool decodeSliceFrameAtPlayhead(const QString &uuid, VideoFrameYuv420 *frame, int box);
