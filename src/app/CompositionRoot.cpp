@@ -24,6 +24,7 @@
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
@@ -146,6 +147,10 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
     fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
+    // The engine owns the provider; the view model only hands it new hover frames.
+    auto *hoverFrames = new HoverFramePreviewProvider;
+    engine.addImageProvider(QStringLiteral("jxmediahover"), hoverFrames);
+    previewVM_->setHoverFrameProvider(hoverFrames);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
     // Waveforms and hero frames read the session's caches; main() deletes the

@@ -22,16 +22,7 @@ private:
 
 } // namespace
 
-QuickCompositorBackend::QuickCompositorBackend() : core_(gpu_) {
-    core_.setBackdropCapture([this](int x, int y, int w, int h, uint32_t *texture, int *texW, int *texH) {
-        const uint32_t tex = backdrop_.capture(x, y, w, h, targetWidth_, targetHeight_);
-        if (tex == 0) return false;
-        *texture = tex;
-        *texW = backdrop_.capacityWidth();
-        *texH = backdrop_.capacityHeight();
-        return true;
-    });
-}
+QuickCompositorBackend::QuickCompositorBackend() : core_(gpu_) { connectCompositorInputs(core_, backdrop_); }
 
 QuickCompositorBackend::~QuickCompositorBackend() = default;
 

@@ -16,6 +16,7 @@
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceCache.h"
 #include "core/PreviewFrameProvider.h"
+#include "export/ExportTransitionTypes.h"
 #include "render/PhotoPreviewCache.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
@@ -83,6 +84,7 @@ struct PreviewHarness {
     std::shared_ptr<PhotoPreviewCache> photos = std::make_shared<PhotoPreviewCache>();
 
     explicit PreviewHarness(const std::string &clip) {
+        registerExportTransitionShaders();  // the composition root's start-up step
         session.setPreviewServices({&cache, &provider, photos.get()});
         session.newProject(QString::fromStdString((dir / "P").string()));
         session.project().setCanvasSize(1920, 1080);
@@ -339,6 +341,31 @@ TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
 
 // A broken install (no shader programs): the preview stays black and the
 // backend set-up is retried after a growing pause, not on every frame.
+// A square picture fitted into the 16:9 canvas leaves bands at its sides,
+// which show the clip's canvas background, not black.
+TEST(PreviewRendererGl, CanvasBackgroundFillsAroundAFittedPicture) {
+    const auto square = privateHome() / "fixtures" / "preview_square_green.mp4";
+    if (!std::filesystem::exists(square)) {
+        std::filesystem::create_directories(square.parent_path());
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=0x20C040:s=360x360:r=30:d=2", "-vf", "format=yuv420p",
+                               "-c:v", "libx264", "-preset", "ultrafast", square.string()}));
+    }
+    PreviewHarness h(square.string());
+    VideoSlice &slice = h.session.project().page().videoTracks.front().items.front();
+    slice.mediaInfo.imageWidth = 360;
+    slice.mediaInfo.imageHeight = 360;
+    slice.scaleMode = kScaleModeFit;
+    slice.backgroundModel.type = 0;
+    slice.backgroundModel.color = 0xFFC02030u;
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+    // The canvas spans y 219..781 of the 1000 x 1000 item; the picture x 219..781.
+    const QImage frame = h.waitForCentre(QColor(0x20, 0xC0, 0x40), 24);
+    EXPECT_TRUE(near(frame.pixelColor(500, 500), QColor(0x20, 0xC0, 0x40), 24)) << "centre shows the picture";
+    EXPECT_TRUE(near(frame.pixelColor(100, 500), QColor(0xC0, 0x20, 0x30), 6)) << "left band shows the background";
+    EXPECT_TRUE(near(frame.pixelColor(900, 500), QColor(0xC0, 0x20, 0x30), 6)) << "right band shows the background";
+}
+
 TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
     const std::string clip = twoColourClip();
     ASSERT_FALSE(clip.empty());

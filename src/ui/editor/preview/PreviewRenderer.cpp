@@ -15,6 +15,7 @@
 
 #include "core/PreviewFrameProvider.h"
 #include "platform/DataRoot.h"
+#include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"
 #include "render/PhotoLoader.h"
 #include "render/PhotoPreviewCache.h"
@@ -310,7 +311,6 @@ void PreviewRenderer::ensureGlInitialized() {
     }
     backendReady_ = true;
     initFailures_ = 0;
-    registerPreviewTransitionsOnce();
     postFrameAvailable();
     if (glCapability_ == kGlLimitedEffects)
         SPDLOG_WARN("PreviewRenderer: GL capability={} (GL_VERSION='{}', GL_RENDERER='{}')",
@@ -442,6 +442,7 @@ void PreviewRenderer::render() {
     photos.lastGoodVariants = &lastGoodVariants_;
     appendPhotos(stack, layers_.photos, photos);
     appendTexts(stack, canvasW, canvasH);
+    resolveBackground(stack, mainIsPhoto);
     if (stack.videos.empty() && stack.photos.empty()) {
         VideoLayer filler;
         filler.yuv = &scratchFrame_;
@@ -452,6 +453,46 @@ void PreviewRenderer::render() {
     composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
     if (pictureMissing_) scheduleMissingPictureRetry();
     QQuickOpenGLUtils::resetOpenGLState();
+}
+
+void PreviewRenderer::resolveBackground(LayerStack &stack, bool mainIsPhoto) {
+    // The canvas takes the background of the clip that forms its base: the
+    // main-track photo, else the main-track video; without one it is black.
+    const CompositionLayer *baseClip = nullptr;
+    const VideoFrameYuv420 *live = nullptr;
+    const PhotoLayer *picture = nullptr;
+    DrawTransform geometry;
+    if (mainIsPhoto && !layers_.photos.empty() && layers_.photos.front()) {
+        baseClip = layers_.photos.front();
+        if (!stack.photos.empty() && stack.photos.front().isCanvasBase) {
+            picture = &stack.photos.front();
+            geometry = picture->transform;
+        }
+    } else if (!layers_.videos.empty() && layers_.videos.front() && layers_.videos.front()->zOrder == 0) {
+        baseClip = layers_.videos.front();
+        if (!stack.videos.empty() && stack.videos.front().yuv != &scratchFrame_) {
+            live = stack.videos.front().yuv;
+            geometry = stack.videos.front().transform;
+        }
+    }
+    CanvasBackgroundDesc &bg = stack.background;
+    if (!baseClip) {
+        bg.type = 0;
+        bg.color = 0xFF000000u;
+        return;
+    }
+    if (!backgrounds_) backgrounds_ = std::make_unique<CanvasBackgroundCache>();
+    const LayerBackground &b = baseClip->background;
+    resolveCanvasBackground(*backgrounds_, bg, b.type, b.color, b.blurRadius, b.imagePath, b.gradientId, live,
+                            picture ? picture->pixels : nullptr, picture ? picture->imgW : 0,
+                            picture ? picture->imgH : 0, frame_.timeUs, &baseClip->sourcePath);
+    bg.transform = geometry;
+    bg.filterEnabled = baseClip->hasFilter;
+    bg.filterId = baseClip->filterId;
+    bg.filterIntensity = baseClip->filterIntensity;
+    bg.adjustValues = baseClip->adjustments;
+    bg.hslValues = baseClip->hslBands;
+    bg.lutPath = baseClip->filterPath.c_str();
 }
 
 std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const std::string &path,

@@ -47,6 +47,7 @@ class PhotoPreviewCache;
 class PreviewFrameProvider;
 class PreviewViewModel;
 class QuickCompositorBackend;
+struct CanvasBackgroundCache;
 
 class PreviewRenderer : public QQuickFramebufferObject::Renderer {
 public:
@@ -80,6 +81,8 @@ private:
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     // The two sides of a drawn main-track cross transition, mixed from their frames.
     void appendTransition(LayerStack &stack);
+    // The canvas background of the base clip (black without one).
+    void resolveBackground(LayerStack &stack, bool mainIsPhoto);
     bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
                                   VideoFrameYuv420 *out);
     void ensureGlInitialized();
@@ -132,6 +135,7 @@ private:
     VideoFrameYuv420 scratchFrame_;
     ClassifiedLayers layers_;
     PreviewTextRaster textRaster_;
+    std::unique_ptr<CanvasBackgroundCache> backgrounds_;  // pictures the background borrows
     std::vector<std::shared_ptr<const RgbaPremulImage>> frameImages_;  // alive until the compose returns
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;

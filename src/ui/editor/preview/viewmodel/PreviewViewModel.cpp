@@ -7,18 +7,16 @@
 #include <QVariantMap>
 
 #include "project/CompositionLayer.h"
+#include "render/Compositor.h"
 #include "render/LayerGeometry.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "ui/editor/preview/PreviewTextRaster.h"
+#include "ui/editor/preview/SliceUvMapping.h"
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
-
-// The compositor's border width (its header also carries the transition
-// registry, whose constants clash with the project's).
-int borderThicknessPx(int v, int w, int h);
 
 namespace {
 
@@ -236,6 +234,56 @@ QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const {
     const QSize c = canvasSize();
     return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
                                  previewItemSize_.height(), c.width(), c.height());
+}
+
+bool PreviewViewModel::slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const {
+    if (!session_ || uuid.isEmpty()) return false;
+    const std::string id = uuid.toStdString();
+    QRect r;
+    if (!clipCanvasRect(id, &r)) return false;
+    *item = sliceRectPxForUuid(uuid);
+    if (item->width() <= 0 || item->height() <= 0) return false;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers) {
+        if (l.sliceUuid != id) continue;
+        const bool odd = ((l.rotation % 4) + 4) % 4 % 2 == 1;
+        placement->canvasRect = QRectF(r);
+        placement->flipH = odd ? l.isFlip : l.isMirror;
+        placement->flipV = odd ? l.isMirror : l.isFlip;
+        placement->rotationDeg = 90.0 * l.rotation + l.transform.rotationDeg;
+        return true;
+    }
+    return false;
+}
+
+QPointF PreviewViewModel::sliceUvToPreviewPx(const QString &uuid, QPointF uv) const {
+    QRectF item;
+    SlicePlacement p;
+    if (!slicePlacementInPreview(uuid, &item, &p))
+        return {previewItemSize_.width() * 0.5, previewItemSize_.height() * 0.5};
+    return sliceUvToItemPx(item, uv);
+}
+
+QPointF PreviewViewModel::previewPxToSliceUv(const QString &uuid, QPointF itemPx) const {
+    QRectF item;
+    SlicePlacement p;
+    if (!slicePlacementInPreview(uuid, &item, &p)) return {0.5, 0.5};
+    return itemPxToSliceUv(item, itemPx);
+}
+
+QPointF PreviewViewModel::sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const {
+    QRectF item;
+    SlicePlacement p;
+    if (!slicePlacementInPreview(uuid, &item, &p))
+        return {previewItemSize_.width() * 0.5, previewItemSize_.height() * 0.5};
+    return contentUvToItemPx(p, item, uv);
+}
+
+QPointF PreviewViewModel::previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const {
+    QRectF item;
+    SlicePlacement p;
+    if (!slicePlacementInPreview(uuid, &item, &p)) return {0.5, 0.5};
+    return itemPxToContentUv(p, item, itemPx);
 }
 
 QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {

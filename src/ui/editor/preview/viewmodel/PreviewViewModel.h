@@ -11,9 +11,17 @@
 // setHasGlsl420/setGlUnsupported; their signals reach QML queued.
 
 #include <QCursor>
+#include <memory>
+#include <string>
+
+#include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -23,6 +31,10 @@
 namespace jx {
 
 class EditorSession;
+class HoverFramePreviewProvider;
+struct VideoFrameYuv420;
+struct ForeignHoverState;
+struct SlicePlacement;
 
 class PreviewViewModel : public QObject {
     Q_OBJECT
@@ -129,6 +141,34 @@ private:
     int overrideCursorDepth_ = 0;
     QHash<QString, QCursor> cursorImages_;
     // ---- end of direct editing ----
+public:
+    // --- Points on a clip ----------------------------------------------------
+    // Slice UV is normalised over the placed rectangle; content UV over the
+    // unrotated, unmirrored picture. Without a placement the forward maps give
+    // the item centre and the inverse maps (0.5, 0.5).
+    Q_INVOKABLE QPointF sliceUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    Q_INVOKABLE QPointF previewPxToSliceUv(const QString &uuid, QPointF itemPx) const;
+    Q_INVOKABLE QPointF sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    Q_INVOKABLE QPointF previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const;
+
+    // --- Frame pictures, hover frames, eyedropper and cursors ------------------
+    // Frames are decoded already scaled (both target sides given), so a 4K
+    // clip never costs a full-size decode on the GUI thread.
+    // A still of a clip at the effective playhead: a file URL for a photo, a
+    // PNG data URL (long side 240) for a video; empty when there is none.
+    Q_INVOKABLE QUrl sliceFrameUrl(const QString &uuid);
+    // The same for the first video or photo shown at the effective playhead.
+    Q_INVOKABLE QUrl mainVideoFrameUrl();
+    // Decodes the library asset under the pointer on the worker thread and
+    // announces it with foreignAssetFrameReady; a later call makes every
+    // earlier one stale. assetType 0 is a still image, anything else a video.
+    Q_INVOKABLE void requestForeignAssetFrame(const QString &path, int assetType, qlonglong atUs);
+    // The source colour under a content point of a clip, or an invalid colour.
+    Q_INVOKABLE QColor sampleSliceColorAtUv(const QString &uuid, QPointF uv);
+    void setHoverFrameProvider(HoverFramePreviewProvider *provider);
+
+Q_SIGNALS:
+    void foreignAssetFrameReady(QUrl url);
 
 Q_SIGNALS:
     void frameAvailable();
@@ -143,6 +183,20 @@ private:
     // The canvas rectangle of a clip at the playhead as the renderer places
     // it (border included); false when it is not a visible video or photo.
     bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+
+    // The placed rectangle in item pixels and the clip's turn and flips; false when not shown.
+    bool slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const;
+    // --- Frame pictures, hover frames, eyedropper and cursors ------------------
+    // Reads the clip's frame at the effective playhead fitted inside box x box.
+    bool decodeSliceFrameAtPlayhead(const QString &uuid, VideoFrameYuv420 *frame, int box);
+    void deliverForeignFrame(const QImage &image, int seq);
+
+    QPointer<HoverFramePreviewProvider> hoverFrameProvider_;  // owned by the QML engine
+    std::shared_ptr<ForeignHoverState> foreign_;               // shared with the worker's jobs
+    std::unique_ptr<QThreadPool> workerPool_;                  // one thread; waited for before foreign_ goes
+    std::string sampleKey_;                                    // GUI thread only, like the two below
+    std::shared_ptr<VideoFrameYuv420> sampleFrame_;
+    QImage sampleImage_;
 
     EditorSession *session_ = nullptr;
     QSize previewItemSize_;
