@@ -188,6 +188,7 @@ void EditorSession::wireSignalsAndTimers() {
         }
     });
     connect(project_.get(), &Project::opened, this, &EditorSession::rebuildCompositionSnapshot);
+    wireAudioJobs();
     connect(project_.get(), &Project::closed, this, &EditorSession::rebuildCompositionSnapshot);
     connect(project_.get(), &Project::opened, this, &EditorSession::rebuildUuidIndex);
     connect(project_.get(), &Project::closed, this, &EditorSession::rebuildUuidIndex);
