@@ -233,9 +233,8 @@ void EditorSession::wireSignalsAndTimers() {
 void EditorSession::applyPostFilterBetaOverride() {
     if (!project_->isOpen())
         return;
-    // Denoise jobs join the session with the audio engine; until then
-    // there is nothing to reschedule.
     SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
+    scheduleDenoiseJobsForPage();
 }
 
 void EditorSession::reportEntryFailure(const char *entry) const noexcept {
