@@ -193,6 +193,7 @@ void EditorSession::wireSignalsAndTimers() {
         }
     });
     connect(project_.get(), &Project::opened, this, &EditorSession::rebuildCompositionSnapshot);
+    wireAudioJobs();
     connect(project_.get(), &Project::closed, this, &EditorSession::rebuildCompositionSnapshot);
     connect(project_.get(), &Project::opened, this, &EditorSession::rebuildUuidIndex);
     connect(project_.get(), &Project::closed, this, &EditorSession::rebuildUuidIndex);
@@ -237,9 +238,8 @@ void EditorSession::wireSignalsAndTimers() {
 void EditorSession::applyPostFilterBetaOverride() {
     if (!project_->isOpen())
         return;
-    // Denoise jobs join the session with the audio engine; until then
-    // there is nothing to reschedule.
     SPDLOG_INFO("EditorSession: pf-beta override changed → rescheduling all enabled denoise clips");
+    scheduleDenoiseJobsForPage();
 }
 
 void EditorSession::reportEntryFailure(const char *entry) const noexcept {

@@ -16,6 +16,8 @@
 // built; until then the session runs without them and their members are absent.
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QImage>
 #include <QMap>
 #include <QStringList>
@@ -69,6 +73,15 @@ class RecordVoiceController;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
+class VoiceEffectCatalog;
+class ReverseBakeService;
+class CutoutMatteService;
+class CutoutMatteJob;
+struct VoiceFxClipSpan;
+namespace core::audio::denoise {
+class AudioDenoiseCache;
+class AudioDenoiseJob;
+} // namespace core::audio::denoise
 class TimelineDragController;
 struct CompositionLayer;
 struct CompositionFrame;
@@ -442,6 +455,16 @@ Q_SIGNALS:
     void clipInserted(const QString &pageId, int row, const QString &trackUuid);
     void clipRemoved(const QString &pageId, int row, const QString &trackUuid);
     void clipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
+    void denoiseJobStarted(const QString &sourcePath);
+    void denoiseJobProgress(const QString &sourcePath, int percent);
+    void denoiseJobFinished(const QString &sourcePath, bool ok);
+    void reverseJobStarted(const QString &sourcePath);
+    void reverseJobProgress(const QString &sourcePath, int percent);
+    void reverseJobFinished(const QString &sourcePath, bool ok);
+    void cutoutJobStarted(const QString &uuid);
+    void cutoutJobProgress(const QString &uuid, int percent);
+    void cutoutJobFinished(const QString &uuid, bool ok);
+    void cutoutJobCancelled(const QString &uuid);
     void musicInserted(const QString &pageId, int row, const QString &trackUuid);
     void musicRemoved(const QString &pageId, int row, const QString &trackUuid);
     void musicChanged(const QString &pageId, int row, const QString &trackUuid);
@@ -495,6 +518,62 @@ public:
     Q_INVOKABLE void rememberCoverPickDir(const QString &dir);
     // Writes the cover and the page's list thumbnail; emits coverChanged.
     void writeProjectCover();
+
+    // --- Audio appliers and background audio jobs --------------------------
+    // Appliers of the audio commands: true only when the project changed, so
+    // a failed or no-op edit is not recorded as an undo entry.
+    using SliceAudioApplyFn = std::function<bool(const std::string &, const bool &, const double &)>;
+    using DenoiseApplyFn = std::function<bool(const std::string &, const bool &, const int32_t &)>;
+    using VoiceEffectApplyFn = std::function<bool(const std::string &, const int32_t &)>;
+    SliceAudioApplyFn makeSliceAudioApplyFn();
+    DenoiseApplyFn makeSliceDenoiseApplyFn();
+    VoiceEffectApplyFn makeSliceVoiceEffectApplyFn();
+    DenoiseApplyFn makeMusicDenoiseApplyFn();
+    VoiceEffectApplyFn makeMusicVoiceEffectApplyFn();
+    // live: a preview of the fade that patches the snapshot, no undo entry.
+    bool applySliceFade(const std::string &uuid, int64_t fadeInUs, int64_t fadeOutUs, bool live);
+    bool pushSliceAudioCommand(const QString &clipId, bool muted, double volume);
+    // Null while the cache location is unknown (asked again on the next call).
+    core::audio::denoise::AudioDenoiseCache *denoiseCache();
+    void maybeScheduleDenoiseJob(const QString &sourcePath, int level);
+    // Raises the cancel flag of every running job of the source.
+    void cancelInflightDenoiseJob(const QString &sourcePath);
+    void scheduleDenoiseJobsForPage();
+    bool isDenoiseJobInflight(const QString &sourcePath, int level) const;
+    // Starts one denoise job and returns it (owned by the session's table
+    // until its finished signal); the default runs the real denoiser.
+    using DenoiseJobStarter = std::function<core::audio::denoise::AudioDenoiseJob *(
+        const QString &sourcePath, int level, std::shared_ptr<core::audio::denoise::AudioDenoiseCache> cache)>;
+    void setDenoiseJobStarter(DenoiseJobStarter starter);
+    VoiceEffectCatalog &voiceEffectCatalog() { return *voiceEffects_; }
+    // Installs the voice effects the playhead reaches first; returns them.
+    std::vector<VoiceFxClipSpan> prewarmVoiceFxForPlayhead(const std::vector<CompositionLayer> &layers,
+                                                           int64_t playheadUs);
+    void syncVoiceFxPrewarmToPlayhead();
+
+    // --- Reverse bakes -------------------------------------------------------
+    // The baker of reversed media; without one the reverse operations do
+    // nothing. Wired to each opened project, torn down at close.
+    void setReverseBakeService(std::shared_ptr<ReverseBakeService> service);
+    ReverseBakeService *reverseBakeService() const { return reverseBake_.get(); }
+    Q_INVOKABLE void cancelReverseJob(const QString &sourcePath);
+
+    // --- Cutout mattes -------------------------------------------------------
+    // The matte store and its jobs; without one no matte is found or made.
+    void setCutoutMatteService(std::shared_ptr<CutoutMatteService> service);
+    // Any thread. The matte file serving the slice's window, memoised under
+    // the matte-path lock; none without a cutout or a covering matte.
+    std::optional<std::filesystem::path> cutoutMatteInfo(const std::string &sliceUuid) const;
+    // Empty uuid: the whole memo.
+    void forgetCutoutMattePath(const QString &uuid);
+    // One job per source window; later clips of the same window subscribe to it.
+    void startCutoutJob(const QString &uuid);
+    // Unsubscribes the clip; the job is cancelled when its last clip leaves.
+    void cancelInflightCutoutJob(const QString &uuid);
+    void resumeMissingCutoutMattes();
+    bool isCutoutJobRunning(const QString &uuid) const;
+    std::filesystem::path cutoutMaskManifestPath(const VideoSlice &slice) const;
+    void movePlayheadIntoSlice(const QString &uuid);
     // Assets are stored under their content hash: the file name's stem.
     Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const;
     // The provisional atlas key of a slice whose import still runs; empty otherwise.
@@ -570,6 +649,37 @@ private:
     // The generated cover follows edits 350 ms after they settle.
     QTimer coverTimer_;
     bool coverRefreshPending_ = false;
+    // Background audio jobs.
+    std::shared_ptr<core::audio::denoise::AudioDenoiseCache> denoiseCache_;
+    // (source path, sanitised level) -> running job; two levels of one
+    // source run side by side instead of cancelling each other.
+    QHash<QPair<QString, int>, core::audio::denoise::AudioDenoiseJob *> denoiseJobs_;
+    DenoiseJobStarter denoiseJobStarter_;
+    std::shared_ptr<VoiceEffectCatalog> voiceEffects_; // made by wireAudioJobs
+    core::audio::denoise::AudioDenoiseJob *startDenoiseJob(const QString &sourcePath, int level);
+    void wireAudioJobs();
+    std::shared_ptr<ReverseBakeService> reverseBake_;
+    // Calls the baker posted for an earlier wiring carry an older number and are dropped.
+    uint64_t reverseGeneration_ = 0;
+    void wireReverseManagerForOpenProject();
+    void tearDownReverseManagerForCloseProject();
+    void applyReverseInfoForReadySource(const QString &sourcePath, const QString &reversedPath,
+                                        int64_t sourceDurationUs);
+    void revertReverseClipsForCancelledSource(const QString &sourcePath);
+    std::shared_ptr<CutoutMatteService> cutoutMattes_;
+    struct CutoutMatteMemo {
+        std::string sourcePath;
+        int64_t beginUs = 0;
+        int64_t endUs = 0;
+        std::optional<std::filesystem::path> matte;
+    };
+    mutable std::mutex mattePathMutex_;
+    mutable std::unordered_map<std::string, CutoutMatteMemo> mattePaths_; // slice uuid -> memo
+    QHash<QString, CutoutMatteJob *> cutoutJobs_;                        // job key -> running job
+    QHash<QString, QSet<QString>> cutoutSubscribers_;                    // job key -> slice uuids
+    enum class CutoutNotice { Started, Progress, Finished };
+    void notifyCutoutSubscribers(const QSet<QString> &uuids, int percent, CutoutNotice kind, bool ok);
+    bool afterAudioEdit(bool changed, const std::string &uuid, bool music);
     void wireCoverRefresh();
     void onCoverRefreshTimer();
     QHash<QString, QString> pendingAssetKeys_; // slice uuid -> provisional atlas key

@@ -21,6 +21,7 @@
 #include "project/CoverModel.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
+#include "session/ExportController.h"
 #include "session/PlaybackController.h"
 #include "utils/Log.h"
 
@@ -87,6 +88,14 @@ const VideoSlice *firstMainClipWithMedia(const PageState &page) {
 } // namespace
 
 void EditorSession::wireCoverRefresh() {
+    // The export carries the project's cover: the user's file when one was
+    // chosen, else the frame composed on a worker from a locked copy of the
+    // composition snapshot (composeCoverAtUs reads nothing else).
+    ExportController::Services &exportHooks = exporter_->services();
+    exportHooks.userPinnedCover = [this] { return isUserPinnedCover(); };
+    exportHooks.composeCoverAt = [this](int64_t timeUs, int width, int height) {
+        return composeCoverAtUs(timeUs, width, height);
+    };
     coverTimer_.setSingleShot(true);
     coverTimer_.setInterval(kCoverRefreshMs);
     connect(&coverTimer_, &QTimer::timeout, this, &EditorSession::onCoverRefreshTimer);

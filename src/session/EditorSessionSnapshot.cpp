@@ -168,8 +168,9 @@ CompositionFrame EditorSession::coverFrameFromSnapshot(const CompositionSnapshot
 }
 
 QImage EditorSession::composeCoverAtUs(int64_t timeUs, int width, int height) const {
-    if (!project_->isOpen())
-        return {};
+    // Workers call this: only the locked snapshot copy is read, never the
+    // project, which the GUI thread may be changing. A closed project
+    // publishes an empty snapshot, which composes to a null image.
     const CompositionSnapshot snapshot = compositionSnapshot();
     return cover::composeCoverFrame(coverFrameFromSnapshot(snapshot, timeUs), snapshot.canvasWidth,
                                     snapshot.canvasHeight, width, height);

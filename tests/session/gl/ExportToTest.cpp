@@ -1,11 +1,16 @@
 // exportTo on a tiny project through the real pipeline: the session's export
-// signals in order and a playable file with every frame.
+// signals in order, a playable file with every frame, and the project's
+// composed cover attached as the file's picture.
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+
+#include <QImage>
 
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
@@ -21,7 +26,9 @@ using jx::test::ffprobeText;
 
 // Exports a one-second clip of a tiny project through EditorSession.exporter
 // and checks the signals; returns the output file (empty on failure).
-fs::path exportTinyProject(const jx::test::TempDir &dir, bool audioOnly) {
+// afterExport sees the session while its project is still open.
+fs::path exportTinyProject(const jx::test::TempDir &dir, bool audioOnly,
+                           const std::function<void(jx::EditorSession &)> &afterExport = {}) {
     const fs::path folder = jx::test::makeOneClipProject(dir.path(), 320, 240, 1'000'000);
     EXPECT_FALSE(folder.empty());
     jx::EditorSession session(nullptr);
@@ -50,6 +57,7 @@ fs::path exportTinyProject(const jx::test::TempDir &dir, bool audioOnly) {
     EXPECT_EQ(progress.back().at(1).toInt(), 30);
     // Only the output is left in its folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+    if (afterExport) afterExport(session);
     return fs::exists(out) ? out : fs::path();
 }
 
@@ -68,4 +76,44 @@ TEST(ExportTo, AudioOnlyTinyProjectWritesAnMp3) {
     const fs::path out = exportTinyProject(dir, true);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(ffprobeText("-show_entries stream=codec_name -of csv=p=0", out), "mp3\n");
+}
+
+// The mean absolute difference per channel of two images of one size.
+static double meanChannelDifference(const QImage &a, const QImage &b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(ExportTo, Mp4CarriesTheComposedProjectCoverAsItsPicture) {
+    jx::test::TempDir dir;
+    QImage expected;
+    const fs::path out = exportTinyProject(dir, false, [&](jx::EditorSession &session) {
+        EXPECT_FALSE(session.isUserPinnedCover());
+        expected = session.composeCoverAtUs(0, 640, 480); // the canvas, raised to its minimum
+    });
+    ASSERT_FALSE(out.empty());
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(ffprobeText("-select_streams v -show_entries stream_disposition=attached_pic -of csv=p=0", out),
+              "0\n1\n");
+
+    const fs::path picture = dir.path() / "picture.png";
+    const std::string cmd = "ffmpeg -v error -y -i '" + out.string() + "' -map 0:v:1 -frames:v 1 '" +
+                            picture.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const QImage attached(QString::fromStdString(picture.string()));
+    ASSERT_EQ(attached.size(), expected.size());
+    // JPEG keeps the picture within a few levels; a black, shifted or
+    // missing frame would be far off.
+    EXPECT_LT(meanChannelDifference(attached, expected), 6.0);
+    QImage black(expected.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_GT(meanChannelDifference(expected, black), 20.0)
+        << "the composed cover should not be black";
 }
