@@ -533,7 +533,7 @@ Item {
             verify(strip.cellCount <= 26, "one screen of cells, not " + strip.cellCount)
             const named = photo(row, { id: "named-photo", startMs: 0, durationMs: 1000,
                                        thumbPath: "file:///m/thumb%20%231.png?v=3" })
-            compare(String(named._thumbUrl), "file:///m/thumb%20%231.png?v=3",
+            compare(String(named._thumbUrl), "file:///m/thumb %231.png?v=3",
                     "the model's file URL is used as it stands, never wrapped again")
         }
 

@@ -331,6 +331,9 @@ Popup {
             root.isRetrying = false
             root.lastOutputPath = outputPath
             if (success) {
+                // The last progress report can come before the last frame is
+                // written: a finished export reads as whole.
+                root._progressHigh = 1
                 root.phase = "done"
                 return
             }

@@ -274,16 +274,19 @@ TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
             const QSize fitted = source.size().scaled(shown.size(), Qt::KeepAspectRatio);
             const QRect inner(QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2),
                               fitted);
-            diff = meanAbsDiff(shown.copy(inner), source.scaled(fitted, Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation));
+            // The left half: the photo imported beside the clip sits over
+            // the right half of the composed frame.
+            const QImage expected = source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            diff = meanAbsDiff(shown.copy(inner).copy(0, 0, fitted.width() / 2, fitted.height()),
+                               expected.copy(0, 0, fitted.width() / 2, fitted.height()));
             return diff < 24.0;
         },
         kDeadlineMs);
     shown.save(QString::fromStdString((screenshotDir() / "road-preview-1000.png").string()));
     EXPECT_LT(diff, 24.0) << "the preview does not show the decoded source frame";
 
-    // A scrub to another time changes the picture.
-    ASSERT_TRUE(seekTo(2500));
+    // A scrub into the second clip (another picture altogether) changes it.
+    ASSERT_TRUE(seekTo(4000));
     EXPECT_TRUE(waitUntil([&] { return meanAbsDiff(itemPixels(window(), preview), shown) > 4.0; }))
         << "the preview did not follow the scrub";
 }
