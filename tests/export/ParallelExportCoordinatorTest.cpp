@@ -2,6 +2,7 @@
 // sink: the worker plan, frame order, audio placement, and every way a run
 // ends (cancel, worker failure, sink failure, abandoned worker).
 
+#include <condition_variable>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -73,8 +74,24 @@ struct ScriptedPipelines {
     int failFrame = -1;
     int failCode = jx::kRenderFail;
     int sinkFailAt = -1;
-    bool holdWorkers = false; // workers do not return before released is set
-    std::atomic<bool> released{false};
+    bool holdWorkers = false; // workers do not return before release()
+    std::mutex holdMutex;
+    std::condition_variable holdCv;
+    bool released = false;
+    int held = 0; // workers waiting in their hold or not yet past it
+
+    void release() {
+        {
+            std::lock_guard lock(holdMutex);
+            released = true;
+        }
+        holdCv.notify_all();
+    }
+    // True once every held worker has left its hold.
+    bool waitAllLeft() {
+        std::unique_lock lock(holdMutex);
+        return holdCv.wait_for(lock, std::chrono::seconds(30), [this] { return held == 0; });
+    }
     int padFrame = -1; // this frame's audio block runs 50 samples long
 
     Coordinator::Backends backends(int cores = 8) {
@@ -97,8 +114,17 @@ struct ScriptedPipelines {
             };
             struct Hold {
                 ScriptedPipelines *s;
+                explicit Hold(ScriptedPipelines *p) : s(p) {
+                    if (!s->holdWorkers) return;
+                    std::lock_guard lock(s->holdMutex);
+                    ++s->held;
+                }
                 ~Hold() {
-                    while (s->holdWorkers && !s->released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    if (!s->holdWorkers) return;
+                    std::unique_lock lock(s->holdMutex);
+                    s->holdCv.wait(lock, [this] { return s->released; });
+                    --s->held;
+                    s->holdCv.notify_all();
                 }
             } hold{self};
             for (int32_t i = c.rangeFirstFrame; i < c.rangeEndFrame; ++i) {
@@ -247,6 +273,6 @@ TEST(ParallelExportCoordinator, AWorkerThatOutlivesTheJoinLimitIsAbandonedSafely
     EXPECT_FALSE(s.r->flushed);
     // The abandoned workers still hold their queues and flags: let them end
     // after the run is gone (sanitizer builds see any use after free).
-    s.released = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.release();
+    EXPECT_TRUE(s.waitAllLeft()) << "the abandoned workers end once released";
 }

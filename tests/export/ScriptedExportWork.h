@@ -3,7 +3,7 @@
 // encoder chain and output path of every run, writes a stand-in output file,
 // reports progress and returns the scripted result codes.
 
-#include <QThread>
+#include <thread>
 
 #include <algorithm>
 #include <memory>
@@ -46,7 +46,7 @@ public:
         if (script_->runUntilCancelled) {
             for (int i = 0;; ++i) {
                 if (!progress(i, 1000000, 0.0)) return -100;
-                QThread::msleep(1);
+                std::this_thread::yield();
             }
         }
         for (int i = 1; i <= 3; ++i)

@@ -28,7 +28,6 @@ constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr int kBlock = AudioMixer::kBufferFrames;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::vector<int16_t> readS16(const fs::path &path) {
     const std::string bytes = test::readFile(path);
@@ -108,7 +107,11 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     mixer.setPaused(false);
     ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 300'000; }));
     mixer.setPaused(true);
-    sleepMs(80);
+    // The paused device keeps writing SDL's silence: wait for two blocks of it.
+    const auto pausedBytes = fs::file_size(out);
+    ASSERT_TRUE(test::waitFor([&] {
+        return fs::file_size(out) >= pausedBytes + std::uintmax_t(2 * kBlock * kChannels * sizeof(int16_t));
+    }));
     mixer.setPaused(false);
     ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 600'000; }));
     mixer.setPaused(true);
@@ -240,8 +243,15 @@ TEST(AudioMixerDevice, WithoutAudioDriverThePlaybackRunsSilentlyOnTheWallClock) 
     mixer.setPaused(true);
     const int64_t frozen = mixer.positionUs();
     EXPECT_GE(frozen, 5'045'000);
-    sleepMs(40);
-    EXPECT_EQ(mixer.positionUs(), frozen);
+    // The running wall clock would have moved it within two buffers' time:
+    // every read over that span must give the frozen position.
+    const auto pausedAt = std::chrono::steady_clock::now();
+    bool moved = false;
+    ASSERT_TRUE(test::waitFor([&] {
+        moved = moved || mixer.positionUs() != frozen;
+        return moved || std::chrono::steady_clock::now() - pausedAt >= std::chrono::milliseconds(40);
+    }));
+    EXPECT_FALSE(moved) << "a paused clock stands";
 
     // Without a device a resume arms no fade: a constant block comes out whole.
     test::TempDir dir;
