@@ -9,6 +9,10 @@
 
 namespace jx {
 
+// A read of a time answers with the first picture at or after that time less
+// this tolerance, so a picture up to this much after a wanted time is its answer.
+inline constexpr int64_t kReadToleranceUs = 16000;
+
 class IMediaSourceCache {
 public:
     virtual ~IMediaSourceCache() = default;

@@ -1,4 +1,5 @@
 #include "core/MediaSourceReader.h"
+#include "core/IMediaSourceCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +47,7 @@ std::atomic<int64_t> gDiagSeeks{0};
 std::atomic<int64_t> gDiagBackward{0};
 std::atomic<int64_t> gDiagFrames{0};
 
-constexpr int64_t kTolUs = 16000;  // a picture within 16 ms of the wanted time answers
+constexpr int64_t kTolUs = kReadToleranceUs;  // a picture within 16 ms of the wanted time answers
 constexpr int kStaleDrainBudget = 64;
 
 int64_t toUs(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AVRational{1, 1000000}); }

@@ -18,7 +18,6 @@ constexpr auto kWorkerWait = std::chrono::milliseconds(50);
 constexpr int64_t kScrubSpacingMs = 50;
 constexpr int64_t kPassthroughMs = 150;
 constexpr int64_t kFailureBackoffMs = 300;
-constexpr int64_t kRingAnswersUs = 50000;
 constexpr int64_t kOvershootUs = 200000;
 constexpr int64_t kContinueMinUs = 200000;
 constexpr int64_t kPlayScanBudgetUs = 50000;
@@ -195,7 +194,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                 if (e.path != req.path)
                     continue;
                 const int64_t d = e.sourceUs - req.sourceUs;
-                if ((d > -kRingAnswersUs && d <= 0) || (sameScrub && d > -kRingAnswersUs && d < kRingAnswersUs))
+                if ((d > -Impl::kRingAnswersUs && d <= 0) || (sameScrub && d > -Impl::kRingAnswersUs && d < Impl::kRingAnswersUs))
                     return; // the ring already answers
             }
             RingEntry hit;
@@ -232,6 +231,9 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
         return;
     }
     int64_t decodeAtUs = req.sourceUs;
+    // The newest time asked of this pass: a read cut short by the scan budget
+    // answers with an earlier picture, and the pass goes on toward this time.
+    int64_t targetUs = req.sourceUs;
 
     if (interactive && !req.path.empty()) {
         bool first = false;
@@ -371,6 +373,12 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
             // check above and here must not let the picture in.
             if (slot.generation != gen)
                 return;
+            // The reader gave the picture the ring already ends with (a still,
+            // the end of the clip, a held frame): nothing newer is to be had in
+            // this pass, and a second copy would wake the renderer for nothing.
+            if (play && !slot.ring.empty() && slot.ring.back().path == req.path &&
+                slot.ring.back().sourceUs == pictureUs)
+                return;
             slot.ringCapacity = cap;
             slot.cursorUs = pictureUs;
             slot.ringPath = req.path;
@@ -391,6 +399,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                 const int64_t d = next.sourceUs - decodeAtUs;
                 if (next.path == req.path && next.intent != 0 && d >= 0 &&
                     d <= std::max<int64_t>(kContinueMinUs, 2 * stride)) {
+                    targetUs = std::max(targetUs, next.sourceUs);
                     slot.request.reset();
                     slot.pending = false;
                 } else {
@@ -398,7 +407,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
                 }
             }
         }
-        decodeAtUs = pictureUs + stride;
+        decodeAtUs = std::max(pictureUs + stride, targetUs);
     }
 }
 

@@ -380,6 +380,13 @@ bool PreviewFrameProvider::peekFrameFor(size_t slotIdx, int64_t wantUs, VideoFra
         for (const auto &e : slot->ring)
             if (e.sourceUs <= wantUs && (!chosen || e.sourceUs > chosen->sourceUs))
                 chosen = &e;
+        // A picture just after the wanted time is what a read of that time
+        // answers with; it stands in for an older one that no longer answers
+        // (a read cut short by its scan budget leaves such an older picture).
+        if (!chosen || wantUs - chosen->sourceUs > Impl::kRingAnswersUs)
+            for (const auto &e : slot->ring)
+                if (e.sourceUs > wantUs && e.sourceUs <= wantUs + kReadToleranceUs)
+                    chosen = &e;
         const bool fallback = chosen == nullptr;
         if (fallback) {
             if (answerFromCache())

@@ -184,6 +184,8 @@ public:
 
     static constexpr size_t kMaxOverlayWorkers = 6;
     static constexpr int32_t kPlayRing = 12;
+    // A ring picture this close before a wanted time answers it.
+    static constexpr int64_t kRingAnswersUs = 50000;
     static constexpr size_t kFrameCacheEntries = 32;
 };
 

@@ -173,6 +173,31 @@ TEST(PreviewFrameProvider, PeekChoosesTheNewestPictureNotAfterTheWantedTime)
     EXPECT_FALSE(h.provider->peekFrameFor(0, 0, nullptr, nullptr, nullptr, ""));
 }
 
+// A read answers a time with the first picture at or after it less 16 ms: a
+// picture that close after the wanted time beats an older one that no longer
+// answers (over 50 ms before), never one that still does.
+TEST(PreviewFrameProvider, PeekTakesThePictureJustAfterOverAFarOlderOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<int64_t> ring;
+        int64_t wantUs, chosenUs;
+    };
+    for (const Case &c : {Case{"older picture far before", {1400000, 4000000}, 3999999, 4000000},
+                          Case{"older picture 50 ms before", {3950000, 4010000}, 4000000, 3950000},
+                          Case{"older picture 50.001 ms before", {3949999, 4010000}, 4000000, 4010000},
+                          Case{"the picture after is too far", {1400000, 4016001}, 4000000, 1400000},
+                          Case{"only a picture just after", {4010000}, 4000000, 4010000}}) {
+        Harness h;
+        for (int64_t t : c.ring)
+            ASSERT_TRUE(h.provider->pushPipelineFrame(0, "a.mp4", t, picture(t), false));
+        VideoFrameYuv420 out;
+        int64_t chosen = -1;
+        ASSERT_TRUE(h.provider->peekFrameFor(0, c.wantUs, &out, nullptr, &chosen, "")) << c.name;
+        EXPECT_EQ(chosen, c.chosenUs) << c.name;
+    }
+}
+
 TEST(PreviewFrameProvider, CacheOnlyPushSeedsTheFrameCacheWithoutCallbacks)
 {
     Harness h;
@@ -319,6 +344,41 @@ TEST(PreviewFrameProvider, PlayRunFillsTheRingAndWaitsForTheConsumer)
     ASSERT_TRUE(h.primary.waitForReads(13));
     EXPECT_EQ(h.primary.readLog()[12].wantUs, 12); // newest picture + stride (1 us without a stride)
     ASSERT_TRUE(waitFor([&] { return h.ringTimes(0).front() == 1; }));
+}
+
+// A reader whose only keyframe is at 0 and whose play reads give up after a
+// short scan answers a far request with an earlier picture, and a repeated
+// request with the picture it holds. A paused transition side asks for one
+// time over and over: the pass keeps reading toward that time, then stops.
+TEST(PreviewFrameProvider, APlayPassCutShortByTheScanBudgetGoesOnTowardTheWantedTime)
+{
+    Harness h;
+    constexpr int64_t kFrameUs = 33333, kScanUs = 200000, kWantUs = 3999999;
+    int64_t readerAtUs = -1;
+    h.primary.ptsFor = [&](int64_t wantUs) {
+        const int64_t exact = wantUs / kFrameUs * kFrameUs;
+        const int64_t from = readerAtUs < 0 || exact < readerAtUs ? 0 : readerAtUs;
+        readerAtUs = std::min(exact, from + kScanUs);
+        return readerAtUs;
+    };
+    const auto want = request(65, "side.mp4", kWantUs, 2);
+    h.request({want});
+    VideoFrameYuv420 out;
+    int64_t chosen = -1;
+    ASSERT_TRUE(waitFor([&] {
+        h.request({want}); // the renderer asks again while the side is missing
+        return h.provider->peekFrameFor(65, kWantUs, &out, nullptr, &chosen, "side.mp4") &&
+               kWantUs - chosen <= 80000;
+    })) << "last picture at " << chosen;
+    EXPECT_EQ(chosen, kWantUs / kFrameUs * kFrameUs);
+    // Once there, asking again reads at most the held picture once and adds nothing.
+    ASSERT_TRUE(h.settled(65));
+    const size_t reads = h.primary.readCount();
+    const auto ring = h.ringTimes(65);
+    h.request({want});
+    ASSERT_TRUE(h.settled(65));
+    EXPECT_LE(h.primary.readCount(), reads + 1);
+    EXPECT_EQ(h.ringTimes(65), ring);
 }
 
 TEST(PreviewFrameProvider, PipelinePushesMakePlayPassesStandAside)

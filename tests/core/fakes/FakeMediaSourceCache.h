@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
             }
             shift = ptsShiftUs;
             chroma = chromaValue;
+            if (ptsFor)
+                shift = ptsFor(wantUs) - wantUs;
         }
         if (rc != 0)
             return rc;
@@ -119,6 +122,8 @@ public:
     bool gated = false;
     int64_t ptsShiftUs = 0;
     uint8_t chromaValue = 128;
+    // When set, the time of the picture a read answers with (called under the lock).
+    std::function<int64_t(int64_t wantUs)> ptsFor;
 };
 
 } // namespace jx::test
