@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "project/CompositionLayer.h"
 #include "session/CoverComposition.h"
 #include "session/CoverFrames.h"
 #include "project/EffectStates.h"
+#include "session/CutoutMatteService.h"
 #include "session/SessionTestUtil.h"
 #include "support/MediaFixtures.h"
 
@@ -356,6 +359,47 @@ TEST(CoverComposition, CutoutNeedsItsMatteAndDrawsOnlyTheOutlinesTheCoverKnows) 
     for (const Case &c : {Case{2, false}, Case{4, false}, Case{12, false}, Case{1, true}}) {
         clip.cutoutStrokeType = c.type;
         EXPECT_EQ(compose(frameOf({base, clip}), services) != cut, c.drawn) << "outline type " << c.type;
+    }
+}
+
+// Every clip's matte is the one file.
+class OneMatteStore : public CutoutMatteService {
+public:
+    explicit OneMatteStore(std::filesystem::path matte) : matte_(std::move(matte)) {}
+    std::optional<std::filesystem::path> findCoveringMatte(const std::string &, int64_t, int64_t) const override {
+        return matte_;
+    }
+    CutoutMatteJob *makeJob(const std::string &, int64_t, int64_t, const std::filesystem::path &, QObject *) override {
+        return nullptr;
+    }
+
+private:
+    std::filesystem::path matte_;
+};
+
+TEST(CoverComposition, TheSessionCutsOutWithTheClipsMatteOnItsThreadAndOnAWorker) {
+    TempDir dir;
+    EditorSession session(nullptr);
+    session.newProject(QString::fromStdString((dir / "P").string()));
+    ASSERT_TRUE(session.setProjectCanvasSize(640, 480));
+    VideoSlice clip = makeSlice("person", 0, 1'000'000);
+    clip.mediaInfo.imagePath = solidVideo("cover_red.mp4", "red").string();
+    clip.mediaInfo.durationUs = 1'000'000;
+    clip.endUs = 1'000'000;
+    clip.videoCutoutInfo = CutoutState{};
+    session.project().addVideoSlice(clip);
+    session.rebuildUuidIndex();
+    session.refreshDurationAndClampPlayhead();
+    session.rebuildCompositionSnapshot();
+    session.setCutoutMatteService(std::make_shared<OneMatteStore>(leftHalfMatte()));
+
+    const QImage here = session.composeCoverAtUs(100'000, 320, 240);
+    const QImage worker =
+        std::async(std::launch::async, [&session] { return session.composeCoverAtUs(100'000, 320, 240); }).get();
+    for (const auto &[where, image] : {std::pair{"GUI thread", here}, std::pair{"worker", worker}}) {
+        ASSERT_FALSE(image.isNull()) << where;
+        EXPECT_TRUE(colourNear(image, {40, 120}, Qt::red, 24)) << where;
+        EXPECT_TRUE(colourNear(image, {280, 120}, Qt::black, 24)) << where << ": cut away down to the background";
     }
 }
 
