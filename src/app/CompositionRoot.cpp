@@ -94,6 +94,13 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
                                                     const std::map<std::string, std::string> &params) {
         analytics::logEvent(name, params);
     };
+    // The session's own usage events (the cover's, among others).
+    connect(session_.get(), &EditorSession::usageEvent, this, [](const QString &name, const QVariantMap &params) {
+        analytics::EventParams values;
+        for (auto it = params.begin(); it != params.end(); ++it)
+            values[it.key().toStdString()] = it.value().toString().toStdString();
+        analytics::logEvent(name.toStdString(), values);
+    });
 
     // The audio engine: the timeline's sound on the output device. Without a
     // device the clock still drives playback, silently.

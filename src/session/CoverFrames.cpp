@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "core/MediaSourceReader.h"
+#include "core/cutout/MatteWindow.h"
 #include "core/VideoFrameYuv420.h"
 #include "project/CompositionLayer.h"
 #include "render/PhotoLoader.h"
@@ -112,25 +113,64 @@ QImage applyCropToRaw(const QImage &image, const CropRectF &crop) {
     return rotated.copy(x, y, w, h);
 }
 
-QImage decodeVideoFrame(const std::string &path, int64_t sourceUs, int targetW, int targetH, const char *who) {
+bool decodeVideoFrameYuv(const std::string &path, int64_t sourceUs, int targetW, int targetH, VideoFrameYuv420 *out,
+                         const char *who) {
     MediaSourceReader reader;
     reader.setForceSoftwareDecode(true);
     if (reader.open(path) != 0) {
         if (who)
             SPDLOG_WARN("{}: reader.open failed for '{}'", who, path);
-        return {};
+        return false;
     }
     const MediaSourceReader::Info info = reader.info();
     int w = 0, h = 0;
     fittedDecodeSize(info.width, info.height, targetW, targetH, &w, &h);
-    VideoFrameYuv420 frame;
-    const int rc = reader.readVideoFrameAt(std::max<int64_t>(0, sourceUs), &frame, w, h);
-    if (rc != 0 || frame.width <= 0 || frame.height <= 0 || frame.planes[0].empty()) {
+    const int rc = reader.readVideoFrameAt(std::max<int64_t>(0, sourceUs), out, w, h);
+    if (rc != 0 || out->width <= 0 || out->height <= 0 || out->planes[0].empty()) {
         if (who)
             SPDLOG_WARN("{}: readVideoFrameAt failed; returning empty image", who);
+        return false;
+    }
+    return true;
+}
+
+QImage decodeVideoFrame(const std::string &path, int64_t sourceUs, int targetW, int targetH, const char *who) {
+    VideoFrameYuv420 frame;
+    if (!decodeVideoFrameYuv(path, sourceUs, targetW, targetH, &frame, who))
+        return {};
+    return yuv420ToQImageManual(frame);
+}
+
+QImage decodeCutoutMatteFrame(const MattePathLookup &lookup, const std::string &sliceUuid, int64_t sourceUs,
+                              int width, int height) {
+    if (!lookup || width <= 0 || height <= 0)
+        return {};
+    const std::optional<std::filesystem::path> matte = lookup(sliceUuid);
+    if (!matte)
+        return {};
+    int64_t startUs = 0, endUs = 0;
+    if (!core::cutout::parseMatteWindow(*matte, &startUs, &endUs) || sourceUs - startUs < 0)
+        return {};
+    MediaSourceReader reader;
+    reader.setForceSoftwareDecode(true);
+    if (reader.open(matte->string()) != 0) {
+        SPDLOG_WARN("[composeCover] decodeCutoutMatteFrame: reader.open failed for '{}'", matte->string());
         return {};
     }
-    return yuv420ToQImageManual(frame);
+    VideoFrameYuv420 frame;
+    if (reader.readVideoFrameAt(sourceUs - startUs, &frame, width, height) != 0 || frame.width <= 0 ||
+        frame.height <= 0 || frame.width > kMaxDimension || frame.height > kMaxDimension ||
+        frame.strides[0] < frame.width ||
+        int64_t(frame.planes[0].size()) < int64_t(frame.strides[0]) * frame.height)
+        return {};
+    // The luma plane is the matte; the picture is deep-copied out of the frame.
+    QImage image(frame.width, frame.height, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(image.scanLine(y), frame.planes[0].data() + size_t(y) * size_t(frame.strides[0]),
+                    size_t(frame.width));
+    return image;
 }
 
 QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int targetW, int targetH) {

@@ -150,6 +150,7 @@ CoverFxGpu *EditorSession::coverFxGpu() {
     if (!coverFxGpu_) {
         Q_ASSERT(QThread::currentThread() == thread());
         coverFxGpu_ = std::make_unique<CoverFxGpu>(QCoreApplication::applicationDirPath() + QStringLiteral("/shaders"));
+        coverFxGpuReady_.store(coverFxGpu_.get(), std::memory_order_release);
     }
     return coverFxGpu_.get();
 }

@@ -284,6 +284,9 @@ public:
     // Any thread. The project frame at a time composed on the CPU at
     // width x height; null without a project or without a visual layer.
     QImage composeCoverAtUs(int64_t timeUs, int width, int height) const;
+    // Any thread. The same from a snapshot copy taken earlier (cover preview).
+    QImage composeCoverFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs, int width,
+                                    int height) const;
     // One frame of a clip's source at sourceUs fitted into width x height,
     // cropped as the clip is (the freeze frame); null on failure.
     QImage decodeSliceFrameSync(const VideoSlice &slice, int64_t sourceUs, int width, int height) const;
@@ -420,6 +423,8 @@ Q_SIGNALS:
     void projectCanvasSizeChanged();
     void originalProjectCanvasSizeChanged();
     void coverChanged();
+    // A usage event for the analytics service (GUI thread), e.g. "cover_set".
+    void usageEvent(const QString &name, const QVariantMap &params);
     // A close that could not keep the unsaved edits safe; the project stays open.
     void closeFailed(const QString &reason);
     // The waveform of a source is ready (GUI thread).
@@ -644,6 +649,8 @@ private:
     std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
     RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
     std::unique_ptr<CoverFxGpu> coverFxGpu_;
+    // The baker once made (GUI thread, release); cover workers read it (acquire).
+    std::atomic<CoverFxGpu *> coverFxGpuReady_{nullptr};
     ThumbnailServices *thumbnails_ = nullptr; // child object
     bool backgroundActivityPaused_ = false;
     // The generated cover follows edits 350 ms after they settle.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -20,6 +21,8 @@
 #include "project/CompositionLayer.h"
 #include "project/CoverModel.h"
 #include "project/Project.h"
+#include "session/CoverComposition.h"
+#include "session/CoverFxGpu.h"
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
 #include "session/PlaybackController.h"
@@ -129,6 +132,29 @@ void EditorSession::onCoverRefreshTimer() {
         writeProjectCover();
 }
 
+QImage EditorSession::composeCoverAtUs(int64_t timeUs, int width, int height) const {
+    // Workers call this: only the locked snapshot copy is read, never the
+    // project, which the GUI thread may be changing. A closed project
+    // publishes an empty snapshot, which composes to a null image.
+    return composeCoverFromSnapshot(compositionSnapshot(), timeUs, width, height);
+}
+
+QImage EditorSession::composeCoverFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs, int width,
+                                               int height) const {
+    cover::CoverServices services;
+    // The matte lookup off the GUI thread reads the snapshot and the locked memo.
+    services.mattePath = [this](const std::string &sliceUuid) { return cutoutMatteInfo(sliceUuid); };
+    // The bake blocks its caller, so it serves the cover workers only; on the
+    // GUI thread effects stay off the picture rather than freeze the window.
+    if (CoverFxGpu *gpu = coverFxGpuReady_.load(std::memory_order_acquire);
+        gpu && QThread::currentThread() != thread())
+        services.bakeFx = [gpu](int cw, int ch, const CoverFxGpu::BakeRequest &request) {
+            return gpu->bakeFx(cw, ch, request);
+        };
+    return cover::composeCoverFrame(coverFrameFromSnapshot(snapshot, timeUs), snapshot.canvasWidth,
+                                    snapshot.canvasHeight, width, height, services);
+}
+
 void EditorSession::setCoverFromFrame(qlonglong timelineTimestampUs) try {
     if (!project_->isOpen() || !firstMainClipWithMedia(project_->page()))
         return;
@@ -137,6 +163,7 @@ void EditorSession::setCoverFromFrame(qlonglong timelineTimestampUs) try {
     model.timestampUs = std::max<qlonglong>(0, timelineTimestampUs);
     project_->markModified();
     writeProjectCover();
+    Q_EMIT usageEvent(QStringLiteral("cover_set"), {{QStringLiteral("source"), QStringLiteral("frame")}});
 } catch (...) {
     reportEntryFailure("setCoverFromFrame");
 }
@@ -186,6 +213,7 @@ void EditorSession::setCoverFromImage(const QString &sourcePath) try {
     model.typeFilenameMap[kPinnedKey] = name;
     project_->markModified();
     writeProjectCover();
+    Q_EMIT usageEvent(QStringLiteral("cover_set"), {{QStringLiteral("source"), QStringLiteral("image")}});
 } catch (...) {
     reportEntryFailure("setCoverFromImage");
 }
@@ -199,6 +227,7 @@ void EditorSession::resetCover() try {
     model.typeFilenameMap.clear();
     project_->markModified();
     writeProjectCover();
+    Q_EMIT usageEvent(QStringLiteral("cover_reset"), {});
 } catch (...) {
     reportEntryFailure("resetCover");
 }

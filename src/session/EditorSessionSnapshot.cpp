@@ -167,15 +167,6 @@ CompositionFrame EditorSession::coverFrameFromSnapshot(const CompositionSnapshot
     return frame;
 }
 
-QImage EditorSession::composeCoverAtUs(int64_t timeUs, int width, int height) const {
-    // Workers call this: only the locked snapshot copy is read, never the
-    // project, which the GUI thread may be changing. A closed project
-    // publishes an empty snapshot, which composes to a null image.
-    const CompositionSnapshot snapshot = compositionSnapshot();
-    return cover::composeCoverFrame(coverFrameFromSnapshot(snapshot, timeUs), snapshot.canvasWidth,
-                                    snapshot.canvasHeight, width, height);
-}
-
 QImage EditorSession::decodeSliceFrameSync(const VideoSlice &slice, int64_t sourceUs, int width, int height) const {
     cover::RawClipFrameRequest request;
     request.path = slice.mediaInfo.imagePath;

@@ -119,7 +119,11 @@ void PlaybackController::kickOffCoverPreview() {
                      job.request.sourceUs, job.request.path, job.cropPreview);
         const std::shared_ptr<const CoverComposer> composer = coverComposer_;
         QPointer<PlaybackController> self(this);
-        coverWorker_ = QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job), composer, self] {
+        // The session outlives this worker: it deletes the controller, which
+        // waits for the worker, before anything the composition reads goes.
+        const EditorSession *session = session_;
+        coverWorker_ = QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job), composer, self,
+                                                                         session] {
             SPDLOG_DEBUG("coverPreview worker: begin decode targetMs={} isCropPreview={}", job.targetMs,
                          job.cropPreview);
             QImage image;
@@ -128,9 +132,8 @@ void PlaybackController::kickOffCoverPreview() {
             else if (composer)
                 image = (*composer)(job.snapshot, job.targetMs * 1000, job.composeWidth, job.composeHeight);
             else
-                image = cover::composeCoverFrame(EditorSession::coverFrameFromSnapshot(job.snapshot, job.targetMs * 1000),
-                                                 job.snapshot.canvasWidth, job.snapshot.canvasHeight,
-                                                 job.composeWidth, job.composeHeight);
+                image = session->composeCoverFromSnapshot(job.snapshot, job.targetMs * 1000, job.composeWidth,
+                                                          job.composeHeight);
             SPDLOG_DEBUG("coverPreview worker: decode finished targetMs={} isNull={} W={} H={}", job.targetMs,
                          image.isNull(), image.width(), image.height());
             // The controller waits for this worker before it goes, so self

@@ -7,6 +7,7 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "analytics/Analytics.h"
 #include "app/AppPreferences.h"
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
@@ -54,6 +55,16 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         jx::test::TempDir projects;
         root->session()->newProject(QString::fromStdString((projects / "p").string()));
         ASSERT_TRUE(root->session()->hasProject());
+
+        // The session's usage events reach the analytics service.
+        std::vector<std::string> events;
+        jx::analytics::setEventSink([&events](const std::string &name, const jx::analytics::EventParams &) {
+            events.push_back(name);
+        });
+        root->session()->resetCover();
+        jx::analytics::setEventSink({});
+        EXPECT_EQ(events, std::vector<std::string>{"cover_reset"});
+
         root->closeOpenProject();
         EXPECT_FALSE(root->session()->hasProject());
     }

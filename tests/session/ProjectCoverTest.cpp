@@ -56,7 +56,11 @@ TEST(ProjectCover, AFrameCoverIsComposedAtTheCanvasAspect) {
     CoverFixture f;
     ASSERT_TRUE(f.session.setProjectCanvasSize(1920, 1080));
     QSignalSpy changed(&f.session, &EditorSession::coverChanged);
+    QSignalSpy events(&f.session, &EditorSession::usageEvent);
     f.session.setCoverFromFrame(-5);
+    ASSERT_EQ(events.count(), 1);
+    EXPECT_EQ(events.at(0).at(0).toString(), QStringLiteral("cover_set"));
+    EXPECT_EQ(events.at(0).at(1).toMap(), (QVariantMap{{QStringLiteral("source"), QStringLiteral("frame")}}));
     EXPECT_EQ(f.session.currentCoverType(), int(CoverType::Timeline));
     EXPECT_EQ(f.session.currentCoverFrameMs(), 0);
     EXPECT_TRUE(f.session.isUserPinnedCover());
@@ -72,12 +76,17 @@ TEST(ProjectCover, AFrameCoverIsComposedAtTheCanvasAspect) {
     EXPECT_EQ(f.session.currentCoverType(), int(CoverType::Normal));
     EXPECT_FALSE(f.session.isUserPinnedCover());
     EXPECT_EQ(changed.count(), 2) << "the generated cover is written at once";
+    ASSERT_EQ(events.count(), 2);
+    EXPECT_EQ(events.at(1).at(0).toString(), QStringLiteral("cover_reset"));
+    EXPECT_TRUE(events.at(1).at(1).toMap().isEmpty());
 }
 
 TEST(ProjectCover, AnEmptyMainTrackTakesNoFrameCover) {
     CoverFixture f(false);
+    QSignalSpy events(&f.session, &EditorSession::usageEvent);
     f.session.setCoverFromFrame(1000);
     EXPECT_EQ(f.session.currentCoverType(), int(CoverType::Normal));
+    EXPECT_EQ(events.count(), 0) << "nothing was set";
     EXPECT_FALSE(fs::exists(f.coverPng()));
 }
 
@@ -89,9 +98,12 @@ TEST(ProjectCover, APickedImageIsCutToTheCanvasAspectAndStaysPinned) {
     const QString picked = QString::fromStdString((f.dir / "wide.png").string());
     ASSERT_TRUE(wide.save(picked));
 
+    QSignalSpy events(&f.session, &EditorSession::usageEvent);
     f.session.setCoverFromImage(picked);
     f.session.setCoverFromImage(picked);
     EXPECT_EQ(f.session.currentCoverType(), int(CoverType::Photo));
+    ASSERT_EQ(events.count(), 2);
+    EXPECT_EQ(events.at(1).at(1).toMap().value(QStringLiteral("source")).toString(), QStringLiteral("image"));
     int pinnedFiles = 0;
     for (const auto &entry : fs::directory_iterator(f.session.project().projectDir() / "Cover"))
         pinnedFiles += entry.path().filename() != "cover.png" ? 1 : 0;
@@ -111,6 +123,7 @@ TEST(ProjectCover, APickedImageIsCutToTheCanvasAspectAndStaysPinned) {
     LogCapture missing;
     f.session.setCoverFromImage(QString::fromStdString((f.dir / "absent.png").string()));
     EXPECT_TRUE(missing.contains("setCoverFromImage: source missing"));
+    EXPECT_EQ(events.count(), 2) << "a pick that failed reports nothing";
 }
 
 TEST(ProjectCover, TheGeneratedCoverFollowsEditsButWaitsForPlaybackToStop) {
