@@ -3,6 +3,8 @@
 // 0 to 2 s, "Hello"), selected, and the inspector view model over it: the
 // text style panel tests drive the real view model and read what it stored.
 
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -10,6 +12,7 @@
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "project/SubtitleItem.h"
+#include "render/TitleTemplateRegistry.h"
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 
@@ -43,7 +46,41 @@ public:
         session_.setSelectedClipId(QStringLiteral("text-1"));
     }
 
+    ~TextInspectorFixture() override {
+        if (templateAdded_) tpl::setBuiltinTitleTemplateDir({});
+    }
+
     QObject *vm() const { return vm_; }
+
+    // Adds and selects "title-1", a title template of two fields: "Top"
+    // (one line in a 100-unit box) and "Bottom".
+    Q_INVOKABLE void addTitleTemplate() {
+        const QString payload = QDir(dir_.path()).filePath(QStringLiteral("templates/md5t"));
+        QDir().mkpath(payload);
+        QFile meta(payload + QStringLiteral("/meta.json"));
+        if (!meta.open(QIODevice::WriteOnly)) return;
+        meta.write(R"({"titles":[{"id":"a","text":"Top","maxLines":1,"maxWidth":100,"fontPointSize":20},
+                                 {"id":"b","text":"Bottom"}]})");
+        meta.close();
+        tpl::setBuiltinTitleTemplateDir(QDir(dir_.path()).filePath(QStringLiteral("templates")).toStdString());
+        templateAdded_ = true;
+        SubtitleItem t;
+        t.uuid = "title-1";
+        t.startTimeUs = 0;
+        t.endTimeUs = 2'000'000;
+        t.titleTemplateMd5 = "md5t";
+        t.titleTemplateJSON = R"({"titles":[{},{}]})";
+        t.titleTemplateTexts = {"one", "two"};
+        session_.project().page().subtitleTracks.front().items.push_back(t);
+        session_.rebuildUuidIndex();
+        session_.setSelectedClipId(QStringLiteral("title-1"));
+    }
+    Q_INVOKABLE QStringList titleTexts() {
+        QStringList out;
+        if (const SubtitleItem *t = session_.findSubtitleItem("title-1"))
+            for (const std::string &s : t->titleTemplateTexts) out << QString::fromStdString(s);
+        return out;
+    }
     bool ready() const { return vm_ != nullptr; }
 
     // A field of the stored style record of the text item.
@@ -72,6 +109,7 @@ private:
     QTemporaryDir dir_;
     EditorSession session_;
     InspectorViewModel *vm_ = nullptr;
+    bool templateAdded_ = false;
 };
 
 } // namespace jx::test

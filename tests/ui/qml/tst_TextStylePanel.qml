@@ -130,6 +130,34 @@ Item {
             compare(fixture.stored("content"), "w")
         }
 
+        function test_titleFieldsEditTheirOwnTextWithinTheirBox() {
+            fixture.addTitleTemplate()
+            tryCompare(fixture.vm, "titleTemplateCount", 2)
+            verify(!item("textContentEdit").visible)
+            const top = item("titleField_0")
+            const bottom = item("titleField_1")
+            compare(top.text, "one")
+            compare(bottom.text, "two")
+            mouseClick(bottom)
+            compare(fixture.vm.activeTitleField, 1)
+            bottom.selectAll()
+            keyClick(Qt.Key_X)
+            compare(fixture.titleTexts(), ["one", "x"])
+            // The top field holds one line of its narrow box: typing past it is cut.
+            mouseClick(top)
+            compare(fixture.vm.activeTitleField, 0)
+            top.selectAll()
+            for (let i = 0; i < 40; ++i)
+                keyClick(Qt.Key_W)
+            const kept = fixture.titleTexts()[0]
+            verify(kept.length > 0 && kept.length < 40, "kept '" + kept + "'")
+            compare(top.text, kept)
+            // An undo shows again in the field that is not being edited.
+            mouseClick(bottom)
+            fixture.undo()
+            tryCompare(top, "text", "one")
+        }
+
         function test_otherSelectionsShowThePrompt() {
             fixture.select("")
             tryCompare(panel, "active", false)

@@ -590,6 +590,20 @@ TEST_F(InspectorStyleTest, FontSizeFoldsTheScaleButKeepsTheStretchInOneEntry) {
     EXPECT_EQ(session.commandStack().undoText(), "Set Subtitle Style");
 }
 
+TEST_F(InspectorStyleTest, FontSizeOnAKeyframedScaledTextShowsTheSizeTyped) {
+    SubtitleItem &t = text("plain");
+    t.transform.scale = 2.0;
+    t.keyframeContext.keyframeArray.push_back(Keyframe{});
+    select("plain");
+    const size_t before = undoCount();
+    vm->setFontPointSize(47.6);
+    // The transform of a keyframed text stays as it is: the base size carries the change.
+    EXPECT_EQ(t.transform.scale, 2.0);
+    EXPECT_EQ(t.fontPointSize, 24.0);
+    EXPECT_EQ(vm->fontPointSize(), 48.0);
+    EXPECT_EQ(undoCount(), before + 1);
+}
+
 TEST_F(InspectorStyleTest, FontSizeFoldOnATemplateScalesEveryFieldAndLeavesAForeignMacroOpen) {
     text("title").transform.scale = 2.0;
     select("title");

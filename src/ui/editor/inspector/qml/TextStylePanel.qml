@@ -66,9 +66,16 @@ Item {
         vm.rebuildFontList(fontSearch.text, fontList.expandedFamily)
     }
 
+    // Bumped on every change of the text, so bindings over the per-row
+    // functions (which have no notify signal of their own) read again.
+    property int _revision: 0
+
     Connections {
         target: root.vm
         ignoreUnknownSignals: true
+        function onSubtitleChanged() {
+            root._revision++
+        }
         function onRequestFocusTextEditor() {
             if (root.active && !root.vm.isTitleTemplate)
                 contentEdit.forceActiveFocus()
@@ -241,7 +248,11 @@ Item {
                         border.width: root.vm.activeTitleField === field.index ? 1 : 0
                         border.color: Theme.accent
                     }
-                    Component.onCompleted: text = root.vm.titleTemplateTextAt(index)
+                    Binding on text {
+                        when: !field.activeFocus
+                        value: root._revision >= 0 ? root.vm.titleTemplateTextAt(field.index) : ""
+                        restoreMode: Binding.RestoreNone
+                    }
                     onActiveFocusChanged: if (activeFocus) root.vm.activeTitleField = index
                     onTextEdited: {
                         // Typing stops at the field's box: the limiter keeps what fits.

@@ -643,8 +643,13 @@ void InspectorViewModel::setFontPointSize(double size) {
     if (!std::isfinite(size) || size <= 0.0 || !selectedText(&uuid)) return;
     const QVariantMap transform = effects()->sliceTransform(uuid);
     const double scale = textScaleOf(transform);
-    const bool fold = std::abs(scale - 1.0) > 1e-6;
-    const double rounded = std::round(size);
+    const SubtitleItem *item = session_->findSubtitleItem(uuid.toStdString());
+    // A keyframed text's transform cannot be written: folding would store
+    // the size and leave the scale, so the text would grow by the scale.
+    // Its base size takes the scale out instead.
+    const bool keyframed = item && !item->keyframeContext.keyframeArray.empty();
+    const bool fold = !keyframed && std::abs(scale - 1.0) > 1e-6;
+    const double rounded = keyframed ? std::round(size) / scale : std::round(size);
     JX_OPLOG("InspectorViewModel::setFontPointSize: uuid={} new={} scale={:.3f}", uuid.toStdString(), rounded, scale);
     const bool own = fold && beginOwnMacro(QStringLiteral("Set font size"));
     const bool title = !session_->subtitleTitleTemplateMd5(uuid).isEmpty();
