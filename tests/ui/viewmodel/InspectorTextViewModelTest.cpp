@@ -620,6 +620,14 @@ TEST_F(InspectorStyleTest, FontSizeFoldOnATemplateScalesEveryFieldAndLeavesAFore
     EXPECT_EQ(doc["titles"][2]["fontPointSize"], 48.0);
     EXPECT_EQ(text("title").transform.scale, 1.0);
     EXPECT_EQ(session.commandStack().undoText(), "Outer");
+
+    // A template that cannot be read takes no size, so it keeps its scale.
+    text("title").titleTemplateMd5 = "gone";
+    text("title").transform.scale = 2.0;
+    const size_t before = undoCount();
+    vm->setFontPointSize(20.0);
+    EXPECT_EQ(text("title").transform.scale, 2.0);
+    EXPECT_EQ(undoCount(), before);
 }
 
 TEST_F(InspectorStyleTest, FamilyAndStyleCommitsSetBoldAndItalicFromTheName) {

@@ -335,6 +335,8 @@ private:
     // Writes the sixteen colour fields (fill, stroke, shadow, background) of
     // the selected text, on its active field for a title template.
     void applyColourStyle(const ColorStyleTemplate &t);
+    // Resets the item's uniform scale to 1 (its size took it in).
+    void foldScale(const QString &uuid, const QVariantMap &transform);
     // Commits family, style name, bold and italic as one entry.
     void commitFont(const QString &family, const QString &style, bool bold, bool italic);
 

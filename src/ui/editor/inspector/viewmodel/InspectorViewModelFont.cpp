@@ -140,37 +140,42 @@ void InspectorViewModel::setFontPointSize(double size) {
     const bool fold = !keyframed && std::abs(scale - 1.0) > 1e-6;
     const double rounded = keyframed ? std::round(size) / scale : std::round(size);
     JX_OPLOG("InspectorViewModel::setFontPointSize: uuid={} new={} scale={:.3f}", uuid.toStdString(), rounded, scale);
-    const bool own = fold && beginOwnMacro(QStringLiteral("Set font size"));
     const bool title = !session_->subtitleTitleTemplateMd5(uuid).isEmpty();
     if (title && fold) {
         // The scale shrinks every field when it goes back to 1: the other
         // fields take it into their sizes too, so only the edited one changes.
         const TitleTemplateFields fields = loadTitleTemplateFields(session_->subtitleTitleTemplateMd5(uuid));
         const int active = activeTitleField();
-        if (fields.validRow(active)) {
-            std::string json = session_->subtitleTitleTemplateJson(uuid).toStdString();
-            const int activeTitle = fields.order[static_cast<size_t>(active)];
-            for (int t = 0; t < static_cast<int>(fields.spec.titles.size()); ++t) {
-                TemplateTitleStyle field;
-                if (!parseTemplateTitleStyle(json, t, field)) continue;
-                const double next = t == activeTitle ? rounded : field.fontPointSize * scale;
-                json = patchTitleTemplateTitle(json, t, [next](nlohmann::json &e) { e["fontPointSize"] = next; });
-            }
-            effects()->setSubtitleTitleTemplateJson(uuid, QString::fromStdString(json), active);
+        // Nothing to write into: the scale must stay too.
+        if (!fields.validRow(active)) return;
+        std::string json = session_->subtitleTitleTemplateJson(uuid).toStdString();
+        const int activeTitle = fields.order[static_cast<size_t>(active)];
+        for (int t = 0; t < static_cast<int>(fields.spec.titles.size()); ++t) {
+            TemplateTitleStyle field;
+            if (!parseTemplateTitleStyle(json, t, field)) continue;
+            const double next = t == activeTitle ? rounded : field.fontPointSize * scale;
+            json = patchTitleTemplateTitle(json, t, [next](nlohmann::json &e) { e["fontPointSize"] = next; });
         }
-    } else {
-        writeTextStyle([rounded](SubtitleTextStyle &s) { s.fontPointSize = rounded; },
-                       [rounded](nlohmann::json &e) { e["fontPointSize"] = rounded; });
+        const bool own = beginOwnMacro(QStringLiteral("Set font size"));
+        effects()->setSubtitleTitleTemplateJson(uuid, QString::fromStdString(json), active);
+        foldScale(uuid, transform);
+        if (own) session_->endMacro();
+        return;
     }
-    if (fold) {
-        // A non-uniform stretch is the user's own: only the uniform scale folds.
-        effects()->setSliceTransform(uuid, transform.value(QStringLiteral("posXNorm"), 0.5).toDouble(),
-                                     transform.value(QStringLiteral("posYNorm"), 0.5).toDouble(), 1.0,
-                                     transform.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
-                                     transform.value(QStringLiteral("scaleX"), 1.0).toDouble(),
-                                     transform.value(QStringLiteral("scaleY"), 1.0).toDouble());
-    }
+    const bool own = fold && beginOwnMacro(QStringLiteral("Set font size"));
+    writeTextStyle([rounded](SubtitleTextStyle &s) { s.fontPointSize = rounded; },
+                   [rounded](nlohmann::json &e) { e["fontPointSize"] = rounded; });
+    if (fold) foldScale(uuid, transform);
     if (own) session_->endMacro();
+}
+
+void InspectorViewModel::foldScale(const QString &uuid, const QVariantMap &transform) {
+    // A non-uniform stretch is the user's own: only the uniform scale folds.
+    effects()->setSliceTransform(uuid, transform.value(QStringLiteral("posXNorm"), 0.5).toDouble(),
+                                 transform.value(QStringLiteral("posYNorm"), 0.5).toDouble(), 1.0,
+                                 transform.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
+                                 transform.value(QStringLiteral("scaleX"), 1.0).toDouble(),
+                                 transform.value(QStringLiteral("scaleY"), 1.0).toDouble());
 }
 
 } // namespace jx
