@@ -158,6 +158,22 @@ Item {
             tryCompare(top, "text", "one")
         }
 
+        function test_colourStylesApplySaveAndShowTheMatch() {
+            const styles = item("colorStyles")
+            tryVerify(() => findChild(styles, "colorStyle_1") !== null)
+            mouseClick(item("colorStyle_1"))
+            tryCompare(styles, "matched", 1)
+            // The current look saved becomes the first style, and matches it;
+            // saving changes the settings, not the project.
+            mouseClick(item("fillSwatch_6"))
+            const before = fixture.undoCount()
+            mouseClick(item("saveColorStyle"))
+            tryCompare(styles, "matched", 0)
+            compare(fixture.undoCount(), before)
+            mouseClick(item("colorStyle_0"), 5, 5, Qt.RightButton)
+            tryVerify(() => styles.matched !== 0)
+        }
+
         function test_otherSelectionsShowThePrompt() {
             fixture.select("")
             tryCompare(panel, "active", false)

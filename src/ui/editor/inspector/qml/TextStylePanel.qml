@@ -430,6 +430,72 @@ Item {
                 onCommit: (v) => root.vm.lineHeight = Math.round(v)
             }
 
+            // ---- Colour styles: the user's own first, then the presets ---------
+            SectionLabel { text: root.tr("text_style.styles") }
+            Flow {
+                id: colorStyles
+                objectName: "colorStyles"
+                Layout.fillWidth: true
+                spacing: 4
+                // Read again when the text or the list of styles changes.
+                readonly property int matched: root.active && root._revision >= 0 && styleRepeater.count >= 0
+                                               ? root.vm.matchColorStyleTemplate() : -1
+                Rectangle {
+                    objectName: "saveColorStyle"
+                    width: 36
+                    height: 36
+                    radius: 4
+                    color: Theme.btnBg
+                    Text {
+                        anchors.centerIn: parent
+                        text: "+"
+                        color: Theme.textSecondary
+                        font.pixelSize: 18
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.vm.saveCurrentColorStyleAsTemplate()
+                    }
+                }
+                Repeater {
+                    id: styleRepeater
+                    model: root.vm && root.vm.colorStyleTemplates ? root.vm.colorStyleTemplates : null
+                    Rectangle {
+                        id: styleCell
+                        required property int index
+                        required property url swatchUrl
+                        required property bool isDefault
+                        objectName: "colorStyle_" + index
+                        width: 36
+                        height: 36
+                        radius: 4
+                        color: Theme.btnBg
+                        border.width: colorStyles.matched === index ? 2 : 0
+                        border.color: Theme.presetGridChipSelectedBorder
+                        Image {
+                            anchors.fill: parent
+                            anchors.margins: 2
+                            source: styleCell.swatchUrl
+                            fillMode: Image.PreserveAspectFit
+                            asynchronous: true
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            // A right click removes one of the user's own styles.
+                            onClicked: (mouse) => {
+                                if (mouse.button === Qt.RightButton) {
+                                    if (!styleCell.isDefault)
+                                        root.vm.removeColorStyleTemplate(styleCell.index)
+                                } else {
+                                    root.vm.applyColorStyleTemplate(styleCell.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
             // ---- Fill --------------------------------------------------------
             SectionLabel { text: root.tr("text_style.fill") }
             SwatchRow {
