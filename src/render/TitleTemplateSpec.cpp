@@ -73,6 +73,9 @@ std::optional<TitleTemplateSpec> parseTitleTemplateSpec(const std::filesystem::p
                 title.adjustsFontSizeToFit = valueOr(t, "adjustsFontSizeToFit", false);
                 title.fontFilePath = valueOr(t, "fontFilePath", std::string());
                 title.textCase = static_cast<int>(std::lround(valueOr(t, "textCase", 0.0)));
+                title.fontPointSize = valueOr(t, "fontPointSize", 36.0);
+                title.bold = valueOr(t, "bold", false);
+                title.italic = valueOr(t, "italic", false);
             }
             spec.titles.push_back(std::move(title));
         }

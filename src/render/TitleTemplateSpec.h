@@ -18,6 +18,9 @@ struct TitleTemplateTitle {
     bool adjustsFontSizeToFit = false;
     std::string fontFilePath;
     int textCase = 0;
+    double fontPointSize = 36.0; // at the reference width
+    bool bold = false;
+    bool italic = false;
 };
 
 struct TitleTemplateSpec {

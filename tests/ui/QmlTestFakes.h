@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include "ClipDelegateFixture.h"
+#include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
@@ -553,6 +554,12 @@ public:
     // Six main-track clips and an overlay clip of generated media, with filmstrips.
     Q_INVOKABLE QObject *newClipDelegateFixture() {
         auto *fixture = new ClipDelegateFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // A session with one selected text item and the inspector over it.
+    Q_INVOKABLE QObject *newTextInspectorFixture() {
+        auto *fixture = new TextInspectorFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }

@@ -404,6 +404,19 @@ TestCase {
         compare(inspector.endCalls, 2)
     }
 
+    // The editor's inspector rail hosts the text style panel on the
+    // inspector view model; without a text item it shows its prompt.
+    function test_editorInspectorRailHostsTheTextPanel() {
+        const inspector = createTemporaryObject(fakeInspector, tc)
+        const w = makeMain({ inspectorVM: inspector })
+        go("editor")
+        const panel = findChild(w.contentItem, "editorTextStylePanel")
+        verify(panel, "no text style panel in the editor")
+        compare(panel.vm, inspector)
+        verify(!panel.active)
+        verify(findChild(panel, "textStyleEmpty").visible)
+    }
+
     Component {
         id: scriptedControlBar
         QtObject {

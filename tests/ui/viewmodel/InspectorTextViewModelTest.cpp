@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/CommandStack.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/EffectsController.h"
@@ -392,6 +394,341 @@ TEST_F(InspectorFontTest, RestoreWritesTheGivenFontWithoutUndo) {
     EXPECT_EQ(text("plain").fontStyle, "Regular");
     EXPECT_TRUE(text("plain").italic);
     EXPECT_EQ(undoCount(), before);
+}
+
+} // namespace
+} // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+class InspectorStyleTest : public InspectorTextTest {};
+
+// One row per style property: the write, where it lands in a plain record,
+// and the key and value it writes into a title field.
+struct StyleCase {
+    const char *name;
+    std::function<void(InspectorViewModel &)> write;
+    std::function<bool(const SubtitleItem &)> plainHolds;
+    const char *titleKey; // null: plain record only
+    nlohmann::json titleValue;
+};
+
+std::vector<StyleCase> styleCases() {
+    return {
+        {"bold", [](auto &v) { v.setBold(true); }, [](auto &t) { return t.bold; }, "bold", true},
+        {"italic", [](auto &v) { v.setItalic(true); }, [](auto &t) { return t.italic; }, "italic", true},
+        {"underline", [](auto &v) { v.setUnderline(true); }, [](auto &t) { return t.underline; }, nullptr, {}},
+        {"shadowEnabled", [](auto &v) { v.setShadowEnabled(true); }, [](auto &t) { return t.shadowEnabled; },
+         "shadowEnabled", true},
+        {"shadowColor", [](auto &v) { v.setShadowColor(QColor(255, 136, 0)); },
+         [](auto &t) { return t.shadowColor == 0xFFFF8800u; }, "shadowColorHex", "FF8800"},
+        {"shadowBlur", [](auto &v) { v.setShadowBlur(12); }, [](auto &t) { return t.shadowBlur == 12; }, "shadowBlur",
+         12},
+        {"shadowOffsetX", [](auto &v) { v.setShadowOffsetX(2.5); }, [](auto &t) { return t.shadowOffsetX == 2.5; },
+         "shadowOffsetX", 2.5},
+        {"shadowOffsetY", [](auto &v) { v.setShadowOffsetY(-1.5); }, [](auto &t) { return t.shadowOffsetY == -1.5; },
+         "shadowOffsetY", -1.5},
+        {"backgroundRadius", [](auto &v) { v.setBackgroundRadius(7); },
+         [](auto &t) { return t.backgroundRadius == 7; }, "backgroundRadius", 7},
+        {"backgroundPaddingX", [](auto &v) { v.setBackgroundPaddingX(1.5); },
+         [](auto &t) { return t.backgroundPaddingX == 1.5; }, "backgroundPaddingX", 1.5},
+        {"backgroundPaddingY", [](auto &v) { v.setBackgroundPaddingY(2.5); },
+         [](auto &t) { return t.backgroundPaddingY == 2.5; }, "backgroundPaddingY", 2.5},
+        {"backgroundOffsetX", [](auto &v) { v.setBackgroundOffsetX(0.25); },
+         [](auto &t) { return t.backgroundOffsetX == 0.25; }, "backgroundOffsetX", 0.25},
+        {"backgroundOffsetY", [](auto &v) { v.setBackgroundOffsetY(-0.25); },
+         [](auto &t) { return t.backgroundOffsetY == -0.25; }, "backgroundOffsetY", -0.25},
+        {"listStyle", [](auto &v) { v.setListStyle(2); }, [](auto &t) { return t.listStyle == 2; }, nullptr, {}},
+        {"textCase", [](auto &v) { v.setTextCase(3); }, [](auto &t) { return t.textCase == 3; }, "textCase", 3},
+        {"letterSpacing", [](auto &v) { v.setLetterSpacing(4); }, [](auto &t) { return t.letterSpacing == 4; },
+         "kern", 4},
+        {"lineHeight", [](auto &v) { v.setLineHeight(20); }, [](auto &t) { return t.lineHeight == 20; },
+         "lineSpacing", 20},
+        {"alignment right", [](auto &v) { v.setAlignment(2); }, [](auto &t) { return t.alignment == 2; }, "alignment",
+         1},
+    };
+}
+
+TEST_F(InspectorStyleTest, EveryPropertyWritesItsPlainFieldOrItsTitleKeyAsOneEntry) {
+    for (const StyleCase &c : styleCases()) {
+        SCOPED_TRACE(c.name);
+        select("plain");
+        size_t before = undoCount();
+        c.write(*vm);
+        EXPECT_TRUE(c.plainHolds(text("plain")));
+        EXPECT_EQ(undoCount(), before + 1);
+        session.commandStack().undo();
+        EXPECT_FALSE(c.plainHolds(text("plain")));
+
+        select("title");
+        vm->setActiveTitleField(1); // title 0
+        const std::string json = text("title").titleTemplateJSON;
+        before = undoCount();
+        c.write(*vm);
+        if (!c.titleKey) {
+            // Properties without a title key live in the plain record of every item.
+            EXPECT_TRUE(c.plainHolds(text("title")));
+            EXPECT_EQ(text("title").titleTemplateJSON, json);
+        } else {
+            const auto doc = nlohmann::json::parse(text("title").titleTemplateJSON);
+            EXPECT_EQ(doc["titles"][0][c.titleKey], c.titleValue) << doc.dump();
+            EXPECT_FALSE(c.plainHolds(text("title")));
+        }
+        EXPECT_EQ(undoCount(), before + 1);
+        session.commandStack().undo();
+    }
+}
+
+TEST_F(InspectorStyleTest, TitleFieldValuesReadBackThroughTheInspectorCodes) {
+    select("title");
+    vm->setActiveTitleField(1);
+    vm->setAlignment(2);
+    vm->setLetterSpacing(4);
+    vm->setLineHeight(20);
+    vm->setShadowBlur(9);
+    EXPECT_EQ(vm->alignment(), 2);
+    EXPECT_EQ(vm->letterSpacing(), 4);
+    EXPECT_EQ(vm->lineHeight(), 20);
+    EXPECT_EQ(vm->shadowBlur(), 9);
+    vm->setAlignment(1);
+    EXPECT_EQ(nlohmann::json::parse(text("title").titleTemplateJSON)["titles"][0]["alignment"], 2);
+    // Field 2 (title 1) keeps its own style.
+    vm->setActiveTitleField(2);
+    EXPECT_EQ(vm->letterSpacing(), 0);
+}
+
+TEST_F(InspectorStyleTest, WithoutATextItemGettersAnswerDefaultsAndSettersWriteNothing) {
+    session.setSelectedClipId(QString());
+    EXPECT_FALSE(vm->bold());
+    EXPECT_EQ(vm->strokeWidth(), 6.0);
+    EXPECT_EQ(vm->shadowBlur(), 50);
+    EXPECT_EQ(vm->shadowOffsetY(), 1.2);
+    EXPECT_EQ(vm->backgroundPaddingX(), 8.64);
+    EXPECT_EQ(vm->backgroundPaddingY(), 8.64);
+    EXPECT_EQ(vm->alignment(), 1);
+    EXPECT_EQ(vm->shadowColor().rgba(), 0xFF000000u);
+    EXPECT_EQ(vm->fontPointSize(), 36.0);
+    const size_t before = undoCount();
+    for (const StyleCase &c : styleCases()) c.write(*vm);
+    vm->resetTextEffects();
+    EXPECT_EQ(undoCount(), before);
+    // A stored plain record without the keys reads its own paddings.
+    select("plain");
+    EXPECT_EQ(vm->backgroundPaddingX(), 0.6);
+}
+
+TEST_F(InspectorStyleTest, BoldClearsTheStyleNameItalicKeepsIt) {
+    text("plain").fontStyle = "Light";
+    select("plain");
+    vm->setItalic(true);
+    EXPECT_EQ(text("plain").fontStyle, "Light");
+    vm->setBold(true);
+    EXPECT_TRUE(text("plain").bold);
+    EXPECT_EQ(text("plain").fontStyle, "");
+}
+
+TEST_F(InspectorStyleTest, ASliderDragIsOneEntryAndTheSameValueRecordsNothing) {
+    select("plain");
+    const size_t before = undoCount();
+    for (double v : {1.0, 2.0, 3.0, 4.0}) vm->setShadowOffsetX(v);
+    EXPECT_EQ(undoCount(), before + 1);
+    session.commandStack().undo();
+    EXPECT_EQ(text("plain").shadowOffsetX, 0.0);
+    vm->setShadowBlur(50); // the stored value
+    vm->setShadowOffsetX(std::nan(""));
+    EXPECT_EQ(undoCount(), before);
+}
+
+TEST_F(InspectorStyleTest, ResetTextEffectsKeepsFillAndClearsTheEffects) {
+    SubtitleItem &t = text("plain");
+    t.fillColor = 0xFFFFFF00u;
+    t.strokeColor = 0xFFFF0000u;
+    t.strokeWidth = 12.0;
+    t.borderEnabled = true;
+    t.shadowEnabled = true;
+    t.backgroundEnabled = true;
+    t.backgroundPaddingX = 1.5;
+    t.fontFamily = "Kept";
+    select("plain");
+    const size_t before = undoCount();
+    vm->resetTextEffects();
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(t.fillColor, 0xFFFFFF00u);
+    EXPECT_EQ(t.fontFamily, "Kept");
+    EXPECT_EQ(t.strokeColor, 0xFF000000u);
+    EXPECT_EQ(t.strokeWidth, 6.0);
+    EXPECT_FALSE(t.borderEnabled || t.shadowEnabled || t.backgroundEnabled);
+    EXPECT_EQ(t.shadowBlur, 50);
+    EXPECT_EQ(t.shadowOffsetY, 1.2);
+    EXPECT_EQ(t.backgroundPaddingX, 0.0);
+    EXPECT_EQ(t.backgroundPaddingY, 0.0);
+}
+
+TEST_F(InspectorStyleTest, FontSizeFoldsTheScaleButKeepsTheStretchInOneEntry) {
+    SubtitleItem &t = text("plain");
+    t.transform.scale = 1.5;
+    t.transform.scaleX = 2.0;
+    t.transform.posXNorm = 0.3;
+    select("plain");
+    EXPECT_EQ(vm->fontPointSize(), 54.0);
+    const size_t before = undoCount();
+    vm->setFontPointSize(47.5);
+    EXPECT_EQ(t.fontPointSize, 48.0);
+    EXPECT_EQ(t.transform.scale, 1.0);
+    EXPECT_EQ(t.transform.scaleX, 2.0);
+    EXPECT_EQ(t.transform.posXNorm, 0.3);
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(session.commandStack().undoText(), "Set font size");
+    session.commandStack().undo();
+    EXPECT_EQ(t.fontPointSize, 36.0);
+    EXPECT_EQ(t.transform.scale, 1.5);
+    // Unscaled: a plain style entry, no macro.
+    t.transform.scale = 1.0;
+    vm->setFontPointSize(47.5);
+    EXPECT_EQ(t.fontPointSize, 48.0);
+    EXPECT_EQ(session.commandStack().undoText(), "Set Subtitle Style");
+}
+
+TEST_F(InspectorStyleTest, FontSizeOnAKeyframedScaledTextShowsTheSizeTyped) {
+    SubtitleItem &t = text("plain");
+    t.transform.scale = 2.0;
+    t.keyframeContext.keyframeArray.push_back(Keyframe{});
+    select("plain");
+    const size_t before = undoCount();
+    vm->setFontPointSize(47.6);
+    // The transform of a keyframed text stays as it is: the base size carries the change.
+    EXPECT_EQ(t.transform.scale, 2.0);
+    EXPECT_EQ(t.fontPointSize, 24.0);
+    EXPECT_EQ(vm->fontPointSize(), 48.0);
+    EXPECT_EQ(undoCount(), before + 1);
+}
+
+TEST_F(InspectorStyleTest, FontSizeFoldOnATemplateScalesEveryFieldAndLeavesAForeignMacroOpen) {
+    text("title").transform.scale = 2.0;
+    select("title");
+    vm->setActiveTitleField(1); // title 0
+    EXPECT_EQ(vm->fontPointSize(), 48.0); // 24 by default, doubled
+    session.beginMacro(QStringLiteral("Outer"));
+    vm->setFontPointSize(30.2);
+    EXPECT_TRUE(session.isMacroOpen());
+    session.endMacro();
+    const auto doc = nlohmann::json::parse(text("title").titleTemplateJSON);
+    EXPECT_EQ(doc["titles"][0]["fontPointSize"], 30.0);
+    // The other fields keep the size they showed at.
+    EXPECT_EQ(doc["titles"][1]["fontPointSize"], 48.0);
+    EXPECT_EQ(doc["titles"][2]["fontPointSize"], 48.0);
+    EXPECT_EQ(text("title").transform.scale, 1.0);
+    EXPECT_EQ(session.commandStack().undoText(), "Outer");
+
+    // A template that cannot be read takes no size, so it keeps its scale.
+    text("title").titleTemplateMd5 = "gone";
+    text("title").transform.scale = 2.0;
+    const size_t before = undoCount();
+    vm->setFontPointSize(20.0);
+    EXPECT_EQ(text("title").transform.scale, 2.0);
+    EXPECT_EQ(undoCount(), before);
+}
+
+TEST_F(InspectorStyleTest, FamilyAndStyleCommitsSetBoldAndItalicFromTheName) {
+    select("plain");
+    vm->setFontFamilyAndStyle("Fam", "SemiBold Italic");
+    EXPECT_EQ(text("plain").fontFamily, "Fam");
+    EXPECT_EQ(text("plain").fontStyle, "SemiBold Italic");
+    EXPECT_TRUE(text("plain").bold && text("plain").italic);
+    vm->applyStyleString("Oblique");
+    EXPECT_FALSE(text("plain").bold);
+    EXPECT_TRUE(text("plain").italic);
+    EXPECT_EQ(text("plain").fontStyle, "SemiBold Italic");
+    vm->setFontFamily("Other");
+    EXPECT_EQ(text("plain").fontStyle, "");
+    EXPECT_FALSE(text("plain").bold || text("plain").italic);
+    EXPECT_EQ(vm->fontCanvasScale(), 2.88);
+    InspectorViewModel detached(nullptr);
+    EXPECT_EQ(detached.fontCanvasScale(), 1.0);
+}
+
+TEST_F(InspectorStyleTest, PresetKindsAndPlaceholder) {
+    struct Case {
+        int titleType;
+        bool nonStandard, locked;
+    } cases[] = {{7, false, false},    {80001, false, false}, {81001, false, false},
+                 {2, true, true},      {22, true, false},     {23, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.titleType);
+        text("plain").titleType = c.titleType;
+        select("title");
+        select("plain");
+        EXPECT_EQ(vm->titleType(), c.titleType);
+        EXPECT_EQ(vm->isNonStandardTextPreset(), c.nonStandard);
+        EXPECT_EQ(vm->isTextLocked(), c.locked);
+    }
+    select("title");
+    EXPECT_TRUE(vm->isNonStandardTextPreset());
+    text("title").placeholder = "Type here";
+    EXPECT_EQ(vm->textPlaceholder(), "Type here");
+    session.setSelectedClipId(QString());
+    EXPECT_EQ(vm->titleType(), 7);
+    QSignalSpy focus(vm.get(), &InspectorViewModel::requestFocusTextEditor);
+    vm->requestEditSelectedText();
+    EXPECT_EQ(focus.count(), 1);
+}
+
+} // namespace
+} // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+// A template whose one field holds a single line in a 100-unit box.
+constexpr const char *kLimitMeta = R"({"titles":[{"id":"a","text":"A","maxLines":1,"maxWidth":100,"fontPointSize":20,
+                                                  "textCase":1}]})";
+
+class InspectorLimiterTest : public InspectorTextTest {
+protected:
+    void SetUp() override {
+        InspectorTextTest::SetUp();
+        std::filesystem::create_directories(templates / "md5l");
+        writeFile(templates / "md5l" / "meta.json", kLimitMeta);
+        SubtitleItem boxed = makeText("boxed", 0, 2 * kSec);
+        boxed.titleTemplateMd5 = "md5l";
+        boxed.titleTemplateJSON = R"({"titles":[{}]})";
+        boxed.titleTemplateTexts = {""};
+        subtitleTrack(0).items.push_back(boxed);
+        reindex();
+    }
+};
+
+TEST_F(InspectorLimiterTest, TitleFieldKeepsWhatItsLineHoldsInTheLettersTyped) {
+    select("boxed");
+    const QString shortText = QStringLiteral("hi");
+    EXPECT_EQ(vm->titleTemplateEnforcedTextAt(0, shortText), shortText);
+    EXPECT_EQ(vm->titleTemplateEnforcedTextAt(0, QString()), QString());
+    const QString longText = QStringLiteral("many small words that cannot all fit on the one line of this box");
+    const QString kept = vm->titleTemplateEnforcedTextAt(0, longText);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_LT(kept.size(), longText.size());
+    EXPECT_TRUE(longText.startsWith(kept)) << kept.toStdString();
+    // A second line typed after a full one goes too.
+    EXPECT_EQ(vm->titleTemplateEnforcedTextAt(0, shortText + QStringLiteral("\nmore")), shortText);
+    // Outside the rows, or on a plain item: unchanged.
+    EXPECT_EQ(vm->titleTemplateEnforcedTextAt(1, longText), longText);
+    select("plain");
+    EXPECT_EQ(vm->titleTemplateEnforcedTextAt(0, longText), longText);
+}
+
+TEST_F(InspectorLimiterTest, WrappedLineCountFollowsTheWidthUnderThePlayhead) {
+    SubtitleItem &t = text("plain");
+    t.content = "one two three four five six seven eight nine ten";
+    session.rebuildCompositionSnapshot();
+    EXPECT_EQ(vm->currentSubtitleWrappedLineCount("plain"), 1);
+    t.widthBehavior = 1;
+    t.widthNorm = 0.2;
+    session.rebuildCompositionSnapshot();
+    EXPECT_GT(vm->currentSubtitleWrappedLineCount("plain"), 2);
+    EXPECT_EQ(vm->currentSubtitleWrappedLineCount("nothing"), 0);
+    session.setPlayheadUs(3 * kSec);
+    EXPECT_EQ(vm->currentSubtitleWrappedLineCount("plain"), 0);
 }
 
 } // namespace

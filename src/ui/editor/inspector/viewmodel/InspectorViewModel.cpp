@@ -48,6 +48,8 @@ InspectorViewModel::InspectorViewModel(EditorSession *session, QObject *parent)
         });
         // Opening or closing a project is handled as a selection change.
         connect(session, &EditorSession::projectChanged, this, &InspectorViewModel::onSelectedClipIdChanged);
+        connect(session, &EditorSession::projectChanged, this, &InspectorViewModel::canvasSizeChanged);
+        connect(session, &EditorSession::projectCanvasSizeChanged, this, &InspectorViewModel::canvasSizeChanged);
         // A drag cannot span another page of the project.
         connect(session, &EditorSession::currentPageChanged, this, &InspectorViewModel::endOpacityDrag);
         connect(session, &EditorSession::editTextRequested, this, &InspectorViewModel::requestFocusTextEditor);

@@ -23,6 +23,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "ColorStyleTemplateModel.h"
+#include "FontListModel.h"
 
 namespace jx {
 
@@ -77,6 +78,29 @@ class InspectorViewModel : public QObject {
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY subtitleChanged)
     Q_PROPERTY(QString fontStyle READ fontStyle NOTIFY subtitleChanged)
     Q_PROPERTY(double fontPointSize READ fontPointSize WRITE setFontPointSize NOTIFY subtitleChanged)
+    Q_PROPERTY(double fontCanvasScale READ fontCanvasScale NOTIFY canvasSizeChanged)
+    Q_PROPERTY(jx::FontListModel *fontListModel READ fontListModel CONSTANT)
+    Q_PROPERTY(QString textPlaceholder READ textPlaceholder NOTIFY subtitleChanged)
+    Q_PROPERTY(int titleType READ titleType NOTIFY subtitleChanged)
+    Q_PROPERTY(bool isTextLocked READ isTextLocked NOTIFY selectionChanged)
+    Q_PROPERTY(bool isNonStandardTextPreset READ isNonStandardTextPreset NOTIFY selectionChanged)
+    Q_PROPERTY(bool bold READ bold WRITE setBold NOTIFY subtitleChanged)
+    Q_PROPERTY(bool italic READ italic WRITE setItalic NOTIFY subtitleChanged)
+    Q_PROPERTY(bool underline READ underline WRITE setUnderline NOTIFY subtitleChanged)
+    Q_PROPERTY(bool shadowEnabled READ shadowEnabled WRITE setShadowEnabled NOTIFY subtitleChanged)
+    Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY subtitleChanged)
+    Q_PROPERTY(int shadowBlur READ shadowBlur WRITE setShadowBlur NOTIFY subtitleChanged)
+    Q_PROPERTY(double shadowOffsetX READ shadowOffsetX WRITE setShadowOffsetX NOTIFY subtitleChanged)
+    Q_PROPERTY(double shadowOffsetY READ shadowOffsetY WRITE setShadowOffsetY NOTIFY subtitleChanged)
+    Q_PROPERTY(int backgroundRadius READ backgroundRadius WRITE setBackgroundRadius NOTIFY subtitleChanged)
+    Q_PROPERTY(double backgroundPaddingX READ backgroundPaddingX WRITE setBackgroundPaddingX NOTIFY subtitleChanged)
+    Q_PROPERTY(double backgroundPaddingY READ backgroundPaddingY WRITE setBackgroundPaddingY NOTIFY subtitleChanged)
+    Q_PROPERTY(double backgroundOffsetX READ backgroundOffsetX WRITE setBackgroundOffsetX NOTIFY subtitleChanged)
+    Q_PROPERTY(double backgroundOffsetY READ backgroundOffsetY WRITE setBackgroundOffsetY NOTIFY subtitleChanged)
+    Q_PROPERTY(int listStyle READ listStyle WRITE setListStyle NOTIFY subtitleChanged)
+    Q_PROPERTY(int textCase READ textCase WRITE setTextCase NOTIFY subtitleChanged)
+    Q_PROPERTY(int letterSpacing READ letterSpacing WRITE setLetterSpacing NOTIFY subtitleChanged)
+    Q_PROPERTY(int lineHeight READ lineHeight WRITE setLineHeight NOTIFY subtitleChanged)
     Q_PROPERTY(int anchorBox READ anchorBox WRITE setAnchorBox NOTIFY subtitleChanged)
     Q_PROPERTY(int widthBehavior READ widthBehavior WRITE setWidthBehavior NOTIFY subtitleChanged)
     Q_PROPERTY(double widthNorm READ widthNorm WRITE setWidthNorm NOTIFY subtitleChanged)
@@ -185,8 +209,71 @@ public:
     // Ends the preview on the item it started on, with the given font.
     Q_INVOKABLE void previewFontRestore(const QString &family, bool bold, bool italic);
     bool fontPreviewActive() const { return fontPreview_.active; }
+    // The base size (of the active field for a title template) times the
+    // item's transform scale: the size the text shows at.
     double fontPointSize() const;
+    // Rounds to a whole size; a scaled item has its scale folded into the
+    // size as one "Set font size" entry, its stretch left as it was.
     void setFontPointSize(double size);
+    // 2.88 while a project is open, else 1.
+    double fontCanvasScale() const;
+    FontListModel *fontListModel() const { return fonts_; }
+    Q_INVOKABLE void rebuildFontList(const QString &filter, const QString &expandedFamily);
+    // Commits family and style (bold and italic from the style name) as one
+    // entry from the font before any preview.
+    Q_INVOKABLE void setFontFamilyAndStyle(const QString &family, const QString &style);
+    // Bold and italic from a style name; family and style name stay.
+    Q_INVOKABLE void applyStyleString(const QString &style);
+
+    QString textPlaceholder() const;
+    int titleType() const;
+    bool isTextLocked() const;
+    bool isNonStandardTextPreset() const;
+    Q_INVOKABLE void requestEditSelectedText();
+    // `candidate` cut to what the row's title box holds (its line limit after
+    // wrapping and auto-fit), in the letters as typed; else unchanged.
+    Q_INVOKABLE QString titleTemplateEnforcedTextAt(int row, const QString &candidate);
+    // The number of lines the renderer draws a text item's text in at the
+    // playhead (wrapping included); 0 when it is not under the playhead.
+    Q_INVOKABLE int currentSubtitleWrappedLineCount(const QString &uuid);
+
+    bool bold() const;
+    void setBold(bool on);
+    bool italic() const;
+    void setItalic(bool on);
+    bool underline() const;
+    void setUnderline(bool on);
+    bool shadowEnabled() const;
+    void setShadowEnabled(bool on);
+    QColor shadowColor() const;
+    void setShadowColor(const QColor &c);
+    int shadowBlur() const;
+    void setShadowBlur(int v);
+    double shadowOffsetX() const;
+    void setShadowOffsetX(double v);
+    double shadowOffsetY() const;
+    void setShadowOffsetY(double v);
+    int backgroundRadius() const;
+    void setBackgroundRadius(int v);
+    double backgroundPaddingX() const;
+    void setBackgroundPaddingX(double v);
+    double backgroundPaddingY() const;
+    void setBackgroundPaddingY(double v);
+    double backgroundOffsetX() const;
+    void setBackgroundOffsetX(double v);
+    double backgroundOffsetY() const;
+    void setBackgroundOffsetY(double v);
+    int listStyle() const;
+    void setListStyle(int v);
+    int textCase() const;
+    void setTextCase(int v);
+    int letterSpacing() const;
+    void setLetterSpacing(int v);
+    int lineHeight() const;
+    void setLineHeight(int v);
+    // Stroke, shadow and background back to their plain defaults; fill and
+    // font stay. One entry.
+    Q_INVOKABLE void resetTextEffects();
     // Anchor and wrap width keep the block where it is on screen; each change
     // is one undo entry.
     int anchorBox() const;
@@ -223,6 +310,7 @@ Q_SIGNALS:
     void lockedChanged();
     void requestFocusTextEditor();
     void activeTitleFieldChanged();
+    void canvasSizeChanged();
 
 private:
     EffectsController *effects() const;
@@ -244,6 +332,13 @@ private:
     // and only then may the caller end it.
     bool beginOwnMacro(const QString &description);
     void createColorStyleModel();
+    // Writes the sixteen colour fields (fill, stroke, shadow, background) of
+    // the selected text, on its active field for a title template.
+    void applyColourStyle(const ColorStyleTemplate &t);
+    // Resets the item's uniform scale to 1 (its size took it in).
+    void foldScale(const QString &uuid, const QVariantMap &transform);
+    // Commits family, style name, bold and italic as one entry.
+    void commitFont(const QString &family, const QString &style, bool bold, bool italic);
 
     // Puts the remembered font back on the previewed item, without undo.
     void endFontPreview();
@@ -258,6 +353,7 @@ private:
 
     QPointer<EditorSession> session_;
     ColorStyleTemplateModel *colorStyles_ = nullptr;
+    FontListModel *fonts_ = nullptr;
     int activeTitleField_ = 0;
     int kind_ = None;
     bool clipOnPipTrack_ = false;

@@ -8,9 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <map>
+
+#include <QFontDatabase>
+
 #include "TextLayoutMeasure.h"
 #include "TitleFieldStyleAccess.h"
+#include "project/CompositionLayer.h"
 #include "project/SubtitleItem.h"
+#include "render/TitleTemplateRegistry.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
 #include "utils/Log.h"
@@ -56,7 +64,10 @@ template <typename From, typename To> void copyColourFields(const From &f, To &t
 
 } // namespace
 
-void InspectorViewModel::createColorStyleModel() { colorStyles_ = new ColorStyleTemplateModel(this); }
+void InspectorViewModel::createColorStyleModel() {
+    colorStyles_ = new ColorStyleTemplateModel(this);
+    fonts_ = new FontListModel(this);
+}
 
 bool InspectorViewModel::selectedText(QString *uuid) const { return selectedOfKind({Text}, uuid); }
 
@@ -77,6 +88,38 @@ QString InspectorViewModel::textContent() const {
 void InspectorViewModel::setTextContent(const QString &text) {
     QString uuid;
     if (selectedText(&uuid)) effects()->setSubtitleContent(uuid, text);
+}
+
+QString InspectorViewModel::textPlaceholder() const {
+    QString uuid;
+    if (!selectedText(&uuid)) return {};
+    return effects()->subtitleItemStyle(uuid).value(QStringLiteral("placeholder")).toString();
+}
+
+int InspectorViewModel::titleType() const {
+    QString uuid;
+    if (!selectedText(&uuid)) return kTitleTypePlainText;
+    return effects()->subtitleItemStyle(uuid).value(QStringLiteral("titleType"), 0).toInt();
+}
+
+bool InspectorViewModel::isTextLocked() const {
+    // Presets 1 to 4 fix their text when inserted.
+    const int type = titleType();
+    QString uuid;
+    return selectedText(&uuid) && type >= 1 && type <= 4;
+}
+
+bool InspectorViewModel::isNonStandardTextPreset() const {
+    QString uuid;
+    if (!selectedText(&uuid)) return false;
+    if (isTitleTemplate()) return true;
+    const int type = titleType();
+    return !(type == kTitleTypePlainText || type == 80001 || type == 80002 || type == 80003 || type == 81001);
+}
+
+void InspectorViewModel::requestEditSelectedText() {
+    SPDLOG_INFO("InspectorViewModel::requestEditSelectedText: kind={}", kind_);
+    Q_EMIT requestFocusTextEditor();
 }
 
 bool InspectorViewModel::isTitleTemplate() const {
@@ -148,6 +191,93 @@ void InspectorViewModel::setTitleTemplateText(int row, const QString &text) {
     effects()->setSubtitleTitleTemplateTexts(uuid, texts);
 }
 
+// --- Limiters and line counts --------------------------------------------------------
+
+namespace {
+
+// The family to draw a template title with: its font file, registered once
+// per path with the font database. Empty when the file cannot be loaded.
+QString templateFontFamily(const std::filesystem::path &file) {
+    static std::map<std::filesystem::path, QString> registered;
+    if (const auto it = registered.find(file); it != registered.end()) return it->second;
+    QString family;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+    if (id < 0) {
+        SPDLOG_WARN("registerTemplateFont: addApplicationFont failed for '{}'", file.string());
+    } else if (const QStringList families = QFontDatabase::applicationFontFamilies(id); !families.isEmpty()) {
+        family = families.first();
+    }
+    registered.emplace(file, family);
+    return family;
+}
+
+} // namespace
+
+QString InspectorViewModel::titleTemplateEnforcedTextAt(int row, const QString &candidate) {
+    QString uuid;
+    if (candidate.isEmpty() || !selectedText(&uuid)) return candidate;
+    const QString md5 = session_->subtitleTitleTemplateMd5(uuid);
+    const TitleTemplateFields fields = loadTitleTemplateFields(md5);
+    const int width = session_->projectCanvasSize().width();
+    if (!fields.validRow(row) || width <= 0) return candidate;
+    const double x = width / tpl::TitleTemplateSpec::kReferenceWidth * fields.spec.scale;
+    const tpl::TitleTemplateTitle &title = fields.spec.titles[static_cast<size_t>(fields.order[static_cast<size_t>(row)])];
+    QString family;
+    if (!title.fontFilePath.empty()) {
+        std::filesystem::path file = title.fontFilePath;
+        if (file.is_relative()) file = tpl::payloadDirForMd5(md5.toStdString()) / file;
+        family = templateFontFamily(file);
+    }
+    QFont font(family.isEmpty() ? QStringLiteral("sans-serif") : family);
+    font.setBold(title.bold);
+    font.setItalic(title.italic);
+    const double boxWidth = title.maxWidth > 0.0 ? title.maxWidth * x : 0.0;
+    const double boxHeight = title.maxHeight > 0.0 ? title.maxHeight * x : 0.0;
+    const int wrap = boxWidth > 0.0 ? static_cast<int>(std::ceil(boxWidth)) : 0;
+    // Auto-fit shrinks the font until the block fits its box (at most 8
+    // tries, never below a fifth); the line limit applies to the final size.
+    double factor = 1.0;
+    const auto fontAt = [&](double f) {
+        QFont sized = font;
+        sized.setPixelSize(std::max(1, static_cast<int>(std::lround(title.fontPointSize * x * f))));
+        return sized;
+    };
+    if (title.adjustsFontSizeToFit && boxWidth > 0.0) {
+        for (int i = 0; i < 8; ++i) {
+            const TextLineFit fit = fitTextLines(fontAt(factor), candidate, wrap);
+            double excess = fit.width / boxWidth;
+            if (boxHeight > 0.0) excess = std::max(excess, fit.height / boxHeight);
+            if (excess <= 1.0) break;
+            factor = std::clamp(factor / excess, 0.2, 1.0);
+        }
+    }
+    const TextLineFit fit = fitTextLines(fontAt(factor), candidate, wrap, title.maxLines);
+    return fit.cut ? fit.kept : candidate;
+}
+
+int InspectorViewModel::currentSubtitleWrappedLineCount(const QString &uuid) {
+    if (!session_ || uuid.isEmpty()) return 0;
+    const QSize canvas = session_->projectCanvasSize();
+    if (canvas.width() <= 0 || canvas.height() <= 0) return 0;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    const std::string id = uuid.toStdString();
+    const auto it = std::find_if(frame.layers.begin(), frame.layers.end(), [&](const CompositionLayer &l) {
+        return l.kind == kLayerKindText && l.sliceUuid == id;
+    });
+    if (it == frame.layers.end()) return 0;
+    const double scale = std::isfinite(it->transform.scale) && it->transform.scale > 0.0 ? it->transform.scale : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(canvas.width() * scale)));
+    // The renderer's font: the stored size scaled from the reference width.
+    QFont font(it->fontFamily.empty() ? QStringLiteral("sans-serif") : QString::fromStdString(it->fontFamily));
+    font.setPixelSize(scaledFontPointSize(it->fontPointSize, width));
+    font.setBold(it->bold);
+    font.setItalic(it->italic);
+    const int wrap =
+        it->widthBehavior == 1 && it->widthNorm > 0.0 ? static_cast<int>(std::ceil(width * it->widthNorm)) : 0;
+    const QString text = caseTransformedLines(QString::fromStdString(it->text), it->textCase).join(QLatin1Char('\n'));
+    return fitTextLines(font, text, wrap).lineCount;
+}
+
 // --- Style -----------------------------------------------------------------------------
 
 SubtitleTextStyle InspectorViewModel::textStyleSnapshot(const QString &uuid) const {
@@ -182,6 +312,9 @@ void InspectorViewModel::writeTextStyle(const std::function<void(SubtitleTextSty
 
 namespace {
 QString currentUuidOrEmpty(const QPointer<EditorSession> &s) { return s ? s->selectedClipId() : QString(); }
+
+constexpr double kNewTextBackgroundPadding = 8.64;
+
 } // namespace
 
 #define JX_TEXT_STYLE_GETTER(Type, name, expr)                                                                        \
@@ -198,11 +331,37 @@ JX_TEXT_STYLE_GETTER(double, strokeWidth, s.strokeWidth)
 JX_TEXT_STYLE_GETTER(bool, backgroundEnabled, s.backgroundEnabled)
 JX_TEXT_STYLE_GETTER(QColor, backgroundColor, QColor::fromRgba(s.backgroundColor))
 JX_TEXT_STYLE_GETTER(int, alignment, s.alignment)
-JX_TEXT_STYLE_GETTER(double, fontPointSize, s.fontPointSize)
+JX_TEXT_STYLE_GETTER(bool, bold, s.bold)
+JX_TEXT_STYLE_GETTER(bool, italic, s.italic)
+JX_TEXT_STYLE_GETTER(bool, underline, s.underline)
+JX_TEXT_STYLE_GETTER(bool, shadowEnabled, s.shadowEnabled)
+JX_TEXT_STYLE_GETTER(QColor, shadowColor, QColor::fromRgba(s.shadowColor))
+JX_TEXT_STYLE_GETTER(int, shadowBlur, s.shadowBlur)
+JX_TEXT_STYLE_GETTER(double, shadowOffsetX, s.shadowOffsetX)
+JX_TEXT_STYLE_GETTER(double, shadowOffsetY, s.shadowOffsetY)
+JX_TEXT_STYLE_GETTER(int, backgroundRadius, s.backgroundRadius)
+JX_TEXT_STYLE_GETTER(double, backgroundOffsetX, s.backgroundOffsetX)
+JX_TEXT_STYLE_GETTER(double, backgroundOffsetY, s.backgroundOffsetY)
+JX_TEXT_STYLE_GETTER(int, listStyle, s.listStyle)
+JX_TEXT_STYLE_GETTER(int, textCase, s.textCase)
+JX_TEXT_STYLE_GETTER(int, letterSpacing, s.letterSpacing)
+JX_TEXT_STYLE_GETTER(int, lineHeight, s.lineHeight)
 JX_TEXT_STYLE_GETTER(int, anchorBox, s.anchorBox)
 JX_TEXT_STYLE_GETTER(int, widthBehavior, s.widthBehavior)
 JX_TEXT_STYLE_GETTER(double, widthNorm, s.widthNorm)
 #undef JX_TEXT_STYLE_GETTER
+
+// Without a text item the panel shows the paddings a new text box gets, not
+// the 0.6 a stored record without the keys reads as.
+double InspectorViewModel::backgroundPaddingX() const {
+    QString uuid;
+    return selectedText(&uuid) ? textStyleSnapshot(uuid).backgroundPaddingX : kNewTextBackgroundPadding;
+}
+
+double InspectorViewModel::backgroundPaddingY() const {
+    QString uuid;
+    return selectedText(&uuid) ? textStyleSnapshot(uuid).backgroundPaddingY : kNewTextBackgroundPadding;
+}
 
 void InspectorViewModel::setFillColor(const QColor &c) {
     const uint32_t v = c.rgba();
@@ -245,76 +404,121 @@ void InspectorViewModel::setAlignment(int a) {
                    [a](nlohmann::json &e) { e["alignment"] = alignmentToJsonCode(a); });
 }
 
-void InspectorViewModel::setFontPointSize(double size) {
-    if (!std::isfinite(size) || size <= 0.0) return;
-    writeTextStyle([size](SubtitleTextStyle &s) { s.fontPointSize = size; },
-                   [size](nlohmann::json &e) { e["fontPointSize"] = size; });
+
+void InspectorViewModel::setBold(bool on) {
+    JX_OPLOG("InspectorViewModel::setBold: uuid={} bold={} titleTemplate={}", currentUuidOrEmpty(session_).toStdString(),
+             on, isTitleTemplate());
+    // The weight follows the flag: a style name such as Light would override it.
+    writeTextStyle(
+        [on](SubtitleTextStyle &s) {
+            s.bold = on;
+            s.fontStyle.clear();
+        },
+        [on](nlohmann::json &e) { e["bold"] = on; });
 }
 
-// --- Font family and preview ----------------------------------------------------------
-
-QString InspectorViewModel::fontFamily() const {
-    QString uuid;
-    return selectedText(&uuid) ? QString::fromStdString(textStyleSnapshot(uuid).fontFamily) : QString();
+void InspectorViewModel::setItalic(bool on) {
+    JX_OPLOG("InspectorViewModel::setItalic: uuid={} italic={} titleTemplate={}",
+             currentUuidOrEmpty(session_).toStdString(), on, isTitleTemplate());
+    writeTextStyle([on](SubtitleTextStyle &s) { s.italic = on; }, [on](nlohmann::json &e) { e["italic"] = on; });
 }
 
-QString InspectorViewModel::fontStyle() const {
-    QString uuid;
-    return selectedText(&uuid) ? QString::fromStdString(textStyleSnapshot(uuid).fontStyle) : QString();
+void InspectorViewModel::setUnderline(bool on) {
+    JX_OPLOG("InspectorViewModel::setUnderline: uuid={} underline={}", currentUuidOrEmpty(session_).toStdString(), on);
+    writeTextStyle([on](SubtitleTextStyle &s) { s.underline = on; }, nullptr);
 }
 
-void InspectorViewModel::endFontPreview() {
-    if (!fontPreview_.active) return;
-    fontPreview_.active = false;
-    EffectsController *fx = effects();
-    if (!fx || !session_->findSubtitleItem(fontPreview_.uuid.toStdString())) return;
-    SubtitleTextStyle s = fx->subtitleTextStyle(fontPreview_.uuid);
-    s.fontFamily = fontPreview_.family;
-    s.fontStyle = fontPreview_.style;
-    s.bold = fontPreview_.bold;
-    s.italic = fontPreview_.italic;
-    fx->previewSubtitleStyle(fontPreview_.uuid, s);
+void InspectorViewModel::setShadowEnabled(bool on) {
+    JX_OPLOG("InspectorViewModel::setShadowEnabled: uuid={} enabled={} titleTemplate={}",
+             currentUuidOrEmpty(session_).toStdString(), on, isTitleTemplate());
+    writeTextStyle([on](SubtitleTextStyle &s) { s.shadowEnabled = on; },
+                   [on](nlohmann::json &e) { e["shadowEnabled"] = on; });
 }
 
-void InspectorViewModel::previewFontFamilyAndStyle(const QString &family, const QString &style) {
+void InspectorViewModel::setShadowColor(const QColor &c) {
+    const uint32_t v = c.rgba();
+    JX_OPLOG("InspectorViewModel::setShadowColor: uuid={} color={} titleTemplate={}",
+             currentUuidOrEmpty(session_).toStdString(), c.name(QColor::HexArgb).toStdString(), isTitleTemplate());
+    writeTextStyle([v](SubtitleTextStyle &s) { s.shadowColor = v; },
+                   [v](nlohmann::json &e) { setColourPair(e, "shadow", v); });
+}
+
+void InspectorViewModel::setShadowBlur(int v) {
+    writeTextStyle([v](SubtitleTextStyle &s) { s.shadowBlur = v; }, [v](nlohmann::json &e) { e["shadowBlur"] = v; });
+}
+
+// The number fields of both paths: the record's field and the entry's key of
+// the same name, written as a JSON floating-point number.
+#define JX_TEXT_NUMBER_SETTER(setter, field)                                                                          \
+    void InspectorViewModel::setter(double v) {                                                                       \
+        if (!std::isfinite(v)) return;                                                                                  \
+        writeTextStyle([v](SubtitleTextStyle &s) { s.field = v; }, [v](nlohmann::json &e) { e[#field] = v; });        \
+    }
+
+JX_TEXT_NUMBER_SETTER(setShadowOffsetX, shadowOffsetX)
+JX_TEXT_NUMBER_SETTER(setShadowOffsetY, shadowOffsetY)
+JX_TEXT_NUMBER_SETTER(setBackgroundPaddingX, backgroundPaddingX)
+JX_TEXT_NUMBER_SETTER(setBackgroundPaddingY, backgroundPaddingY)
+JX_TEXT_NUMBER_SETTER(setBackgroundOffsetX, backgroundOffsetX)
+JX_TEXT_NUMBER_SETTER(setBackgroundOffsetY, backgroundOffsetY)
+#undef JX_TEXT_NUMBER_SETTER
+
+void InspectorViewModel::setBackgroundRadius(int v) {
+    writeTextStyle([v](SubtitleTextStyle &s) { s.backgroundRadius = v; },
+                   [v](nlohmann::json &e) { e["backgroundRadius"] = v; });
+}
+
+void InspectorViewModel::setListStyle(int v) {
     QString uuid;
     if (!selectedText(&uuid)) return;
-    SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
-    if (!fontPreview_.active || fontPreview_.uuid != uuid) {
-        endFontPreview();
-        fontPreview_ = {true, uuid, s.fontFamily, s.fontStyle, s.bold, s.italic};
-    }
-    s.fontFamily = family.toStdString();
-    s.fontStyle = style.toStdString();
-    if (style.isEmpty()) {
-        s.bold = false;
-        s.italic = false;
-    } else {
-        s.bold = style.contains(QLatin1String("bold"), Qt::CaseInsensitive);
-        s.italic = style.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
-                   style.contains(QLatin1String("oblique"), Qt::CaseInsensitive);
-    }
-    effects()->previewSubtitleStyle(uuid, s);
+    JX_OPLOG("InspectorViewModel::setListStyle: uuid={} prev={} new={}", uuid.toStdString(),
+             effects()->subtitleTextStyle(uuid).listStyle, v);
+    writeTextStyle([v](SubtitleTextStyle &s) { s.listStyle = v; }, nullptr);
 }
 
-void InspectorViewModel::previewFontRestore(const QString &family, bool bold, bool italic) {
-    if (!fontPreview_.active) return;
-    fontPreview_.family = family.toStdString();
-    fontPreview_.bold = bold;
-    fontPreview_.italic = italic;
-    endFontPreview();
-}
-
-void InspectorViewModel::setFontFamily(const QString &family) {
+void InspectorViewModel::setTextCase(int v) {
     QString uuid;
     if (!selectedText(&uuid)) return;
-    // Back to the font before the preview, so the entry goes from it.
-    endFontPreview();
-    SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
-    JX_OPLOG("InspectorViewModel::setFontFamily: uuid={} prev='{}' new='{}'", uuid.toStdString(), s.fontFamily,
-             family.toStdString());
-    s.fontFamily = family.toStdString();
-    effects()->setSubtitleStyle(uuid, s);
+    if (isTitleTemplate())
+        JX_OPLOG("InspectorViewModel::setTextCase: uuid={} new={} (title-template field={})", uuid.toStdString(), v,
+                 activeTitleField());
+    else
+        JX_OPLOG("InspectorViewModel::setTextCase: uuid={} prev={} new={}", uuid.toStdString(),
+                 effects()->subtitleTextStyle(uuid).textCase, v);
+    writeTextStyle([v](SubtitleTextStyle &s) { s.textCase = v; }, [v](nlohmann::json &e) { e["textCase"] = v; });
+}
+
+void InspectorViewModel::setLetterSpacing(int v) {
+    writeTextStyle([v](SubtitleTextStyle &s) { s.letterSpacing = v; }, [v](nlohmann::json &e) { e["kern"] = v; });
+}
+
+void InspectorViewModel::setLineHeight(int v) {
+    writeTextStyle([v](SubtitleTextStyle &s) { s.lineHeight = v; },
+                   [v](nlohmann::json &e) { e["lineSpacing"] = v; });
+}
+
+void InspectorViewModel::resetTextEffects() {
+    QString uuid;
+    if (!selectedText(&uuid)) return;
+    JX_OPLOG("InspectorViewModel::resetTextEffects: uuid={}", uuid.toStdString());
+    ColorStyleTemplate t = colorStyleOf(uuid);
+    const SubtitleTextStyle plain;
+    t.strokeColor = kOpaqueBlack;
+    t.strokeWidth = plain.strokeWidth;
+    t.borderEnabled = false;
+    t.shadowEnabled = false;
+    t.shadowColor = kOpaqueBlack;
+    t.shadowBlur = plain.shadowBlur;
+    t.shadowOffsetX = plain.shadowOffsetX;
+    t.shadowOffsetY = plain.shadowOffsetY;
+    t.backgroundEnabled = false;
+    t.backgroundColor = kOpaqueBlack;
+    t.backgroundRadius = 0;
+    t.backgroundPaddingX = 0.0;
+    t.backgroundPaddingY = 0.0;
+    t.backgroundOffsetX = 0.0;
+    t.backgroundOffsetY = 0.0;
+    applyColourStyle(t);
 }
 
 // --- Anchor and width -------------------------------------------------------------------
@@ -408,13 +612,7 @@ void InspectorViewModel::saveCurrentColorStyleAsTemplate() {
     colorStyles_->prepend(t);
 }
 
-void InspectorViewModel::applyColorStyleTemplate(int index) {
-    QString uuid;
-    if (!selectedText(&uuid) || !colorStyles_ || index < 0 || index >= colorStyles_->rowCount()) return;
-    const ColorStyleTemplate t = colorStyles_->at(index);
-    const bool title = !session_->subtitleTitleTemplateMd5(uuid).isEmpty();
-    JX_OPLOG("InspectorViewModel::applyColorStyleTemplate: uuid={} index={} titleTemplate={}", uuid.toStdString(),
-             index, title);
+void InspectorViewModel::applyColourStyle(const ColorStyleTemplate &t) {
     writeTextStyle(
         [&t](SubtitleTextStyle &s) { copyColourFields(t, s); },
         [&t](nlohmann::json &e) {
@@ -435,6 +633,15 @@ void InspectorViewModel::applyColorStyleTemplate(int index) {
             e["backgroundOffsetX"] = t.backgroundOffsetX;
             e["backgroundOffsetY"] = t.backgroundOffsetY;
         });
+}
+
+void InspectorViewModel::applyColorStyleTemplate(int index) {
+    QString uuid;
+    if (!selectedText(&uuid) || !colorStyles_ || index < 0 || index >= colorStyles_->rowCount()) return;
+    const ColorStyleTemplate t = colorStyles_->at(index);
+    JX_OPLOG("InspectorViewModel::applyColorStyleTemplate: uuid={} index={} titleTemplate={}", uuid.toStdString(),
+             index, isTitleTemplate());
+    applyColourStyle(t);
 }
 
 void InspectorViewModel::removeColorStyleTemplate(int index) {

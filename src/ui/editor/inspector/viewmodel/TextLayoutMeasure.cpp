@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QTextLayout>
+
 #include "project/SubtitleTextStyle.h"
 #include "ui/editor/viewmodel/AnchorOffset.h"
 
@@ -35,6 +37,39 @@ QStringList caseTransformedLines(const QString &content, int textCase) {
         }
     }
     return lines;
+}
+
+TextLineFit fitTextLines(const QFont &font, const QString &text, int wrapWidth, int maxLines) {
+    TextLineFit fit;
+    if (text.isEmpty()) return fit;
+    // One paragraph with line separators keeps character positions equal to
+    // those of `text`, so the kept part is cut from the text as typed.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0.0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapWidth > 0 ? wrapWidth : 1e6);
+        line.setPosition(QPointF(0.0, y));
+        y += line.height();
+        fit.width = std::max(fit.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    fit.lineCount = layout.lineCount();
+    fit.height = y;
+    if (maxLines > 0 && fit.lineCount > maxLines) {
+        fit.cut = true;
+        const QTextLine last = layout.lineAt(maxLines - 1);
+        QString kept = text.left(last.textStart() + last.textLength());
+        // The break that ended the last kept line is not part of it.
+        while (kept.endsWith(QLatin1Char('\n'))) kept.chop(1);
+        fit.kept = kept;
+    }
+    return fit;
 }
 
 QStringList wrapLinesToWidth(const QFontMetrics &metrics, const QStringList &lines, int maxWidth) {

@@ -28,6 +28,18 @@ QStringList caseTransformedLines(const QString &content, int textCase);
 // character each), a line without words stays one empty line.
 QStringList wrapLinesToWidth(const QFontMetrics &metrics, const QStringList &lines, int maxWidth);
 
+// A text laid out as the renderer lays it: line feeds always break, and
+// lines wrap at word boundaries (or anywhere inside a longer word) at
+// `wrapWidth` pixels when that is positive.
+struct TextLineFit {
+    int lineCount = 0;
+    double width = 0.0;  // the widest laid-out line, pixels
+    double height = 0.0; // the block, pixels
+    bool cut = false;    // more lines than the limit
+    QString kept;        // when cut: the text of the first `maxLines` lines
+};
+TextLineFit fitTextLines(const QFont &font, const QString &text, int wrapWidth, int maxLines = 0);
+
 // The font a text style is measured with, its point size used as pixels.
 QFont fontForTextStyle(const SubtitleTextStyle &style);
 

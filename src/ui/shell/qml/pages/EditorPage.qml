@@ -83,6 +83,13 @@ Item {
                 onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
         }
+        // The inspector rail: the text style panel of a selected text item.
+        inspectorDelegate: Component {
+            TextStylePanel {
+                objectName: "editorTextStylePanel"
+                vm: root.inspectorVM
+            }
+        }
         // The export request (the title bar's Export command, Ctrl+E) passes
         // the root layout's guard, which pauses playback, then opens this.
         exportDialogDelegate: Component {
