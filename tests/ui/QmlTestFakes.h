@@ -365,6 +365,7 @@ public:
     Q_INVOKABLE void emitProjectChanged() { Q_EMIT projectChanged(); }
     Q_INVOKABLE void emitLinkHudMessage(bool linked) { Q_EMIT linkHudMessage(linked); }
     Q_INVOKABLE void emitPhotoCutoutJobFinished(const QString &uuid, bool ok) { Q_EMIT photoCutoutJobFinished(uuid, ok); }
+    Q_INVOKABLE void cancelReverseJob(const QString &path) { log_->add(QStringLiteral("cancelReverseJob"), {path}); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -393,6 +394,17 @@ Q_SIGNALS:
     void closeFailed(const QString &reason);
     void linkHudMessage(bool linked);
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
+    // Background jobs and recording refusals; QML tests emit them directly.
+    void recordMicrophonePermissionDenied();
+    void denoiseJobStarted(const QString &sourcePath);
+    void denoiseJobProgress(const QString &sourcePath, int percent);
+    void denoiseJobFinished(const QString &sourcePath, bool ok);
+    void reverseJobStarted(const QString &sourcePath);
+    void reverseJobProgress(const QString &sourcePath, int percent);
+    void reverseJobFinished(const QString &sourcePath, bool ok);
+    void srtImportJobStarted(const QString &path);
+    void srtImportJobProgress(const QString &path, int percent);
+    void srtImportJobFinished(const QString &path, bool ok);
     void trimClipIdChanged();
     void mainVideoEmbeddedAudioMutedChanged();
     void coverChanged();
