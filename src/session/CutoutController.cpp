@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "session/EditorSession.h"
+#include "utils/Log.h"
 
 namespace jx {
 
@@ -25,6 +26,15 @@ bool CutoutController::canCutout(const QString &uuid) const {
     if (!slice || slice->mediaInfo.type != kMediaTypePhoto || slice->mediaInfo.isAnimated || slice->lockedInEditor)
         return false;
     return isCutoutImagePath(QString::fromStdString(slice->mediaInfo.imagePath));
+}
+
+bool CutoutController::requestCutout(const QString &uuid) {
+    if (!canCutout(uuid)) {
+        SPDLOG_WARN("requestCutout: slice '{}' cannot be cut out", uuid.toStdString());
+        return false;
+    }
+    SPDLOG_WARN("requestCutout: no photo matting service; slice '{}' left as it is", uuid.toStdString());
+    return false;
 }
 
 } // namespace jx

@@ -92,6 +92,9 @@ TEST_F(ClipChromeFlagsTest, CutoutGatesByMediaKindSourceAndLock) {
         EXPECT_EQ(session.effects()->canCutoutVideo(c.uuid), c.video) << c.uuid;
         EXPECT_EQ(session.cutout()->canCutout(c.uuid), c.photo) << c.uuid;
     }
+    // Without a photo matting service every request is refused.
+    EXPECT_FALSE(session.cutout()->requestCutout("jpeg"));
+    EXPECT_FALSE(session.cutout()->requestCutout("svg"));
 }
 
 TEST_F(ClipChromeFlagsTest, KeyframeCellsFollowThePlayheadWithinTheTolerance) {
