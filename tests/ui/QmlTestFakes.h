@@ -140,6 +140,7 @@ private:
 class FakeSessionController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool keyframeAtPlayhead MEMBER keyframeAtPlayhead_)
+    Q_PROPERTY(bool curveSpan MEMBER curveSpan_)
     Q_PROPERTY(bool extractResult MEMBER extractResult_)
     Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
     Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
@@ -199,6 +200,7 @@ public:
     Q_INVOKABLE void jumpToPrevEdit() { log_->add(QStringLiteral("jumpToPrevEdit")); }
     Q_INVOKABLE void jumpToNextEdit() { log_->add(QStringLiteral("jumpToNextEdit")); }
     Q_INVOKABLE bool hasKeyframeAtPlayhead(const QString &) const { return keyframeAtPlayhead_; }
+    Q_INVOKABLE bool keyframeCurveEnabled(const QString &) const { return curveSpan_; }
     Q_INVOKABLE void insertKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("insertKeyframe"), {u}); }
     Q_INVOKABLE void deleteKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("deleteKeyframe"), {u}); }
     Q_INVOKABLE bool extractAudio(const QString &u) {
@@ -232,6 +234,7 @@ private:
     FakeCallLog *log_;
     QStringList lockedIds_;
     bool keyframeAtPlayhead_ = false;
+    bool curveSpan_ = false;
     bool extractResult_ = true;
     QString createdUuid_;
     bool segmentPlaying_ = false;
