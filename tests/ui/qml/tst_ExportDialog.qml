@@ -383,6 +383,20 @@ Item {
             compare(findChild(tile, "coverOverlay").visible, false, "no pinned cover, no overlay")
         }
 
+        function test_aLongDestinationKeepsClearOfThePercentage() {
+            openDialog()
+            dialog.outputFolder = "/tmp/" + "very-long-folder-name/".repeat(20) + "end"
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(-1)
+            const status = part("statusText")
+            const percent = part("percentText")
+            verify(status.x + status.width < percent.x, "the status line ends before the percentage")
+            verify(status.truncated, "shortened in the middle")
+            stubSession.exportFinished(false, -130, "")
+            verify(status.width > 600, "a failure wraps over the strip")
+            dialog.outputFolder = ""
+        }
+
         function test_screenshotOfBothViews() {
             openDialog()
             const shot = grabImage(host)

@@ -1396,6 +1396,21 @@ TestCase {
         tryCompare(card, "visible", false, 2000)
     }
 
+    function test_denoiseCardEstimatesTheTimeLeftAndAProjectChangeEndsIt() {
+        makePage({})
+        const card = find("denoiseProgressDialog")
+        EditorSession.denoiseJobStarted("/m/a.wav")
+        tryCompare(card, "opened", true, 2000)
+        EditorSession.denoiseJobProgress("/m/a.wav", 40)
+        card.elapsedSeconds = 10
+        compare(card.secondsLeft, 15)
+        compare(card.phaseText, "Reducing noise... about 15 s left")
+        EditorSession.denoiseJobStarted("/m/b.wav")
+        EditorSession.emitProjectChanged()
+        compare(card.jobCount, 0, "a closed project's jobs report no end")
+        tryCompare(card, "visible", false, 2000)
+    }
+
     function test_reverseCardCancelsTheShownJobOnce() {
         makePage({})
         const card = find("reverseProgressDialog")

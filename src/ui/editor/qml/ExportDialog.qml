@@ -958,8 +958,12 @@ Popup {
                     visible: root.phase === "exporting" || root.phase === "failed"
                     x: 50
                     y: root.phase === "failed" ? (parent.height - statusText.height) / 2 : 20
-                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12 : implicitWidth
+                    // While exporting, a long destination keeps clear of the
+                    // percentage: it is shortened in the middle.
+                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12
+                                                   : Math.min(implicitWidth, parent.width - 50 - 50 - 60)
                     wrapMode: root.phase === "failed" ? Text.WordWrap : Text.NoWrap
+                    elide: root.phase === "failed" ? Text.ElideNone : Text.ElideMiddle
                     text: root.statusText()
                     color: root.phase === "failed" ? root.errorRed : root.textMuted
                     font.family: Theme.fontFamily
@@ -1002,12 +1006,25 @@ Popup {
                     height: 40
                     radius: 8
                     color: openArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
-                    Text {
+                    Row {
                         anchors.centerIn: parent
-                        text: i18n.tr("button.open_folder")
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14
+                        spacing: 4
+                        Image {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            sourceSize: Qt.size(32, 32)
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            source: Theme.iconBase + "editor/library/folder-inactive.svg"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: i18n.tr("button.open_folder")
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                        }
                     }
                     MouseArea {
                         id: openArea
