@@ -70,6 +70,8 @@ public:
     // --- Queries ----------------------------------------------------------------
     Q_INVOKABLE bool isClipLocked(const QString &clipId) const;
     Q_INVOKABLE bool isBlankSlice(const QString &sliceUuid) const;
+    // True when the main track holds exactly this one slice (it cannot be deleted).
+    Q_INVOKABLE bool isOnlyMainSlice(const QString &sliceUuid) const;
     SubtitleItemPlace locateSubtitleItem(const std::string &uuid) const;
     // The two halves of a slice cut at a timeline time, with fresh uuids.
     SplitHalves makeSplitHalves(const VideoSlice &slice, int64_t splitUs) const;

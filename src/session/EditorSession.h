@@ -70,6 +70,8 @@ class RenderCacheManager;
 class RenderCacheDriver;
 class Project;
 class RecordVoiceController;
+class KeyframeController;
+class CutoutController;
 class MacroCommand;
 class SrtImportJob;
 class ThumbnailServices;
@@ -146,6 +148,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(QObject *playback READ playbackObject CONSTANT)
     Q_PROPERTY(QObject *atlasRegistry READ atlasRegistryObject CONSTANT)
     Q_PROPERTY(QObject *exporter READ exporterObject CONSTANT)
+    Q_PROPERTY(QObject *keyframes READ keyframesObject CONSTANT)
+    Q_PROPERTY(QObject *cutout READ cutoutObject CONSTANT)
 
 public:
     // Where an item of the current page sits, as the uuid index records it.
@@ -377,6 +381,11 @@ public:
     ClipEditController *clipEdit() const { return clipEdit_; }
     QObject *dragObject() const;
     QObject *clipEditObject() const;
+    // Keyframe queries and photo cutout gates of the clip chrome (children).
+    KeyframeController *keyframes() const { return keyframes_; }
+    CutoutController *cutout() const { return cutout_; }
+    QObject *keyframesObject() const;
+    QObject *cutoutObject() const;
 
     // The transport: play, pause, seek and the pipelines behind the preview.
     PlaybackController *playback() const { return playback_; }
@@ -714,6 +723,8 @@ private:
     // Children of the session, created last in the constructor.
     TimelineDragController *drag_ = nullptr;
     ClipEditController *clipEdit_ = nullptr;
+    KeyframeController *keyframes_ = nullptr; // child QObject
+    CutoutController *cutout_ = nullptr;      // child QObject
     // The preview's media source caches outlive the frame provider that
     // reads through them; the playback controller (a child) goes first.
     std::unique_ptr<MediaSourceCache> primaryCache_;

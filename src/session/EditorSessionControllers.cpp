@@ -2,6 +2,8 @@
 // for QML.
 
 #include "session/ClipEditController.h"
+#include "session/CutoutController.h"
+#include "session/KeyframeController.h"
 #include "session/EditorSession.h"
 #include "session/RecordVoiceController.h"
 #include "session/TimelineDragController.h"
@@ -12,7 +14,13 @@ void EditorSession::createEditingControllers() {
     drag_ = new TimelineDragController(this);
     clipEdit_ = new ClipEditController(this);
     recordVoice_ = new RecordVoiceController(this);
+    keyframes_ = new KeyframeController(this, this);
+    cutout_ = new CutoutController(this, this);
 }
+
+QObject *EditorSession::keyframesObject() const { return keyframes_; }
+
+QObject *EditorSession::cutoutObject() const { return cutout_; }
 
 QObject *EditorSession::recordVoiceObject() const { return recordVoice_; }
 

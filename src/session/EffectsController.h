@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE bool setSliceSpeed(const QString &uuid, double speed); // clamped to 0.1..100
     Q_INVOKABLE qlonglong sliceSourceDurationUs(const QString &uuid) const;
     Q_INVOKABLE bool sliceIsElementSticker(const QString &uuid) const;
+    // True for an unlocked slice whose media is a video (not a photo, blank,
+    // mosaic or magnifier): the clips video cutout applies to.
+    Q_INVOKABLE bool canCutoutVideo(const QString &uuid) const;
 
     // --- Text items -----------------------------------------------------------
     // Placement of a text item: "posXNorm", "posYNorm", "anchorPointX01",

@@ -10,6 +10,8 @@ PathUtils::~PathUtils() = default;
 
 QString PathUtils::urlToLocalPath(const QUrl &url) { return url.toLocalFile(); }
 
+QUrl PathUtils::localPathToUrl(const QString &localPath) { return QUrl::fromLocalFile(localPath); }
+
 QStringList PathUtils::urlsToLocalPaths(const QList<QUrl> &urls) {
     QStringList paths;
     paths.reserve(urls.size());

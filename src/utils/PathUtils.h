@@ -22,6 +22,8 @@ public:
     // QUrl::toLocalFile: empty for a URL that is not a local file.
     Q_INVOKABLE QString urlToLocalPath(const QUrl &url);
     Q_INVOKABLE QStringList urlsToLocalPaths(const QList<QUrl> &urls);
+    // QUrl::fromLocalFile: "#", "?" and "%" in a name stay part of the path.
+    Q_INVOKABLE QUrl localPathToUrl(const QString &localPath);
     // True for an absolute path on a removable or USB-attached device. Meant
     // for one-off checks after the user picks a folder.
     Q_INVOKABLE bool isRemovablePath(const QString &localPath);

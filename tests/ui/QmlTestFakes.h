@@ -141,6 +141,7 @@ private:
 class FakeSessionController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool keyframeAtPlayhead MEMBER keyframeAtPlayhead_)
+    Q_PROPERTY(bool curveSpan MEMBER curveSpan_)
     Q_PROPERTY(bool extractResult MEMBER extractResult_)
     Q_PROPERTY(QString createdUuid MEMBER createdUuid_)
     Q_PROPERTY(bool segmentPlaying MEMBER segmentPlaying_)
@@ -200,6 +201,7 @@ public:
     Q_INVOKABLE void jumpToPrevEdit() { log_->add(QStringLiteral("jumpToPrevEdit")); }
     Q_INVOKABLE void jumpToNextEdit() { log_->add(QStringLiteral("jumpToNextEdit")); }
     Q_INVOKABLE bool hasKeyframeAtPlayhead(const QString &) const { return keyframeAtPlayhead_; }
+    Q_INVOKABLE bool keyframeCurveEnabled(const QString &) const { return curveSpan_; }
     Q_INVOKABLE void insertKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("insertKeyframe"), {u}); }
     Q_INVOKABLE void deleteKeyframeAtPlayhead(const QString &u) { log_->add(QStringLiteral("deleteKeyframe"), {u}); }
     Q_INVOKABLE bool extractAudio(const QString &u) {
@@ -233,6 +235,7 @@ private:
     FakeCallLog *log_;
     QStringList lockedIds_;
     bool keyframeAtPlayhead_ = false;
+    bool curveSpan_ = false;
     bool extractResult_ = true;
     QString createdUuid_;
     bool segmentPlaying_ = false;
@@ -366,6 +369,7 @@ public:
     Q_INVOKABLE void emitProjectChanged() { Q_EMIT projectChanged(); }
     Q_INVOKABLE void emitLinkHudMessage(bool linked) { Q_EMIT linkHudMessage(linked); }
     Q_INVOKABLE void emitPhotoCutoutJobFinished(const QString &uuid, bool ok) { Q_EMIT photoCutoutJobFinished(uuid, ok); }
+    Q_INVOKABLE void cancelReverseJob(const QString &path) { log_->add(QStringLiteral("cancelReverseJob"), {path}); }
     Q_INVOKABLE void saveProject() {
         ++saveCalls_;
         Q_EMIT saveCallsChanged();
@@ -394,6 +398,17 @@ Q_SIGNALS:
     void closeFailed(const QString &reason);
     void linkHudMessage(bool linked);
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
+    // Background jobs and recording refusals; QML tests emit them directly.
+    void recordMicrophonePermissionDenied();
+    void denoiseJobStarted(const QString &sourcePath);
+    void denoiseJobProgress(const QString &sourcePath, int percent);
+    void denoiseJobFinished(const QString &sourcePath, bool ok);
+    void reverseJobStarted(const QString &sourcePath);
+    void reverseJobProgress(const QString &sourcePath, int percent);
+    void reverseJobFinished(const QString &sourcePath, bool ok);
+    void srtImportJobStarted(const QString &path);
+    void srtImportJobProgress(const QString &path, int percent);
+    void srtImportJobFinished(const QString &path, bool ok);
     void trimClipIdChanged();
     void mainVideoEmbeddedAudioMutedChanged();
     void coverChanged();

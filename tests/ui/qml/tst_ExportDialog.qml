@@ -256,13 +256,144 @@ Item {
             dialog._acceptFolder("file:///tmp/h/A%20B/%23exports")
             compare(dialog.outputFolder, "/tmp/h/A B/#exports")
             compare(stubExporter.calls.filter(c => c[0] === "rememberExportDir").pop()[1], "/tmp/h/A B/#exports")
-            compare(dialog._fileUrl("/tmp/h/A B/#exports"), "file:///tmp/h/A%20B/%23exports")
+            compare(dialog._localPath(dialog._fileUrl("/tmp/h/A B/#exports")), "/tmp/h/A B/#exports")
             dialog._acceptFolder("file:///proc/1")
             compare(dialog.outputFolder, "/tmp/h/A B/#exports", "an unwritable folder is not taken")
             const alert = findChild(dialog, "noPermissionAlert")
             verify(alert !== null)
             tryCompare(alert, "visible", true)
             alert.close()
+            dialog.outputFolder = ""
+        }
+
+        function boxOf(name) {
+            const item = part(name)
+            const p = item.mapToItem(dialog.contentItem, 0, 0)
+            return [Math.round(p.x), Math.round(p.y), Math.round(item.width), Math.round(item.height)]
+        }
+
+        function test_configurationViewColumns_data() {
+            // Dialog coordinates; the content area runs from y 40 to the
+            // 72 px footer (462 high), and both columns are centred in it.
+            return [
+                { tag: "preview tile", name: "previewTile", box: [40, 40 + 113, 420, 236] },
+                { tag: "footer", name: "footerBar", box: [0, 574 - 72, 880, 72] },
+                { tag: "export button", name: "exportBtn", box: [880 - 40 - 120, 574 - 72 + 16, 120, 40] },
+                { tag: "mode control", name: "modeSeg", box: [495 + 335 - 114, null, 114, 28] },
+                { tag: "divider", name: "formDivider", box: [495, null, 335, 1] },
+                { tag: "quality section", name: "qualitySection", box: [495, null, 335, 341] },
+            ]
+        }
+        function test_configurationViewColumns(data) {
+            openDialog()
+            const box = boxOf(data.name)
+            for (let i = 0; i < 4; ++i) {
+                if (data.box[i] !== null)
+                    compare(box[i], data.box[i], data.name + " [x, y, w, h][" + i + "]")
+            }
+        }
+
+        function test_formColumnStacksItsSectionsAtFixedOffsets() {
+            openDialog()
+            const column = boxOf("formColumn")
+            compare([column[0], column[2]], [495, 335])
+            compare(column[1], 40 + Math.round((462 - column[3]) / 2), "centred in the content area")
+            const section = boxOf("qualitySection")
+            compare(section[1] + section[3], column[1] + column[3], "the quality section ends the column")
+            compare(boxOf("formDivider")[1], section[1] - 16 - 1)
+            const rows = [["audioOnlyRow", 44, 32], ["resGroup", 96, 60], ["fpsGroup", 176, 60], ["brGroup", 256, 67]]
+            for (const r of rows) {
+                const b = boxOf(r[0])
+                compare([b[1] - section[1], b[3], b[2]], [r[1], r[2], 335], r[0])
+            }
+            // The path chip ends flush with the folder button at the column's edge.
+            const chip = boxOf("pathChip")
+            const button = boxOf("folderBtn")
+            compare(chip[0] + chip[2] + 8, button[0])
+            compare(button[0] + button[2], 495 + 335)
+            compare(chip[2], 271 - Math.round(part("folderLabel").implicitWidth))
+            compare(boxOf("bitrateBox").slice(2), [84, 24])
+            compare(boxOf("bitrateBox")[1], boxOf("brGroup")[1] - 3)
+            // Hiding the audio-only row moves nothing.
+            stubSession.projectHasAudio = false
+            compare(boxOf("resGroup")[1] - section[1], 96)
+            stubSession.projectHasAudio = true
+        }
+
+        function test_tickLabelsSpanTheRowByIndex() {
+            openDialog()
+            for (const name of ["resTicks", "fpsTicks"]) {
+                const row = part(name)
+                const labels = []
+                for (let i = 0; i < row.children.length; ++i) {
+                    if (row.children[i].text !== undefined)
+                        labels.push(row.children[i])
+                }
+                compare(labels.length, name === "resTicks" ? 5 : 6)
+                compare(labels[0].x, 0, "first flush left")
+                const last = labels[labels.length - 1]
+                verify(Math.abs(last.x + last.width - row.width) <= 0.5, "last flush right")
+                for (const l of labels)
+                    compare(l.x, Math.round(l.x), "on a whole pixel at ratio 1")
+            }
+        }
+
+        function test_sliderGroupsFollowModeAndAudioOnly_data() {
+            return [
+                { tag: "auto", auto: true, audio: false, opacity: 0.3 },
+                { tag: "manual", auto: false, audio: false, opacity: 1.0 },
+                { tag: "manual audio only", auto: false, audio: true, opacity: 0.3 },
+            ]
+        }
+        function test_sliderGroupsFollowModeAndAudioOnly(data) {
+            openDialog()
+            mouseClick(part(data.auto ? "autoChip" : "manualChip"))
+            compare(dialog.autoMode, data.auto)
+            if (data.audio)
+                mouseClick(part("audioToggle"))
+            compare(dialog.audioOnlyMode, data.audio)
+            for (const name of ["resGroup", "fpsGroup", "brGroup"]) {
+                compare(part(name).opacity, data.opacity, name)
+                compare(part(name).enabled, data.opacity === 1.0, name)
+            }
+            compare(part("modeSeg").enabled, true, "the mode control is never off")
+            tryCompare(part("audioToggleKnob"), "x", data.audio ? 17 : 2, 1000)
+        }
+
+        function test_bitrateSliderGivesOneDecimal() {
+            openDialog()
+            mouseClick(part("manualChip"))
+            const slider = part("bitrateSlider")
+            mouseClick(slider, 0, slider.height / 2)
+            compare(dialog.bitrateMbps, 1.0)
+            mouseClick(slider, slider.width * 0.37, slider.height / 2)
+            verify(dialog.bitrateMbps > 1.0 && dialog.bitrateMbps < 300.0)
+            compare(Math.round(dialog.bitrateMbps * 10), dialog.bitrateMbps * 10, "one decimal")
+            compare(part("bitrateField").text, dialog.bitrateMbps.toFixed(1))
+        }
+
+        function test_tilesShowTheLiveFrameOnlyWithAPreview() {
+            openDialog()
+            // Without a preview view model the tiles stay dark; the real
+            // frame is checked against a real session under Xvfb.
+            const tile = part("previewTile")
+            compare(findChild(tile, "livePreview").active, false)
+            const badge = findChild(tile, "durationBadge")
+            compare([badge.x, badge.y + badge.height], [8, tile.height - 4])
+            compare(findChild(tile, "coverOverlay").visible, false, "no pinned cover, no overlay")
+        }
+
+        function test_aLongDestinationKeepsClearOfThePercentage() {
+            openDialog()
+            dialog.outputFolder = "/tmp/" + "very-long-folder-name/".repeat(20) + "end"
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(-1)
+            const status = part("statusText")
+            const percent = part("percentText")
+            verify(status.x + status.width < percent.x, "the status line ends before the percentage")
+            verify(status.truncated, "shortened in the middle")
+            stubSession.exportFinished(false, -130, "")
+            verify(status.width > 600, "a failure wraps over the strip")
             dialog.outputFolder = ""
         }
 

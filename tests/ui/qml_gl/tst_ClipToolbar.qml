@@ -15,6 +15,7 @@ TestCase {
     property var win: null
     property var bar: null
     property var fired: []
+    property real _savedDuration: -1
 
     readonly property var signalNames: ["trimClicked", "fxClicked", "extractAudioClicked", "restoreAudioClicked",
         "autoCaptionClicked", "ttsClicked", "fadeClicked", "duplicateClicked", "splitClicked", "deleteClicked",
@@ -58,6 +59,12 @@ TestCase {
     }
 
     function cleanup() {
+        EditorSession.keyframes.onlyMainSlice = false
+        EditorSession.keyframes.keyframeAtPlayhead = false
+        EditorSession.keyframes.curveSpan = false
+        if (tc._savedDuration >= 0)
+            EditorSession.projectDurationMs = tc._savedDuration
+        tc._savedDuration = -1
         if (bar)
             bar.destroy()
         bar = null
@@ -240,6 +247,37 @@ TestCase {
         compare(fired, ["elementColorClicked:2"])
         verify(waitForRendering(win.contentItem))
         grabImage(win.contentItem).save(screenshotDir + "/clip_toolbar_sticker.png")
+    }
+
+    // The editor's mounting reads the cells' state from the session: the only
+    // main slice hides Delete, the keyframe cell flips with a keyframe at the
+    // playhead, the curve cell needs a span; each re-read on the session's
+    // revision and playhead signals.
+    function test_editorToolbarReadsTheSessionGates_data() {
+        return [
+            { tag: "plain clip", onlyMain: false, atPlayhead: false, span: false },
+            { tag: "only main slice", onlyMain: true, atPlayhead: false, span: false },
+            { tag: "keyframe under the playhead", onlyMain: false, atPlayhead: true, span: true },
+        ]
+    }
+    function test_editorToolbarReadsTheSessionGates(data) {
+        const keyframes = EditorSession.keyframes
+        keyframes.onlyMainSlice = data.onlyMain
+        keyframes.keyframeAtPlayhead = data.atPlayhead
+        keyframes.curveSpan = data.span
+        tc._savedDuration = EditorSession.projectDurationMs
+        EditorSession.projectDurationMs = 5000
+        win = hostWindow.createObject(null)
+        const component = Qt.createComponent("qrc:/qt/qml/JX/EditorClipToolbar.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        bar = component.createObject(win.contentItem, { width: 1000, height: 44, inspectorKind: 1 })
+        verify(bar !== null)
+        verify(waitForRendering(win.contentItem))
+        compare(bar.isOnlyMainSlice, data.onlyMain)
+        compare(cell("delete").visible, !data.onlyMain)
+        compare(bar.keyframeAtPlayhead, data.atPlayhead)
+        compare(bar._keyframeSlotIcon, data.atPlayhead ? "cliptoolbar/keyframe_remove.svg" : "cliptoolbar/keyframe_add.svg")
+        compare(bar.isCellEnabled("keyframe_curve"), data.span)
     }
 
     // ---- Enable rules, icons and tooltips

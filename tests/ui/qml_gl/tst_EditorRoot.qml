@@ -290,6 +290,102 @@ TestCase {
             function resetSelection(index) { resetTo = index }
         }
     }
+    // ---- Inspector rail stand-ins: a property toolbar whose icons are real
+    // click targets, panels that record what the rail hands them, and an
+    // inspector whose selection the tests move.
+    Component {
+        id: railToolbar
+        Column {
+            id: bar
+            objectName: "railToolbar"
+            property string activePanelId: ""
+            property bool showSpeedIcon: true
+            property bool showVolumeIcon: true
+            property bool showChromaIcon: true
+            property bool showFilterIcon: true
+            property bool showMotionIcon: true
+            property bool showVoiceEffectIcon: false
+            signal speedClicked()
+            signal volumeClicked()
+            signal chromaClicked()
+            signal filterClicked()
+            signal motionClicked()
+            signal textInputClicked()
+            Repeater {
+                model: ["speed", "volume", "chroma", "filter", "motion", "textInput"]
+                delegate: Rectangle {
+                    required property string modelData
+                    objectName: "icon_" + modelData
+                    width: 44
+                    height: 30
+                    color: bar.activePanelId === modelData ? "#006FFF" : "#333"
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: bar[parent.modelData + "Clicked"]()
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: railPanelBody
+        Rectangle {
+            property var inspectorVM: null
+            property bool mirroredToLeft: false
+            color: "#3A3F4B"
+        }
+    }
+    Component {
+        id: railPanelComp
+        RailPanel { sourceComponent: railPanelBody }
+    }
+    Component {
+        id: railInspector
+        QtObject {
+            property string selectedClipId: ""
+            property int kind: 0
+            property bool clipIsBlank: false
+            property bool clipOnPipTrack: false
+            property bool clipHasAudioStream: true
+            property bool clipReverse: false
+            property bool clipAudioExtracted: false
+            property bool clipAudioMuted: false
+            property bool isTitleTemplate: false
+            property bool isTextLocked: false
+            property bool locked: false
+            signal selectionChanged()
+            function select(id, facts) {
+                selectedClipId = id
+                kind = facts.kind !== undefined ? facts.kind : 1
+                clipOnPipTrack = facts.pip === true
+                clipReverse = facts.reverse === true
+                isTitleTemplate = facts.template === true
+                selectionChanged()
+            }
+        }
+    }
+    Component {
+        id: fakeCropWindowVm
+        QtObject {
+            property bool isOpen: false
+            property int targetKind: 1
+            property string sourcePath: ""
+            property size sourceSize: Qt.size(1920, 1080)
+            property rect cropRectNorm: Qt.rect(0.1, 0.1, 0.8, 0.8)
+            property int rotate90Steps: 0
+            property real straightenAngle: 0
+            property bool currentMirror: false
+            property bool currentFlip: false
+            property bool aspectFree: true
+            function openForUuid(u) { tc.logged("crop.open", [u]); isOpen = true }
+            function isPresetActive(w, h, original) { return false }
+            function cancel() { tc.logged("crop.cancel"); isOpen = false }
+            function apply() { tc.logged("crop.apply"); isOpen = false }
+            function reset() { tc.logged("crop.reset") }
+            function rotateNative90() { tc.logged("crop.rotate") }
+        }
+    }
+
     Component {
         id: hostWindow
         Window {
@@ -1115,5 +1211,244 @@ TestCase {
         makePage({})
         vms.timelineVM.transitionRequested("right1")
         compare(EditorSession.log.calls, ["transition.open:right1"])
+    }
+
+    // ---- Inspector rail
+
+    function makeRailPage() {
+        const panels = []
+        for (const id of ["speed", "volume", "chroma", "filter", "motion", "textInput"])
+            panels.push(railPanelComp.createObject(tc, { panelId: id }))
+        const inspector = railInspector.createObject(tc)
+        makePage({ propertyToolbarDelegate: railToolbar, inspectorVM: inspector })
+        page.railPanels = panels
+        vms.railInspector = inspector
+        for (let i = 0; i < panels.length; ++i)
+            vms["railPanel" + i] = panels[i]
+        return find("inspectorArea")
+    }
+
+    function test_railIconsToggleOnePanelInPlaceOfTheBlankPlaceholder() {
+        const rail = makeRailPage()
+        const blank = find("blankPropertyPanel")
+        verify(blank.visible)
+        compare(rail.activePanelId, "")
+        mouseClick(find("icon_speed"))
+        compare(rail.activePanelId, "speed")
+        compare(find("railToolbar").activePanelId, "speed", "the toolbar highlights the open panel")
+        verify(!blank.visible)
+        const speed = rail.panel("speed")
+        compare(speed.item.inspectorVM, vms.railInspector, "the panel gets the page's view models")
+        compare(rectOf(speed), rectOf(rail), "the panel fills the rail")
+        compare(rectOf(rail).w, 256)
+        grabImage(page).save(screenshotDir + "/editor_rail_speed.png")
+
+        mouseClick(find("icon_volume"))
+        compare(rail.activePanelId, "volume", "another icon replaces the open panel")
+        verify(!speed.visible)
+        mouseClick(find("icon_volume"))
+        compare(rail.activePanelId, "", "the open panel's icon closes it")
+        verify(blank.visible)
+
+        mouseClick(find("icon_speed"))
+        find("railToolbar").showSpeedIcon = false
+        verify(!speed.visible, "a hidden icon closes its panel")
+        find("railToolbar").showSpeedIcon = true
+        verify(!speed.visible, "a shown icon opens nothing")
+    }
+
+    function test_railFilterPanelExistsOnlyWhileShown() {
+        const rail = makeRailPage()
+        const filter = rail.panel("filter")
+        compare(filter.item, null)
+        mouseClick(find("icon_filter"))
+        verify(filter.item !== null)
+        mouseClick(find("icon_filter"))
+        compare(filter.item, null)
+    }
+
+    function test_railSelectionRules_data() {
+        return [
+            { tag: "speed stays on another video", panel: "speed", from: { kind: 1 }, to: { kind: 1 }, stays: true },
+            { tag: "speed closes on a photo", panel: "speed", from: { kind: 1 }, to: { kind: 2 }, stays: false },
+            { tag: "volume stays on music", panel: "volume", from: { kind: 1 }, to: { kind: 3 }, stays: true },
+            { tag: "volume closes on a photo", panel: "volume", from: { kind: 1 }, to: { kind: 2 }, stays: false },
+            { tag: "volume closes on a reversed video", panel: "volume", from: { kind: 1 }, to: { kind: 1, reverse: true }, stays: false },
+            { tag: "chroma stays on an overlay photo", panel: "chroma", from: { kind: 1, pip: true }, to: { kind: 2, pip: true }, stays: true },
+            { tag: "chroma closes on the main track", panel: "chroma", from: { kind: 1, pip: true }, to: { kind: 1 }, stays: false },
+            { tag: "filter closes on a text", panel: "filter", from: { kind: 1 }, to: { kind: 4 }, stays: false },
+            { tag: "motion never outlives a selection", panel: "motion", from: { kind: 1 }, to: { kind: 1 }, stays: false },
+        ]
+    }
+
+    function test_railSelectionRules(data) {
+        const rail = makeRailPage()
+        vms.railInspector.select("A", data.from)
+        mouseClick(find("icon_" + data.panel))
+        verify(rail.isShown(data.panel))
+        vms.railInspector.select("B", data.to)
+        compare(rail.isShown(data.panel), data.stays)
+    }
+
+    function test_railBringsBackThePanelLeftOpenOnAClip() {
+        const rail = makeRailPage()
+        vms.railInspector.select("A", { kind: 1 })
+        mouseClick(find("icon_speed"))
+        vms.railInspector.select("C", { kind: 2 })
+        verify(!rail.isShown("speed"), "a photo has no speed")
+        vms.railInspector.select("A", { kind: 1 })
+        verify(rail.isShown("speed"), "back on A, its panel returns")
+        mouseClick(find("icon_speed"))
+        vms.railInspector.select("C", { kind: 2 })
+        vms.railInspector.select("A", { kind: 1 })
+        verify(!rail.isShown("speed"), "leaving A with nothing open forgets its panel")
+    }
+
+    function test_railEditPanelIsDecidedOnTheSettledSelection() {
+        const rail = makeRailPage()
+        vms.railInspector.select("T1", { kind: 4 })
+        mouseClick(find("icon_textInput"))
+        // Deleting a caption selects nothing, then the next caption, in one go.
+        vms.railInspector.select("", { kind: 0 })
+        vms.railInspector.select("T2", { kind: 4 })
+        wait(0)
+        verify(rail.isShown("textInput"), "caption to caption keeps the Edit panel")
+        vms.railInspector.select("T3", { kind: 4, template: true })
+        verify(rail.isShown("textInput"), "decided one turn later")
+        tryVerify(() => !rail.isShown("textInput"), 1000, "a title template closes it")
+    }
+
+    function test_railRoutingClosesTheSheetsButASheetLeavesThePanelOpen() {
+        const rail = makeRailPage()
+        mouseClick(find("icon_speed"))
+        page.showPanel(page.maskPanel)
+        verify(page.maskPanel.visible)
+        verify(rail.isShown("speed"), "a sheet opens beside the rail panel")
+        page.maskPanel.visible = false
+        page.mosaicPanel.pendingCreatedUuid = "m1"
+        page.mosaicPanel.visible = true
+        EditorSession.log.clear()
+        mouseClick(find("icon_volume"))
+        verify(!page.mosaicPanel.visible, "opening a rail panel closes the sheet")
+        compare(page.mosaicPanel.pendingCreatedUuid, "")
+        verify(EditorSession.log.calls.indexOf("endMacro") >= 0, "the created slice stays: its macro ends")
+        compare(rail.activePanelId, "volume")
+
+        page.mosaicPanel.visible = true
+        vms.railInspector.select("other", { kind: 1 })
+        verify(!page.mosaicPanel.visible, "selecting another clip dismisses the sheet")
+    }
+
+    function test_exportGuardClosesTheMotionPanel() {
+        const rail = makeRailPage()
+        mouseClick(find("icon_motion"))
+        verify(rail.isShown("motion"))
+        vms.editorBridge.exportRequested()
+        verify(!rail.isShown("motion"))
+    }
+
+    // ---- Dialogs of the page
+
+    function test_microphonePermissionDialogExplainsWhereToAllowAccess() {
+        makePage({})
+        const dialog = find("micPermissionDeniedDialog")
+        EditorSession.recordMicrophonePermissionDenied()
+        tryCompare(dialog, "opened", true, 2000)
+        compare(dialog.titleText, "JX Would Like to Access Your Microphone")
+        verify(dialog.messageText.indexOf("system's sound or privacy settings") > 0)
+        compare(dialog.okText, "Got it", "there is no settings page to open: the button only closes")
+        wait(250)
+        grabImage(page).save(screenshotDir + "/editor_mic_permission_dialog.png")
+        dialog.close()
+        tryCompare(dialog, "visible", false, 2000)
+    }
+
+    function test_jobProgressCards_data() {
+        return [
+            { tag: "denoise", name: "denoiseProgressDialog", signal: "denoiseJob", phase: "Reducing noise..." },
+            { tag: "reverse", name: "reverseProgressDialog", signal: "reverseJob", phase: "Reversing..." },
+            { tag: "srt", name: "srtImportProgressDialog", signal: "srtImportJob", phase: "Importing subtitles..." },
+        ]
+    }
+
+    function test_jobProgressCards(data) {
+        makePage({})
+        const card = find(data.name)
+        verify(!card.visible)
+        EditorSession[data.signal + "Started"]("/m/a.mp4")
+        tryCompare(card, "opened", true, 2000)
+        compare(card.phaseText, data.phase)
+        EditorSession[data.signal + "Progress"]("/m/a.mp4", 40)
+        compare(card.percent, 40)
+        EditorSession[data.signal + "Progress"]("/m/a.mp4", 30)
+        compare(card.percent, 40, "never backwards")
+        EditorSession[data.signal + "Progress"]("/m/a.mp4", 250)
+        compare(card.percent, 100, "never past 100")
+        EditorSession[data.signal + "Started"]("/m/b.mp4")
+        EditorSession[data.signal + "Progress"]("/m/b.mp4", 70)
+        compare(card.percent, 100, "one job at a time: the first started")
+        wait(100)
+        grabImage(page).save(screenshotDir + "/editor_" + data.tag + "_progress.png")
+        EditorSession[data.signal + "Finished"]("/m/a.mp4", true)
+        compare(card.activeKey, "/m/b.mp4")
+        compare(card.percent, 70)
+        EditorSession[data.signal + "Finished"]("/m/b.mp4", false)
+        tryCompare(card, "visible", false, 2000)
+    }
+
+    function test_denoiseCardEstimatesTheTimeLeftAndAProjectChangeEndsIt() {
+        makePage({})
+        const card = find("denoiseProgressDialog")
+        EditorSession.denoiseJobStarted("/m/a.wav")
+        tryCompare(card, "opened", true, 2000)
+        EditorSession.denoiseJobProgress("/m/a.wav", 40)
+        card.elapsedSeconds = 10
+        compare(card.secondsLeft, 15)
+        compare(card.phaseText, "Reducing noise... about 15 s left")
+        EditorSession.denoiseJobStarted("/m/b.wav")
+        EditorSession.emitProjectChanged()
+        compare(card.jobCount, 0, "a closed project's jobs report no end")
+        tryCompare(card, "visible", false, 2000)
+    }
+
+    function test_reverseCardCancelsTheShownJobOnce() {
+        makePage({})
+        const card = find("reverseProgressDialog")
+        EditorSession.reverseJobStarted("/m/a.mp4")
+        tryCompare(card, "opened", true, 2000)
+        const cancelRow = findChild(card.contentItem, "cancelRow")
+        mouseClick(cancelRow)
+        mouseClick(cancelRow)
+        compare(EditorSession.log.calls, ["cancelReverseJob:/m/a.mp4"])
+        verify(!card.cancelEnabled)
+        EditorSession.reverseJobFinished("/m/a.mp4", false)
+        tryCompare(card, "visible", false, 2000)
+    }
+
+    function test_cropWindowFollowsItsViewModel() {
+        const crop = fakeCropWindowVm.createObject(tc)
+        makePage({ cropVM: crop })
+        vms.cropWindowVm = crop
+        const loader = find("cropPageLoader")
+        const window = loader.item
+        verify(window !== null)
+        verify(!window.visible)
+        crop.openForUuid("clipA")
+        tryCompare(window, "visible", true, 2000)
+        compare(EditorSession.hasModalDialogOpen, true, "the editor's shortcuts rest while it is shown")
+        compare([window.width, window.height], [980, 700])
+        verify(waitForRendering(window.contentItem))
+        grabImage(window.contentItem).save(screenshotDir + "/editor_crop_window.png")
+        mouseClick(findChild(window.contentItem, "cropApply"))
+        compare(EditorSession.log.calls, ["crop.open:clipA", "crop.apply"])
+        tryCompare(window, "visible", false, 2000)
+        compare(EditorSession.hasModalDialogOpen, false)
+        crop.openForUuid("clipA")
+        tryCompare(window, "visible", true, 2000)
+        window.requestActivate()
+        tryCompare(window, "active", true, 2000)
+        windowKeys.click(window, Qt.Key_Escape)
+        tryCompare(window, "visible", false, 2000)
+        verify(EditorSession.log.calls.indexOf("crop.cancel") >= 0, "Escape cancels")
     }
 }

@@ -48,7 +48,9 @@ Item {
 
     // ---- Slots for the components of other areas.
     property Component previewDelegate: previewPlaceholder
-    property Component inspectorDelegate: inspectorPlaceholder
+    // The inspector rail's property panels, one RailPanel each:
+    //     RailPanel { panelId: "speed"; sourceComponent: Component { SpeedPanel {} } }
+    property list<Item> railPanels
     property Component propertyToolbarDelegate: propertyToolbarPlaceholder
     property Component timelineDelegate: timelinePlaceholder
     // While a mosaic or magnifier sheet is open its own keyframe button stands
@@ -221,11 +223,36 @@ Item {
         showPanel(handle)
     }
 
-    // The rail's panel switch, for the three sheet handles: a toggle.
-    function showPanel(handle) {
-        if (!handle.visible)
+    // The rail's panel switch: a sheet handle toggles alone (an open rail
+    // panel stays beside the sheet); a rail panel, given by its identifier,
+    // closes every other routed item, the sheets included, and toggles.
+    function showPanel(target) {
+        if (typeof target === "string") {
+            inspectorArea.showPanel(target)
+            return
+        }
+        if (!target.visible)
             _settleCreationSheets()
-        handle.visible = !handle.visible
+        target.visible = !target.visible
+    }
+
+    // The sheets close when a rail panel is routed or another clip is
+    // selected: a created slice and its edits stay (its macro ends) and an
+    // unconfirmed mask edit is reverted.
+    function _closeSheetHandles() {
+        if (maskPanel.visible) {
+            _call(maskPanel.item, "revertToBaseline")
+            maskPanel.visible = false
+        }
+        for (const handle of [mosaicPanel, magnifierPanel]) {
+            if (!handle.visible)
+                continue
+            if (handle.pendingCreatedUuid !== "" && _session)
+                _session.endMacro()
+            handle.pendingCreatedUuid = ""
+            handle.selectionBeforeCreate = ""
+            handle.visible = false
+        }
     }
 
     // Leaves the mosaic or magnifier sheet keeping what was done: a slice the
@@ -362,8 +389,7 @@ Item {
         }
         if (_session && _session.playback)
             _session.playback.pause()
-        if (inspectorArea.item && inspectorArea.item.motionPanel)
-            inspectorArea.item.motionPanel.visible = false
+        inspectorArea.hidePanel("motion")
         if (exportDialog.item)
             exportDialog.item.open()
         return true
@@ -467,6 +493,9 @@ Item {
         }
         function onRecordStartFailed() {
             centerToast.show(root._tr("record.start_failed"))
+        }
+        function onRecordMicrophonePermissionDenied() {
+            micPermissionDeniedDialog.open()
         }
         function onRecordSaveFailed() {
             centerToast.show(root._tr("record.save_failed"))
@@ -788,14 +817,27 @@ Item {
                         sourceComponent: root.previewDelegate
                     }
 
-                    Loader {
+                    InspectorRail {
                         id: inspectorArea
                         objectName: "inspectorArea"
                         Layout.preferredWidth: 256
                         Layout.fillHeight: true
                         Layout.topMargin: root._overhang
                         Layout.bottomMargin: root._overhang
-                        sourceComponent: root.inspectorDelegate
+                        inspectorVM: root.inspectorVM
+                        previewVM: root.previewVM
+                        timelineVM: root.timelineVM
+                        toolbarVM: root.toolbarVM
+                        controlBarVM: root.controlBarVM
+                        zoomPanelVM: root.zoomPanelVM
+                        toolbar: propertyToolbarArea.item
+                        mirroredToLeft: root._resourceOnRight
+                        panels: root.railPanels
+                        onRoutingStarted: root._closeSheetHandles()
+                        onSelectionHandled: clipChanged => {
+                            if (clipChanged)
+                                root._closeSheetHandles()
+                        }
                     }
 
                     Loader {
@@ -1373,6 +1415,41 @@ Item {
         okText: root._tr("button.got_it")
     }
 
+    // A capture device exists but access to it was refused. The system keeps
+    // no settings page this program could open for it, so the dialog says
+    // where to allow it and only closes.
+    AlertDialog {
+        id: micPermissionDeniedDialog
+        objectName: "micPermissionDeniedDialog"
+        titleText: root._tr("record.mic_permission_title")
+        messageText: root._tr("record.mic_permission_message") + "\n\n" + root._tr("record.mic_permission_linux_hint")
+        okText: root._tr("button.got_it")
+        bgColor: Theme.homePopupBg
+    }
+
+    // The crop window: shown while the crop view model is open.
+    Loader {
+        id: cropPage
+        objectName: "cropPageLoader"
+        active: !!root.cropVM
+        sourceComponent: CropPage {
+            vm: root.cropVM
+            hostWindow: root.Window.window
+        }
+    }
+
+    // Background jobs that block editing while they run: each card follows
+    // the session's job signals of its kind by itself.
+    DenoiseProgressDialog {
+        id: denoiseProgressDialog
+    }
+    ReverseProgressDialog {
+        id: reverseProgressDialog
+    }
+    SrtImportProgressDialog {
+        id: srtImportProgressDialog
+    }
+
     AlertDialog {
         id: jxImportErrorDialog
         objectName: "jxImportErrorDialog"
@@ -1442,13 +1519,6 @@ Item {
             objectName: "previewPlaceholder"
             label: "Preview"
             inset: root._overhang
-        }
-    }
-    Component {
-        id: inspectorPlaceholder
-        EditorSlotPlaceholder {
-            objectName: "inspectorPlaceholder"
-            label: "Inspector"
         }
     }
     Component {

@@ -61,10 +61,9 @@ Item {
         const kf = _s.keyframes
         if (target === "" || !kf)
             return
-        if (kf.hasKeyframeAtPlayhead(target))
-            kf.deleteKeyframeAtPlayhead(target)
-        else
-            kf.insertKeyframeAtPlayhead(target)
+        const fn = kf.hasKeyframeAtPlayhead(target) ? "deleteKeyframeAtPlayhead" : "insertKeyframeAtPlayhead"
+        if (typeof kf[fn] === "function")
+            kf[fn](target)
     }
 
     function crop() {

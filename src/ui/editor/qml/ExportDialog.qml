@@ -1,7 +1,7 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtQuick.Window
 import JX
 
 // The export dialog: the configuration view (quality, destination, Export)
@@ -70,12 +70,17 @@ Popup {
         const r = s % 60
         return "%1:%2".arg(Math.floor(s / 60)).arg(r < 10 ? "0" + r : String(r))
     }
+    readonly property int _tileMaxW: 420
+    readonly property int _tileMaxH: 390
     readonly property int _tileW: root._tileSize(true)
     readonly property int _tileH: root._tileSize(false)
 
     readonly property color surfaceBase: "#17191D"
     readonly property color surfaceFooter: "#1D1F23"
+    readonly property color surfaceInput: "#2E3034"
     readonly property color surfaceTrack: "#0B0C0F"
+    readonly property color surfaceChip: "#2E3036"
+    readonly property color textTickLabel: "#858A95"
     readonly property color hairline: "#2D2F33"
     readonly property color textMuted: "#7E8190"
     readonly property color errorRed: "#FF6B6B"
@@ -108,12 +113,13 @@ Popup {
 
     function _tileSize(wantWidth) {
         const cw = root.canvasSize.width, ch = root.canvasSize.height
+        const maxW = root._tileMaxW, maxH = root._tileMaxH
         if (cw <= 0 || ch <= 0)
-            return wantWidth ? 420 : 390
+            return wantWidth ? maxW : maxH
         const ratio = cw / ch
-        if (ratio >= 420 / 390)
-            return wantWidth ? 420 : Math.floor(420 / ratio + 0.5)
-        return wantWidth ? Math.floor(390 * ratio + 0.5) : 390
+        if (ratio >= maxW / maxH)
+            return wantWidth ? maxW : Math.floor(maxW / ratio + 0.5)
+        return wantWidth ? Math.floor(maxH * ratio + 0.5) : maxH
     }
 
     // A resolution or frame-rate move in Manual gives the tier's default bitrate.
@@ -206,20 +212,15 @@ Popup {
         Qt.openUrlExternally(root._fileUrl(p))
     }
 
-    // A local path as a file URL. Each path segment is escaped on its own, so
-    // "#", "?" and "%" in a folder name stay part of the path.
+    // A local path as a file URL and back: "#", "?" and "%" in a folder name
+    // stay part of the path.
     function _fileUrl(path) {
-        let p = path.replace(/\\/g, "/")
-        if (!p.startsWith("/"))
-            p = "/" + p
-        return "file://" + p.split("/").map(encodeURIComponent).join("/")
+        return PathUtils.localPathToUrl(path)
     }
 
-    // A file URL as a local path (the path of an absolute URL keeps its
-    // leading slash); any other text stays as it is.
     function _localPath(url) {
         const text = String(url)
-        return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
+        return text.startsWith("file:") ? PathUtils.urlToLocalPath(url) : text
     }
 
     function folderPickerInitialDir() {
@@ -251,6 +252,8 @@ Popup {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderPicker"
+        title: i18n.tr("button.choose_export_folder")
         onAccepted: root._acceptFolder(folderDialog.selectedFolder)
     }
 
@@ -348,6 +351,154 @@ Popup {
         }
     }
 
+    // Both views show the export's first frame: the live composition (the
+    // session's preview time is held at 0 while the dialog is open), the cover
+    // the user pinned over it, and the exported length.
+    component PreviewTile: Rectangle {
+        width: root._tileW
+        height: root._tileH
+        radius: 3
+        color: root.surfaceTrack
+        clip: true
+        // The live frame needs the preview's view model; without one (a host
+        // that has no preview) the tile stays dark.
+        Loader {
+            objectName: "livePreview"
+            anchors.fill: parent
+            active: !!root.previewVM
+            sourceComponent: PreviewFboItem {
+                vm: root.previewVM
+            }
+        }
+        Image {
+            objectName: "coverOverlay"
+            anchors.fill: parent
+            visible: root._coverPreviewUrl !== ""
+            source: root._coverPreviewUrl
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            cache: true
+            asynchronous: false
+        }
+        Rectangle {
+            objectName: "durationBadge"
+            x: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 4
+            radius: 30
+            color: "#66000000"
+            width: badgeText.implicitWidth + 20
+            height: badgeText.implicitHeight + 4
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: root.durationText
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    // One segment of the Auto/Manual control.
+    component ModeChip: Rectangle {
+        id: chip
+        property string label: ""
+        property bool selected: false
+        signal clicked()
+        width: 55
+        height: 24
+        radius: 4
+        color: chip.selected ? root.surfaceChip : "transparent"
+        Text {
+            anchors.centerIn: parent
+            text: chip.label
+            color: Theme.textPrimary
+            opacity: chip.selected ? 1.0 : 0.5
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chip.clicked()
+        }
+    }
+
+    // A labelled slider group; off (and faded) in Auto and in audio-only.
+    component SliderGroup: Item {
+        id: group
+        property string label: ""
+        readonly property real labelHeight: groupLabel.height
+        width: parent ? parent.width : 0
+        enabled: !root.autoMode && !root.effectiveAudioOnly
+        opacity: enabled ? 1.0 : 0.3
+        Text {
+            id: groupLabel
+            text: group.label
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+    }
+
+    component QualitySlider: Slider {
+        id: slider
+        width: parent ? parent.width : 0
+        height: 14
+        padding: 0
+        background: Rectangle {
+            x: slider.leftPadding
+            y: (slider.height - height) / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Theme.borderSecondary
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.accent
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: (slider.height - height) / 2
+            width: 14
+            height: 14
+            radius: 7
+            color: Theme.textPrimary
+        }
+    }
+
+    // Tier or frame-rate labels under a stepped slider: first flush left,
+    // last flush right, the others evenly by index, each on a whole device pixel.
+    component TickRow: Item {
+        id: ticks
+        property var labels: []
+        property int current: 0
+        width: parent ? parent.width : 0
+        height: 14
+        Repeater {
+            model: ticks.labels
+            delegate: Text {
+                required property var modelData
+                required property int index
+                x: root.snapToPixel((ticks.width - width) * index / Math.max(1, ticks.labels.length - 1))
+                text: modelData
+                color: index === ticks.current ? Theme.textPrimary : root.textTickLabel
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.letterSpacing: 0.5
+            }
+        }
+    }
+
+    function snapToPixel(v) {
+        const dpr = Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+        return Math.round(v * dpr) / dpr
+    }
+
     background: Rectangle {
         radius: 8
         color: root.surfaceBase
@@ -389,176 +540,348 @@ Popup {
             anchors.fill: parent
             visible: root.phase === "config"
 
-            Column {
-                x: 40
-                y: 60
-                spacing: 14
-                Text {
-                    text: i18n.tr("button.export_quality")
-                    color: Theme.textPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
-                    font.bold: true
+            // Below the drag strip and above the footer; the tile and the form
+            // column are centred in it.
+            Item {
+                id: configContent
+                objectName: "configContent"
+                x: 0
+                y: 40
+                width: parent.width
+                height: parent.height - 40 - footerBar.height
+
+                PreviewTile {
+                    id: previewTile
+                    objectName: "previewTile"
+                    x: 40
+                    y: Math.round((configContent.height - height) / 2)
                 }
-                Row {
-                    spacing: 8
-                    Repeater {
-                        model: [{ key: "message.auto", auto: true }, { key: "message.manual", auto: false }]
-                        delegate: Rectangle {
-                            id: chip
-                            required property var modelData
-                            objectName: chip.modelData.auto ? "autoChip" : "manualChip"
-                            width: 90
-                            height: 30
-                            radius: 6
-                            color: root.autoMode === chip.modelData.auto ? "#2E3036" : root.surfaceTrack
+
+                Column {
+                    id: formColumn
+                    objectName: "formColumn"
+                    x: 495
+                    width: 335
+                    y: Math.round((configContent.height - height) / 2)
+                    spacing: 16
+
+                    // "Export to": the destination folder.
+                    Column {
+                        objectName: "exportToSection"
+                        width: parent.width
+                        spacing: 12
+                        Text {
+                            text: i18n.tr("button.export_to")
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 16
+                            font.bold: true
+                        }
+                        Row {
+                            id: folderRow
+                            objectName: "folderRow"
+                            width: parent.width
+                            height: 24
+                            spacing: 8
+                            // One destination kind only: always drawn as chosen.
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 16
+                                height: 16
+                                radius: 8
+                                color: Theme.accent
+                                Rectangle {
+                                    anchors.centerIn: parent
+                                    width: 6
+                                    height: 6
+                                    radius: 3
+                                    color: "white"
+                                }
+                            }
                             Text {
-                                anchors.centerIn: parent
-                                text: i18n.tr(chip.modelData.key)
+                                id: folderLabel
+                                objectName: "folderLabel"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: i18n.tr("message.folder")
                                 color: Theme.textPrimary
                                 font.family: Theme.fontFamily
-                                font.pixelSize: 13
+                                font.pixelSize: 12
                             }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: {
-                                    root.autoMode = chip.modelData.auto
-                                    if (root.autoMode)
+                            Rectangle {
+                                objectName: "pathChip"
+                                anchors.verticalCenter: parent.verticalCenter
+                                // The chip ends flush with the folder button in every language.
+                                width: folderRow.width - 16 - 8 - folderLabel.implicitWidth - 8 - 24 - 8
+                                height: 24
+                                radius: 4
+                                color: "#36373C"
+                                Text {
+                                    objectName: "folderText"
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 8
+                                    anchors.rightMargin: 8
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideMiddle
+                                    text: root._destinationFolder()
+                                    color: Theme.textPrimary
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 12
+                                }
+                            }
+                            Rectangle {
+                                objectName: "folderBtn"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 24
+                                height: 24
+                                radius: 4
+                                color: folderArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
+                                Image {
+                                    anchors.centerIn: parent
+                                    width: 14
+                                    height: 14
+                                    sourceSize: Qt.size(28, 28)
+                                    fillMode: Image.PreserveAspectFit
+                                    smooth: true
+                                    source: Theme.iconBase + "editor/library/folder-inactive.svg"
+                                }
+                                MouseArea {
+                                    id: folderArea
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.openFolderPicker()
+                                }
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "formDivider"
+                        width: parent.width
+                        height: 1
+                        color: "#26292F"
+                    }
+
+                    // "Export Quality": fixed positions, so hiding the
+                    // audio-only row moves nothing.
+                    Item {
+                        id: qualitySection
+                        objectName: "qualitySection"
+                        width: parent.width
+                        height: 341
+
+                        Text {
+                            id: qualityTitle
+                            objectName: "qualityTitle"
+                            text: i18n.tr("button.export_quality")
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 16
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "qualitySub"
+                            anchors.top: qualityTitle.bottom
+                            anchors.topMargin: 4
+                            text: "%1 / %2fps".arg(root.tierLabels[Math.max(0, Math.min(4, root.resolutionIdx))]).arg(root.fps)
+                            color: root.textTickLabel
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 10
+                            font.letterSpacing: 0.5
+                        }
+                        Rectangle {
+                            objectName: "modeSeg"
+                            anchors.right: parent.right
+                            width: 114
+                            height: 28
+                            radius: 6
+                            color: root.surfaceTrack
+                            Row {
+                                x: 2
+                                y: 2
+                                ModeChip {
+                                    objectName: "autoChip"
+                                    label: i18n.tr("message.auto")
+                                    selected: root.autoMode
+                                    onClicked: {
+                                        root.autoMode = true
                                         root.applyAutoParams()
+                                    }
+                                }
+                                ModeChip {
+                                    objectName: "manualChip"
+                                    label: i18n.tr("message.manual")
+                                    selected: !root.autoMode
+                                    onClicked: root.autoMode = false
+                                }
+                            }
+                        }
+
+                        Item {
+                            id: audioOnlyRow
+                            objectName: "audioOnlyRow"
+                            y: 44
+                            width: parent.width
+                            height: 32
+                            visible: !!root.session && !!root.session.projectHasAudio
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: i18n.tr("button.export_audio_only")
+                                color: Theme.textPrimary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 12
+                            }
+                            Rectangle {
+                                id: audioToggle
+                                objectName: "audioToggle"
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 40
+                                height: 25
+                                radius: 12.5
+                                color: root.audioOnlyMode ? Theme.accent : Theme.settingsSwitchOff
+                                Behavior on color { ColorAnimation { duration: 120 } }
+                                Rectangle {
+                                    objectName: "audioToggleKnob"
+                                    width: 21
+                                    height: 21
+                                    radius: 10.5
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    x: root.audioOnlyMode ? audioToggle.width - width - 2 : 2
+                                    color: Theme.textPrimary
+                                    Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.audioOnlyMode = !root.audioOnlyMode
+                                }
+                            }
+                        }
+
+                        SliderGroup {
+                            id: resGroup
+                            objectName: "resGroup"
+                            y: 96
+                            height: 60
+                            label: i18n.tr("message.resolution")
+                            QualitySlider {
+                                id: resolutionSlider
+                                objectName: "resolutionSlider"
+                                y: resGroup.labelHeight + 8
+                                from: 0; to: root.tierLabels.length - 1; stepSize: 1; snapMode: Slider.SnapAlways
+                                value: root.resolutionIdx
+                                onMoved: {
+                                    root.resolutionIdx = Math.round(resolutionSlider.value)
+                                    root.recoupledBitrate()
+                                }
+                            }
+                            TickRow {
+                                objectName: "resTicks"
+                                y: resolutionSlider.y + resolutionSlider.height + 4
+                                labels: root.tierLabels
+                                current: root.resolutionIdx
+                            }
+                        }
+
+                        SliderGroup {
+                            id: fpsGroup
+                            objectName: "fpsGroup"
+                            y: 176
+                            height: 60
+                            label: i18n.tr("message.fps")
+                            QualitySlider {
+                                id: fpsSlider
+                                objectName: "fpsSlider"
+                                y: fpsGroup.labelHeight + 8
+                                from: 0; to: root.fpsValues.length - 1; stepSize: 1; snapMode: Slider.SnapAlways
+                                value: root.fpsIdx
+                                onMoved: {
+                                    root.fpsIdx = Math.round(fpsSlider.value)
+                                    root.recoupledBitrate()
+                                }
+                            }
+                            TickRow {
+                                objectName: "fpsTicks"
+                                y: fpsSlider.y + fpsSlider.height + 4
+                                labels: root.fpsValues.map(v => String(v))
+                                current: root.fpsIdx
+                            }
+                        }
+
+                        SliderGroup {
+                            id: brGroup
+                            objectName: "brGroup"
+                            y: 256
+                            height: 67
+                            label: i18n.tr("message.average_bitrate_mbps")
+                            QualitySlider {
+                                id: bitrateSlider
+                                objectName: "bitrateSlider"
+                                y: brGroup.labelHeight + 14
+                                from: 1.0; to: 300.0; stepSize: 0.1; snapMode: Slider.NoSnap
+                                value: root.bitrateMbps
+                                onMoved: root.bitrateMbps = Math.round(bitrateSlider.value * 10) / 10
+                            }
+                            Text {
+                                y: bitrateSlider.y + bitrateSlider.height + 4
+                                text: "1.0 Mbps"
+                                color: root.textTickLabel
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                                font.letterSpacing: 0.5
+                            }
+                            Text {
+                                anchors.right: parent.right
+                                y: bitrateSlider.y + bitrateSlider.height + 4
+                                text: "300.0 Mbps"
+                                color: root.textTickLabel
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                                font.letterSpacing: 0.5
+                            }
+                            Rectangle {
+                                objectName: "bitrateBox"
+                                anchors.right: parent.right
+                                y: -3
+                                width: 84
+                                height: 24
+                                radius: 4
+                                color: root.surfaceInput
+                                TextInput {
+                                    id: bitrateField
+                                    objectName: "bitrateField"
+                                    anchors.fill: parent
+                                    anchors.margins: 4
+                                    horizontalAlignment: TextInput.AlignHCenter
+                                    verticalAlignment: TextInput.AlignVCenter
+                                    selectByMouse: true
+                                    color: Theme.textPrimary
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 12
+                                    validator: DoubleValidator { bottom: 1.0; top: 300.0; decimals: 1; notation: DoubleValidator.StandardNotation }
+                                    text: root.bitrateMbps.toFixed(1)
+                                    onEditingFinished: {
+                                        const v = Number(bitrateField.text)
+                                        if (bitrateField.acceptableInput && !isNaN(v))
+                                            root.bitrateMbps = Math.round(Math.min(300.0, Math.max(1.0, v)) * 10) / 10
+                                        bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                                    }
+                                    // A value the field cannot accept is never left on show.
+                                    onActiveFocusChanged: {
+                                        if (!bitrateField.activeFocus && !bitrateField.acceptableInput)
+                                            bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
+                                    }
                                 }
                             }
                         }
                     }
                 }
-                Text {
-                    objectName: "qualitySummary"
-                    text: "%1 / %2fps".arg(root.tierLabels[Math.max(0, Math.min(4, root.resolutionIdx))]).arg(root.fps)
-                          + "  \u00b7  " + root.resWidth + "\u00d7" + root.resHeight
-                          + "  \u00b7  " + root.bitrateMbps.toFixed(1) + " Mbps"
-                    color: "#858A95"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 13
-                }
-                Row {
-                    objectName: "manualControls"
-                    spacing: 24
-                    enabled: !root.autoMode && !root.effectiveAudioOnly
-                    opacity: enabled ? 1.0 : 0.4
-                    Slider {
-                        id: resolutionSlider
-                        objectName: "resolutionSlider"
-                        width: 220
-                        from: 0; to: 4; stepSize: 1; snapMode: Slider.SnapAlways
-                        value: root.resolutionIdx
-                        onMoved: {
-                            root.resolutionIdx = Math.round(resolutionSlider.value)
-                            root.recoupledBitrate()
-                        }
-                    }
-                    Slider {
-                        id: fpsSlider
-                        objectName: "fpsSlider"
-                        width: 220
-                        from: 0; to: 5; stepSize: 1; snapMode: Slider.SnapAlways
-                        value: root.fpsIdx
-                        onMoved: {
-                            root.fpsIdx = Math.round(fpsSlider.value)
-                            root.recoupledBitrate()
-                        }
-                    }
-                    Rectangle {
-                        width: 90
-                        height: 30
-                        radius: 4
-                        color: "#2E3034"
-                        TextInput {
-                            id: bitrateField
-                            objectName: "bitrateField"
-                            anchors.fill: parent
-                            anchors.margins: 6
-                            color: Theme.textPrimary
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 13
-                            verticalAlignment: TextInput.AlignVCenter
-                            validator: DoubleValidator { bottom: 1.0; top: 300.0; decimals: 1; notation: DoubleValidator.StandardNotation }
-                            text: root.bitrateMbps.toFixed(1)
-                            onEditingFinished: {
-                                if (bitrateField.acceptableInput)
-                                    root.bitrateMbps = Number(bitrateField.text)
-                                bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
-                            }
-                            // A value the field cannot accept is never left on show.
-                            onActiveFocusChanged: {
-                                if (!bitrateField.activeFocus && !bitrateField.acceptableInput)
-                                    bitrateField.text = Qt.binding(() => root.bitrateMbps.toFixed(1))
-                            }
-                        }
-                    }
-                }
-                Text {
-                    text: i18n.tr("button.export_to")
-                    color: Theme.textPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
-                    font.bold: true
-                }
-                Row {
-                    spacing: 8
-                    Text {
-                        objectName: "folderText"
-                        width: 600
-                        anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideMiddle
-                        text: root._destinationFolder()
-                        color: root.textMuted
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 13
-                    }
-                    Rectangle {
-                        objectName: "folderBtn"
-                        width: 24
-                        height: 24
-                        radius: 4
-                        color: folderArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
-                        Image {
-                            anchors.centerIn: parent
-                            width: 14
-                            height: 14
-                            sourceSize: Qt.size(28, 28)
-                            fillMode: Image.PreserveAspectFit
-                            smooth: true
-                            source: Theme.iconBase + "editor/library/folder-inactive.svg"
-                        }
-                        MouseArea {
-                            id: folderArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.openFolderPicker()
-                        }
-                    }
-                }
-                Row {
-                    visible: !!root.session && !!root.session.projectHasAudio
-                    spacing: 10
-                    Switch {
-                        id: audioSwitch
-                        objectName: "audioOnlySwitch"
-                        checked: root.audioOnlyMode
-                        onToggled: root.audioOnlyMode = audioSwitch.checked
-                    }
-                    Text {
-                        anchors.verticalCenter: audioSwitch.verticalCenter
-                        text: i18n.tr("button.export_audio_only")
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 13
-                    }
-                }
             }
 
             Rectangle {
+                id: footerBar
+                objectName: "footerBar"
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                 height: 72
                 color: root.surfaceFooter
@@ -616,42 +939,11 @@ Popup {
             anchors.fill: parent
             visible: root.phase !== "config"
 
-            Rectangle {
+            PreviewTile {
                 id: exportingTile
-                width: root._tileW
-                height: root._tileH
+                objectName: "exportingTile"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 85
-                radius: 3
-                color: root.surfaceTrack
-                clip: true
-                Rectangle {
-                    objectName: "durationBadge"
-                    x: 8
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 4
-                    z: 1
-                    radius: 30
-                    color: "#66000000"
-                    width: badgeText.implicitWidth + 20
-                    height: badgeText.implicitHeight + 4
-                    Text {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        text: root.durationText
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14
-                    }
-                }
-                Image {
-                    anchors.fill: parent
-                    visible: root._coverPreviewUrl !== ""
-                    source: root._coverPreviewUrl
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
-                    asynchronous: false
-                }
             }
 
             Rectangle {
@@ -666,8 +958,12 @@ Popup {
                     visible: root.phase === "exporting" || root.phase === "failed"
                     x: 50
                     y: root.phase === "failed" ? (parent.height - statusText.height) / 2 : 20
-                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12 : implicitWidth
+                    // While exporting, a long destination keeps clear of the
+                    // percentage: it is shortened in the middle.
+                    width: root.phase === "failed" ? parent.width - 50 - 40 - 120 - 12
+                                                   : Math.min(implicitWidth, parent.width - 50 - 50 - 60)
                     wrapMode: root.phase === "failed" ? Text.WordWrap : Text.NoWrap
+                    elide: root.phase === "failed" ? Text.ElideNone : Text.ElideMiddle
                     text: root.statusText()
                     color: root.phase === "failed" ? root.errorRed : root.textMuted
                     font.family: Theme.fontFamily
@@ -710,12 +1006,25 @@ Popup {
                     height: 40
                     radius: 8
                     color: openArea.containsMouse ? Theme.textOverlayBg : Qt.rgba(1, 1, 1, 0.08)
-                    Text {
+                    Row {
                         anchors.centerIn: parent
-                        text: i18n.tr("button.open_folder")
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14
+                        spacing: 4
+                        Image {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            sourceSize: Qt.size(32, 32)
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            source: Theme.iconBase + "editor/library/folder-inactive.svg"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: i18n.tr("button.open_folder")
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                        }
                     }
                     MouseArea {
                         id: openArea

@@ -24,7 +24,10 @@ Item {
             loader.item.open = value
     }
     readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
-    readonly property var _keyframes: _session ? _session.keyframes : null
+    // The keyframe controller when it offers curve previews; null otherwise.
+    readonly property var _keyframes: _session && _session.keyframes
+                                      && typeof _session.keyframes.beginKeyframeCurvePreview === "function"
+                                      ? _session.keyframes : null
 
     clip: true
 
