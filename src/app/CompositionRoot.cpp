@@ -18,6 +18,7 @@
 #include "platform/DataRoot.h"
 #include "render/PhotoPreviewCache.h"
 #include "session/AudioFilePlayer.h"
+#include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
 #include "analytics/Analytics.h"
@@ -94,6 +95,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
                                                     const std::map<std::string, std::string> &params) {
         analytics::logEvent(name, params);
     };
+    // The clip edit controller (a session child) reports its usage events here.
+    session_->clipEdit()->setUsageEventSink([](const std::string &name) { analytics::logEvent(name); });
 
     // The audio engine: the timeline's sound on the output device. Without a
     // device the clock still drives playback, silently.
