@@ -61,8 +61,9 @@ std::optional<int64_t> matteWindowStartUs(const std::filesystem::path &matte) {
     return start;
 }
 
-// The matte frame serving the slice at a source time, as 8-bit grey of
-// exactly width x height; null without a ready matte.
+// The matte frame serving the slice at a source time, as 8-bit grey at most
+// width x height (the reader never enlarges; the cutout fits the matte to
+// the frame); null without a ready matte.
 QImage decodeMatteFrame(const EditorSession &session, const VideoSlice &slice, int64_t sourceUs, int width,
                         int height) {
     const std::optional<std::filesystem::path> matte = session.cutoutMatteInfo(slice.uuid);
@@ -79,13 +80,14 @@ QImage decodeMatteFrame(const EditorSession &session, const VideoSlice &slice, i
     }
     VideoFrameYuv420 frame;
     if (reader.readVideoFrameAt(sourceUs - *windowStart, &frame, width, height) != 0 || !frame.usable() ||
-        frame.width != width || frame.height != height || frame.strides[0] < width)
+        frame.strides[0] < frame.width ||
+        frame.planes[0].size() < static_cast<size_t>(frame.strides[0]) * static_cast<size_t>(frame.height))
         return {};
     // The matte's luma is the subject's coverage.
-    QImage grey(width, height, QImage::Format_Grayscale8);
-    for (int y = 0; y < height; ++y)
+    QImage grey(frame.width, frame.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < frame.height; ++y)
         std::memcpy(grey.scanLine(y), frame.planes[0].data() + static_cast<size_t>(y) * frame.strides[0],
-                    static_cast<size_t>(width));
+                    static_cast<size_t>(frame.width));
     return grey;
 }
 
