@@ -399,8 +399,10 @@ TEST_F(ClipEditMediaTest, FreezeOfACutOutClipKeepsOnlyItsSubject) {
                            "-pix_fmt", "yuv420p", "-c:v", "libx264", matte.string()}));
     session.setCutoutMatteService(std::make_shared<OneMatte>(matte));
     page().videoTracks[0].items[1].videoCutoutInfo = CutoutState{};
+    reindex();
     session.setPlayheadUs(6 * kSec);
-    ASSERT_TRUE(edit().freezeFrameAtPlayhead("m2"));
+    expectRoundTrip("freeze of a cut-out clip", [&] { ASSERT_TRUE(edit().freezeFrameAtPlayhead("m2")); });
+    session.redo();
     const QImage frozen(QString::fromStdString(page().videoTracks[0].items[2].mediaInfo.imagePath));
     ASSERT_FALSE(frozen.isNull());
     const int y = frozen.height() / 2;
