@@ -18,6 +18,7 @@
 #include "platform/DataRoot.h"
 #include "render/PhotoPreviewCache.h"
 #include "session/AudioFilePlayer.h"
+#include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
 #include "analytics/Analytics.h"
@@ -101,6 +102,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
             values[it.key().toStdString()] = it.value().toString().toStdString();
         analytics::logEvent(name.toStdString(), values);
     });
+    // The clip edit controller (a session child) reports its usage events here.
+    session_->clipEdit()->setUsageEventSink([](const std::string &name) { analytics::logEvent(name); });
 
     // The audio engine: the timeline's sound on the output device. Without a
     // device the clock still drives playback, silently.

@@ -67,6 +67,13 @@ void ClipEditController::pushAndNotify(std::unique_ptr<UndoCommand> command) {
 // --- Queries --------------------------------------------------------------------------
 
 bool ClipEditController::isClipLocked(const QString &clipId) const {
+    // QML asks this from every delegate binding; one trace per change of the
+    // asked identifier keeps the log readable.
+    thread_local QString lastTraced;
+    if (clipId != lastTraced) {
+        lastTraced = clipId;
+        SPDLOG_DEBUG("[QML-SEL] isClipLocked sid='{}'", clipId.left(8).toStdString());
+    }
     if (!session_->hasProject() || clipId.isEmpty())
         return false;
     const std::string uuid = clipId.toStdString();
@@ -103,32 +110,53 @@ bool ClipEditController::applyClipLocked(const std::string &uuid, bool locked) {
     if (!session_->hasProject())
         return false;
     Project &project = session_->project();
-    bool found = true;
+    const QString pageId = session_->currentPageId();
+    // Writes the flag when it differs; the item signal follows the write.
+    std::function<void()> announce;
+    const auto trackOf = [](const auto &tracks, int i) {
+        return QString::fromStdString(tracks[static_cast<size_t>(i)].uuid);
+    };
+    const auto write = [&](bool &flag, const char *kind, auto &&signal) {
+        if (flag == locked)
+            return;
+        flag = locked;
+        SPDLOG_INFO("setClipLocked: {} uuid={} locked={}", kind, uuid, locked);
+        announce = signal;
+    };
     if (auto loc = project.locateVideoSlice(uuid)) {
-        loc->item().lockedInEditor = locked;
-        SPDLOG_INFO("setClipLocked: video/photo uuid={} locked={}", uuid, locked);
+        const QString track = trackOf(project.page().videoTracks, loc->trackIndex);
+        const int row = loc->row;
+        write(loc->item().lockedInEditor, "video/photo",
+              [=, s = session_] { Q_EMIT s->clipChanged(pageId, row, -1, track); });
     } else if (auto m = project.locateMusicItem(uuid)) {
-        m->item().locked = locked;
-        SPDLOG_INFO("setClipLocked: music uuid={} locked={}", uuid, locked);
+        const QString track = trackOf(project.page().audioTracks, m->trackIndex);
+        const int row = m->row;
+        write(m->item().locked, "music", [=, s = session_] { Q_EMIT s->musicChanged(pageId, row, track); });
     } else if (auto t = project.locateSubtitleItem(uuid)) {
-        t->item().locked = locked;
-        SPDLOG_INFO("setClipLocked: subtitle uuid={} locked={}", uuid, locked);
+        const QString track = trackOf(project.page().subtitleTracks, t->trackIndex);
+        const int row = t->row;
+        write(t->item().locked, "subtitle", [=, s = session_] { Q_EMIT s->subtitleChanged(pageId, row, track); });
     } else {
         SPDLOG_WARN("setClipLocked: uuid '{}' not found", uuid);
-        found = false;
-    }
-    if (!found)
         return false;
+    }
+    if (!announce)
+        return true; // already so: nothing written, signalled or counted
     project.markModified();
-    Q_EMIT session_->clipLockChanged(QString::fromStdString(uuid));
+    announce();
+    session_->noteClipLockChanged(QString::fromStdString(uuid));
     return true;
 }
 
 bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) {
-    if (!session_->hasProject() || isClipLocked(uuidQ) == locked)
+    if (!session_->hasProject() || uuidQ.isEmpty())
         return false;
     const std::string uuid = uuidQ.toStdString();
-    if (!session_->findVideoSlice(uuid) && !session_->findMusicItem(uuid) && !session_->findSubtitleItem(uuid))
+    if (!session_->findVideoSlice(uuid) && !session_->findMusicItem(uuid) && !session_->findSubtitleItem(uuid)) {
+        SPDLOG_WARN("setClipLocked: uuid '{}' not found", uuid);
+        return false;
+    }
+    if (isClipLocked(uuidQ) == locked)
         return false;
     pushAndNotify(std::make_unique<SetClipLockCommand>(
         uuid, !locked, locked, [this](const std::string &id, bool flag) { return applyClipLocked(id, flag); }));

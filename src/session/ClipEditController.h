@@ -8,6 +8,7 @@
 // first edit (same uuids, same times). GUI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "project/Keyframe.h"
 #include "project/MusicItem.h"
+#include "project/ProjectEditRecords.h"
 #include "project/Project.h"
 #include "project/SubtitleItem.h"
 #include "project/VideoSlice.h"
@@ -54,6 +57,18 @@ struct MergeNeighbour {
 
 // Two caption texts as one: a space between them unless one already has it.
 std::string joinCaptionTexts(const std::string &a, const std::string &b);
+// Where a caption's text (UTF-16 units) is cut when the caption is split at
+// `share` (0..1) of its time: the word start nearest to that share of the
+// text, else the share's own position; 0 when the text cannot be cut.
+int sentenceCutNear(const QString &text, double share);
+
+// The text style a caption's keyframes start from: its colours, outline,
+// shadow, background, spacing and size; font, emphasis and layout keep their
+// defaults.
+SubtitleStyleData subtitleStyleDataFromItem(const SubtitleItem &item);
+// Writes a style into a keyframe: colour, spacing and size always, the
+// outline, background and shadow groups only when the style has them on.
+void applySubtitleStyleToKeyframe(Keyframe &keyframe, const SubtitleStyleData &style);
 
 struct SubtitleItemPlace {
     QString trackUuid;
@@ -67,11 +82,17 @@ class ClipEditController : public QObject {
 public:
     explicit ClipEditController(EditorSession *session);
 
+    // Usage events ("clip_split"); none are sent until a sink is set.
+    using UsageEventSink = std::function<void(const std::string &name)>;
+    void setUsageEventSink(UsageEventSink sink) { usageEvents_ = std::move(sink); }
+
     // --- Queries ----------------------------------------------------------------
     Q_INVOKABLE bool isClipLocked(const QString &clipId) const;
     Q_INVOKABLE bool isBlankSlice(const QString &sliceUuid) const;
-    // True when the main track holds exactly this one slice (it cannot be deleted).
+    // The main track holds exactly this one slice (its Delete is greyed out).
     Q_INVOKABLE bool isOnlyMainSlice(const QString &sliceUuid) const;
+    // A date or time preset caption, whose text is fixed when it is inserted.
+    Q_INVOKABLE bool isSubtitleTextLocked(const QString &sliceUuid) const;
     SubtitleItemPlace locateSubtitleItem(const std::string &uuid) const;
     // The two halves of a slice cut at a timeline time, with fresh uuids.
     SplitHalves makeSplitHalves(const VideoSlice &slice, int64_t splitUs) const;
@@ -131,14 +152,24 @@ public:
     // Cuts a caption at a text cursor (UTF-16 position), sharing its time out
     // by the cursor's place in the text.
     Q_INVOKABLE bool splitSubtitleSentence(const QString &uuid, int cursorPos, int textLength);
+    // The timeline's sentence split: cuts the caption at the playhead and its
+    // text at the word nearest to the playhead's share of the caption.
+    Q_INVOKABLE bool splitSubtitleSentenceAtPlayhead(const QString &uuid);
     // Moves an overlay slice into the main track at the slot its start lies in.
     Q_INVOKABLE bool convertSliceToMain(const QString &uuid);
     // Lifts a main-track slice onto an overlay track, closing its gap (or
     // leaving a blank placeholder when it was the last slice).
     Q_INVOKABLE bool convertSliceToPip(const QString &uuid);
     // Appends an overlay video track; its uuid, or empty without a project.
-    QString addVideoTrack();
-    QString addSubtitleTrack();
+    // Track creation is no undo entry.
+    Q_INVOKABLE QString addVideoTrack();
+    // The same, announced to the photo rows as well.
+    Q_INVOKABLE QString addPhotoTrack();
+    Q_INVOKABLE QString addSubtitleTrack();
+    // Pins an overlay slice to a sub-lane (negative lanes pin to 0); a main
+    // slice takes only lane 0. Not an undo entry: it completes the import
+    // step that placed the slice. False when refused.
+    Q_INVOKABLE bool pinVideoSliceLane(const QString &sliceUuid, int laneIndex);
     // Each removal is one undo entry; false for the first track of its kind,
     // an unknown track or one holding a locked item.
     Q_INVOKABLE bool removeVideoTrack(const QString &trackUuid);
@@ -216,6 +247,10 @@ private:
     void applyNextSelection(const char *name, const std::string &next, std::pair<int64_t, int64_t> range,
                             int64_t playheadUs, bool becomesTrimClip);
     void reselectAfterSplit(const QString &originalUuid, const QString &leftUuid);
+    // The caption a sentence split may cut (null, logged, when refused).
+    const SubtitleItem *sentenceSplitTarget(const char *name, const QString &uuid) const;
+    // Splits a caption at atUs with its text cut at `cut`; one entry.
+    bool splitCaptionTextAt(const std::string &uuid, int64_t atUs, const QString &text, int cut);
     void pushAndNotify(std::unique_ptr<class UndoCommand> command);
     bool replaceClipImpl(const QString &clipUuid, const QString &assetPath, bool rippleOnShrink, bool selectAfter,
                          int64_t sourceInUs, int64_t sourceLenUs);
@@ -224,7 +259,13 @@ private:
     int insertPathsIntoMacro(const std::string &trackUuid, int lane, const QStringList &paths, int64_t atUs);
 
 
+    void recordUsage(const char *name) const {
+        if (usageEvents_)
+            usageEvents_(name);
+    }
+
     EditorSession *session_;
+    UsageEventSink usageEvents_;
 };
 
 } // namespace jx

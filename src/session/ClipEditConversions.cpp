@@ -53,14 +53,6 @@ private:
 
 } // namespace
 
-QString ClipEditController::addVideoTrack() {
-    if (!session_->hasProject())
-        return {};
-    const QString uuid = QString::fromStdString(session_->project().addVideoTrack());
-    Q_EMIT session_->videoTracksChanged();
-    return uuid;
-}
-
 bool ClipEditController::convertSliceToMain(const QString &uuidQ) {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;

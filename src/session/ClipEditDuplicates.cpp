@@ -2,6 +2,8 @@
 // controller.
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,8 +47,6 @@ void emitDurations(EditorSession &session) {
     Q_EMIT session.projectDurationMsChanged();
     Q_EMIT session.durationMsChanged();
 }
-
-bool isPhotoLike(int type) { return type == kMediaTypePhoto || type == kMediaTypeMagnifier || type == kMediaTypeMosaic; }
 
 void splitKeyframes(const KeyframeContext &source, int64_t cutUs, KeyframeContext &left, KeyframeContext &right) {
     detail::splitKeyframesAt(source.keyframeArray, cutUs, left.keyframeArray, right.keyframeArray);
@@ -635,39 +635,63 @@ bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong spli
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
 }
 
+const SubtitleItem *ClipEditController::sentenceSplitTarget(const char *name, const QString &uuidQ) const {
+    if (!session_->hasProject()) {
+        SPDLOG_WARN("{}: no project", name);
+        return nullptr;
+    }
+    const std::string uuid = uuidQ.toStdString();
+    if (isClipLocked(uuidQ) || isSubtitleTextLocked(uuidQ)) {
+        SPDLOG_WARN("{}: '{}' is locked", name, uuid);
+        return nullptr;
+    }
+    const SubtitleItem *item = session_->findSubtitleItem(uuid);
+    if (!item)
+        SPDLOG_WARN("{}: uuid '{}' not found", name, uuid);
+    return item;
+}
+
+bool ClipEditController::splitCaptionTextAt(const std::string &uuid, int64_t atUs, const QString &text, int cut) {
+    // The text is cut in UTF-16 code units, as the text field counts.
+    const std::string leftText = text.left(cut).toStdString();
+    const std::string rightText = text.mid(cut).toStdString();
+    return splitItem<SubtitleSplit, SubtitleItem>(
+        session_, uuid, atUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); },
+        [&](SubtitleItem &left, SubtitleItem &right) {
+            left.content = leftText;
+            right.content = rightText;
+        });
+}
+
 bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorPos, int textLength) {
     if (textLength < 1 || cursorPos < 1 || cursorPos >= textLength)
         return false;
-    if (!session_->hasProject()) {
-        SPDLOG_WARN("splitSubtitleSentence: no project");
+    const SubtitleItem *item = sentenceSplitTarget("splitSubtitleSentence", uuidQ);
+    if (!item)
         return false;
-    }
-    const std::string uuid = uuidQ.toStdString();
-    if (isClipLocked(uuidQ)) {
-        SPDLOG_WARN("splitSubtitleSentence: '{}' is locked", uuid);
-        return false;
-    }
-    const SubtitleItem *item = session_->findSubtitleItem(uuid);
-    if (!item) {
-        SPDLOG_WARN("splitSubtitleSentence: uuid '{}' not found", uuid);
-        return false;
-    }
     const int64_t s = item->startTimeUs, e = item->endTimeUs;
     int64_t t = s + static_cast<int64_t>(static_cast<double>(cursorPos) / textLength * static_cast<double>(e - s));
     if (t > e - 1)
         t = e - 1;
     else if (t < s + 1)
         t = s + 1;
-    // The text field counts UTF-16 code units.
+    return splitCaptionTextAt(std::string(item->uuid), t, QString::fromStdString(item->content), cursorPos);
+}
+
+bool ClipEditController::splitSubtitleSentenceAtPlayhead(const QString &uuidQ) {
+    if (uuidQ.isEmpty())
+        return false;
+    const SubtitleItem *item = sentenceSplitTarget("splitSubtitleSentenceAtPlayhead", uuidQ);
+    if (!item)
+        return false;
+    const int64_t t = session_->playheadUs(), s = item->startTimeUs, e = item->endTimeUs;
     const QString text = QString::fromStdString(item->content);
-    const std::string leftText = text.left(cursorPos).toStdString();
-    const std::string rightText = text.mid(cursorPos).toStdString();
-    return splitItem<SubtitleSplit, SubtitleItem>(
-        session_, uuid, t, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); },
-        [&](SubtitleItem &left, SubtitleItem &right) {
-            left.content = leftText;
-            right.content = rightText;
-        });
+    const int cut = sentenceCutNear(text, static_cast<double>(t - s) / static_cast<double>(std::max<int64_t>(1, e - s)));
+    if (!(s < t && t < e) || cut < 1) {
+        SPDLOG_INFO("splitSubtitleSentenceAtPlayhead: nothing to split in '{}' at {}us", item->uuid, t);
+        return false;
+    }
+    return splitCaptionTextAt(std::string(item->uuid), t, text, cut);
 }
 
 bool ClipEditController::splitAtPlayhead() {
@@ -694,7 +718,12 @@ bool ClipEditController::splitAtPlayhead() {
                     SPDLOG_WARN("splitAtPlayhead: target '{}' is locked", s.uuid);
                     return false;
                 }
-                return splitSingleSlice(QString::fromStdString(s.uuid));
+                // Only a split of the clip found under the playhead counts as
+                // a "clip_split" use; a split of the selection does not.
+                const bool split = splitSingleSlice(QString::fromStdString(s.uuid));
+                if (split)
+                    recordUsage("clip_split");
+                return split;
             }
         SPDLOG_INFO("splitAtPlayhead: no video slice covers playhead {}us", t);
         return false;
@@ -882,11 +911,32 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     if (!session_->commandStack().push(std::move(macro)))
         return {};
     session_->notifyUndoStateChanged();
+    // The music item plays the video's file: a denoised video needs the
+    // same file denoised for it, which a cached result may already cover.
+    if (music.denoiseEnabled && !music.path.empty()) {
+        std::filesystem::path path = std::filesystem::u8path(music.path);
+        if (path.is_relative())
+            path = session_->project().projectDir() / path;
+        session_->maybeScheduleDenoiseJob(QString::fromStdString(path.string()), music.denoiseLevel);
+    }
     SPDLOG_INFO("extractAudio: video uuid '{}' → music uuid '{}' on track '{}'", videoUuid, musicUuid, trackUuid);
     return QString::fromStdString(musicUuid);
 }
 
 // --- Caption merge ---------------------------------------------------------------------
+
+int sentenceCutNear(const QString &text, double share) {
+    const int length = static_cast<int>(text.size());
+    if (length < 2 || !std::isfinite(share))
+        return 0;
+    const int wanted = std::clamp(static_cast<int>(std::lround(share * length)), 1, length - 1);
+    // The nearest cut just after white space keeps the words whole.
+    int best = -1;
+    for (int i = 1; i < length; ++i)
+        if (text[i - 1].isSpace() && !text[i].isSpace() && (best < 0 || std::abs(i - wanted) < std::abs(best - wanted)))
+            best = i;
+    return best > 0 ? best : wanted;
+}
 
 std::string joinCaptionTexts(const std::string &a, const std::string &b) {
     if (a.empty())
@@ -955,7 +1005,7 @@ bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool w
         return false;
     }
     const std::string uuid = uuidQ.toStdString();
-    if (isClipLocked(uuidQ)) {
+    if (isClipLocked(uuidQ) || isSubtitleTextLocked(uuidQ)) {
         SPDLOG_WARN("mergeAdjacentSubtitleItems: '{}' is locked", uuid);
         return false;
     }
@@ -973,7 +1023,8 @@ bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool w
     SubtitleTrack *track = &page.subtitleTracks[static_cast<size_t>(found.trackIndex)];
     const int row = found.row;
     const int neighbourRow = found.neighbourRow;
-    if (track->items[static_cast<size_t>(neighbourRow)].locked) {
+    if (track->items[static_cast<size_t>(neighbourRow)].locked ||
+        isSubtitleTextLocked(QString::fromStdString(track->items[static_cast<size_t>(neighbourRow)].uuid))) {
         SPDLOG_WARN("mergeAdjacentSubtitleItems: neighbor '{}' is locked",
                     track->items[static_cast<size_t>(neighbourRow)].uuid);
         Q_EMIT subtitleMergeRefused();

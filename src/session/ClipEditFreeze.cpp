@@ -1,13 +1,17 @@
 // Freeze frames of the clip edit controller: the frame under the playhead
 // becomes a still photo on the main track.
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QStringList>
 
 #include "core/MediaSourceReader.h"
 #include "core/thumbs/ThumbnailAtlasBuilder.h"
@@ -15,7 +19,10 @@
 #include "editor/StructuralCommands.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
+#include "render/LayerGeometry.h"
 #include "session/ClipEditController.h"
+#include "session/CoverFrames.h"
+#include "session/CoverStrokeCpu.h"
 #include "session/EditorSession.h"
 #include "session/detail/DropDestinations.h"
 #include "session/detail/ImportHelpers.h"
@@ -40,32 +47,97 @@ bool fileInUse(const PageState &page, const std::string &path) {
     return false;
 }
 
-// The picture of the slice's media at a source time, with the slice's crop;
-// null when it cannot be decoded.
-QImage decodeSliceFrame(const VideoSlice &slice, int64_t sourceUs) {
+// The start of a matte's source window, read from its file name
+// ("<key>_<startUs>_<endUs>"); none when the name does not say.
+std::optional<int64_t> matteWindowStartUs(const std::filesystem::path &matte) {
+    const QStringList parts = QString::fromStdString(matte.stem().string()).split('_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    bool okStart = false, okEnd = false;
+    const qlonglong start = parts[parts.size() - 2].toLongLong(&okStart);
+    parts.back().toLongLong(&okEnd);
+    if (!okStart || !okEnd)
+        return std::nullopt;
+    return start;
+}
+
+// The matte frame serving the slice at a source time, as 8-bit grey at most
+// width x height (the reader never enlarges; the cutout fits the matte to
+// the frame); null without a ready matte.
+QImage decodeMatteFrame(const EditorSession &session, const VideoSlice &slice, int64_t sourceUs, int width,
+                        int height) {
+    const std::optional<std::filesystem::path> matte = session.cutoutMatteInfo(slice.uuid);
+    if (!matte)
+        return {};
+    const std::optional<int64_t> windowStart = matteWindowStartUs(*matte);
+    if (!windowStart || sourceUs - *windowStart < 0)
+        return {};
     MediaSourceReader reader;
     reader.setForceSoftwareDecode(true);
-    if (reader.open(slice.mediaInfo.imagePath) != 0)
+    if (reader.open(matte->string()) != 0) {
+        SPDLOG_WARN("freezeFrameAtPlayhead: matte open failed for '{}'", matte->string());
         return {};
-    VideoFrameYuv420 frame;
-    int rc = reader.readVideoFrameAtNativeSize(sourceUs, &frame);
-    if (rc == -11)
-        rc = reader.readVideoFrameAtNativeSize(sourceUs, &frame);
-    if (rc != 0 || !frame.usable())
-        return {};
-    QImage image = yuvFrameToBgraImage(frame, frame.width, frame.height);
-    if (image.isNull())
-        return {};
-    const CropRectF &c = slice.mCropRectF;
-    if (c.left > 0 || c.top > 0 || c.right < 1 || c.bottom < 1) {
-        const int x = static_cast<int>(std::lround(std::clamp(c.left, 0.0, 1.0) * image.width()));
-        const int y = static_cast<int>(std::lround(std::clamp(c.top, 0.0, 1.0) * image.height()));
-        const int r = static_cast<int>(std::lround(std::clamp(c.right, 0.0, 1.0) * image.width()));
-        const int b = static_cast<int>(std::lround(std::clamp(c.bottom, 0.0, 1.0) * image.height()));
-        if (r - x >= 2 && b - y >= 2)
-            image = image.copy(x, y, (r - x) & ~1, (b - y) & ~1);
     }
-    return image;
+    VideoFrameYuv420 frame;
+    if (reader.readVideoFrameAt(sourceUs - *windowStart, &frame, width, height) != 0 || !frame.usable() ||
+        frame.strides[0] < frame.width ||
+        frame.planes[0].size() < static_cast<size_t>(frame.strides[0]) * static_cast<size_t>(frame.height))
+        return {};
+    // The matte's luma is the subject's coverage.
+    QImage grey(frame.width, frame.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(grey.scanLine(y), frame.planes[0].data() + static_cast<size_t>(y) * frame.strides[0],
+                    static_cast<size_t>(frame.width));
+    return grey;
+}
+
+// An outline colour "RRGGBB[AA]" as four fractions; unreadable pairs count
+// as full, a short text as opaque white.
+std::array<float, 4> strokeColour(const std::string &hex) {
+    std::array<float, 4> rgba{1, 1, 1, 1};
+    if (hex.size() < 6)
+        return rgba;
+    for (size_t i = 0; i < 4 && 2 * i + 2 <= hex.size(); ++i) {
+        bool ok = false;
+        const int v = QString::fromStdString(hex.substr(2 * i, 2)).toInt(&ok, 16);
+        rgba[i] = ok ? static_cast<float>(v) / 255.0f : 1.0f;
+    }
+    return rgba;
+}
+
+// The frozen frame cut out like the clip shows it: the subject by its matte,
+// with the clip's outline when it has one. The frame is unchanged without a
+// cutout or without a ready matte. The matte is taken as the decoded frame
+// is (cropped, never mirrored): the photo keeps the clip's mirror flags and
+// is mirrored, matte and all, when it is drawn.
+QImage applyFreezeCutout(const EditorSession &session, const VideoSlice &slice, int64_t sourceUs, const QImage &frame,
+                         int canvasW, int canvasH) {
+    if (!slice.videoCutoutInfo || frame.isNull())
+        return frame;
+    QImage matte = decodeMatteFrame(session, slice, sourceUs, canvasW, canvasH);
+    if (matte.isNull())
+        return frame;
+    matte = cover::applyCropToRaw(matte, slice.mCropRectF);
+    const double feather = slice.videoCutoutInfo->feather / 100.0;
+    const double expand = slice.videoCutoutInfo->expand / 20.0;
+    QImage result = applyCoverCutoutCpu(frame, {true, matte, feather, expand});
+    if (!slice.stroke)
+        return result;
+    CoverStrokeParams stroke;
+    stroke.type = sanitizeCutoutStrokeType(slice.stroke->type);
+    stroke.size = static_cast<float>(slice.stroke->size * 100.0);
+    stroke.distance = static_cast<float>(slice.stroke->distance);
+    stroke.color = strokeColour(slice.stroke->hexColor);
+    stroke.feather = static_cast<float>(feather);
+    stroke.expand = static_cast<float>(expand);
+    stroke.canvasWidth = static_cast<float>(canvasW);
+    const PixelRect canvas{0, 0, canvasW, canvasH};
+    const PixelRect base = slice.scaleMode == kScaleModeFill ? fillSizeInRect(canvas, frame.width(), frame.height())
+                                                             : fitSizeInRect(canvas, frame.width(), frame.height());
+    stroke.destWidth = static_cast<float>(applyTransformToRect(canvas, base, slice.transform).width);
+    if (stroke.type == 0 || stroke.destWidth <= 0 || canvasW <= 0)
+        return result;
+    return applyCoverStrokeCpu(result, matte, stroke);
 }
 
 } // namespace
@@ -191,11 +263,16 @@ bool ClipEditController::freezeFrameAtPlayhead(const QString &sliceUuid) {
         b = sourceEnd - x;
     }
     const int64_t sourceUs = b > s.beginUs ? b : s.beginUs + kFreezeFallbackStepUs;
-    QImage image = decodeSliceFrame(s, sourceUs);
+    // The frame at the canvas's aspect, as the clip's crop shows it.
+    const PageState &page = session_->project().page();
+    const int canvasW = page.renderRatioWidth > 0 ? page.renderRatioWidth : 1920;
+    const int canvasH = page.renderRatioHeight > 0 ? page.renderRatioHeight : 1080;
+    QImage image = session_->decodeSliceFrameSync(s, sourceUs, canvasW, canvasH);
     if (image.isNull()) {
         SPDLOG_WARN("freezeFrameAtPlayhead: raw decode failed at sourceUs={}", sourceUs);
         return false;
     }
+    image = applyFreezeCutout(*session_, s, sourceUs, image, canvasW, canvasH);
     if (s.rotation != 0)
         image = rotateByQuarterTurns(image, s.rotation);
     const std::string key = !s.mediaInfo.mediaIdentifier.empty() ? s.mediaInfo.mediaIdentifier : s.mediaInfo.imagePath;

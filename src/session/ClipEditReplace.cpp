@@ -15,6 +15,7 @@
 #include "project/ProjectFileManager.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/ReverseBakeService.h"
 #include "session/detail/ImportHelpers.h"
 #include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
@@ -124,11 +125,33 @@ CropRectF coverCrop(const VideoSlice &slice, const MediaInfo &next, int nextQuar
 // ripple-on-shrink, the gap to close (redo) or reopen (undo).
 struct ReplaceStep {
     SliceMediaReplacement media;
+    MediaInfo leaving; // the media this step takes off the slice
     std::optional<ReverseInfo> reverseInfo;
     std::optional<CropRectF> crop;
     int64_t rippleDeltaUs = 0; // new duration minus old duration
     bool closesGap = false;    // redo closes it, undo reopens it first
 };
+
+// What a slice's media change sets going beside the project: the filmstrip
+// of the media it now shows, a reversed bake of that media when the slice
+// plays backwards without one, and the filmstrip of the media it left when
+// nothing else shows that any more.
+void followUpMedia(EditorSession &session, ClipEditController &edit, const std::string &uuid,
+                   const ReplaceStep &step) {
+    const MediaInfo &now = step.media.mediaInfo;
+    if (now.type == kMediaTypeVideo && !now.imagePath.empty()) {
+        const QString path = QString::fromStdString(now.imagePath);
+        session.ensureAtlasBuilt(QString::fromStdString(std::filesystem::u8path(now.imagePath).stem().string()), path,
+                                 step.media.rotation);
+        const VideoSlice *slice = session.findVideoSlice(uuid);
+        ReverseBakeService *baker = session.reverseBakeService();
+        if (slice && slice->isReverse && !step.reverseInfo && baker && baker->isRunning()) {
+            SPDLOG_INFO("replaceClipImpl: queueing a reversed bake of '{}' for uuid={:.8}", now.imagePath, uuid);
+            baker->enqueue(now.imagePath);
+        }
+    }
+    edit.releaseAtlasIfUnreferenced(step.leaving);
+}
 
 } // namespace
 
@@ -200,8 +223,6 @@ bool ClipEditController::replaceClipImpl(const QString &clipUuid, const QString 
             QString::fromStdString(ProjectFileManager::thumbDir(session_->project().projectDir()).string()), false);
         if (!thumb.isEmpty())
             next.mediaInfo.imagePreviewPath = thumb.toStdString();
-    } else {
-        session_->ensureAtlasBuilt(contentKey, storedQ, next.rotation);
     }
 
     // Timing. The slice plays its media at its speed, so a timeline length L
@@ -256,8 +277,9 @@ bool ClipEditController::replaceSliceMedia(const QString &uuidQ, const SliceMedi
     const int64_t delta = replacement.durationUs - slice.displayDurationUs;
     const bool ripple = rippleOnShrink && onMain && delta < 0;
     const bool typeChanges = replacement.mediaInfo.type != slice.mediaInfo.type;
-    ReplaceStep forward{replacement, std::nullopt, std::nullopt, delta, ripple};
+    ReplaceStep forward{replacement, slice.mediaInfo, std::nullopt, std::nullopt, delta, ripple};
     ReplaceStep backward{{slice.mediaInfo, slice.beginUs, slice.endUs, slice.displayDurationUs, slice.rotation},
+                         replacement.mediaInfo,
                          slice.reverseInfo,
                          std::nullopt,
                          delta,
@@ -271,8 +293,9 @@ bool ClipEditController::replaceSliceMedia(const QString &uuidQ, const SliceMedi
                     forward.crop->top, forward.crop->right, forward.crop->bottom);
     }
     EditorSession *session = session_;
-    const auto apply = [session, uuid, trackUuid, trackQ, pageId, start, typeChanges](const ReplaceStep &step,
-                                                                                   bool isRedo) {
+    ClipEditController *self = this;
+    const auto apply = [session, self, uuid, trackUuid, trackQ, pageId, start, typeChanges](const ReplaceStep &step,
+                                                                                         bool isRedo) {
         if (!session->hasProject())
             return false;
         Project &project = session->project();
@@ -289,6 +312,7 @@ bool ClipEditController::replaceSliceMedia(const QString &uuidQ, const SliceMedi
         if (step.crop)
             project.setSliceCropRect(uuid, *step.crop);
         project.setSliceReverseInfo(uuid, step.reverseInfo);
+        followUpMedia(*session, *self, uuid, step);
         if (isRedo && step.closesGap) {
             session->shiftSlicesFrom(trackUuid, start + step.media.durationUs, step.rippleDeltaUs);
             project.recalculateDuration();

@@ -1,7 +1,9 @@
-// Adding and removing tracks. A removal is one undo entry holding the kind's
+// Adding and removing tracks, and the lane pin of an overlay slice. A removal is one undo entry holding the kind's
 // whole track list as it was, so undo gives back the items, their order and
 // the track numbering exactly; a track with a locked item is not removed.
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "editor/CommandStack.h"
@@ -9,6 +11,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/detail/TrackSearch.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -78,14 +81,62 @@ void announceDuration(EditorSession *s) {
     Q_EMIT s->durationMsChanged();
 }
 
+// Appends a track through the project and announces it; no undo entry.
+QString appendTrack(EditorSession *session, const char *name, std::string (Project::*append)(),
+                    std::initializer_list<void (EditorSession::*)()> announce) {
+    if (!session->hasProject()) {
+        SPDLOG_ERROR("{}: no open project", name);
+        return {};
+    }
+    const std::string uuid = (session->project().*append)();
+    SPDLOG_INFO("{}: created '{}'", name, uuid);
+    for (auto signal : announce)
+        (session->*signal)();
+    return QString::fromStdString(uuid);
+}
+
 } // namespace
 
+QString ClipEditController::addVideoTrack() {
+    return appendTrack(session_, "addVideoTrack", &Project::addVideoTrack, {&EditorSession::videoTracksChanged});
+}
+
+QString ClipEditController::addPhotoTrack() {
+    // A photo row is an overlay video track; its count is announced apart.
+    return appendTrack(session_, "addPhotoTrack", &Project::addVideoTrack,
+                       {&EditorSession::videoTracksChanged, &EditorSession::photoTracksChanged});
+}
+
 QString ClipEditController::addSubtitleTrack() {
-    if (!session_->hasProject())
-        return {};
-    const QString uuid = QString::fromStdString(session_->project().addSubtitleTrack());
-    Q_EMIT session_->subtitleTracksChanged();
-    return uuid;
+    return appendTrack(session_, "addSubtitleTrack", &Project::addSubtitleTrack,
+                       {&EditorSession::subtitleTracksChanged});
+}
+
+bool ClipEditController::pinVideoSliceLane(const QString &sliceUuid, int laneIndex) {
+    if (!session_->hasProject() || sliceUuid.isEmpty())
+        return false;
+    const std::string uuid = sliceUuid.toStdString();
+    Project &project = session_->project();
+    if (!project.setVideoSliceLane(uuid, laneIndex)) {
+        SPDLOG_WARN("pinVideoSliceLane: setVideoSliceLane failed uuid={} lane={}", detail::shortUuid(uuid),
+                    laneIndex);
+        return false;
+    }
+    const VideoTrack *track = detail::trackHolding(project.page().videoTracks, uuid);
+    const std::string trackUuid = track ? track->uuid : std::string();
+    session_->rebuildCompositionSnapshot();
+    // Row -1: the lanes of the whole track may be laid out anew.
+    Q_EMIT session_->clipChanged(session_->currentPageId(), -1, -1, QString::fromStdString(trackUuid));
+    SPDLOG_TRACE("pinVideoSliceLane: uuid={} lane={} track={}", detail::shortUuid(uuid), std::max(0, laneIndex),
+                 track ? detail::shortUuid(trackUuid) : std::string("(?)"));
+    return true;
+}
+
+bool ClipEditController::isSubtitleTextLocked(const QString &sliceUuid) const {
+    if (!session_->hasProject() || sliceUuid.isEmpty())
+        return false;
+    const SubtitleItem *item = session_->findSubtitleItem(sliceUuid.toStdString());
+    return item && item->titleType >= 1 && item->titleType <= 4;
 }
 
 bool ClipEditController::removeVideoTrack(const QString &trackUuid) {

@@ -346,6 +346,11 @@ public:
     void setHasModalDialogOpen(bool open);
     bool anyMouseButtonHeld() const { return anyMouseButtonHeld_; }
     qulonglong clipLockRevision() const { return clipLockRevision_; }
+    // One step of clipLockRevision for a lock flag that really changed.
+    void noteClipLockChanged(const QString &clipId) {
+        ++clipLockRevision_;
+        Q_EMIT clipLockChanged(clipId);
+    }
     qulonglong sliceTopologyRevision() const { return sliceTopologyRevision_; }
     qulonglong transitionRevision() const { return transitionRevision_; }
     QSize projectCanvasSize() const;

@@ -10,10 +10,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "core/audio/denoise/AudioDenoiseJob.h"
+#include "core/thumbs/ThumbnailAtlasRegistry.h"
+#include "session/CutoutMatteService.h"
 #include "session/ImportController.h"
+#include "session/ReverseBakeService.h"
+#include "session/ThumbnailServices.h"
 #include "session/TimelineEditFixture.h"
 #include "session/detail/DropDestinations.h"
 #include "support/MediaFixtures.h"
@@ -343,7 +349,7 @@ TEST_F(ClipEditMediaTest, FreezeWritesItsPngAndOneUndoRestoresThePage) {
         EXPECT_EQ(session.undoText(), "Freeze frame");
     });
     ASSERT_TRUE(std::filesystem::exists(png));
-    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(320, 240));
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(320, 240)) << "a frame is never enlarged";
     EXPECT_NE(png.find("/Asset/freeze_"), std::string::npos);
 
     // The same frame again names the same file; a refused split of another
@@ -352,6 +358,131 @@ TEST_F(ClipEditMediaTest, FreezeWritesItsPngAndOneUndoRestoresThePage) {
     const VideoSlice shown = page().videoTracks[0].items[2];
     EXPECT_FALSE(edit().pushFreezeCommand(shown, "video-0", "m3", png, 8 * kSec, true));
     EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+TEST_F(ClipEditMediaTest, FreezeFitsTheFrameToTheCanvasAspect) {
+    // A portrait canvas narrower than the 320x240 source.
+    page().renderRatioWidth = 160;
+    page().renderRatioHeight = 240;
+    session.setPlayheadUs(6 * kSec);
+    ASSERT_TRUE(edit().freezeFrameAtPlayhead("m2"));
+    const VideoSlice &photo = page().videoTracks[0].items[2];
+    // 4:3 fitted into 160 wide.
+    EXPECT_EQ(photo.mediaInfo.imageWidth, 160);
+    EXPECT_EQ(photo.mediaInfo.imageHeight, 120);
+    EXPECT_EQ(QImage(QString::fromStdString(photo.mediaInfo.imagePath)).size(), QSize(160, 120));
+}
+
+// A matte store that holds one matte file for every source.
+class OneMatte : public CutoutMatteService {
+public:
+    explicit OneMatte(std::filesystem::path matte) : matte_(std::move(matte)) {}
+    std::optional<std::filesystem::path> findCoveringMatte(const std::string &, int64_t, int64_t) const override {
+        return matte_;
+    }
+    CutoutMatteJob *makeJob(const std::string &, int64_t, int64_t, const std::filesystem::path &,
+                            QObject *) override {
+        return nullptr;
+    }
+
+private:
+    std::filesystem::path matte_;
+};
+
+TEST_F(ClipEditMediaTest, FreezeOfACutOutClipKeepsOnlyItsSubject) {
+    // The matte: the left half of the picture is the subject. Its name
+    // carries the source window it covers, [0 s, 5 s).
+    const std::filesystem::path matte =
+        std::filesystem::path(media().png.toStdString()).parent_path() / "cutkey_0_5000000.mp4";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
+                           "color=c=black:s=320x240:d=5:r=30,drawbox=x=0:y=0:w=160:h=240:color=white:t=fill",
+                           "-pix_fmt", "yuv420p", "-c:v", "libx264", matte.string()}));
+    session.setCutoutMatteService(std::make_shared<OneMatte>(matte));
+    page().videoTracks[0].items[1].videoCutoutInfo = CutoutState{};
+    reindex();
+    session.setPlayheadUs(6 * kSec);
+    expectRoundTrip("freeze of a cut-out clip", [&] { ASSERT_TRUE(edit().freezeFrameAtPlayhead("m2")); });
+    session.redo();
+    const QImage frozen(QString::fromStdString(page().videoTracks[0].items[2].mediaInfo.imagePath));
+    ASSERT_FALSE(frozen.isNull());
+    const int y = frozen.height() / 2;
+    // The fixture is a limited-range encode: its white reads as 235, its black as 16.
+    EXPECT_GE(qAlpha(frozen.pixel(frozen.width() / 10, y)), 230) << "the subject stays";
+    EXPECT_LE(qAlpha(frozen.pixel(frozen.width() * 9 / 10, y)), 20) << "the background is cut away";
+    EXPECT_FALSE(page().videoTracks[0].items[2].videoCutoutInfo) << "the photo is already cut out";
+}
+
+// A baker that only remembers what it was asked to bake.
+class QueueingBaker : public ReverseBakeService {
+public:
+    bool start(const std::filesystem::path &) override { return true; }
+    void stop() override {}
+    bool isRunning() const override { return true; }
+    void enqueue(const std::string &source) override { queued.push_back(source); }
+    void cancel(const std::string &) override {}
+    std::optional<ReverseBakeEntry> lookup(const std::string &) const override { return std::nullopt; }
+    std::optional<std::pair<std::string, ReverseBakeEntry>> lookupByPath(const std::string &) const override {
+        return std::nullopt;
+    }
+    void setOnStarted(OnStarted) override {}
+    void setOnProgress(OnProgress) override {}
+    void setOnReady(OnReady) override {}
+    void setOnFinished(OnFinished) override {}
+    std::vector<std::string> queued;
+};
+
+TEST_F(ClipEditMediaTest, ReplacingAReversedClipBakesTheNewMediaBackwards) {
+    auto baker = std::make_shared<QueueingBaker>();
+    page().videoTracks[0].items[1].isReverse = true;
+    session.setReverseBakeService(baker);
+    baker->queued.clear(); // what the opening queued
+    ASSERT_TRUE(edit().replaceClip("m2", media().video2s));
+    const std::string stored = session.findVideoSlice("m2")->mediaInfo.imagePath;
+    EXPECT_EQ(baker->queued, std::vector<std::string>{stored});
+    EXPECT_FALSE(session.findVideoSlice("m2")->reverseInfo);
+    session.undo();
+    ASSERT_EQ(baker->queued.size(), 2u) << "the old media had no reversed copy either";
+    EXPECT_EQ(baker->queued[1], media().video4s.toStdString());
+    session.setReverseBakeService(nullptr);
+}
+
+TEST_F(ClipEditMediaTest, ReplaceGivesUpTheFilmstripNoClipShowsAnyMore) {
+    // Only m2 shows the 4 s file.
+    for (const char *id : {"m1", "m3"})
+        session.findVideoSlice(id)->mediaInfo.imagePath = "/media/elsewhere.mp4";
+    QSignalSpy states(session.thumbnailServices()->atlasRegistry(), &ThumbnailAtlasRegistry::atlasStateChanged);
+    const auto invalidated = [&](const std::string &path) {
+        const QString hash = QString::fromStdString(std::filesystem::path(path).stem().string());
+        int n = 0;
+        for (const QList<QVariant> &args : states)
+            n += args[0].toString() == hash && args[1].toInt() == ThumbnailAtlasRegistry::Missing;
+        return n;
+    };
+    ASSERT_TRUE(edit().replaceClip("m2", media().video2s));
+    EXPECT_EQ(invalidated(media().video4s.toStdString()), 1);
+    const std::string stored = session.findVideoSlice("m2")->mediaInfo.imagePath;
+    session.undo();
+    EXPECT_EQ(invalidated(stored), 1) << "undo gives up the replacement's filmstrip";
+}
+
+TEST_F(ClipEditMediaTest, ExtractingADenoisedClipDenoisesItsSound) {
+    std::vector<std::pair<QString, int>> starts;
+    session.setDenoiseJobStarter([&](const QString &path, int level, auto) {
+        starts.emplace_back(path, level);
+        return static_cast<core::audio::denoise::AudioDenoiseJob *>(nullptr);
+    });
+    VideoSlice &m2 = page().videoTracks[0].items[1];
+    m2.mediaInfo.hasAudio = true;
+    m2.denoiseEnabled = true;
+    m2.denoiseLevel = 2;
+    ASSERT_FALSE(edit().extractAudio("m2").isEmpty());
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], std::make_pair(media().video4s, 2));
+
+    starts.clear();
+    page().videoTracks[0].items[2].mediaInfo.hasAudio = true;
+    ASSERT_FALSE(edit().extractAudio("m3").isEmpty());
+    EXPECT_TRUE(starts.empty()) << "a clip without denoise starts no job";
 }
 
 TEST_F(ClipEditMediaTest, FreezeRefusesWhatIsNoMainTrackVideo) {

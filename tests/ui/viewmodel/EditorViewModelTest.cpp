@@ -10,6 +10,7 @@
 #include "session/SessionqFixture.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "ui/editor/viewmodel/EditorViewModel.h"
+#include "ui/editor/viewmodel/SessionClipEditPort.h"
 
 namespace jx::test {
 namespace {
@@ -267,6 +268,17 @@ TEST_F(EditorVmTest, TitleTemplateDropsAtZeroForNegativeTimesAndIgnoresDefaultKe
     vm->insertTitleTemplateToTrackAtTime("abc123", "text-0", -20);
     ASSERT_EQ(page().subtitleTracks[0].items.size(), before + 1);
     EXPECT_EQ(page().subtitleTracks[0].items.back().startTimeUs, 0);
+}
+
+TEST_F(EditorVmTest, TheSessionPortPinsNewLaneDropsThroughTheController) {
+    videoTrack(1).items = {makeSlice("o1", 0, kSec)};
+    reindex();
+    SessionClipEditPort port(&session);
+    EXPECT_TRUE(port.pinVideoSliceLane("o1", 2));
+    EXPECT_EQ(session.findVideoSlice("o1")->laneIndex, 2);
+    EXPECT_TRUE(session.findVideoSlice("o1")->lanePinned);
+    EXPECT_FALSE(port.pinVideoSliceLane("nobody", 1));
+    EXPECT_FALSE(SessionClipEditPort(nullptr).pinVideoSliceLane("o1", 0)) << "no session declines";
 }
 
 } // namespace

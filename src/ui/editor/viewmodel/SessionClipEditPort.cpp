@@ -2,7 +2,6 @@
 
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
-#include "utils/Log.h"
 
 namespace jx {
 
@@ -10,11 +9,6 @@ SessionClipEditPort::SessionClipEditPort(EditorSession *session) : session_(sess
 
 ClipEditController *SessionClipEditPort::controller() const {
     return session_ ? session_->clipEdit() : nullptr;
-}
-
-bool SessionClipEditPort::unavailable(const char *op) const {
-    SPDLOG_WARN("{}: not available in this version", op);
-    return false;
 }
 
 bool SessionClipEditPort::insertBeforeClip(const QString &clipUuid, const QString &path) {
@@ -48,7 +42,9 @@ QList<bool> SessionClipEditPort::dropDestinationAvailability(const QString &clip
 QString SessionClipEditPort::resolveDropTargetClipUuid() {
     return controller() ? controller()->resolveDropTargetClipUuid() : QString();
 }
-bool SessionClipEditPort::pinVideoSliceLane(const QString &, int) { return unavailable("pinVideoSliceLane"); }
+bool SessionClipEditPort::pinVideoSliceLane(const QString &sliceUuid, int lane) {
+    return controller() && controller()->pinVideoSliceLane(sliceUuid, lane);
+}
 bool SessionClipEditPort::freezeFrameAtPlayhead(const QString &uuid) {
     return controller() && controller()->freezeFrameAtPlayhead(uuid);
 }

@@ -35,7 +35,6 @@ public:
     QString extractAudio(const QString &uuid) override;
 
 private:
-    bool unavailable(const char *op) const;
     ClipEditController *controller() const;
 
     QPointer<EditorSession> session_;

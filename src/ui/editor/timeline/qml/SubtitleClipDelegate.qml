@@ -4,7 +4,7 @@ import JX
 // A text or subtitle item on a text track: the shared slice frame with a body
 // in the text or the automatic-caption colours, the first line of the text,
 // the duration of a typed text, and a one-device-pixel seam at its right end
-// so that two abutting cues read as two.
+// so that two abutting cues read as two. A right click opens its menu.
 OverlaySliceFrame {
     id: subtitle
 
@@ -32,6 +32,24 @@ OverlaySliceFrame {
         font.family: Theme.fontFamily
         font.pixelSize: 8
         font.bold: true
+    }
+
+    // A right click opens the caption's menu; left presses pass on to the
+    // frame's move and click gesture.
+    MouseArea {
+        objectName: "captionMenuArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: (event) => captionMenu.openAt(event.x, event.y)
+    }
+
+    CaptionClipMenu {
+        id: captionMenu
+        clipId: subtitle.id
+        playheadInside: {
+            const ms = typeof EditorSession !== "undefined" && EditorSession ? Number(EditorSession.playheadMs) : -1
+            return subtitle.startMs < ms && ms < subtitle.startMs + subtitle.durationMs
+        }
     }
 
     Text {

@@ -140,8 +140,8 @@ int TimelineViewModel::subtitleTrackIndexForClip(const QString &uuid) const {
 
 QString TimelineViewModel::addVideoTrack() { return session_ ? session_->clipEdit()->addVideoTrack() : QString(); }
 
-// A photo track is an overlay video track.
-QString TimelineViewModel::addPhotoTrack() { return addVideoTrack(); }
+// A photo track is an overlay video track, announced to the photo rows too.
+QString TimelineViewModel::addPhotoTrack() { return session_ ? session_->clipEdit()->addPhotoTrack() : QString(); }
 
 QString TimelineViewModel::addAudioTrack() { return session_ ? session_->addAudioTrack() : QString(); }
 
