@@ -312,6 +312,8 @@ void RecordVoiceController::beginPreparingRecording() {
         folder / ("voice_" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".m4a");
     if (recorder_->prepare(path) != 0) {
         SPDLOG_ERROR("RecordVoiceController: VoiceRecorder::prepare failed for '{}'", path.string());
+        // A prepare that got as far as creating the file leaves it behind.
+        recorder_->abort();
         failPreparation();
         return;
     }
@@ -330,6 +332,10 @@ void RecordVoiceController::failPreparation() {
     publishState();
     updateCanStartRecord();
     refreshEditClipId();
+    // The countdown was already showing: without a word the press would
+    // look ignored, so the page gets the same notice as a start that fails
+    // at the end of the countdown.
+    Q_EMIT session_->recordStartFailed();
 }
 
 void RecordVoiceController::onCountdownTick() {
