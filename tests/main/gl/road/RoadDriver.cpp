@@ -74,6 +74,18 @@ bool clickItem(QQuickWindow *window, QQuickItem *item) {
     return true;
 }
 
+QString pressTarget(QQuickWindow *window, QQuickItem *item) {
+    if (!shown(item)) return QStringLiteral("nothing (the item is not shown)");
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    QQuickItem *grabber = window->mouseGrabberItem();
+    const QString what = grabber ? QStringLiteral("%1(%2)").arg(QString::fromLatin1(grabber->metaObject()->className()),
+                                                                 grabber->objectName())
+                                 : QStringLiteral("nothing");
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
+    return what;
+}
+
 QImage grabFresh(QQuickWindow *window) {
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     window->update();
