@@ -405,6 +405,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
     session_->setPlayheadUs(ceiling);
     if (state_ == Recording) {
         autoStopped_ = true;
+        autoStopCeilingUs_ = ceiling;
         stopRecorderAndFinish();
     }
 }
@@ -463,7 +464,12 @@ void RecordVoiceController::onRecordingFinished(const VoiceRecordResult &result)
         Q_EMIT session_->recordSaveFailed();
     } else if (pendingInsert_) {
         pendingInsert_.reset();
-        insertRecordedClip(result.outputPath, result.durationUs);
+        // A late tick lets the capture run a little past the ceiling; the
+        // take still ends there, never over a later take or past the content.
+        int64_t durationUs = result.durationUs;
+        if (wasAutoStopped && autoStopCeilingUs_ > pendingStartUs_)
+            durationUs = std::min(durationUs, autoStopCeilingUs_ - pendingStartUs_);
+        insertRecordedClip(result.outputPath, result.durationUs, durationUs);
     }
     publishState();
     updateCanStartRecord();
@@ -483,7 +489,7 @@ void RecordVoiceController::noteHistoryActivity() {
     ownHistoryRevision_ = revision;
 }
 
-void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t durationUs) {
+void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t mediaDurationUs, int64_t durationUs) {
     if (!session_->hasProject())
         return;
     PageState &page = session_->project().page();
@@ -499,7 +505,7 @@ void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t dur
     item.startTimeUs = pendingStartUs_;
     item.beginUs = 0;
     item.sliceDurationUs = durationUs;
-    item.durationUs = durationUs;
+    item.durationUs = mediaDurationUs;
     item.laneIndex = targetVoiceLane(item.startTimeUs, item.startTimeUs + durationUs);
     item.lanePinned = true;
     item.volume = 1.0;

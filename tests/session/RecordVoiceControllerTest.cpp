@@ -289,8 +289,8 @@ TEST_F(RecordVoiceControllerTest, RecordingStopsByItselfAtTheContentEndAndBefore
         return a->startTimeUs < b->startTimeUs;
     });
     EXPECT_EQ((*earlier)->startTimeUs, 4'600'000);
-    EXPECT_LE((*earlier)->startTimeUs + (*earlier)->sliceDurationUs, 5 * kSec + 50'000)
-        << "the take overlaps the later one";
+    // However late the last tick, the take ends at the later one.
+    EXPECT_LE((*earlier)->startTimeUs + (*earlier)->sliceDurationUs, 5 * kSec) << "the take overlaps the later one";
     EXPECT_EQ((*earlier)->laneIndex, 0);
 
     // From 9.7 s the content's end (10 s) is the ceiling.
@@ -300,7 +300,7 @@ TEST_F(RecordVoiceControllerTest, RecordingStopsByItselfAtTheContentEndAndBefore
     ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Idle; }, 10000))
         << "the recording ran on past the content's end";
     EXPECT_EQ(voiceClips(fx.session).size(), 3u);
-    EXPECT_LE(fx.session.allTracksEndUs(), 10 * kSec + 50'000) << "the take reached past the content";
+    EXPECT_EQ(fx.session.allTracksEndUs(), 10 * kSec) << "the take reached past the content";
 }
 
 TEST_F(RecordVoiceControllerTest, TheWatchdogStopsALongSilenceAndKeepsWhatWasRecorded) {
