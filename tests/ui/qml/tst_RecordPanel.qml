@@ -78,7 +78,7 @@ Item {
         function test_whatEachStateShows(data) {
             fakeVm.state = data.state
             fakeVm.editClipUuid = data.edit
-            compare(child("recordButton").visible, data.record)
+            compare(child("idleRecordButton").visible, data.record)
             compare(child("recordEditRow").visible, data.editRow)
             compare(child("recordHint").visible, data.hint)
             compare(child("recordCancelButton").visible, data.bar)
@@ -100,7 +100,7 @@ Item {
         function test_recordButtonTakesAPressOnlyWhenItCanAct(data) {
             fakeVm.state = data.state
             fakeVm.canStartRecord = data.can
-            const button = child("recordButton")
+            const button = child("idleRecordButton")
             mousePress(button, button.width / 2, button.height / 2)
             mouseRelease(button, button.width / 2, button.height / 2)
             compare(fakeVm.calls.length, data.calls)

@@ -169,7 +169,7 @@ Rectangle {
 
         RecordButton {
             id: idleRecordButton
-            objectName: "recordButton"
+            objectName: "idleRecordButton"
             anchors.centerIn: parent
             visible: !group3Row.editMode
             vm: root.vm

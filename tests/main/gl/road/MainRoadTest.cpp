@@ -43,6 +43,7 @@
 #include "main/gl/road/RoadDriver.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
 #include "session/ThumbnailServices.h"
@@ -539,12 +540,41 @@ TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
         },
         5000))
         << "the voice-over sheet did not slide up";
-    QQuickItem *record = findVisibleItem(window(), QStringLiteral("recordButton"));
+    QQuickItem *record = findVisibleItem(window(), QStringLiteral("idleRecordButton"));
     ASSERT_NE(record, nullptr);
-    EXPECT_TRUE(session()->canStartRecord());
+    ASSERT_TRUE(session()->canStartRecord());
     saveShot("road-record-sheet.png");
+    // A take of about a second: a press counts in, the next one stops.
+    const std::size_t undoBeforeTake = session()->commandStack().undoCount();
+    const auto voiceItems = [] {
+        std::vector<jx::MusicItem> out;
+        for (const auto &track : session()->project().page().audioTracks)
+            for (const auto &item : track.items)
+                if (item.mType == static_cast<int>(jx::AudioType::Voice)) out.push_back(item);
+        return out;
+    };
+    ASSERT_TRUE(clickItem(window(), record));
+    ASSERT_TRUE(waitUntil([] { return session()->recordState() == jx::EditorSession::Recording; }, 10000))
+        << "the record button did not start a take; a press on it goes to "
+        << pressTarget(window(), record).toStdString();
+    ASSERT_TRUE(waitUntil([] { return session()->playheadMs() >= 1500; }, 10000)) << "the playhead did not run along";
+    ASSERT_TRUE(clickItem(window(), record));
+    ASSERT_TRUE(waitUntil([] { return session()->recordState() == jx::EditorSession::Idle; }, 10000));
+    const std::vector<jx::MusicItem> takes = voiceItems();
+    ASSERT_EQ(takes.size(), 1u) << "the take did not land as one voice clip";
+    EXPECT_EQ(takes[0].startTimeUs, 500000);
+    EXPECT_NEAR(double(takes[0].sliceDurationUs), 1.0e6, 0.3e6);
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBeforeTake + 1) << "the take is one undo entry";
+    EXPECT_TRUE(waitUntil([] { return findVisibleItem(window(), QStringLiteral("recordEditRow")) != nullptr; }, 5000))
+        << "the sheet did not come back in edit mode on the new take";
+    const fs::path takeFile =
+        jx::ProjectFileManager::customMusicDir(session()->project().projectDir()) / fs::path(takes[0].path).filename();
+    EXPECT_TRUE(fs::exists(takeFile)) << takeFile;
+    // Cancel discards the take of this visit and its file.
     ASSERT_TRUE(clickItem(window(), findVisibleItem(window(), QStringLiteral("recordCancelButton"))));
     EXPECT_TRUE(waitUntil([] { return !session()->recordPanelOpen(); }, 5000)) << "Cancel left the sheet open";
+    EXPECT_TRUE(voiceItems().empty()) << "Cancel kept the take";
+    EXPECT_FALSE(fs::exists(takeFile)) << "Cancel left the take's file";
 
     // A click on the second main-track clip selects it.
     const QString second = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
