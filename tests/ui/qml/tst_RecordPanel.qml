@@ -31,6 +31,10 @@ Item {
         function requestCancel() { calls = calls.concat(["requestCancel"]) }
         function requestApply() { calls = calls.concat(["requestApply"]) }
         function deleteEditClip(uuid) { calls = calls.concat(["deleteEditClip:" + uuid]) }
+        function beginTrim(uuid) { calls = calls.concat(["beginTrim:" + uuid]) }
+        function trimSliceLeft(dxMs, pxPerMs) { calls = calls.concat(["left:" + dxMs]) }
+        function trimSliceRight(dxMs, pxPerMs) { calls = calls.concat(["right:" + dxMs]) }
+        function endTrim(snap, wasLeft) { calls = calls.concat(["endTrim:" + snap + ":" + wasLeft]) }
         // The real view model notifies every mirrored property through one signal.
         onIsOpenChanged: stateChanged()
     }
@@ -113,6 +117,25 @@ Item {
             fakeVm.editClipUuid = "take"
             mouseClick(child("recordDeleteButton"))
             compare(fakeVm.calls, ["requestApply", "requestCancel", "deleteEditClip:take"])
+        }
+
+        function test_aTakesEdgesTrimThroughTheDragController() {
+            const mini = child("recordMiniTimeline")
+            const pxPerMs = mini.width / (fakeVm.viewportDurationUs / 1000)
+            const right = findChild(mini, "recordTrimRight")
+            verify(right !== null)
+            // Whole pixels, as a pointer moves.
+            const px = Math.round(1000 * pxPerMs)
+            mousePress(right, 4, 4)
+            mouseMove(right, 4 + px, 4)
+            mouseRelease(right, 4 + px, 4)
+            compare(fakeVm.calls[0], "beginTrim:take")
+            compare(fakeVm.calls[fakeVm.calls.length - 2], "right:" + Math.round(px / pxPerMs))
+            compare(fakeVm.calls[fakeVm.calls.length - 1], "endTrim:false:false")
+            fakeVm.calls = []
+            fakeVm.state = 2
+            mousePress(findChild(mini, "recordTrimLeft"), 4, 4)
+            compare(fakeVm.calls, [], "no trim while a take is being recorded")
         }
 
         function test_miniTimelineDrawsTheTakesAndTakesTheSpaceLeft() {

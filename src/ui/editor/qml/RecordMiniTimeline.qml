@@ -20,12 +20,16 @@ Item {
     readonly property real _pxPerUs: width > 0 ? width / _spanUs : 0
     property var _mainClips: []
     property var _voiceClips: []
+    // A take's edge is being dragged: the list waits, or rebuilding the
+    // delegates would take the handle away from under the pointer.
+    property bool _trimming: false
 
     function _reloadMain() {
         _mainClips = vm ? vm.mainTrackThumbClips() : []
     }
     function _reloadVoices() {
-        _voiceClips = vm ? vm.voiceClips() : []
+        if (!_trimming)
+            _voiceClips = vm ? vm.voiceClips() : []
     }
     function _x(us) {
         return width / 2 + (us - _playheadUs) * _pxPerUs
@@ -84,6 +88,7 @@ Item {
         objectName: "recordVoiceClips"
         model: mini._voiceClips
         delegate: Rectangle {
+            id: take
             required property var modelData
             objectName: "recordClipOverlay"
             x: mini._x(Number(modelData.startUs))
@@ -93,6 +98,54 @@ Item {
             radius: 4
             color: "#F03A3E"
             opacity: modelData.locked ? 0.5 : 0.85
+
+            // The edges trim the take through the timeline's drag
+            // controller: begin, a step per move with the whole distance
+            // dragged so far, then the end naming the edge.
+            component TrimHandle: MouseArea {
+                id: handle
+                property bool leftEdge: true
+                property real _pressX: 0
+                width: 8
+                height: parent.height
+                enabled: !take.modelData.locked && !!mini.vm && mini.vm.state === 0
+                cursorShape: Qt.SizeHorCursor
+                preventStealing: true
+                onPressed: mouse => {
+                    _pressX = mapToItem(mini, mouse.x, 0).x
+                    mini._trimming = true
+                    mini.vm.beginTrim(take.modelData.uuid)
+                }
+                onPositionChanged: mouse => {
+                    if (!pressed)
+                        return
+                    const pxPerMs = mini._pxPerUs * 1000
+                    if (pxPerMs <= 0)
+                        return
+                    const dxMs = Math.round((mapToItem(mini, mouse.x, 0).x - _pressX) / pxPerMs)
+                    if (leftEdge)
+                        mini.vm.trimSliceLeft(dxMs, pxPerMs)
+                    else
+                        mini.vm.trimSliceRight(dxMs, pxPerMs)
+                }
+                onReleased: finish()
+                onCanceled: finish()
+                function finish() {
+                    mini.vm.endTrim(false, leftEdge)
+                    mini._trimming = false
+                    Qt.callLater(mini._reloadVoices)
+                }
+            }
+            TrimHandle {
+                objectName: "recordTrimLeft"
+                anchors.left: parent.left
+                leftEdge: true
+            }
+            TrimHandle {
+                objectName: "recordTrimRight"
+                anchors.right: parent.right
+                leftEdge: false
+            }
         }
     }
 
