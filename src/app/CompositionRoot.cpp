@@ -37,6 +37,7 @@
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/RecordPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
@@ -156,6 +157,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     cropVM_->setPlaybackPort(playbackPort_.get());
     trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
     fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    recordPanelVM_ = std::make_unique<RecordPanelViewModel>(session_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     // The engine owns the provider; the view model only hands it new hover frames.
     auto *hoverFrames = new HoverFramePreviewProvider;
@@ -206,6 +208,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
     initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
+    initial.insert(QStringLiteral("recordPanelVM"), QVariant::fromValue<QObject *>(recordPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

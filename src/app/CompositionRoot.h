@@ -20,6 +20,7 @@ class ControlBarViewModel;
 class CropViewModel;
 class TrimPanelViewModel;
 class FadePanelViewModel;
+class RecordPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<CropViewModel> cropVM_;
     std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
+    std::unique_ptr<RecordPanelViewModel> recordPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

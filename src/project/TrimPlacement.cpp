@@ -28,7 +28,15 @@ TrimPlacement computeTrimPlacement(const PageState &page, const VideoSlice &slic
     const int track = videoTrackIndexOfSlice(page, slice.uuid);
     if (track == 0) {
         p.onMainTrack = true;
-        if (delta < 0) {
+        if (delta > 0) {
+            // A head trim on the main track keeps the slice where it starts
+            // and lets the later slices close up (the ripple moves them by
+            // the change of length). Moving the start with the in-point would
+            // push every earlier slice along and open a gap at the track's
+            // head, which the timeline hides and the next open closes, moving
+            // the clips under the other tracks' items.
+            start = slice.startTimeUs;
+        } else if (delta < 0) {
             int64_t m = std::numeric_limits<int64_t>::max();
             for (const VideoSlice &s : page.videoTracks[0].items)
                 m = std::min(m, s.startTimeUs);

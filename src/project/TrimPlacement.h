@@ -1,8 +1,10 @@
 #pragma once
-// Where a video slice lands when its in-point moves: the timeline start
-// follows the in-point, limited so that the head never reaches before the
-// main track's first start (main track), over the previous slice of its lane
-// (overlay tracks) or before 0.
+// Where a video slice lands when its in-point moves. Off the main track the
+// timeline start follows the in-point, limited so that the head never reaches
+// over the previous slice of its lane or before 0. On the main track a later
+// in-point keeps the start (the later slices close up, so the track stays
+// gapless from 0); an earlier one moves the start back, never before the
+// track's first start.
 
 #include <cstdint>
 #include <optional>

@@ -312,6 +312,8 @@ void RecordVoiceController::beginPreparingRecording() {
         folder / ("voice_" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".m4a");
     if (recorder_->prepare(path) != 0) {
         SPDLOG_ERROR("RecordVoiceController: VoiceRecorder::prepare failed for '{}'", path.string());
+        // A prepare that got as far as creating the file leaves it behind.
+        recorder_->abort();
         failPreparation();
         return;
     }
@@ -330,6 +332,10 @@ void RecordVoiceController::failPreparation() {
     publishState();
     updateCanStartRecord();
     refreshEditClipId();
+    // The countdown was already showing: without a word the press would
+    // look ignored, so the page gets the same notice as a start that fails
+    // at the end of the countdown.
+    Q_EMIT session_->recordStartFailed();
 }
 
 void RecordVoiceController::onCountdownTick() {
@@ -399,6 +405,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
     session_->setPlayheadUs(ceiling);
     if (state_ == Recording) {
         autoStopped_ = true;
+        autoStopCeilingUs_ = ceiling;
         stopRecorderAndFinish();
     }
 }
@@ -457,7 +464,12 @@ void RecordVoiceController::onRecordingFinished(const VoiceRecordResult &result)
         Q_EMIT session_->recordSaveFailed();
     } else if (pendingInsert_) {
         pendingInsert_.reset();
-        insertRecordedClip(result.outputPath, result.durationUs);
+        // A late tick lets the capture run a little past the ceiling; the
+        // take still ends there, never over a later take or past the content.
+        int64_t durationUs = result.durationUs;
+        if (wasAutoStopped && autoStopCeilingUs_ > pendingStartUs_)
+            durationUs = std::min(durationUs, autoStopCeilingUs_ - pendingStartUs_);
+        insertRecordedClip(result.outputPath, result.durationUs, durationUs);
     }
     publishState();
     updateCanStartRecord();
@@ -477,7 +489,7 @@ void RecordVoiceController::noteHistoryActivity() {
     ownHistoryRevision_ = revision;
 }
 
-void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t durationUs) {
+void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t mediaDurationUs, int64_t durationUs) {
     if (!session_->hasProject())
         return;
     PageState &page = session_->project().page();
@@ -493,7 +505,7 @@ void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t dur
     item.startTimeUs = pendingStartUs_;
     item.beginUs = 0;
     item.sliceDurationUs = durationUs;
-    item.durationUs = durationUs;
+    item.durationUs = mediaDurationUs;
     item.laneIndex = targetVoiceLane(item.startTimeUs, item.startTimeUs + durationUs);
     item.lanePinned = true;
     item.volume = 1.0;

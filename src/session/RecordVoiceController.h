@@ -111,7 +111,8 @@ private:
     void stopRecorderAndFinish();
     void onRecordingFinished(const core::audio::VoiceRecordResult &result);
     bool checkEligibilityAtPlayhead(int64_t playheadUs) const;
-    void insertRecordedClip(const std::filesystem::path &path, int64_t durationUs);
+    // The take's file holds mediaDurationUs; the clip shows durationUs of it.
+    void insertRecordedClip(const std::filesystem::path &path, int64_t mediaDurationUs, int64_t durationUs);
     void discardAllTakes();
     void discardOneTake(const std::string &uuid);
     void deleteTakeFileIfUnreferenced(const TakeFile &take);
@@ -139,6 +140,7 @@ private:
     bool interrupted_ = false;
     bool saveFailed_ = false;
     bool autoStopped_ = false;
+    int64_t autoStopCeilingUs_ = 0; // where the last automatic stop happened
     std::optional<int64_t> pendingInsert_;
     QTimer countdownTimer_;
     int countdownRemaining_ = 0;

@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "core/audio/AudioCaptureDevice.h"
 #include "core/audio/SdlAudioDriver.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
@@ -48,14 +50,23 @@ void pumpFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// A 440 Hz tone as raw s16le 48 kHz stereo: what the disk driver "hears".
-fs::path makeMicInput(const fs::path &dir) {
-    const fs::path raw = dir / "mic.raw";
-    if (!test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20", "-ac", "2", "-f",
-                          "s16le", "-c:a", "pcm_s16le", raw.string()}))
+// A 440 Hz tone (or digital silence) as raw s16le 48 kHz stereo: what the
+// disk driver "hears".
+fs::path makeMicInput(const fs::path &dir, bool silent = false) {
+    const fs::path raw = dir / (silent ? "silence.raw" : "mic.raw");
+    const std::string source = silent ? "anullsrc=r=48000:cl=stereo:d=20" : "sine=frequency=440:sample_rate=48000:duration=20";
+    if (!test::runFfmpeg({"-f", "lavfi", "-i", source, "-ac", "2", "-f", "s16le", "-c:a", "pcm_s16le", raw.string()}))
         return {};
     return raw;
 }
+
+// Puts the capture device back to normal whatever a test injected.
+struct FaultGuard {
+    explicit FaultGuard(core::audio::AudioCaptureDevice::InjectedFault f) {
+        core::audio::AudioCaptureDevice::injectFault(f);
+    }
+    ~FaultGuard() { core::audio::AudioCaptureDevice::injectFault(core::audio::AudioCaptureDevice::InjectedFault::None); }
+};
 
 std::vector<const MusicItem *> voiceClips(EditorSession &session) {
     std::vector<const MusicItem *> out;
@@ -68,6 +79,13 @@ std::vector<const MusicItem *> voiceClips(EditorSession &session) {
 
 class RecordVoiceControllerTest : public ::testing::Test {
 protected:
+    // The disk driver's capture plays the tone (or silence) as the microphone.
+    void feedMic(bool silent = false) {
+        const fs::path input = makeMicInput(dir.path(), silent);
+        ASSERT_FALSE(input.empty());
+        driver = std::make_unique<test::SdlAudioDriver>("disk", (dir.path() / "out.raw").string(), input.string());
+        ASSERT_TRUE(driver->ok());
+    }
     void SetUp() override {
         fx.videoTrack(0).items = {makeSlice("main-1", 0, 10 * kSec)};
         fx.session.project().recalculateDuration();
@@ -85,15 +103,14 @@ protected:
         EXPECT_EQ(fx.session.recordState(), EditorSession::Generating);
         ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Idle; }, 10000));
     }
+    test::TempDir dir;
+    // Declared before the session, so the session goes first.
+    std::unique_ptr<test::SdlAudioDriver> driver;
     OpenSessionFixture fx;
 };
 
 TEST_F(RecordVoiceControllerTest, ADiskFedTakeIsOneVoiceClipAndCancelDeletesItsFile) {
-    test::TempDir dir;
-    const fs::path mic = makeMicInput(dir.path());
-    ASSERT_FALSE(mic.empty());
-    test::SdlAudioDriver driver("disk", (dir.path() / "out.raw").string(), mic.string());
-    ASSERT_TRUE(driver.ok());
+    ASSERT_NO_FATAL_FAILURE(feedMic());
 
     voice().togglePanel();
     ASSERT_TRUE(fx.session.recordPanelOpen());
@@ -181,6 +198,125 @@ TEST_F(RecordVoiceControllerTest, EligibilityTableAndTheQueryNeverCreatesTracks)
     EXPECT_EQ(voice().targetVoiceLane(4 * kSec, 5 * kSec), 0);
     EXPECT_TRUE(fx.page().audioTracks.empty());
     EXPECT_TRUE(fx.session.canStartRecord());
+}
+
+TEST_F(RecordVoiceControllerTest, CaptureFailuresAreToldAndLeaveNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(feedMic());
+    QSignalSpy noMic(&fx.session, &EditorSession::recordNoMicrophone);
+    QSignalSpy startFailed(&fx.session, &EditorSession::recordStartFailed);
+    using Fault = core::audio::AudioCaptureDevice::InjectedFault;
+    {
+        FaultGuard noDevice(Fault::NoDevice);
+        voice().togglePanel();
+        EXPECT_FALSE(fx.session.recordPanelOpen()) << "the panel opened without a microphone";
+        EXPECT_EQ(noMic.count(), 1);
+    }
+    voice().togglePanel();
+    ASSERT_TRUE(fx.session.recordPanelOpen());
+    fx.session.setPlayheadUs(1 * kSec);
+    {
+        // The microphone goes away while the panel is open.
+        FaultGuard noDevice(Fault::NoDevice);
+        voice().requestStart();
+        EXPECT_EQ(fx.session.recordState(), EditorSession::Idle);
+        EXPECT_EQ(noMic.count(), 2);
+    }
+    {
+        // The device is listed but does not open: the countdown that began
+        // stops at once and the page hears of it.
+        FaultGuard openFails(Fault::OpenFails);
+        voice().requestStart();
+        EXPECT_EQ(fx.session.recordState(), EditorSession::Idle);
+        EXPECT_EQ(fx.session.recordCountdownSeconds(), 0);
+        EXPECT_EQ(startFailed.count(), 1);
+        EXPECT_TRUE(fx.session.canStartRecord()) << "a failed start leaves the next one possible";
+    }
+    EXPECT_TRUE(voiceClips(fx.session).empty());
+    const fs::path custom = fs::path(fx.session.project().projectDir()) / "Music" / "Custom";
+    if (fs::exists(custom))
+        EXPECT_TRUE(fs::is_empty(custom)) << "a failed start left a file";
+}
+
+TEST_F(RecordVoiceControllerTest, PressingRecordWhilePlayingPausesAndWaitsBeforeTheCountdown) {
+    ASSERT_NO_FATAL_FAILURE(feedMic());
+    voice().togglePanel();
+    fx.session.setPlayheadUs(1 * kSec);
+
+    // A second press inside the settle delay cancels: the delayed preparation
+    // finds the state changed and starts no countdown.
+    fx.session.setPlaying(true);
+    voice().requestStart();
+    EXPECT_EQ(voice().state(), EditorSession::Preparing);
+    voice().requestStart();
+    EXPECT_EQ(voice().state(), EditorSession::Idle);
+    // Nothing is meant to happen, so there is no state to wait on: let the
+    // delayed call run.
+    pumpFor(RecordVoiceController::kPauseSettleMs * 3);
+    EXPECT_EQ(fx.session.recordState(), EditorSession::Idle);
+    EXPECT_EQ(fx.session.recordCountdownSeconds(), 0);
+
+    // Otherwise the countdown starts once the transport has had its delay.
+    fx.session.setPlaying(true);
+    QElapsedTimer sincePress;
+    sincePress.start();
+    voice().requestStart();
+    EXPECT_EQ(voice().state(), EditorSession::Preparing);
+    EXPECT_EQ(fx.session.recordCountdownSeconds(), 0) << "the countdown began before the transport settled";
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordCountdownSeconds() == 3; }, 5000));
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(sincePress.elapsed(), RecordVoiceController::kPauseSettleMs * 95 / 100);
+    voice().requestStart(); // cancel the countdown
+    EXPECT_EQ(fx.session.recordState(), EditorSession::Idle);
+}
+
+TEST_F(RecordVoiceControllerTest, RecordingStopsByItselfAtTheContentEndAndBeforeALaterTake) {
+    ASSERT_NO_FATAL_FAILURE(feedMic());
+    voice().togglePanel();
+
+    // A take at 5 s, then a recording from 4.6 s runs into it and stops there.
+    fx.session.setPlayheadUs(5 * kSec);
+    recordTake(600);
+    ASSERT_EQ(voiceClips(fx.session).size(), 1u);
+    fx.session.setPlayheadUs(4'600'000);
+    ASSERT_TRUE(fx.session.canStartRecord());
+    voice().requestStart();
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Recording; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Idle; }, 10000))
+        << "the recording ran on past the later take";
+    auto clips = voiceClips(fx.session);
+    ASSERT_EQ(clips.size(), 2u);
+    const auto earlier = std::min_element(clips.begin(), clips.end(), [](auto *a, auto *b) {
+        return a->startTimeUs < b->startTimeUs;
+    });
+    EXPECT_EQ((*earlier)->startTimeUs, 4'600'000);
+    // However late the last tick, the take ends at the later one.
+    EXPECT_LE((*earlier)->startTimeUs + (*earlier)->sliceDurationUs, 5 * kSec) << "the take overlaps the later one";
+    EXPECT_EQ((*earlier)->laneIndex, 0);
+
+    // From 9.7 s the content's end (10 s) is the ceiling.
+    fx.session.setPlayheadUs(9'700'000);
+    voice().requestStart();
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Recording; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Idle; }, 10000))
+        << "the recording ran on past the content's end";
+    EXPECT_EQ(voiceClips(fx.session).size(), 3u);
+    EXPECT_EQ(fx.session.allTracksEndUs(), 10 * kSec) << "the take reached past the content";
+}
+
+TEST_F(RecordVoiceControllerTest, TheWatchdogStopsALongSilenceAndKeepsWhatWasRecorded) {
+    ASSERT_NO_FATAL_FAILURE(feedMic(true));
+    QSignalSpy interrupted(&fx.session, &EditorSession::recordInterrupted);
+    voice().togglePanel();
+    fx.session.setPlayheadUs(1 * kSec);
+    voice().requestStart();
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Recording; }, 10000));
+    // Digital silence for longer than the device's limit ends the take.
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.recordState() == EditorSession::Idle; }, 15000))
+        << "the watchdog did not stop a silent recording";
+    EXPECT_EQ(interrupted.count(), 1);
+    const auto clips = voiceClips(fx.session);
+    ASSERT_EQ(clips.size(), 1u) << "what was captured before the stop is a take";
+    EXPECT_GE(clips[0]->sliceDurationUs, core::audio::AudioCaptureDevice::kLongSilenceUs - 200'000);
 }
 
 TEST(RecordVoiceControllerLifetime, AStopResultAfterTheSessionIsGoneIsDropped) {

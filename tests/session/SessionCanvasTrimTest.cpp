@@ -160,9 +160,11 @@ TEST_F(TrimTest, CommitPlacesTheSliceAndMergesRepeatedCommits) {
     ASSERT_TRUE(session.commitPanelTrim("m2", 2 * kSec, 5 * kSec, 3 * kSec));
     EXPECT_EQ(s("m2").startTimeUs, 4 * kSec);
     EXPECT_EQ(s("m2").displayDurationUs, 3 * kSec);
-    // Then the in-point moves 1 s later: merged into the same entry.
+    // Then the in-point moves 1 s later: merged into the same entry; on the
+    // main track the slice keeps its start and the track stays gapless.
     ASSERT_TRUE(session.commitPanelTrim("m2", 3 * kSec, 5 * kSec, 2 * kSec));
-    EXPECT_EQ(s("m2").startTimeUs, 5 * kSec);
+    EXPECT_EQ(s("m2").startTimeUs, 4 * kSec);
+    EXPECT_EQ(s("m1").startTimeUs, 0);
     EXPECT_EQ(session.commandStack().undoCount(), 1u);
     EXPECT_EQ(session.commandStack().undoText(), "Set Slice Trim");
 
@@ -173,8 +175,26 @@ TEST_F(TrimTest, CommitPlacesTheSliceAndMergesRepeatedCommits) {
     // Redo after the merge re-applies the latest placement, start included.
     session.redo();
     EXPECT_EQ(s("m2").beginUs, 3 * kSec);
-    EXPECT_EQ(s("m2").startTimeUs, 5 * kSec);
+    EXPECT_EQ(s("m2").startTimeUs, 4 * kSec);
     EXPECT_EQ(s("m2").displayDurationUs, 2 * kSec);
+}
+
+TEST_F(TrimTest, MainHeadTrimOfTheFirstSliceLeavesNoGap) {
+    // Without a gap at the head, the next open has nothing to re-anchor and
+    // the page reads back as it was saved.
+    ASSERT_TRUE(session.commitPanelTrim("m1", 1 * kSec, 4 * kSec, 3 * kSec));
+    EXPECT_EQ(s("m1").startTimeUs, 0);
+    EXPECT_EQ(s("m1").beginUs, 1 * kSec);
+    EXPECT_EQ(s("m2").startTimeUs, 3 * kSec) << "the later slice closes up";
+    EXPECT_EQ(s("o2").startTimeUs, 3 * kSec) << "other tracks stay";
+    EXPECT_EQ(session.mainTrackLeadingOffsetMs(), 0);
+    EXPECT_FALSE(session.project().normalizeMainTrackLeadingGap());
+    session.undo();
+    EXPECT_EQ(s("m1").beginUs, 0);
+    EXPECT_EQ(s("m1").displayDurationUs, 4 * kSec);
+    EXPECT_EQ(s("m2").startTimeUs, 4 * kSec);
+    session.redo();
+    EXPECT_EQ(s("m2").startTimeUs, 3 * kSec);
 }
 
 TEST_F(TrimTest, OverlayHeadStopsAtThePreviousSliceOfItsLane) {

@@ -25,8 +25,27 @@ void captureCallback(void *userdata, Uint8 *stream, int len) {
 
 AudioCaptureDevice::~AudioCaptureDevice() { close(); }
 
+namespace {
+
+// Read on the owner's thread only; relaxed is enough for a test switch.
+std::atomic<int> injectedFault{0};
+
+AudioCaptureDevice::InjectedFault currentFault() {
+    return static_cast<AudioCaptureDevice::InjectedFault>(injectedFault.load(std::memory_order_relaxed));
+}
+
+} // namespace
+
+void AudioCaptureDevice::injectFault(InjectedFault fault) {
+    injectedFault.store(static_cast<int>(fault), std::memory_order_relaxed);
+}
+
 int AudioCaptureDevice::open(const std::string &deviceName, FrameCallback callback) {
     close();
+    if (currentFault() == InjectedFault::OpenFails) {
+        SPDLOG_ERROR("AudioCaptureDevice: open failed: injected fault");
+        return -1;
+    }
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16LSB;
@@ -72,7 +91,9 @@ bool AudioCaptureDevice::isStalled() const {
     return running_.load() && nowUs() - lastCallbackUs_.load(std::memory_order_relaxed) > kStallUs;
 }
 
-bool AudioCaptureDevice::hasInputDevice() { return SDL_GetNumAudioDevices(1) > 0; }
+bool AudioCaptureDevice::hasInputDevice() {
+    return currentFault() != InjectedFault::NoDevice && SDL_GetNumAudioDevices(1) > 0;
+}
 
 bool AudioCaptureDevice::hasMicrophonePermission() {
     AudioCaptureDevice probe;

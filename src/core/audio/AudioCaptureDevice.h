@@ -43,6 +43,12 @@ public:
     float peakLevel() const { return peakLevel_.load(std::memory_order_relaxed); }
     int64_t silentRunUs() const { return silentRunUs_.load(std::memory_order_relaxed); }
 
+    // Capture failures tests can bring about without a sound card's help:
+    // NoDevice makes hasInputDevice() false, OpenFails makes open() fail.
+    // Process-wide, like the audio subsystem it stands in for.
+    enum class InjectedFault { None, NoDevice, OpenFails };
+    static void injectFault(InjectedFault fault);
+
     static bool hasInputDevice();
     // The default capture device can be opened (it is closed again at once).
     static bool hasMicrophonePermission();

@@ -44,7 +44,8 @@ TestCase {
             property real pxPerMs: 0.041
             property bool tracksExpanded: true
             function setPxPerMs(v) { pxPerMs = v; tc.logged("timeline.setPxPerMs", [v.toFixed(4)]) }
-            function setTracksExpanded(v) { tc.logged("timeline.expanded", [v]); tracksExpanded = v }
+            // Like the real view model: a writable property, no setter call.
+            onTracksExpandedChanged: tc.logged("timeline.expanded", [tracksExpanded])
         }
     }
     Component {

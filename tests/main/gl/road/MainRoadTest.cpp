@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -42,6 +43,7 @@
 #include "main/gl/road/RoadDriver.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
 #include "session/ThumbnailServices.h"
@@ -309,14 +311,26 @@ void checkEditUndoRedo(const char *what, const std::function<bool()> &edit) {
 
 TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
-    checkEditUndoRedo("trim of the first clip's end", [&] {
+    checkEditUndoRedo("trim of the first clip's head", [&] {
         const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
         const QVariantMap info = session()->sliceTrimInfo(first);
         const qlonglong beginUs = info.value(QStringLiteral("beginUs")).toLongLong();
         const qlonglong endUs = info.value(QStringLiteral("endUs")).toLongLong();
         if (endUs - beginUs <= 400000) return false;
-        return session()->commitPanelTrim(first, beginUs, endUs - 200000, endUs - beginUs - 200000);
+        return session()->commitPanelTrim(first, beginUs + 200000, endUs, endUs - beginUs - 200000);
     });
+    // The main track stays gapless: it still starts at 0 and every clip
+    // starts where the one before it ends.
+    {
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (const auto &slice : session()->project().page().videoTracks.front().items)
+            spans.emplace_back(slice.startTimeUs, slice.startTimeUs + slice.displayDurationUs);
+        std::sort(spans.begin(), spans.end());
+        ASSERT_FALSE(spans.empty());
+        EXPECT_EQ(spans.front().first, 0) << "the head trim left a gap before the main track's first clip";
+        for (size_t k = 1; k < spans.size(); ++k)
+            EXPECT_EQ(spans[k].first, spans[k - 1].second) << "a gap or overlap at junction " << k;
+    }
     checkEditUndoRedo("a text over the clip", [&] { return QMetaObject::invokeMethod(editorVM(), "addDefaultText"); });
 
     if (!seekTo(1500)) GTEST_SKIP() << "trim and text checked; split needs a seek, which does not move the playhead "
@@ -344,20 +358,45 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
     });
 }
 
+// The clip's own sound as the file holds it: the left channel of its first
+// `seconds`, decoded by ffmpeg at the output's rate.
+std::vector<double> sourceLeftChannel(const fs::path &media, double seconds) {
+    const fs::path raw = media.parent_path() / (media.stem().string() + "-left.raw");
+    if (!jx::test::runFfmpeg({"-i", media.string(), "-t", std::to_string(seconds), "-vn", "-ac", "2", "-ar", "48000",
+                              "-f", "s16le", "-c:a", "pcm_s16le", raw.string()}))
+        return {};
+    const std::string bytes = jx::test::readFile(raw);
+    std::vector<int16_t> pcm(bytes.size() / sizeof(int16_t));
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * sizeof(int16_t));
+    return jx::test::channelOf(pcm, 2, 0);
+}
+
 TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
-    if (!transport) GTEST_SKIP() << "transport bar not mounted (no visible item named 'transportBar')";
+    ASSERT_NE(transport, nullptr) << "transport bar not mounted (no visible item named 'transportBar')";
     auto *play = qobject_cast<QQuickItem *>(findNamed(transport, QStringLiteral("playButton")));
-    if (!play) GTEST_SKIP() << "the transport bar has no 'playButton'";
+    ASSERT_NE(play, nullptr) << "the transport bar has no 'playButton'";
+    ASSERT_TRUE(seekTo(0));
 
-    if (!seekTo(0)) GTEST_SKIP() << "seeking does not move the playhead (no playback controller composed)";
+    // The text added in the edit step is still in edit (trim) focus: the
+    // bar is dimmed and inert, and a click on it falls through to the page,
+    // which ends the edit mode without playing.
+    if (!session()->trimClipId().isEmpty()) {
+        EXPECT_FALSE(transport->isEnabled()) << "a clip in edit focus leaves the transport bar live";
+        ASSERT_TRUE(clickItem(window(), play));
+        ASSERT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000))
+            << "a click on the inert bar did not end the edit mode";
+        EXPECT_FALSE(session()->playing()) << "a click on the inert bar started playback";
+    }
+    ASSERT_TRUE(waitUntil([&] { return transport->isEnabled() && play->isEnabled(); }, 5000))
+        << "the play button stays disabled";
+
     const fs::path audioOut = std::getenv("SDL_DISKAUDIOFILE");
     const auto audioBytesBefore = fs::exists(audioOut) ? fs::file_size(audioOut) : 0;
     ASSERT_TRUE(clickItem(window(), play));
-    if (!waitUntil([] { return session()->playing(); }, 5000))
-        GTEST_SKIP() << "a click on the transport bar's play button does not start playback in the real window "
-                        "(open fault: the click does not reach the controller)";
+    ASSERT_TRUE(waitUntil([] { return session()->playing(); }, 5000))
+        << "a click on the transport bar's play button did not start playback";
     // The playhead only moves forward while playing.
     qlonglong last = 0;
     bool monotonic = true;
@@ -369,13 +408,17 @@ TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
             return now >= 2900 || !session()->playing();
         },
         20000);
-    ASSERT_TRUE(clickItem(window(), play) || !session()->playing());
-    waitUntil([] { return !session()->playing(); });
+    ASSERT_TRUE(clickItem(window(), play));
+    EXPECT_TRUE(waitUntil([] { return !session()->playing(); }, 5000)) << "a second click did not pause";
     EXPECT_TRUE(reached && last >= 2900) << "the playhead stopped at " << last << " ms";
     EXPECT_TRUE(monotonic) << "the playhead went backwards while playing";
 
-    // What the disk driver wrote meanwhile: 48 kHz stereo S16 holding the
-    // fixture's 440 Hz sine at its level (ffmpeg's default amplitude 1/8).
+    // What the disk driver wrote meanwhile (48 kHz stereo S16) holds the
+    // clip's 440 Hz sine at the level the file holds it: a clip at volume 1
+    // plays at unity gain. (The file is stereo with the generated mono sine
+    // on both channels at -3.01 dB each, the constant-power placement of the
+    // encoder's upmix, so the reference is measured from the file itself,
+    // not from the generator's amplitude.)
     ASSERT_TRUE(fs::exists(audioOut));
     std::ifstream in(audioOut, std::ios::binary);
     in.seekg(std::streamoff(audioBytesBefore));
@@ -393,8 +436,156 @@ TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
     }
     const std::vector<double> second(left.begin() + long(bestAt), left.begin() + long(bestAt + 48000));
     EXPECT_NEAR(jx::test::dominantFrequency(second, 48000), 440.0, 5.0);
-    EXPECT_NEAR(20.0 * std::log10(std::max(bestRms, 1e-9) / (0.125 / std::sqrt(2.0))), 0.0, 3.0)
-        << "sine level off: rms " << bestRms;
+    const std::vector<double> source = sourceLeftChannel(road().video1080, 2.0);
+    ASSERT_GE(source.size(), 96000u) << "ffmpeg could not decode the clip's sound";
+    // Skip the encoder's priming and fade-in at the very start.
+    const double sourceRms = jx::test::rmsOf(source, 24000, 72000);
+    // 0.5 dB: the AAC round trip and a block edge inside the measured second.
+    EXPECT_NEAR(20.0 * std::log10(std::max(bestRms, 1e-9) / sourceRms), 0.0, 0.5)
+        << "the output level differs from the clip's own: rms " << bestRms << " against " << sourceRms;
+}
+
+// Every control of the transport bar, pressed where a user presses it, makes
+// its one call; the record button shows the voice-over sheet; a click on a
+// clip of the timeline selects it.
+// A click on the bar where no control is, between the history buttons and
+// the transport: the page takes it and ends any edit focus.
+void leaveEditFocus(QQuickItem *transport) {
+    const QPointF spot = transport->mapToScene(QPointF(transport->width() * 0.25, transport->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
+    EXPECT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000)) << "the edit focus stayed";
+}
+
+TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
+    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return transport->isEnabled(); }, 5000)) << "the transport bar stays inert";
+    QObject *controlBar = window()->property("controlBarVM").value<QObject *>();
+    QObject *timeline = window()->property("timelineVM").value<QObject *>();
+    ASSERT_TRUE(controlBar && timeline);
+    const auto button = [&](const char *name) {
+        return qobject_cast<QQuickItem *>(findNamed(transport, QString::fromLatin1(name)));
+    };
+    const auto press = [&](const char *name) {
+        QQuickItem *b = button(name);
+        return b && b->isEnabled() && clickItem(window(), b);
+    };
+
+    // Switches: a click flips the flag, a second puts it back.
+    struct Switch {
+        const char *button;
+        QObject *owner;
+        const char *property;
+    };
+    for (const Switch &sw : {Switch{"snapButton", controlBar, "snapGuidesEnabled"},
+                             Switch{"linkButton", controlBar, "linkEnabled"},
+                             Switch{"foldButton", timeline, "tracksExpanded"}}) {
+        SCOPED_TRACE(sw.button);
+        const bool before = sw.owner->property(sw.property).toBool();
+        ASSERT_TRUE(press(sw.button));
+        ASSERT_TRUE(waitUntil([&] { return sw.owner->property(sw.property).toBool() != before; }, 5000))
+            << "a click on it went to " << pressTarget(window(), button(sw.button)).toStdString();
+        ASSERT_TRUE(press(sw.button));
+        EXPECT_TRUE(waitUntil([&] { return sw.owner->property(sw.property).toBool() == before; }, 5000));
+    }
+
+    // Zoom in, then out.
+    const double zoom = timeline->property("pxPerMs").toDouble();
+    ASSERT_TRUE(press("zoomInButton"));
+    EXPECT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() > zoom; }, 5000));
+    const double zoomedIn = timeline->property("pxPerMs").toDouble();
+    ASSERT_TRUE(press("zoomOutButton"));
+    EXPECT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() < zoomedIn; }, 5000));
+
+    // The tracks popup opens and closes.
+    QObject *popup = findNamed(transport, QStringLiteral("visibilityPopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(press("tracksButton"));
+    EXPECT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }, 5000));
+    ASSERT_TRUE(press("tracksButton"));
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 5000));
+
+    // Next edit moves the playhead to the next junction; previous comes back.
+    ASSERT_TRUE(seekTo(0));
+    ASSERT_TRUE(press("nextEditButton"));
+    EXPECT_TRUE(waitUntil([] { return session()->playheadMs() > 0; }, 5000)) << "next edit did not move the playhead";
+    ASSERT_TRUE(press("prevEditButton"));
+    EXPECT_TRUE(waitUntil([] { return session()->playheadMs() == 0; }, 5000)) << "previous edit did not come back";
+
+    // Undo and redo: one entry back, then forward again, the page as it was.
+    const nlohmann::json page = pageJson();
+    const std::size_t undoCount = session()->commandStack().undoCount();
+    ASSERT_TRUE(press("undoButton"));
+    ASSERT_TRUE(waitUntil([&] { return session()->commandStack().undoCount() == undoCount - 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return transport->isEnabled(); }, 5000));
+    ASSERT_TRUE(press("redoButton"));
+    ASSERT_TRUE(waitUntil([&] { return session()->commandStack().undoCount() == undoCount; }, 5000));
+    EXPECT_TRUE(pageJson() == page) << pageDiff(page, pageJson());
+    // A redone edit may take the edit focus back: a click on an empty part of
+    // the bar leaves it, as a user's would.
+    leaveEditFocus(transport);
+
+    // The microphone button (the disk driver's capture is the microphone)
+    // slides the voice-over sheet up; its Cancel closes it.
+    ASSERT_TRUE(seekTo(500));
+    ASSERT_TRUE(waitUntil([&] { return transport->isEnabled(); }, 5000));
+    ASSERT_TRUE(press("recordButton"));
+    ASSERT_TRUE(waitUntil([] { return session()->recordPanelOpen(); }, 5000)) << "the record button opened no sheet";
+    QQuickItem *sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sheet = findVisibleItem(window(), QStringLiteral("recordPanel"));
+            return sheet && sheet->isEnabled() && std::abs(sheet->y()) < 0.5;
+        },
+        5000))
+        << "the voice-over sheet did not slide up";
+    QQuickItem *record = findVisibleItem(window(), QStringLiteral("idleRecordButton"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(session()->canStartRecord());
+    saveShot("road-record-sheet.png");
+    // A take of about a second: a press counts in, the next one stops.
+    const std::size_t undoBeforeTake = session()->commandStack().undoCount();
+    const auto voiceItems = [] {
+        std::vector<jx::MusicItem> out;
+        for (const auto &track : session()->project().page().audioTracks)
+            for (const auto &item : track.items)
+                if (item.mType == static_cast<int>(jx::AudioType::Voice)) out.push_back(item);
+        return out;
+    };
+    ASSERT_TRUE(clickItem(window(), record));
+    ASSERT_TRUE(waitUntil([] { return session()->recordState() == jx::EditorSession::Recording; }, 10000))
+        << "the record button did not start a take; a press on it goes to "
+        << pressTarget(window(), record).toStdString();
+    ASSERT_TRUE(waitUntil([] { return session()->playheadMs() >= 1500; }, 10000)) << "the playhead did not run along";
+    ASSERT_TRUE(clickItem(window(), record));
+    ASSERT_TRUE(waitUntil([] { return session()->recordState() == jx::EditorSession::Idle; }, 10000));
+    const std::vector<jx::MusicItem> takes = voiceItems();
+    ASSERT_EQ(takes.size(), 1u) << "the take did not land as one voice clip";
+    EXPECT_EQ(takes[0].startTimeUs, 500000);
+    EXPECT_NEAR(double(takes[0].sliceDurationUs), 1.0e6, 0.3e6);
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBeforeTake + 1) << "the take is one undo entry";
+    EXPECT_TRUE(waitUntil([] { return findVisibleItem(window(), QStringLiteral("recordEditRow")) != nullptr; }, 5000))
+        << "the sheet did not come back in edit mode on the new take";
+    const fs::path takeFile =
+        jx::ProjectFileManager::customMusicDir(session()->project().projectDir()) / fs::path(takes[0].path).filename();
+    EXPECT_TRUE(fs::exists(takeFile)) << takeFile;
+    // Cancel discards the take of this visit and its file.
+    ASSERT_TRUE(clickItem(window(), findVisibleItem(window(), QStringLiteral("recordCancelButton"))));
+    EXPECT_TRUE(waitUntil([] { return !session()->recordPanelOpen(); }, 5000)) << "Cancel left the sheet open";
+    EXPECT_TRUE(voiceItems().empty()) << "Cancel kept the take";
+    EXPECT_FALSE(fs::exists(takeFile)) << "Cancel left the take's file";
+
+    // A click on the second main-track clip selects it.
+    const QString second = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
+    QQuickItem *delegate = nullptr;
+    for (QQuickItem *item : findItemsOfClass(window(), "ClipDelegate"))
+        if (item->property("clipId").toString() == second) delegate = item;
+    ASSERT_NE(delegate, nullptr) << "no clip delegate shows the second clip";
+    ASSERT_TRUE(clickItem(window(), delegate));
+    EXPECT_TRUE(waitUntil([&] { return session()->selectedClipId() == second; }, 5000))
+        << "a click on a clip did not select it";
+    leaveEditFocus(transport);
 }
 
 TEST_F(MainRoad, Step7ExportThroughTheDialog) {
@@ -525,6 +716,14 @@ int main(int argc, char **argv) {
     // The audio output goes to a file the play step reads back.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (jx::test::privateHome() / "audio-out.raw").c_str(), 1);
+    // What the "microphone" hears: a quiet tone, 10 s of 48 kHz stereo S16.
+    const fs::path micIn = jx::test::privateHome() / "mic-in.raw";
+    {
+        const std::vector<int16_t> tone = jx::test::makeTone(440.0, 0.1, 480000, 48000, 2);
+        std::ofstream(micIn, std::ios::binary)
+            .write(reinterpret_cast<const char *>(tone.data()), std::streamsize(tone.size() * sizeof(int16_t)));
+    }
+    setenv("SDL_DISKAUDIOFILEIN", micIn.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

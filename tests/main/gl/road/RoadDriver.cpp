@@ -74,6 +74,20 @@ bool clickItem(QQuickWindow *window, QQuickItem *item) {
     return true;
 }
 
+QString pressTarget(QQuickWindow *window, QQuickItem *item) {
+    if (!shown(item)) return QStringLiteral("nothing (the item is not shown)");
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    // The grabber and its nearest named ancestors, which tell where it sits.
+    QStringList chain;
+    for (QQuickItem *it = window->mouseGrabberItem(); it && chain.size() < 6; it = it->parentItem())
+        if (chain.isEmpty() || !it->objectName().isEmpty())
+            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(it->metaObject()->className()), it->objectName());
+    const QString what = chain.isEmpty() ? QStringLiteral("nothing") : chain.join(QStringLiteral(" in "));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
+    return what;
+}
+
 QImage grabFresh(QQuickWindow *window) {
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     window->update();

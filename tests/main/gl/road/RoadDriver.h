@@ -34,6 +34,11 @@ QList<QQuickItem *> findItemsOfClass(QQuickWindow *window, const char *className
 // A left click in the centre of the item; false when it has no area on screen.
 bool clickItem(QQuickWindow *window, QQuickItem *item);
 
+// What takes a press at the item's centre: "Class(objectName)" of the item
+// that grabbed it, or "nothing". The press is released at once; a diagnosis
+// for a click that did not do what it should.
+QString pressTarget(QQuickWindow *window, QQuickItem *item);
+
 // A grab of the window once a new frame has been rendered.
 QImage grabFresh(QQuickWindow *window);
 // The item's part of a window grab (device pixels).

@@ -252,7 +252,9 @@ Rectangle {
             readonly property bool expanded: !!bar.timelineVM && bar.timelineVM.tracksExpanded === true
             iconSource: bar._icons + (expanded ? "unfold.svg" : "fold.svg")
             tooltip: bar._tr(expanded ? "ui_element.collapse_tracks" : "ui_element.expand_tracks")
-            onClicked: bar.timelineVM.setTracksExpanded(!expanded)
+            // The view model's flag is a writable property (it has no
+            // invokable setter).
+            onClicked: bar.timelineVM.tracksExpanded = !expanded
         }
 
         Row {

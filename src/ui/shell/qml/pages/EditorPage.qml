@@ -98,6 +98,10 @@ Item {
                 previewVM: root.previewVM
             }
         }
+        // The voice-over sheet; its host hands it the record panel's view model.
+        recordSheetDelegate: Component {
+            RecordPanel {}
+        }
         // The clip toolbar under the timeline; the root layout routes its
         // buttons to the view models and the session.
         clipToolbarDelegate: Component {
