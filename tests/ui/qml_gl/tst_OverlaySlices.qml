@@ -991,5 +991,42 @@ Item {
             compare(dragged.x, 360)
             compare(dragged.opacity, 0.5)
         }
+
+        function test_junctionButtonsTurnGreyWhileAClipTrims() {
+            vm.pxPerMs = 0.05
+            const row = makeRow({ height: 40 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: 2000 })
+            const icon = findChild(p.trimRightHandle, "handleIconHost")
+            verify(!icon.layer.enabled)
+            compare(icon.opacity, 1)
+            EditorSession.trimClipId = "main-other"
+            verify(icon.layer.enabled, "flat grey at once")
+            tryCompare(icon, "opacity", 0.5)
+            verify(!p.enabled, "and the buttons take no clicks")
+            EditorSession.trimClipId = ""
+            verify(!icon.layer.enabled)
+            tryCompare(icon, "opacity", 1)
+        }
+
+        function test_screenshotOfSelectionChrome() {
+            vm.pxPerMs = 0.1
+            const musicRow = makeRow({ x: 40 })
+            const pipRow = makeRow({ x: 40, expandedDisplay: true, laneCount: 1 })
+            const mainRow = makeRow({ x: 40, height: 40 })
+            const keys = [{ timeMs: 0 }, { timeMs: 1200, isCurve: true }, { timeMs: 2400 }]
+            music(musicRow, { startMs: 500, durationMs: 3000, selected: true, name: "Theme", keyframes: keys,
+                              assetPath: "/m/theme.wav", mediaDurationUs: 3000000, fadeInMs: 600, fadeOutMs: 900 })
+            subtitle(musicRow, { id: "text-9", startMs: 4200, durationMs: 2000 })
+            photo(pipRow, { startMs: 1000, durationMs: 2500, selected: true, keyframes: keys })
+            vm.trimEdges = [3000]
+            const trimmed = photo(mainRow, { id: "main-a", useMainTrackLayout: true, startMs: 500, durationMs: 2500,
+                                             trim: true, keyframes: keys })
+            EditorSession.trimClipId = "main-a"
+            photo(mainRow, { id: "main-b", useMainTrackLayout: true, startMs: 3000, durationMs: 2500, index: 1 })
+            verify(waitForRendering(host))
+            const shot = grabImage(host)
+            shot.save(screenshotDir + "/overlay_chrome.png")
+            verify(findChild(trimmed, "outerTrimFrame").visible && trimmed.trimLeftHandle._isDragger)
+        }
     }
 }

@@ -104,11 +104,15 @@ Item {
     // While an import copies the asset, the atlas is built from the source
     // file under a provisional key that the session records for the slice;
     // once the copy lands the key is the copy's content hash (its stem).
-    function _readPendingAssetHash() {
-        return clipId !== "" && typeof EditorSession.pendingAssetHash === "function"
-            ? String(EditorSession.pendingAssetHash(clipId) || "") : ""
+    function _pendingKeyOf(uuid) {
+        return uuid !== "" && typeof EditorSession.pendingAssetHash === "function"
+            ? String(EditorSession.pendingAssetHash(uuid) || "") : ""
     }
-    property string _pendingAssetHash: _readPendingAssetHash()
+    // The session's record is asked again on its change signal for this
+    // slice and whenever the asset path changes (the extra arguments are the
+    // binding's triggers).
+    property int _pendingAssetRevision: 0
+    readonly property string _pendingAssetHash: _pendingKeyOf(clipId, assetPath, _pendingAssetRevision)
     readonly property string _assetHash: {
         if (_pendingAssetHash !== "")
             return _pendingAssetHash
@@ -150,10 +154,7 @@ Item {
         _refreshAtlas()
         _refreshKeyframeTimes()
     }
-    onAssetPathChanged: {
-        _pendingAssetHash = _readPendingAssetHash()
-        _refreshAtlas()
-    }
+    onAssetPathChanged: _refreshAtlas()
     on_AssetHashChanged: _refreshAtlas()
     Connections {
         target: EditorSession
@@ -161,7 +162,7 @@ Item {
         function onPendingAssetHashChanged(uuid) {
             if (uuid !== root.clipId)
                 return
-            root._pendingAssetHash = root._readPendingAssetHash()
+            root._pendingAssetRevision++
             root._refreshAtlasState()
             root._refreshAtlasReady()
         }

@@ -55,10 +55,10 @@ Item {
     property real _dragPreviewTimeMs: NaN
     readonly property real _displayTimeMs: isNaN(_dragPreviewTimeMs) ? timeMs : _dragPreviewTimeMs
     readonly property real _centerX: _displayTimeMs * pxPerMs
-    readonly property bool _playheadOnMarker: {
-        EditorSession.sliceTopologyRevision; pxPerMs
-        return Math.abs(Number(EditorSession.playheadMs) - (clipStartMs + timeMs)) <= toleranceMs
-    }
+    // The extra arguments re-ask after every topology change and zoom.
+    function _within(playheadMs, keyframeMs, tolerance) { return Math.abs(playheadMs - keyframeMs) <= tolerance }
+    readonly property bool _playheadOnMarker: _within(Number(EditorSession.playheadMs), clipStartMs + timeMs, toleranceMs,
+                                                      EditorSession.sliceTopologyRevision, pxPerMs)
     readonly property bool _dragActive: markerMa.pressed
     readonly property bool _filled: (selected && _playheadOnMarker) || _dragActive
     readonly property bool _isCurve: isCurve
