@@ -696,6 +696,8 @@ Item {
                   handles: [false, true], pills: false },
                 { tag: "right edge on the trim slice", otherTrim: true, edges: [3000], frame: false, border: false,
                   handles: [true, false], pills: false },
+                { tag: "right edge a hair under the trim slice's start", otherTrim: true, edges: [3000],
+                  dur: 1999.9999999999998, frame: false, border: false, handles: [true, false], pills: false },
                 { tag: "card mode", cards: true, selected: true, frame: false, border: false, handles: [false, false],
                   pills: false }
             ]
@@ -705,7 +707,7 @@ Item {
             vm.pxPerMs = 0.05
             const row = makeRow({ height: 40 })
             vm.trimEdges = data.edges || []
-            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: 2000,
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: data.dur || 2000,
                                    selected: !!data.selected, trim: !!data.trim })
             if (data.trim)
                 EditorSession.trimClipId = p.id
@@ -733,7 +735,8 @@ Item {
                 { tag: "junction", left: false, junction: "next", call: "transition next" },
                 { tag: "tail", left: false, last: true, call: "tail" },
                 { tag: "add after", left: false, call: "add 3000" },
-                { tag: "add before", left: true, call: "add 1000" }
+                { tag: "add before", left: true, call: "add 1000" },
+                { tag: "an edge a hair under its millisecond", left: false, dur: 1999.9999999999998, call: "add 3000" }
             ]
         }
 
@@ -742,7 +745,8 @@ Item {
             vm.junctionRight = data.junction || ""
             vm.lastSlice = !!data.last
             const row = makeRow({ height: 40 })
-            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: 2000 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000,
+                                   durationMs: data.dur || 2000 })
             const h = data.left ? p.trimLeftHandle : p.trimRightHandle
             mouseClick(h, data.left ? 6 : 18, 12)
             compare(vm.calls, [data.call])

@@ -724,7 +724,7 @@ Item {
                     else if (vm.isLastMainTrackSlice(root.clipId))
                         vm.requestTailTransition()
                     else
-                        vm.requestAddSliceAt(Math.trunc(root.startMs + root.durationMs))
+                        vm.requestAddSliceAt(Math.round(root.startMs + root.durationMs))
                     return
                 }
                 if (_pressLocalX < h) {
@@ -734,7 +734,7 @@ Item {
                     else if (vm.isFirstMainTrackSlice(root.clipId))
                         vm.requestHeadTransition()
                     else
-                        vm.requestAddSliceAt(Math.trunc(root.startMs))
+                        vm.requestAddSliceAt(Math.round(root.startMs))
                     return
                 }
             }
@@ -790,10 +790,10 @@ Item {
     // --- Edge handles ---------------------------------------------------------------------
     // "+" handles that sit on an edge of the clip in trim mode give way to its pills.
     readonly property bool _leftHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
-        && EditorSession.trimClipId !== "" && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(startMs)
+        && EditorSession.trimClipId !== "" && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs))
     readonly property bool _rightHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
         && EditorSession.trimClipId !== "" && !!timelineVM
-        && timelineVM.isInsertionAtMainTrimEdge(startMs + durationMs)
+        && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs + durationMs))
     property alias mainTrimLeftHandle: trimLeftHandle
     property alias mainTrimRightHandle: trimRightHandle
 

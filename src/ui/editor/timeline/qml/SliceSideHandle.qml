@@ -216,7 +216,9 @@ Item {
                 return
             }
         }
-        vm.requestAddSliceAt(Math.trunc(insertionMs))
+        // Rounded, not truncated: an edge at start + duration can sum to a
+        // hair under the whole millisecond it stands on.
+        vm.requestAddSliceAt(Math.round(insertionMs))
     }
 
     // --- Trim drag ------------------------------------------------------------------------
