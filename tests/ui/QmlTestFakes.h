@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QTest>
 #include <QWindow>
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -381,7 +382,18 @@ public:
         Q_EMIT importProgressChanged();
     }
 
+    // The provisional atlas keys of slices whose asset copy is pending.
+    Q_INVOKABLE QString pendingAssetHash(const QString &uuid) const { return pendingAssetKeys_.value(uuid); }
+    Q_INVOKABLE void setPendingAssetHash(const QString &uuid, const QString &key) {
+        if (key.isEmpty())
+            pendingAssetKeys_.remove(uuid);
+        else
+            pendingAssetKeys_.insert(uuid, key);
+        Q_EMIT pendingAssetHashChanged(uuid);
+    }
+
 Q_SIGNALS:
+    void pendingAssetHashChanged(const QString &sliceUuid);
     void importProgressChanged();
     void hasModalDialogOpenChanged();
     void maskPanelActiveChanged();
@@ -439,6 +451,7 @@ private:
     FakePlayback *playback_ = nullptr;
     qulonglong clipLockRevision_ = 0;
     QStringList pipSliceIds_;
+    QHash<QString, QString> pendingAssetKeys_;
     QStringList pictogramRequests_;
     bool withPlayback_ = false;
     bool maskPanelActive_ = false;

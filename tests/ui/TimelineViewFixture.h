@@ -90,6 +90,12 @@ public:
         for (size_t i = 0; i < page.videoTracks.size(); ++i)
             page.videoTracks[i].uuid = "video-" + std::to_string(i);
         page.videoTracks[0].items = {slice("main-1", 0, 4 * kSec), slice("main-2", 4 * kSec, 6 * kSec)};
+        // Two keyframes on the second clip, for its markers.
+        for (const int64_t at : {int64_t(0), 5 * kSec}) {
+            Keyframe k;
+            k.timeOffsetUs = at;
+            page.videoTracks[0].items[1].keyframeContext.keyframeArray.push_back(k);
+        }
         // Two overlapping slices put the first overlay track on two lanes.
         page.videoTracks[1].items = {slice("pip-1a", 1 * kSec, 3 * kSec), slice("pip-1b", 2 * kSec, 3 * kSec, 1)};
         page.videoTracks[2].items = {slice("pip-2", 5 * kSec, 2 * kSec)};

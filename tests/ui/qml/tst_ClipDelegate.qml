@@ -508,5 +508,130 @@ Item {
             compare(ends.length, 1)
             compare(ends[0][1], false)
         }
+
+        // ---- Keyframe markers drawn by the delegate itself
+
+        readonly property var keys: [{"timeMs": 0, "isCurve": false, "isBoundary": true},
+                                     {"timeMs": 1000, "isCurve": true, "isBoundary": false},
+                                     {"timeMs": 2000, "isCurve": false, "isBoundary": false}]
+
+        function markers(clip) {
+            const out = []
+            for (let i = 0; i < clip.children.length; ++i)
+                if (clip.children[i].objectName === "keyframeMarker")
+                    out.push(clip.children[i])
+            return out.sort(function (a, b) { return a.timeMs - b.timeMs })
+        }
+
+        function test_mainTrackKeyframeMarkers_data() {
+            return [
+                {tag: "main lane, idle: dots even under the playhead", playhead: 3000, dot: true},
+                {tag: "main lane, selected: 20 x 24 icons", selected: true, w: 20, h: 24, nudge: 1},
+                {tag: "main lane, selected, playhead on it: filled big box", selected: true, playhead: 3000,
+                 w: 20, h: 24, nudge: 1, filled: true, canvasW: 25, canvasH: 29},
+                {tag: "main lane, trim alone fills too", trim: true, playhead: 3000, w: 20, h: 24, nudge: 1,
+                 filled: true, canvasW: 25, canvasH: 29},
+                {tag: "main lane, only the playhead selects: dots", playheadSelects: true, playhead: 3000, dot: true},
+                {tag: "folded overlay: dots", pip: true, dot: true},
+                {tag: "folded overlay, filled: an icon in its own box", pip: true, selected: true, playhead: 3000,
+                 w: 16, h: 20, nudge: 0, filled: true, canvasW: 16, canvasH: 20},
+                {tag: "expanded overlay: 16 x 20", pip: true, expanded: true, w: 16, h: 20, nudge: 0}
+            ]
+        }
+
+        function test_mainTrackKeyframeMarkers(data) {
+            row.expandedDisplay = !!data.expanded
+            EditorSession.playheadMs = data.playhead === undefined ? 0 : data.playhead
+            if (data.playheadSelects) {
+                vm.playheadOccupyingVideoClipIds = ["A"]
+                vm.playheadOnMainLaneClip = true
+            }
+            const clip = make({"model": {"id": "A", "keyframes": keys}, "selected": !!data.selected,
+                               "trim": !!data.trim, "useMainTrackLayout": !data.pip})
+            if (data.playheadSelects)
+                compare(clip.sliceState, "selected")
+            const m = markers(clip)
+            compare(m.length, 3)
+            const mid = m[1]
+            compare(mid.z, 0.5)
+            compare(mid._filled, !!data.filled)
+            const dot = clip._snap(3)
+            if (data.dot) {
+                compare([mid.width, mid.height], [dot, dot])
+                compare(mid.y, clip._snap(Math.max(0, clip.height - dot - 1)))
+            } else {
+                compare([mid.width, mid.height], [clip._snap(data.w), clip._snap(data.h)])
+                compare(mid.y, clip._snap((clip.height - mid.height) / 2 + data.nudge))
+                const canvas = findChild(mid, "markerCanvas")
+                compare([canvas.width, canvas.height], [clip._snap(data.canvasW || data.w), clip._snap(data.canvasH || data.h)])
+                if (data.canvasW === 25)
+                    compare([canvas.x, canvas.y], [clip._snap(-2.5), clip._snap(-0.5)], "a curve keyframe's box")
+            }
+            compare(mid.x, clip._snap(100 - mid.width / 2))
+            EditorSession.playheadMs = 0
+        }
+
+        function test_keyframeMarkersLeaveWithCardsAndBlanks() {
+            const clip = make({"model": {"id": "A", "keyframes": keys}})
+            compare(markers(clip).length, 3)
+            vm.draggingKind = "video"
+            vm.draggingSliceId = "B"
+            compare(markers(clip).length, 0, "cards carry no markers")
+            vm.draggingKind = ""
+            vm.draggingSliceId = ""
+            compare(markers(clip).length, 3, "they come back when the cards go")
+            compare(markers(make({"model": {"id": "C", "keyframes": keys}, "mediaType": "Blank"})).length, 0)
+            compare(markers(make({"model": {"id": "D", "keyframes": keys}, "mediaType": "Mosaic"})).length, 3)
+        }
+
+        function test_keyframeMarkersDimWhileAnotherClipTrims() {
+            const clip = make({"model": {"id": "A", "keyframes": keys}, "selected": true})
+            EditorSession.trimClipId = "B"
+            tryCompare(markers(clip)[1], "opacity", 0.4)
+            EditorSession.trimClipId = ""
+            tryCompare(markers(clip)[1], "opacity", 1)
+        }
+
+        function test_keyframeMarkersWithoutScaleSitAtTheLeftEdge() {
+            vm.pxPerMs = 0
+            const clip = make({"model": {"id": "A", "keyframes": keys}, "selected": true})
+            for (const m of markers(clip))
+                compare(m.x, 0)
+        }
+
+        function test_keyframeClickSeeksAndEntersTrim() {
+            EditorSession.setPlaybackAttached(true)
+            EditorSession.fakePlayback().clearSeeks()
+            const duration = EditorSession.projectDurationMs
+            EditorSession.projectDurationMs = 100000
+            const clip = make({"model": {"id": "A", "keyframes": keys}, "selected": true})
+            const mid = markers(clip)[1]
+            mouseClick(mid, mid.width / 2, mid.height / 2)
+            compare(EditorSession.fakePlayback().seeks, [3000])
+            compare(EditorSession.trimClipId, "A")
+            compare(names().indexOf("selectClipAt"), -1, "the press never reached the body")
+            EditorSession.setPlaybackAttached(false)
+            EditorSession.projectDurationMs = duration
+        }
+
+        // ---- The atlas key while an import copies the asset
+
+        function test_provisionalAtlasKeyDuringAnImport() {
+            const clip = make({"model": {"id": "A"}})
+            compare(clip._assetHash, "abcd1234", "the file's stem")
+            EditorSession.setPendingAssetHash("A", "first-slice-uuid")
+            compare(clip._assetHash, "first-slice-uuid", "the build under the provisional key")
+            EditorSession.setPendingAssetHash("B", "other")
+            compare(clip._assetHash, "first-slice-uuid", "another slice's key is not ours")
+            clip.assetPath = "/project/assets/feedbeef.mp4"
+            EditorSession.setPendingAssetHash("A", "")
+            compare(clip._assetHash, "feedbeef", "the copy landed: its content hash")
+            EditorSession.setPendingAssetHash("B", "")
+            // A delegate made while the copy is pending starts on the provisional key.
+            EditorSession.setPendingAssetHash("E", "first-slice-uuid")
+            const e = make({"model": {"id": "E"}})
+            compare(e._assetHash, "first-slice-uuid")
+            EditorSession.setPendingAssetHash("E", "")
+        }
     }
 }

@@ -66,6 +66,24 @@ Item {
             compare(findChild(second, "trimRightHandle").width, 14, "the trim pill")
         }
 
+        // The keyframes of the project reach the markers through the clip list model.
+        function test_keyframeMarkersFromTheProject() {
+            const second = clipNamed("main-2")
+            const markers = () => {
+                const out = []
+                for (let i = 0; i < second.children.length; ++i)
+                    if (second.children[i].objectName === "keyframeMarker")
+                        out.push(second.children[i])
+                return out.sort((a, b) => a.timeMs - b.timeMs)
+            }
+            tryCompare(second, "width", 600)
+            compare(markers().map(m => m.timeMs), [0, 5000])
+            const mid = markers()[1]
+            compare(mid.x, second._snap(500 - mid.width / 2))
+            if (second.sliceState === "inactive")
+                compare(mid.width, second._snap(3), "a dot while the clip is neither selected nor trimmed")
+        }
+
         function test_holdMakesCardsAndTheScreenshots() {
             const first = clipNamed("main-1")
             wait(50)

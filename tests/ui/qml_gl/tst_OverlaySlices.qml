@@ -65,6 +65,13 @@ Item {
             function isLastMainTrackSlice(id) { return lastSlice }
             function isFirstMainTrackSlice(id) { return false }
             function isVideoClipUnderPlayhead(id) { return false }
+            property var trimEdges: []
+            function isInsertionAtMainTrimEdge(ms) { return trimEdges.indexOf(ms) >= 0 }
+            function beginTrim(id) { _log("beginTrim " + id) }
+            function trimSliceLeft(dxMs) { _log("trimLeft " + dxMs) }
+            function trimSliceRight(dxMs) { _log("trimRight " + dxMs) }
+            function endTrim(commit, left) { _log("endTrim " + commit + " " + left) }
+            function setTrimHandleDragging(on) { trimHandleDragging = on }
         }
     }
 
@@ -109,6 +116,8 @@ Item {
         }
 
         function cleanup() {
+            EditorSession.clipEdit.lockedIds = []
+            EditorSession.clipLockRevision += 1
             for (const r of rows)
                 r.destroy()
             rows = []
@@ -128,20 +137,20 @@ Item {
             return musicComponent.createObject(row, Object.assign({
                 id: "music-1", startMs: 1000, durationMs: 500, selected: false, subLaneIndex: 0, concurrentCount: 1,
                 timelineVM: vm, assetPath: "", volume: 1, fadeInMs: 0, fadeOutMs: 0, name: "Theme",
-                mediaBeginUs: 0, mediaDurationUs: 0, audioType: 0 }, props))
+                mediaBeginUs: 0, mediaDurationUs: 0, audioType: 0, keyframes: [] }, props))
         }
 
         function subtitle(row, props) {
             return subtitleComponent.createObject(row, Object.assign({
                 id: "text-1", startMs: 1000, durationMs: 500, selected: false, subLaneIndex: 0, concurrentCount: 1,
-                timelineVM: vm, content: "Hello\nworld", autoCaptionGenerated: false }, props))
+                timelineVM: vm, content: "Hello\nworld", autoCaptionGenerated: false, keyframes: [] }, props))
         }
 
         function photo(row, props) {
             return photoComponent.createObject(row, Object.assign({
                 id: "pip-1", index: 0, startMs: 1000, durationMs: 2000, selected: false, subLaneIndex: 0,
                 concurrentCount: 1, timelineVM: vm, assetPath: "", thumbPath: "", trim: false, fxLocalStartMs: 0,
-                fxLengthMs: 0, thumbVersion: 0, useMainTrackLayout: false }, props))
+                fxLengthMs: 0, thumbVersion: 0, useMainTrackLayout: false, keyframes: [] }, props))
         }
 
         // ---- Geometry
@@ -537,6 +546,431 @@ Item {
                     "the model's file URL is used as it stands, never wrapped again")
         }
 
+        // ---- Chrome: borders, pills and keyframe markers
+
+        function lock(id) {
+            EditorSession.clipEdit.lockedIds = [id]
+            EditorSession.clipLockRevision += 1
+        }
+
+        function chromeOf(s) {
+            const shown = name => { const c = findChild(s, name); return !!c && c.visible }
+            return {
+                sel: shown("selectionBorder"), drag: shown("dragBorder"), trim: shown("trimBorder"),
+                mainBorder: shown("mainLaneBorder"), frame: shown("outerTrimFrame") && shown("innerTrimFrame"),
+                left: s.trimLeftHandle.visible, right: s.trimRightHandle.visible
+            }
+        }
+
+        function test_musicAndTextChromeByState_data() {
+            return [
+                { tag: "inactive", sel: false, drag: false, handles: false },
+                { tag: "selected", selected: true, sel: true, extended: true, drag: false, handles: true },
+                { tag: "selected and locked", selected: true, locked: true, sel: true, extended: false, drag: false,
+                  handles: false },
+                { tag: "dragging", selected: true, dragging: true, sel: false, drag: true, handles: false }
+            ]
+        }
+
+        function test_musicAndTextChromeByState(data) {
+            const row = makeRow()
+            for (const make of [music, subtitle]) {
+                const s = make(row, { selected: !!data.selected })
+                if (data.locked)
+                    lock(s.id)
+                if (data.dragging)
+                    vm.draggingSliceId = s.id
+                const c = chromeOf(s)
+                compare([c.sel, c.drag, c.left, c.right], [data.sel, data.drag, data.handles, data.handles], s.sliceKind)
+                compare([c.trim, c.mainBorder, c.frame], [false, false, false], "no photo chrome on " + s.sliceKind)
+                const border = findChild(s, "selectionBorder")
+                if (data.sel)
+                    compare(border.extendToHandles, data.extended)
+                compare(findChild(s, "dragBorder").extendToHandles, false)
+                verify(Qt.colorEqual(border.borderColor, s.selectionColor))
+                verify(Qt.colorEqual(s.trimLeftHandle.pillColor, s.selectionColor))
+                verify(s.keyframeOverlay.visible, "keyframe markers show in every state")
+                compare(s.trimLeftHandle.sliceState, "trim", "these slices never offer an add button")
+                vm.draggingSliceId = ""
+                EditorSession.clipEdit.lockedIds = []
+                EditorSession.clipLockRevision += 1
+                s.destroy()
+            }
+        }
+
+        function test_chromeStacking() {
+            const row = makeRow()
+            const s = music(row, { selected: true })
+            compare(s.keyframeOverlay.z, 0.5)
+            compare(s.trimLeftHandle.z, 1000)
+            compare(s.trimRightHandle.z, 1000)
+            compare([findChild(s, "selectionBorder").z, findChild(s, "dragBorder").z, s.dragArea.z], [0, 0, 0])
+            const kids = []
+            for (let i = 0; i < s.children.length; ++i)
+                kids.push(s.children[i])
+            const at = o => kids.indexOf(o)
+            verify(at(s.bodyClip) < at(s.keyframeOverlay) && at(s.keyframeOverlay) < at(findChild(s, "selectionBorder"))
+                   && at(findChild(s, "selectionBorder")) < at(findChild(s, "dragBorder"))
+                   && at(findChild(s, "dragBorder")) < at(s.dragArea) && at(s.dragArea) < at(s.trimLeftHandle)
+                   && at(s.trimLeftHandle) < at(s.trimRightHandle), "declaration order")
+            // Both pills stand wholly outside the slice.
+            compare(s.trimLeftHandle.x + s.trimLeftHandle.width, 0)
+            compare(s.trimRightHandle.x, s.width)
+            compare(s.trimLeftHandle.width, 14)
+        }
+
+        function test_oneWideSliceStillShowsBothPills() {
+            vm.pxPerMs = 1
+            const row = makeRow()
+            const s = music(row, { startMs: 100, durationMs: 1, selected: true })
+            compare(s.width, 1)
+            verify(s.trimLeftHandle.visible && s.trimRightHandle.visible)
+            const border = findChild(s, "selectionBorder")
+            compare(border.width, 15)
+            compare(border.x, -7)
+        }
+
+        function test_dimmedMarkersButNotChrome() {
+            const row = makeRow()
+            const s = music(row, { selected: true })
+            EditorSession.trimClipId = "someone-else"
+            tryCompare(s.keyframeOverlay, "opacity", 0.4)
+            compare(findChild(s, "selectionBorder").opacity, 1)
+            const p = photo(row, { id: "pip-9" })
+            compare(p.keyframeOverlay.opacity, 1, "a photo's markers never dim")
+        }
+
+        function test_trimHoverAndDragOnAPill() {
+            vm.pxPerMs = 0.1
+            const row = makeRow()
+            const s = music(row, { selected: true, durationMs: 3000 })
+            const right = s.trimRightHandle
+            const border = findChild(s, "selectionBorder")
+            mouseMove(right, 7, 10)
+            verify(right.trimHoverActive)
+            verify(!s.trimLeftHandle.visible, "the other pill gives way")
+            verify(!border.visible, "so does the border")
+            mousePress(right, 7, 10)
+            compare(s._rightTrimHandleDragging, true)
+            verify(vm.trimHandleDragging)
+            mouseMove(right, 57, 10)
+            mouseMove(right, 107, 60)
+            verify(!s.trimLeftHandle.visible && !border.visible, "a pressed pill keeps trim hover off the handle")
+            mouseRelease(right, 107, 60)
+            compare(s._rightTrimHandleDragging, false)
+            verify(!vm.trimHandleDragging)
+            compare(vm.calls.filter(c => c.indexOf("rim") >= 0), ["beginTrim music-1", "trimRight 500", "trimRight 1000",
+                                                                  "endTrim true false"])
+            mouseMove(host, 5, 5)
+            verify(s.trimLeftHandle.visible && border.visible, "both come back once the pointer leaves")
+            // The left pill trims the head and never marks a right-edge trim.
+            vm.calls = []
+            mousePress(s.trimLeftHandle, 7, 10)
+            compare(s._rightTrimHandleDragging, false)
+            mouseMove(s.trimLeftHandle, -13, 10)
+            mouseRelease(s.trimLeftHandle, -13, 10)
+            compare(vm.calls.filter(c => c.indexOf("rim") >= 0), ["beginTrim music-1", "trimLeft -200", "endTrim true true"])
+        }
+
+        function test_movingHidesThePills() {
+            const row = makeRow()
+            const s = subtitle(row, { selected: true, durationMs: 5000 })
+            verify(s.trimLeftHandle.visible)
+            mousePress(s, 60, 10)
+            mouseMove(s, 70, 10)
+            verify(s.dragArea._isDragging)
+            verify(!s.trimLeftHandle.visible && !s.trimRightHandle.visible)
+            const c = chromeOf(s)
+            compare([c.sel, c.drag], [false, true], "only the flush drag border during a move")
+            mouseRelease(s, 70, 10)
+        }
+
+        function test_mainLanePhotoChrome_data() {
+            return [
+                { tag: "inactive", frame: false, border: false, handles: [true, true], pills: false },
+                { tag: "selected", selected: true, frame: false, border: true, handles: [true, true], pills: false },
+                { tag: "trim", trim: true, frame: true, border: false, handles: [true, true], pills: true, margin: -5 },
+                { tag: "trim, locked", trim: true, locked: true, frame: true, border: false, handles: [false, false],
+                  pills: true, margin: 0 },
+                { tag: "left edge on the trim slice", otherTrim: true, edges: [1000], frame: false, border: false,
+                  handles: [false, true], pills: false },
+                { tag: "right edge on the trim slice", otherTrim: true, edges: [3000], frame: false, border: false,
+                  handles: [true, false], pills: false },
+                { tag: "right edge a hair under the trim slice's start", otherTrim: true, edges: [3000],
+                  dur: 1999.9999999999998, frame: false, border: false, handles: [true, false], pills: false },
+                { tag: "card mode", cards: true, selected: true, frame: false, border: false, handles: [false, false],
+                  pills: false }
+            ]
+        }
+
+        function test_mainLanePhotoChrome(data) {
+            vm.pxPerMs = 0.05
+            const row = makeRow({ height: 40 })
+            vm.trimEdges = data.edges || []
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: data.dur || 2000,
+                                   selected: !!data.selected, trim: !!data.trim })
+            if (data.trim)
+                EditorSession.trimClipId = p.id
+            if (data.otherTrim)
+                EditorSession.trimClipId = "main-other"
+            if (data.locked)
+                lock(p.id)
+            if (data.cards) {
+                vm.draggingKind = "video"
+                vm.draggingSliceId = "main-other"
+            }
+            const c = chromeOf(p)
+            compare([c.frame, c.mainBorder, c.left, c.right], [data.frame, data.border].concat(data.handles))
+            compare([c.sel, c.trim, c.drag], [false, false, false], "no overlay borders on the main lane")
+            compare(p.trimLeftHandle._isDragger, data.pills)
+            verify(Qt.colorEqual(p.trimLeftHandle.pillColor, Theme.timelineClipSelected))
+            if (data.margin !== undefined)
+                compare(findChild(p, "outerTrimFrame").x, data.margin)
+            compare(p.keyframeOverlay.visible, !data.cards)
+            verify(p.mainTrimLeftHandle === p.trimLeftHandle && p.mainTrimRightHandle === p.trimRightHandle)
+        }
+
+        function test_mainLanePhotoButtonsRoute_data() {
+            return [
+                { tag: "junction", left: false, junction: "next", call: "transition next" },
+                { tag: "tail", left: false, last: true, call: "tail" },
+                { tag: "add after", left: false, call: "add 3000" },
+                { tag: "add before", left: true, call: "add 1000" },
+                { tag: "an edge a hair under its millisecond", left: false, dur: 1999.9999999999998, call: "add 3000" }
+            ]
+        }
+
+        function test_mainLanePhotoButtonsRoute(data) {
+            vm.pxPerMs = 0.05
+            vm.junctionRight = data.junction || ""
+            vm.lastSlice = !!data.last
+            const row = makeRow({ height: 40 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000,
+                                   durationMs: data.dur || 2000 })
+            const h = data.left ? p.trimLeftHandle : p.trimRightHandle
+            mouseClick(h, data.left ? 6 : 18, 12)
+            compare(vm.calls, [data.call])
+        }
+
+        function test_pipPhotoChrome_data() {
+            return [
+                { tag: "inactive", sel: false, trim: false, handles: false },
+                { tag: "selected", selected: true, sel: true, extended: true, trim: false, handles: true },
+                { tag: "trim", trimFocus: true, sel: false, trim: true, extended: true, handles: true },
+                { tag: "trim, locked", trimFocus: true, locked: true, sel: false, trim: true, extended: false,
+                  handles: false },
+                { tag: "dragging", selected: true, dragging: true, sel: true, extended: false, trim: false, handles: false }
+            ]
+        }
+
+        function test_pipPhotoChrome(data) {
+            const row = makeRow()
+            const p = photo(row, { selected: !!data.selected, trim: !!data.trimFocus })
+            if (data.trimFocus)
+                EditorSession.trimClipId = p.id
+            if (data.locked)
+                lock(p.id)
+            if (data.dragging)
+                vm.draggingSliceId = p.id
+            const c = chromeOf(p)
+            compare([c.sel, c.trim, c.left, c.right], [data.sel, data.trim, data.handles, data.handles])
+            compare([c.drag, c.mainBorder, c.frame], [false, false, false])
+            const shownBorder = findChild(p, data.trim ? "trimBorder" : "selectionBorder")
+            if (data.sel || data.trim)
+                compare(shownBorder.extendToHandles, data.extended)
+            verify(Qt.colorEqual(shownBorder.borderColor, Theme.timelineClipSelectedPhoto))
+            compare(p.trimLeftHandle.sliceState, "trim")
+            compare(p.keyframeOverlay.selected, !!data.selected || !!data.trimFocus, "trim focus counts as selection")
+        }
+
+        // ---- Music fades, photo tag and badge
+
+        function test_musicWaveformAndFadeRamps_data() {
+            return [
+                { tag: "usable, one lane, fades", asset: "/m/a.wav", us: 3000000, fin: 500, wave: true, fade: true },
+                { tag: "usable, no fades", asset: "/m/a.wav", us: 3000000, wave: true, fade: false },
+                { tag: "fade out only", asset: "/m/a.wav", us: 3000000, fout: 300, wave: true, fade: true },
+                { tag: "folded two lanes", asset: "/m/a.wav", us: 3000000, fin: 500, lanes: 2, wave: false, fade: false,
+                  stripe: false },
+                { tag: "expanded two lanes", asset: "/m/a.wav", us: 3000000, fin: 500, lanes: 2, expanded: true,
+                  wave: true, fade: true },
+                { tag: "no asset", asset: "", us: 3000000, fin: 500, wave: false, fade: false, stripe: true },
+                { tag: "no duration", asset: "/m/a.wav", us: 0, fin: 500, wave: false, fade: false, stripe: true }
+            ]
+        }
+
+        function test_musicWaveformAndFadeRamps(data) {
+            vm.pxPerMs = 0.1
+            const row = makeRow({ laneCount: data.lanes || 1, expandedDisplay: !!data.expanded })
+            const s = music(row, { startMs: 0, durationMs: 3000, assetPath: data.asset, mediaDurationUs: data.us,
+                                   fadeInMs: data.fin || 0, fadeOutMs: data.fout || 0 })
+            compare(findChild(s, "musicWaveform").visible, data.wave)
+            const fade = findChild(s, "fadeOverlay")
+            compare(fade.visible, data.fade)
+            compare(fade.z, 1, "the ramps shade the labels too")
+            compare(fade.fadeInUs, (data.fin || 0) * 1000)
+            compare(findChild(s, "placeholderStripe").visible, !!data.stripe)
+        }
+
+        function test_photoFxTagAndBadge() {
+            vm.pxPerMs = 0.05
+            const row = makeRow({ height: 40 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 0, durationMs: 2000,
+                                   fxLocalStartMs: 500, fxLengthMs: 1000 })
+            const tag = findChild(p, "fxTag")
+            verify(tag.visible)
+            compare([tag.x, tag.width], [25, 50])
+            const badge = findChild(p, "photoDurationBadge")
+            const text = findChild(badge, "photoDurationText") || badge.children[0]
+            compare(badge.width, text.implicitWidth + 10)
+            compare([badge.x, badge.y], [4, 25])
+            verify(badge.visible)
+            verify(badge.parent === p, "the badge is outside the body")
+            EditorSession.trimClipId = "main-other"
+            compare(badge.opacity, 0.4, "dims at once")
+            p.trim = true
+            compare(badge.opacity, 1, "the trim clip itself stays bright")
+            p.fxLengthMs = 0
+            verify(!tag.visible, "no window, no tag")
+            const pip = photo(row, { id: "pip-3", fxLengthMs: 1000 })
+            verify(!findChild(pip, "fxTag").visible, "overlay photos show no FX tag")
+            verify(!findChild(pip, "photoDurationBadge").visible)
+            // The badge shows only when it fits with 4 px either side.
+            vm.pxPerMs = 1
+            const narrow = photo(row, { id: "main-narrow", useMainTrackLayout: true, startMs: 0, durationMs: 100 })
+            const nb = findChild(narrow, "photoDurationBadge")
+            narrow.durationMs = nb.width + 8
+            verify(nb.visible)
+            narrow.durationMs = nb.width + 7
+            verify(!nb.visible)
+        }
+
+        // ---- Keyframe markers
+
+        Component {
+            id: fakeKeyframes
+            QtObject {
+                property var calls: []
+                property bool accept: true
+                function keyframeTimesForClip(id) { return [{ timeMs: 200, isCurve: false, isBoundary: false }] }
+                function snapToleranceMs() { return 40 }
+                function beginKeyframeDrag(id, t) { calls = calls.concat(["begin " + id + " " + t]); return accept }
+                function previewKeyframeDragTimeMs(id, t) { calls = calls.concat(["preview " + t]); return Math.min(t, 300) }
+                function endKeyframeDrag(id, t) { calls = calls.concat(["end " + id + " " + t]); return true }
+            }
+        }
+
+        readonly property var threeKeys: [{ timeMs: 0, isCurve: false, isBoundary: true },
+                                          { timeMs: 500, isCurve: true, isBoundary: false },
+                                          { timeMs: 1000, isCurve: false, isBoundary: true }]
+
+        function markersOf(s) {
+            const out = []
+            const kids = s.keyframeOverlay.children
+            for (let i = 0; i < kids.length; ++i)
+                if (kids[i].objectName === "keyframeMarker")
+                    out.push(kids[i])
+            return out.sort((a, b) => a.timeMs - b.timeMs)
+        }
+
+        function test_keyframeMarkerLooks_data() {
+            return [
+                { tag: "folded music: dots", make: "music", dot: true },
+                { tag: "expanded music: 16 x 20", make: "music", expanded: true, w: 16, h: 20 },
+                { tag: "expanded, unselected text too", make: "subtitle", expanded: true, w: 16, h: 20 },
+                { tag: "folded pip photo: dots", make: "photo", dot: true },
+                { tag: "main lane, unselected: dots", make: "main", dot: true },
+                { tag: "main lane, selected: 20 x 24", make: "main", selected: true, w: 20, h: 24 }
+            ]
+        }
+
+        function test_keyframeMarkerLooks(data) {
+            vm.pxPerMs = 0.1
+            const row = makeRow({ expandedDisplay: !!data.expanded, height: data.make === "main" ? 40 : 20 })
+            const props = { startMs: 0, durationMs: 1000, keyframes: threeKeys, selected: !!data.selected }
+            const s = data.make === "music" ? music(row, props) : data.make === "subtitle" ? subtitle(row, props)
+                    : photo(row, Object.assign(props, data.make === "main" ? { id: "main-photo", useMainTrackLayout: true } : {}))
+            const m = markersOf(s)
+            compare(m.length, 3)
+            const mid = m[1]
+            if (data.dot) {
+                compare([mid.width, mid.height], [3, 3])
+                compare(mid.y, s.height - 4, "1 px above the bottom edge")
+            } else {
+                compare([mid.width, mid.height], [data.w, data.h])
+                compare(mid.y, Math.floor((s.height - data.h) / 2 + 0.5))
+            }
+            compare(mid.x, Math.floor(50 - mid.width / 2 + 0.5), "centred on its keyframe, halves going up")
+            compare(m[0].x, Math.floor(-m[0].width / 2 + 0.5), "a keyframe on the start shows its inner half")
+        }
+
+        function test_keyframeRowsUpdateInPlace() {
+            vm.pxPerMs = 0.1
+            const row = makeRow()
+            const s = music(row, { startMs: 0, durationMs: 1000, keyframes: threeKeys })
+            const before = markersOf(s)
+            s.keyframes = [{ timeMs: 100 }, { timeMs: 600, isCurve: true }, { timeMs: 1000 }]
+            const after = markersOf(s)
+            verify(before[1] === after[1], "same count: the marker items stay")
+            compare(after[1].timeMs, 600)
+            s.keyframes = [{ timeMs: 100 }]
+            compare(markersOf(s).length, 1)
+            s.keyframes = []
+            compare(markersOf(s).length, 0)
+        }
+
+        function test_keyframeClickSeeksAndGivesTrimFocus() {
+            vm.pxPerMs = 0.1
+            EditorSession.setPlaybackAttached(true)
+            EditorSession.fakePlayback().clearSeeks()
+            const duration = EditorSession.projectDurationMs
+            EditorSession.projectDurationMs = 10000
+            const row = makeRow({ expandedDisplay: true })
+            const s = music(row, { startMs: 2000, durationMs: 1000, keyframes: threeKeys, selected: true })
+            const mid = markersOf(s)[1]
+            mouseClick(mid, mid.width / 2, mid.height / 2)
+            compare(EditorSession.fakePlayback().seeks, [2500])
+            compare(EditorSession.trimClipId, "music-1")
+            compare(vm.calls.filter(c => c.startsWith("select") || c.startsWith("begin")), [],
+                    "a press on a marker never reaches the body")
+            EditorSession.setPlaybackAttached(false)
+            EditorSession.projectDurationMs = duration
+        }
+
+        function test_keyframeDragThroughTheController_data() {
+            return [
+                { tag: "3 px: a click", moves: [3], calls: [] },
+                { tag: "4 px: a drag", moves: [4, 24],
+                  calls: ["begin music-1 200", "preview 240", "preview 440", "end music-1 300"] },
+                { tag: "refused: a click", moves: [4, 6], refuse: true, calls: ["begin music-1 200"] },
+                { tag: "vertical only: a click", moves: [0], dy: 6, calls: [] }
+            ]
+        }
+
+        function test_keyframeDragThroughTheController(data) {
+            vm.pxPerMs = 0.1
+            const ctl = fakeKeyframes.createObject(host, { accept: !data.refuse })
+            const row = makeRow({ expandedDisplay: true })
+            const s = music(row, { startMs: 0, durationMs: 1000 })
+            s.keyframeOverlay.keyframeController = ctl
+            const m = markersOf(s)
+            compare(m.length, 1, "the controller's list wins over the model's")
+            const marker = m[0]
+            const cx = marker.width / 2
+            const pressScene = marker.mapToItem(host, cx, 10)
+            mousePress(host, pressScene.x, pressScene.y)
+            let last = 0
+            for (const dx of data.moves) {
+                mouseMove(host, pressScene.x + dx, pressScene.y + (data.dy || 0))
+                last = dx
+            }
+            mouseRelease(host, pressScene.x + last, pressScene.y)
+            compare(ctl.calls, data.calls)
+            const dragged = data.calls.length === 4
+            compare(EditorSession.trimClipId, dragged ? "" : "music-1", "a drag neither seeks nor gives trim focus")
+            ctl.destroy()
+        }
+
         // ---- Picture
 
         function test_screenshotOfMusicTextAndOverlayRows() {
@@ -560,6 +994,43 @@ Item {
             shot.save(screenshotDir + "/overlay_slices.png")
             compare(dragged.x, 360)
             compare(dragged.opacity, 0.5)
+        }
+
+        function test_junctionButtonsTurnGreyWhileAClipTrims() {
+            vm.pxPerMs = 0.05
+            const row = makeRow({ height: 40 })
+            const p = photo(row, { id: "main-photo", useMainTrackLayout: true, startMs: 1000, durationMs: 2000 })
+            const icon = findChild(p.trimRightHandle, "handleIconHost")
+            verify(!icon.layer.enabled)
+            compare(icon.opacity, 1)
+            EditorSession.trimClipId = "main-other"
+            verify(icon.layer.enabled, "flat grey at once")
+            tryCompare(icon, "opacity", 0.5)
+            verify(!p.enabled, "and the buttons take no clicks")
+            EditorSession.trimClipId = ""
+            verify(!icon.layer.enabled)
+            tryCompare(icon, "opacity", 1)
+        }
+
+        function test_screenshotOfSelectionChrome() {
+            vm.pxPerMs = 0.1
+            const musicRow = makeRow({ x: 40 })
+            const pipRow = makeRow({ x: 40, expandedDisplay: true, laneCount: 1 })
+            const mainRow = makeRow({ x: 40, height: 40 })
+            const keys = [{ timeMs: 0 }, { timeMs: 1200, isCurve: true }, { timeMs: 2400 }]
+            music(musicRow, { startMs: 500, durationMs: 3000, selected: true, name: "Theme", keyframes: keys,
+                              assetPath: "/m/theme.wav", mediaDurationUs: 3000000, fadeInMs: 600, fadeOutMs: 900 })
+            subtitle(musicRow, { id: "text-9", startMs: 4200, durationMs: 2000 })
+            photo(pipRow, { startMs: 1000, durationMs: 2500, selected: true, keyframes: keys })
+            vm.trimEdges = [3000]
+            const trimmed = photo(mainRow, { id: "main-a", useMainTrackLayout: true, startMs: 500, durationMs: 2500,
+                                             trim: true, keyframes: keys })
+            EditorSession.trimClipId = "main-a"
+            photo(mainRow, { id: "main-b", useMainTrackLayout: true, startMs: 3000, durationMs: 2500, index: 1 })
+            verify(waitForRendering(host))
+            const shot = grabImage(host)
+            shot.save(screenshotDir + "/overlay_chrome.png")
+            verify(findChild(trimmed, "outerTrimFrame").visible && trimmed.trimLeftHandle._isDragger)
         }
     }
 }

@@ -160,6 +160,38 @@ TEST_F(TimelineModelsTest, MusicAndCaptionRolesTruncateAndGate) {
     EXPECT_FALSE(music->index(5, 0).data(MusicListModel::IdRole).isValid());
 }
 
+// What the clips' keyframe markers draw: offsets in ms from the clip's start,
+// curve or linear, and whether the keyframe sits on either end.
+TEST_F(TimelineModelsTest, KeyframeRowsOfEveryClipKind) {
+    const auto keyframe = [](int64_t offsetUs, int curve) {
+        Keyframe k;
+        k.timeOffsetUs = offsetUs;
+        k.interpolateTypeRaw = curve;
+        k.interpolateType = curve;
+        return k;
+    };
+    MusicItem &a1 = audioTrack(0).items[0];
+    a1.sliceDurationUs = 2'000'000;
+    a1.keyframeContext.keyframeArray = {keyframe(0, 0), keyframe(1'250'500, 2), keyframe(2'000'000, 0)};
+    Q_EMIT session.musicChanged({}, 0, "audio-0");
+    const QVariantList rows = music->index(0, 0).data(MusicListModel::KeyframesRole).toList();
+    ASSERT_EQ(rows.size(), 3);
+    const struct { double timeMs; bool curve, boundary; } expected[] = {
+        {0.0, false, true}, {1250.5, true, false}, {2000.0, false, true}};
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap row = rows[i].toMap();
+        EXPECT_DOUBLE_EQ(row.value("timeMs").toDouble(), expected[i].timeMs) << i;
+        EXPECT_EQ(row.value("isCurve").toBool(), expected[i].curve) << i;
+        EXPECT_EQ(row.value("isBoundary").toBool(), expected[i].boundary) << i;
+    }
+    EXPECT_TRUE(mainClips->index(0, 0).data(ClipListModel::KeyframesRole).toList().isEmpty());
+    EXPECT_TRUE(overlayPhotos->index(0, 0).data(PhotoListModel::KeyframesRole).toList().isEmpty());
+    EXPECT_TRUE(subtitles->index(0, 0).data(SubtitleListModel::KeyframesRole).toList().isEmpty());
+    for (QAbstractItemModel *m : std::initializer_list<QAbstractItemModel *>{
+             mainClips.get(), overlayPhotos.get(), music.get(), subtitles.get()})
+        EXPECT_TRUE(m->roleNames().values().contains("keyframes"));
+}
+
 TEST_F(TimelineModelsTest, RemovingTheLastClipAnnouncesEmptinessOnce) {
     QSignalSpy empty(overlayPhotos.get(), &TimelineRowModel::isEmptyChanged);
     ASSERT_TRUE(edit().removeClip("p1"));

@@ -1,5 +1,7 @@
 #include "ClipListModel.h"
 
+#include "KeyframeRows.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,7 +63,8 @@ QHash<int, QByteArray> ClipListModel::roleNames() const {
             {CurveSpeedPresetTypeRole, "curveSpeedPresetType"},
             {CurveMatchesFactoryDefaultRole, "curveMatchesFactoryDefault"},
             {CutoutGeneratingRole, "cutoutGenerating"},
-            {HasVoiceEffectRole, "hasVoiceEffect"}};
+            {HasVoiceEffectRole, "hasVoiceEffect"},
+            {KeyframesRole, "keyframes"}};
 }
 
 namespace {
@@ -153,6 +156,8 @@ QVariant ClipListModel::data(const QModelIndex &index, int role) const {
         return false;
     case HasVoiceEffectRole:
         return s->voiceEffect != 0;
+    case KeyframesRole:
+        return keyframeRows(s->keyframeContext, int64_t(s->displayDurationUs));
     default:
         return {};
     }

@@ -53,6 +53,7 @@ public:
         CurveMatchesFactoryDefaultRole,
         CutoutGeneratingRole,
         HasVoiceEffectRole,
+        KeyframesRole,
     };
     Q_ENUM(Roles)
 

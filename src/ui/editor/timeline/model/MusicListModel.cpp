@@ -1,5 +1,7 @@
 #include "MusicListModel.h"
 
+#include "KeyframeRows.h"
+
 #include "project/Project.h"
 #include "session/EditorSession.h"
 
@@ -33,7 +35,8 @@ QHash<int, QByteArray> MusicListModel::roleNames() const {
             {LaneIndexRole, "laneIndex"},
             {SubLaneIndexRole, "subLaneIndex"},
             {ConcurrentCountRole, "concurrentCount"},
-            {AudioTypeRole, "audioType"}};
+            {AudioTypeRole, "audioType"},
+            {KeyframesRole, "keyframes"}};
 }
 
 std::string MusicListModel::resolvedTrackUuid() const {
@@ -78,6 +81,8 @@ QVariant MusicListModel::data(const QModelIndex &index, int role) const {
         return {};
     auto *self = const_cast<MusicListModel *>(this); // lanes are a lazily filled cache
     switch (role) {
+    case KeyframesRole:
+        return keyframeRows(m->keyframeContext, m->sliceDurationUs);
     case IdRole:
         return QString::fromStdString(m->uuid);
     case StartMsRole:

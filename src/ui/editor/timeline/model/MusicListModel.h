@@ -29,6 +29,7 @@ public:
         SubLaneIndexRole,
         ConcurrentCountRole,
         AudioTypeRole,
+        KeyframesRole,
     };
     Q_ENUM(MusicRoles)
 

@@ -1,5 +1,7 @@
 #include "PhotoListModel.h"
 
+#include "KeyframeRows.h"
+
 #include <QUrl>
 
 #include "project/Project.h"
@@ -27,7 +29,8 @@ QHash<int, QByteArray> PhotoListModel::roleNames() const {
             {ConcurrentCountRole, "concurrentCount"},
             {FxLocalStartMsRole, "fxLocalStartMs"},
             {FxLengthMsRole, "fxLengthMs"},
-            {ThumbVersionRole, "thumbVersion"}};
+            {ThumbVersionRole, "thumbVersion"},
+            {KeyframesRole, "keyframes"}};
 }
 
 QVariant PhotoListModel::data(const QModelIndex &index, int role) const {
@@ -38,6 +41,8 @@ QVariant PhotoListModel::data(const QModelIndex &index, int role) const {
     const auto version = thumbVersions_.find(s->uuid);
     const int thumbVersion = version == thumbVersions_.end() ? 0 : version->second;
     switch (role) {
+    case KeyframesRole:
+        return keyframeRows(s->keyframeContext, int64_t(s->displayDurationUs));
     case IdRole:
         return QString::fromStdString(s->uuid);
     case StartMsRole:
@@ -83,7 +88,7 @@ QList<int> PhotoListModel::rolesForHint(int roleHint) const {
         return {StartMsRole, DurationMsRole, TrimRole, LaneIndexRole, SubLaneIndexRole, ConcurrentCountRole};
     return {IdRole,        StartMsRole,      DurationMsRole,      AssetPathRole,      ThumbPathRole,  SelectedRole,
             TrimRole,      LaneIndexRole,    SubLaneIndexRole,    ConcurrentCountRole, FxLocalStartMsRole,
-            FxLengthMsRole, ThumbVersionRole};
+            FxLengthMsRole, ThumbVersionRole, KeyframesRole};
 }
 
 void PhotoListModel::beforeChangeAnnounced(int row, int roleHint, const QString &trackUuid) {

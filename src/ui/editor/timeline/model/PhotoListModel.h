@@ -28,6 +28,7 @@ public:
         FxLocalStartMsRole = 283,
         FxLengthMsRole,
         ThumbVersionRole,
+        KeyframesRole,
     };
     Q_ENUM(Roles)
 

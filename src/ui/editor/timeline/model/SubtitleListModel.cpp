@@ -1,5 +1,7 @@
 #include "SubtitleListModel.h"
 
+#include "KeyframeRows.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -90,7 +92,8 @@ QHash<int, QByteArray> SubtitleListModel::roleNames() const {
             {CaptionGroupKeyRole, "captionGroupKey"},
             {IsEditableRole, "isEditable"},
             {EditableContentRole, "editableContent"},
-            {PlaceholderRole, "placeholder"}};
+            {PlaceholderRole, "placeholder"},
+            {KeyframesRole, "keyframes"}};
 }
 
 std::string SubtitleListModel::resolvedTrackUuid() const {
@@ -152,6 +155,8 @@ QVariant SubtitleListModel::data(const QModelIndex &index, int role) const {
         return {};
     auto *self = const_cast<SubtitleListModel *>(this); // lanes are a lazily filled cache
     switch (role) {
+    case KeyframesRole:
+        return keyframeRows(s->keyframeContext, s->endTimeUs - s->startTimeUs);
     case IdRole:
         return QString::fromStdString(s->uuid);
     case StartMsRole:

@@ -42,6 +42,7 @@ public:
         IsEditableRole,
         EditableContentRole,
         PlaceholderRole,
+        KeyframesRole,
     };
     Q_ENUM(SubtitleRoles)
 

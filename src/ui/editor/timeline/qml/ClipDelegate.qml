@@ -101,7 +101,21 @@ Item {
     readonly property real _bodyClipWidth: Math.max(0, width - _bodyClipLeftPx - _bodyClipRightPx)
     readonly property real _pipThumbInset: _pipBodyMode ? 4 * height / 30 : 0
     readonly property real _pipThumbSize: Math.max(0, height - 2 * _pipThumbInset)
+    // While an import copies the asset, the atlas is built from the source
+    // file under a provisional key that the session records for the slice;
+    // once the copy lands the key is the copy's content hash (its stem).
+    function _pendingKeyOf(uuid) {
+        return uuid !== "" && typeof EditorSession.pendingAssetHash === "function"
+            ? String(EditorSession.pendingAssetHash(uuid) || "") : ""
+    }
+    // The session's record is asked again on its change signal for this
+    // slice and whenever the asset path changes (the extra arguments are the
+    // binding's triggers).
+    property int _pendingAssetRevision: 0
+    readonly property string _pendingAssetHash: _pendingKeyOf(clipId, assetPath, _pendingAssetRevision)
     readonly property string _assetHash: {
+        if (_pendingAssetHash !== "")
+            return _pendingAssetHash
         const name = assetPath.substring(assetPath.lastIndexOf("/") + 1)
         const dot = name.lastIndexOf(".")
         return dot > 0 ? name.substring(0, dot) : name
@@ -136,9 +150,24 @@ Item {
         _refreshAtlasReady()
         _seedHeroVersionIfNeeded()
     }
-    Component.onCompleted: _refreshAtlas()
+    Component.onCompleted: {
+        _refreshAtlas()
+        _refreshKeyframeTimes()
+    }
     onAssetPathChanged: _refreshAtlas()
     on_AssetHashChanged: _refreshAtlas()
+    Connections {
+        target: EditorSession
+        ignoreUnknownSignals: true
+        function onPendingAssetHashChanged(uuid) {
+            if (uuid !== root.clipId)
+                return
+            root._pendingAssetRevision++
+            root._refreshAtlasState()
+            root._refreshAtlasReady()
+        }
+        function onSliceTopologyChanged() { root._refreshKeyframeTimes() }
+    }
     Connections {
         target: root._registry
         ignoreUnknownSignals: true
@@ -695,7 +724,7 @@ Item {
                     else if (vm.isLastMainTrackSlice(root.clipId))
                         vm.requestTailTransition()
                     else
-                        vm.requestAddSliceAt(Math.trunc(root.startMs + root.durationMs))
+                        vm.requestAddSliceAt(Math.round(root.startMs + root.durationMs))
                     return
                 }
                 if (_pressLocalX < h) {
@@ -705,7 +734,7 @@ Item {
                     else if (vm.isFirstMainTrackSlice(root.clipId))
                         vm.requestHeadTransition()
                     else
-                        vm.requestAddSliceAt(Math.trunc(root.startMs))
+                        vm.requestAddSliceAt(Math.round(root.startMs))
                     return
                 }
             }
@@ -715,13 +744,56 @@ Item {
         }
     }
 
+    // --- Keyframe markers ------------------------------------------------------------------
+    // Drawn straight into the delegate (which is unclipped, so its handles can
+    // overhang): dots on a folded overlay row and on a main-lane clip that is
+    // neither selected nor in trim, icons otherwise; a filled marker is never
+    // a dot. None as a card or on a blank section; the rows stay current.
+    KeyframeRowsModel {
+        id: _keyframeTimesModel
+        onControllerChanged: root._refreshKeyframeTimes()
+    }
+    readonly property var _modelKeyframes: model && model.keyframes !== undefined ? model.keyframes : []
+    on_ModelKeyframesChanged: _refreshKeyframeTimes()
+    function _refreshKeyframeTimes() { _keyframeTimesModel.reload(clipId, _modelKeyframes) }
+
+    Repeater {
+        id: keyframeMarkers
+        objectName: "keyframeMarkers"
+        model: root._cardMode || root._isBlank ? [] : _keyframeTimesModel
+        delegate: KeyframeMarker {
+            z: 0.5
+            hostWidth: root.width
+            hostHeight: root.height
+            clipId: root.clipId
+            clipStartMs: root.startMs
+            pxPerMs: root._pxPerMs
+            controller: _keyframeTimesModel.controller
+            accentColor: root._accentColor
+            dpr: root._dpr
+            selected: root.selected || root.trim
+            collapsed: !root.useMainTrackLayout && !root._expandedDisplay
+            dotWhenUnselected: root.useMainTrackLayout
+            mainStyle: root.useMainTrackLayout
+            filledNeverDot: true
+            threeLayer: true
+            bigBoxWhenFilled: root.useMainTrackLayout
+            boxWidth: root.useMainTrackLayout ? 20 : 16
+            boxHeight: root.useMainTrackLayout ? 24 : 20
+            iconYOffset: root.useMainTrackLayout ? 1 : 0
+            leftAlignAtZeroScale: true
+            opacity: EditorSession.trimClipId !== "" && !root.trim ? 0.4 : 1.0
+            Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        }
+    }
+
     // --- Edge handles ---------------------------------------------------------------------
     // "+" handles that sit on an edge of the clip in trim mode give way to its pills.
     readonly property bool _leftHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
-        && EditorSession.trimClipId !== "" && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(startMs)
+        && EditorSession.trimClipId !== "" && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs))
     readonly property bool _rightHandleAdjToTrim: useMainTrackLayout && sliceState !== "trim"
         && EditorSession.trimClipId !== "" && !!timelineVM
-        && timelineVM.isInsertionAtMainTrimEdge(startMs + durationMs)
+        && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs + durationMs))
     property alias mainTrimLeftHandle: trimLeftHandle
     property alias mainTrimRightHandle: trimRightHandle
 

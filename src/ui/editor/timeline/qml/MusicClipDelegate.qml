@@ -26,9 +26,13 @@ OverlaySliceFrame {
 
     // The on-screen span of the slice in slice-local pixels; an empty window
     // for a slice wholly off screen, which then asks for no waveform at all.
-    readonly property real _waveWindowLeftPx: Math.max(0, Math.min(width, _vpRelLeftPx))
+    // The window follows the slice's target width, not the animated one, so
+    // the source span it asks for matches its pixels once the width settles.
+    readonly property real _waveWindowLeftPx: Math.max(0, Math.min(_logicalWidthPx, _vpRelLeftPx))
     readonly property real _waveWindowWidthPx: timelineVM
-        ? Math.max(0, Math.min(width, _vpRelLeftPx + Number(timelineVM.viewportWidthPx)) - _waveWindowLeftPx) : 0
+        ? Math.max(0, Math.min(_logicalWidthPx, _vpRelLeftPx + Number(timelineVM.viewportWidthPx)) - _waveWindowLeftPx) : 0
+    // A folded track of several lanes has no room for the waveform.
+    readonly property bool _waveShown: _useWaveCache && (_expandedDisplay || _trackLaneCount === 1)
 
     sliceKind: "music"
     selectionColor: _selectionBorder
@@ -40,13 +44,13 @@ OverlaySliceFrame {
         x: music._waveWindowLeftPx
         width: music._waveWindowWidthPx
         height: parent.height
-        visible: music._useWaveCache && music._waveWindowWidthPx > 0
+        visible: music._waveShown && music._waveWindowWidthPx > 0
         cache: false
         source: {
-            if (!visible || !(music.width > 0))
+            if (!visible || !(music._logicalWidthPx > 0))
                 return ""
             const wDev = Math.min(8192, Math.round(width * music._dpr))
-            const usPerPx = music.mediaDurationUs / music.width
+            const usPerPx = music.mediaDurationUs / music._logicalWidthPx
             const startUs = Math.round(music.mediaBeginUs + usPerPx * x)
             const durUs = Math.round(usPerPx * width)
             const c = music._titleColor
@@ -55,6 +59,18 @@ OverlaySliceFrame {
                    + "&w=" + wDev + "&h=" + Math.round(height * music._dpr) + "&color=" + hex(c.r) + hex(c.g)
                    + hex(c.b) + "80"
         }
+    }
+
+    // The fade ramps shade the waveform and whatever label lies over them.
+    FadeEnvelopeOverlay {
+        id: fadeOverlay
+        objectName: "fadeOverlay"
+        anchors.fill: parent
+        z: 1
+        clipDurationUs: music.mediaDurationUs
+        fadeInUs: music.fadeInMs * 1000
+        fadeOutUs: music.fadeOutMs * 1000
+        visible: music._waveShown && (music.fadeInMs > 0 || music.fadeOutMs > 0)
     }
 
     Rectangle {

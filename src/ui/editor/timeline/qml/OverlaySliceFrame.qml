@@ -29,8 +29,13 @@ Item {
     property int _rowIndex: 0
     // Written by a side handle while its right-edge trim runs.
     property bool _rightTrimHandleDragging: false
-    // The side handles report a hovered trim edge here once they exist.
-    property bool _trimHoverActive: false
+    // Either trim pill is hovered or pressed.
+    readonly property bool _trimHoverActive: leftHandle.trimHoverActive || rightHandle.trimHoverActive
+    // The item's keyframes as the list model hands them: {timeMs, isCurve, isBoundary}.
+    required property var keyframes
+    property alias trimLeftHandle: leftHandle
+    property alias trimRightHandle: rightHandle
+    property alias keyframeOverlay: keyframeOverlay
 
     default property alias bodyData: body.data
     property alias body: body
@@ -190,17 +195,98 @@ Item {
         }
     }
 
-    // The selection border: the slice's own colour while selected or in trim
-    // focus, hidden while a trim edge is hovered.
+    // Keyframes of the item. Music and text slices fade them with the body;
+    // a photo counts trim focus as selection, keeps them at full strength and
+    // hides them while the main lane stands as cards.
+    KeyframeMarkerOverlay {
+        id: keyframeOverlay
+        objectName: "keyframeOverlay"
+        anchors.fill: parent
+        clipId: slice.id
+        clipStartMs: slice.startMs
+        pxPerMs: slice._pxPerMs
+        keyframeTimes: slice.keyframes
+        selected: slice.selected || (slice._isPhoto && slice._trimFlag)
+        expandedDisplay: slice._mainLane || slice._expandedDisplay
+        dotWhenUnselected: slice._mainLane
+        mainTrackIconStyle: slice._mainLane
+        accentColor: slice.selectionColor
+        markerWidth: slice._mainLane ? 20 : 16
+        markerHeight: slice._mainLane ? 24 : 20
+        visible: !slice._cardMode
+        opacity: !slice._isPhoto && slice._dimmed ? 0.4 : 1.0
+        Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+
+    // Main lane, trim focus: dark bars 5 px past the slice (flush when locked,
+    // with no pills to fill the overhang) under accent bars on its top and
+    // bottom edges; the two pills close the frame at the sides.
+    Item {
+        id: outerTrimFrame
+        objectName: "outerTrimFrame"
+        enabled: false
+        visible: slice._mainLane && !slice._cardMode && slice.sliceState === "trim"
+        anchors.fill: parent
+        anchors.margins: slice._locked ? 0 : -5
+        Rectangle { width: parent.width; height: 4; color: Theme.timelineClipSelOuter }
+        Rectangle { y: parent.height - 4; width: parent.width; height: 4; color: Theme.timelineClipSelOuter }
+    }
+    Item {
+        id: innerTrimFrame
+        objectName: "innerTrimFrame"
+        enabled: false
+        visible: outerTrimFrame.visible
+        anchors.fill: parent
+        Rectangle { width: parent.width; height: 2; color: slice.selectionColor }
+        Rectangle { y: parent.height - 2; width: parent.width; height: 2; color: slice.selectionColor }
+    }
+
+    // The trim border of an overlay-row photo with trim focus.
+    NonMainSelectionChrome {
+        id: trimBorder
+        objectName: "trimBorder"
+        anchors.fill: parent
+        borderColor: slice.selectionColor
+        extendToHandles: !slice._locked
+        visible: slice._isPhoto && !slice._mainLane && !slice._cardMode && !slice._trimHoverActive
+                 && slice.sliceState === "trim"
+    }
+
+    // The border of a selected or moved main-lane photo.
     Rectangle {
-        objectName: "selectionBorder"
+        id: mainLaneBorder
+        objectName: "mainLaneBorder"
+        enabled: false
         anchors.fill: parent
         color: "transparent"
         radius: 2
-        border.width: 1
+        border.width: 2
         border.color: slice.selectionColor
-        visible: (slice.sliceState === "selected" || slice.sliceState === "trim" || slice.sliceState === "dragging")
-                 && !slice._trimHoverActive && !slice._cardMode
+        visible: slice._mainLane && !slice._cardMode
+                 && (slice.sliceState === "selected" || slice.sliceState === "dragging")
+    }
+
+    // Selected: a border that reaches into the pills (flush when locked, with
+    // no pills); it gives way while a pill is hovered or pressed. An overlay
+    // photo keeps it, flush, while it is moved.
+    NonMainSelectionChrome {
+        id: selectionBorder
+        objectName: "selectionBorder"
+        anchors.fill: parent
+        borderColor: slice.selectionColor
+        extendToHandles: !slice._locked && slice.sliceState === "selected"
+        visible: !slice._mainLane && !slice._cardMode && !slice._trimHoverActive
+                 && (slice.sliceState === "selected" || (slice._isPhoto && slice.sliceState === "dragging"))
+    }
+
+    // Moved: a flush border (music and text; the handles are hidden meanwhile).
+    NonMainSelectionChrome {
+        id: dragBorder
+        objectName: "dragBorder"
+        anchors.fill: parent
+        borderColor: slice.selectionColor
+        extendToHandles: false
+        visible: !slice._isPhoto && slice.sliceState === "dragging"
     }
 
     function _findTimelineFlickable() {
@@ -426,6 +512,49 @@ Item {
             _isDragging = false
             slice.timelineVM.selectClipAt(slice.id, -1)
         }
+    }
+
+    // A main-lane photo's button hides on the side where it touches the
+    // main-lane slice with trim focus, whose pill stands there. Times go to
+    // the view model in whole ms: two fractional times that meet could
+    // otherwise truncate to different milliseconds.
+    readonly property bool _leftHandleAdjToTrim: _mainLane && sliceState !== "trim" && _trimClipId !== ""
+        && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs)) === true
+    readonly property bool _rightHandleAdjToTrim: _mainLane && sliceState !== "trim" && _trimClipId !== ""
+        && !!timelineVM && timelineVM.isInsertionAtMainTrimEdge(Math.round(startMs + durationMs)) === true
+
+    // The edges: trim pills on a selected overlay slice (and an overlay photo
+    // with trim focus); on the main lane the photo's junction buttons, pills
+    // while it has trim focus.
+    SliceSideHandle {
+        id: leftHandle
+        objectName: "trimLeftHandle"
+        useMainTrackLayout: slice._mainLane
+        clipId: slice.id
+        insertionMs: slice.startMs
+        isLeft: true
+        sliceState: slice._mainLane ? slice.sliceState : "trim"
+        pillColor: slice.selectionColor
+        timelineVM: slice.timelineVM
+        anchors.right: parent.left
+        visible: !slice._locked && !slice._cardMode && !dragArea._isDragging
+                 && (slice._mainLane || (slice._isBubbleState && !rightHandle.trimHoverActive))
+                 && !slice._leftHandleAdjToTrim
+    }
+    SliceSideHandle {
+        id: rightHandle
+        objectName: "trimRightHandle"
+        useMainTrackLayout: slice._mainLane
+        clipId: slice.id
+        insertionMs: slice.startMs + slice.durationMs
+        isLeft: false
+        sliceState: slice._mainLane ? slice.sliceState : "trim"
+        pillColor: slice.selectionColor
+        timelineVM: slice.timelineVM
+        anchors.left: parent.right
+        visible: !slice._locked && !slice._cardMode && !dragArea._isDragging
+                 && (slice._mainLane || (slice._isBubbleState && !leftHandle.trimHoverActive))
+                 && !slice._rightHandleAdjToTrim
     }
 
     // A slice destroyed mid-move (its model row reset under it) ends the move

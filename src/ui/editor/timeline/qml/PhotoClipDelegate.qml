@@ -25,7 +25,12 @@ OverlaySliceFrame {
     sliceKind: "photo"
     _trimFlag: trim
     _rowIndex: index
-    selectionColor: useMainTrackLayout ? Theme.timelineClipSelected : Theme.timelineClipSelectedPhoto
+    // A main-lane photo selects in the colour of the video slices beside it.
+    readonly property color _accentColor: useMainTrackLayout ? Theme.timelineClipSelected : Theme.timelineClipSelectedPhoto
+    // The row-level trim hit layer finds a main-lane photo's pills under these names.
+    readonly property Item mainTrimLeftHandle: trimLeftHandle
+    readonly property Item mainTrimRightHandle: trimRightHandle
+    selectionColor: _accentColor
     body.color: _pipBodyMode ? Theme.trackPipBgFilled : _tiledStripActive ? Theme.clipBg : Theme.clipNormal
 
     readonly property int _cellPitch: Theme.clipFrameWidth
@@ -123,18 +128,33 @@ OverlaySliceFrame {
         }
     }
 
+    FxTag {
+        objectName: "fxTag"
+        active: photo.useMainTrackLayout && !photo._cardMode
+        fxLocalStartMs: photo.fxLocalStartMs
+        fxLengthMs: photo.fxLengthMs
+        clipDurationMs: photo.durationMs
+        clipWidth: photo.width
+        rowHeight: photo.height
+    }
+
+    // On the slice itself, outside the body: neither cut to the row nor
+    // faded with the body; it dims at once while another clip has trim focus.
     Rectangle {
         id: photoDurationBadge
         objectName: "photoDurationBadge"
-        visible: photo._tiledStripActive && photo.width >= width + 8
+        parent: photo
+        visible: photo._tiledStripActive && 4 + width + 4 <= photo.width
+        opacity: photo._trimClipId !== "" && !photo.trim ? 0.4 : 1.0
         x: 4
         y: photo.height - height - 4
-        width: photoDurationText.implicitWidth + 6
+        width: photoDurationText.implicitWidth + 10
         height: 11
         radius: 2
         color: Theme.clipBadgeBg
         Text {
             id: photoDurationText
+            objectName: "photoDurationText"
             anchors.centerIn: parent
             text: (photo.durationMs / 1000).toFixed(2)
             color: Theme.clipBadgeText

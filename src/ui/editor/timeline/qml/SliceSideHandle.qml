@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import JX
 
 // One edge of a clip. In the "trim" state a pill that drags that edge live
@@ -111,8 +112,13 @@ Item {
         height: handle._iconSize
         anchors.centerIn: parent
         anchors.horizontalCenterOffset: handle.isLeft ? handle.width / 2 : -handle.width / 2
-        opacity: EditorSession.trimClipId !== "" ? 0.5 : 1.0
+        opacity: _greyed ? 0.5 : 1.0
         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        // While any clip is in trim mode the icon is drawn flat grey: the
+        // host renders as a layer through a colour overlay (no fade on it).
+        readonly property bool _greyed: EditorSession.trimClipId !== ""
+        layer.enabled: _greyed
+        layer.effect: ColorOverlay { color: "#7f7f7f" }
 
         Rectangle {
             anchors.fill: parent
@@ -210,7 +216,9 @@ Item {
                 return
             }
         }
-        vm.requestAddSliceAt(Math.trunc(insertionMs))
+        // Rounded, not truncated: an edge at start + duration can sum to a
+        // hair under the whole millisecond it stands on.
+        vm.requestAddSliceAt(Math.round(insertionMs))
     }
 
     // --- Trim drag ------------------------------------------------------------------------
@@ -290,8 +298,15 @@ Item {
             timelineVM.trimSliceRight(dxMs)
     }
 
+    // The clip reads whether its right edge is being trimmed.
+    function _markRightTrim(on) {
+        if (parent && parent._rightTrimHandleDragging !== undefined)
+            parent._rightTrimHandleDragging = on && !isLeft
+    }
+
     function trimPressFromScene(sceneX) {
         _pressLatched = true
+        _markRightTrim(true)
         _setTrimHandleDragging(true)
         _trimPressSceneX = sceneX
         _trimLastSceneX = sceneX
@@ -316,6 +331,7 @@ Item {
                 _scrollClipIntoView()
         }
         _setTrimHandleDragging(false)
+        _markRightTrim(false)
         _rowLevelTrimHit = false
         if (!trimMa.containsMouse)
             _pressLatched = false
@@ -331,6 +347,7 @@ Item {
             timelineVM.endTrim(false, isLeft)
         }
         _setTrimHandleDragging(false)
+        _markRightTrim(false)
         _rowLevelTrimHit = false
     }
 
