@@ -10,13 +10,16 @@
 #include <spdlog/spdlog.h>
 
 #include "session/SessionPreferences.h"
+#include "core/thumbs/PictogramCache.h"
 #include "project/AssetImport.h"
 #include "project/LayerBuilder.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
+#include "render/PhotoPreviewCache.h"
 #include "session/ImportProgressTracker.h"
+#include "session/ThumbnailServices.h"
 #include "session/detail/ImportHelpers.h"
 #include "session/detail/ImportTasks.h"
 
@@ -218,6 +221,9 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     }
     Project &project = session_->project();
     VideoSlice &slice = *where.slice;
+    if (ThumbnailServices *services = session_->thumbnailServices())
+        if (PictogramCache *pictograms = services->pictogramCache())
+            pictograms->rekey(slice.mediaInfo.imagePath, result.importedPath.toStdString());
     slice.mediaInfo.imagePath = result.importedPath.toStdString();
     slice.mediaInfo.imageWidth = result.width;
     slice.mediaInfo.imageHeight = result.height;
@@ -229,6 +235,15 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
     project.markModified();
     session_->rebuildCompositionSnapshot();
+    if (PhotoPreviewCache *photos = session_->photoPreviewCache()) {
+        // The preview draws the photo once its decode is ready; the call
+        // comes from a pool thread and only posts to the GUI thread.
+        QPointer<EditorSession> session(session_);
+        photos->setReadyCallback(result.importedPath.toStdString(), [session] {
+            if (session)
+                QMetaObject::invokeMethod(session, &EditorSession::playheadMsChanged, Qt::QueuedConnection);
+        });
+    }
 
     if (!countDownBatchMember(uuid, true) && !result.suppressUndo)
         session_->registerInsertedClipUndo(finalSlice, where.trackUuid, where.row, true, 0, 0, 0);

@@ -1,0 +1,240 @@
+// What an import does around its placeholder besides patching it: the
+// filmstrip built from the source and handed over to the asset's key, the
+// lane of an overlay placeholder once its real length is known, the free-lane
+// search, and the proxy decision of a finished import.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QSignalSpy>
+
+#include "core/thumbs/ThumbnailAtlasRegistry.h"
+#include "project/Project.h"
+#include "proxy/ProxyDecision.h"
+#include "session/ImportController.h"
+#include "session/ImportProgressTracker.h"
+#include "session/ImportTestSupport.h"
+#include "session/SessionqFixture.h"
+#include "session/ThumbnailServices.h"
+#include "session/detail/ImportHelpers.h"
+
+namespace jx {
+namespace {
+
+using test::fixtures;
+using test::makeSlice;
+using test::OpenSessionFixture;
+using test::pumpUntil;
+
+class ImportAroundTest : public ::testing::Test {
+protected:
+    void SetUp() override { (void)fixtures(); }
+    ImportController &importer() { return *fx.session.importer(); }
+    ThumbnailAtlasRegistry &registry() { return *fx.session.thumbnailServices()->atlasRegistry(); }
+    bool settle() {
+        return pumpUntil([&] {
+            return !fx.session.importProgress()->active() && importer().runningWorkers() == 0;
+        });
+    }
+    void addMainSlice(int64_t durationUs) {
+        fx.videoTrack(0).items.push_back(makeSlice("main", 0, durationUs));
+        fx.session.project().recalculateDuration();
+        fx.reindex();
+    }
+    OpenSessionFixture fx;
+};
+
+// --- Filmstrip -------------------------------------------------------------------------
+
+TEST_F(ImportAroundTest, SecondImportOfASourceJoinsTheFirstBuildAndBothAreHandedOver) {
+    const QString source = fixtures().mp4;
+    const QString first = importer().addVideoSlice(source);
+    const QString second = importer().addVideoSlice(source);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    // Both wait on the build the first placeholder started.
+    ASSERT_TRUE(pumpUntil([&] { return !fx.session.pendingAssetHash(second).isEmpty(); }));
+    EXPECT_EQ(fx.session.pendingAssetHash(first), first);
+    EXPECT_EQ(fx.session.pendingAssetHash(second), first);
+    ASSERT_TRUE(settle());
+
+    const VideoSlice *slice = fx.session.findVideoSlice(first.toStdString());
+    ASSERT_NE(slice, nullptr);
+    const QString assetKey = ImportController::atlasKeyOfAsset(QString::fromStdString(slice->mediaInfo.imagePath));
+    ASSERT_EQ(assetKey.size(), 16);
+    ASSERT_TRUE(pumpUntil([&] {
+        return registry().lookupState(assetKey) == ThumbnailAtlasRegistry::Ready &&
+               fx.session.pendingAssetHash(first).isEmpty() && fx.session.pendingAssetHash(second).isEmpty();
+    }));
+    // Moved, not built a second time under the provisional key.
+    EXPECT_EQ(registry().lookupState(first), ThumbnailAtlasRegistry::Missing);
+    EXPECT_EQ(registry().lookupState(second), ThumbnailAtlasRegistry::Missing);
+}
+
+TEST_F(ImportAroundTest, BrokenProvisionalBuildReleasesItsSlicesAndIsNotJoinedAgain) {
+    addMainSlice(10'000'000);
+    fx.videoTrack(0).items.push_back(makeSlice("p1", 10'000'000, 2'000'000));
+    fx.videoTrack(0).items.push_back(makeSlice("p2", 12'000'000, 2'000'000));
+    fx.reindex();
+    const QString junk = QString::fromStdString((fx.folder().parent_path() / "junk.mp4").string());
+    std::ofstream(junk.toStdString(), std::ios::binary) << std::string(2048, '\x11');
+
+    QSignalSpy pending(&fx.session, &EditorSession::pendingAssetHashChanged);
+    importer().applyImportThumbnailKickoff("p1", junk, 2'000'000, 10'000'000, 0);
+    EXPECT_EQ(fx.session.pendingAssetHash("p1"), QStringLiteral("p1"));
+    ASSERT_TRUE(pumpUntil([&] { return registry().lookupState("p1") == ThumbnailAtlasRegistry::Broken; }));
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.pendingAssetHash("p1").isEmpty(); }));
+    // A later import of the same file starts a build of its own.
+    importer().applyImportThumbnailKickoff("p2", junk, 2'000'000, 12'000'000, 0);
+    EXPECT_EQ(fx.session.pendingAssetHash("p2"), QStringLiteral("p2"));
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.pendingAssetHash("p2").isEmpty(); }));
+    EXPECT_EQ(pending.count(), 4);
+}
+
+TEST_F(ImportAroundTest, ClosingTheProjectEndsTheWaitOfItsSlices) {
+    fx.videoTrack(0).items.push_back(makeSlice("p1", 0, 2'000'000));
+    fx.reindex();
+    registry().setPaused(true); // the build stays queued
+    importer().applyImportThumbnailKickoff("p1", fixtures().mp4, 3'000'000, 0, 0);
+    EXPECT_FALSE(fx.session.pendingAssetHash("p1").isEmpty());
+    fx.session.closeProject();
+    EXPECT_TRUE(fx.session.pendingAssetHash("p1").isEmpty());
+    registry().setPaused(false);
+}
+
+// --- Overlay lanes ------------------------------------------------------------------------
+
+struct LaneCase {
+    const char *name;
+    int pinnedLane; // -1: the import picks the lane
+    int expectLane;
+};
+
+class OverlayLaneTable : public ImportAroundTest, public ::testing::WithParamInterface<LaneCase> {};
+
+TEST_P(OverlayLaneTable, RealLengthDecidesAnAutoStackedLane) {
+    addMainSlice(10'000'000);
+    // A sibling that the 2 s placeholder misses and the 3 s clip meets.
+    fx.videoTrack(1).items.push_back(makeSlice("sibling", 2'500'000, 1'000'000, 0, true));
+    fx.reindex();
+    const QString uuid = importer().addVideoSliceToTrack(fixtures().mp4, "video-1", 0, GetParam().pinnedLane);
+    ASSERT_FALSE(uuid.isEmpty());
+    EXPECT_EQ(fx.session.findVideoSlice(uuid.toStdString())->laneIndex, 0);
+    ASSERT_TRUE(settle());
+    const VideoSlice *slice = fx.session.findVideoSlice(uuid.toStdString());
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(slice->displayDurationUs, 3'000'000);
+    EXPECT_EQ(slice->laneIndex, GetParam().expectLane);
+    EXPECT_EQ(fx.session.findVideoSlice("sibling")->startTimeUs, 2'500'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, OverlayLaneTable,
+                         ::testing::Values(LaneCase{"AutoStackedMovesUp", -1, 1},
+                                           LaneCase{"ChosenLaneIsKept", 0, 0}),
+                         [](const ::testing::TestParamInfo<LaneCase> &info) { return std::string(info.param.name); });
+
+struct FreeLaneCase {
+    const char *name;
+    std::vector<std::tuple<const char *, int, int64_t, int64_t>> items; // uuid, lane, start, end
+    const char *trackUuid;
+    const char *exclude;
+    int srcLane;
+    int64_t windowStart;
+    int64_t windowEnd;
+    int expect;
+};
+
+class FreeLaneTable : public ::testing::TestWithParam<FreeLaneCase> {};
+
+TEST_P(FreeLaneTable, PicksTheFirstFreeLaneAboveTheSource) {
+    const FreeLaneCase &c = GetParam();
+    AudioTrack track;
+    track.uuid = "audio-0";
+    for (const auto &[uuid, lane, start, end] : c.items) {
+        MusicItem m;
+        m.uuid = uuid;
+        m.laneIndex = lane;
+        m.startTimeUs = start;
+        m.sliceDurationUs = end - start;
+        track.items.push_back(m);
+    }
+    const std::vector<AudioTrack> tracks{track};
+    EXPECT_EQ(session_detail::findFreeLaneAbove(
+                  tracks, c.trackUuid, c.exclude, c.srcLane, c.windowStart, c.windowEnd,
+                  [](const MusicItem &m) { return m.startTimeUs; },
+                  [](const MusicItem &m) { return m.startTimeUs + m.sliceDurationUs; }),
+              c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, FreeLaneTable,
+    ::testing::Values(
+        FreeLaneCase{"LaneAboveFree", {{"src", 0, 0, 10}, {"b", 1, 20, 30}}, "audio-0", "src", 0, 0, 10, 1},
+        FreeLaneCase{"LaneAboveBusyMakesNewTop", {{"src", 0, 0, 10}, {"b", 1, 5, 30}}, "audio-0", "src", 0, 0, 10, 2},
+        FreeLaneCase{"MissingTrack", {{"src", 0, 0, 10}}, "nope", "src", 2, 0, 10, 3},
+        FreeLaneCase{"LowestOnEmptyTrack", {}, "audio-0", "", -1, 0, 10, 0},
+        FreeLaneCase{"ExcludedItemIsNotSearched", {{"only", 3, 0, 10}}, "audio-0", "only", 3, 0, 10, 4},
+        FreeLaneCase{"TouchingIsNoOverlap", {{"a", 0, 0, 10}}, "audio-0", "", -1, 10, 20, 0}),
+    [](const ::testing::TestParamInfo<FreeLaneCase> &info) { return std::string(info.param.name); });
+
+// --- Proxy decision of a finished import ---------------------------------------------------
+
+class RecordingProxyQueue : public proxy::ProxyQueue {
+public:
+    bool started() const override { return running; }
+    QString enqueue(const QString &path, bool front) override {
+        queued.push_back(path);
+        EXPECT_FALSE(front);
+        return QStringLiteral("key-") + QString::number(queued.size());
+    }
+    bool running = true;
+    QStringList queued;
+};
+
+struct ProxyCase {
+    const char *name;
+    int width;
+    int height;
+    int64_t gopUs;
+    const char *codec;
+    bool started;
+    bool expectQueued;
+};
+
+class ProxyImportTable : public ImportAroundTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(ProxyImportTable, QueuesAProxyOnlyWhenTheSourceNeedsAndTheSettingsWantOne) {
+    // The session has no preferences: proxies are not switched on, so only
+    // sparse keyframes ask for one.
+    const ProxyCase &c = GetParam();
+    fx.videoTrack(0).items.push_back(makeSlice("p", 0, 2'000'000));
+    fx.reindex();
+    RecordingProxyQueue queue;
+    queue.running = c.started;
+    importer().setProxyQueue(&queue);
+    ImportResult result;
+    result.placeholderUuid = "p";
+    result.assetPath = QStringLiteral("/nowhere/0123456789abcdef.mp4");
+    result.contentHash = QStringLiteral("0123456789abcdef");
+    result.width = c.width;
+    result.height = c.height;
+    result.gopUs = c.gopUs;
+    result.videoCodecName = c.codec;
+    result.durationUs = 2'000'000;
+    result.ok = true;
+    importer().applyImportResult(result);
+    importer().setProxyQueue(nullptr);
+    EXPECT_EQ(queue.queued.size(), c.expectQueued ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ProxyImportTable,
+    ::testing::Values(ProxyCase{"SparseKeyframes", 1920, 1080, 4'000'000, "h264", true, true},
+                      ProxyCase{"UhdWithProxiesOff", 3840, 2160, 1'000'000, "h264", true, false},
+                      ProxyCase{"Vp9WithProxiesOff", 1920, 1080, 1'000'000, "vp9", true, false},
+                      ProxyCase{"ManagerNotStarted", 1920, 1080, 4'000'000, "h264", false, false}),
+    [](const ::testing::TestParamInfo<ProxyCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace jx
