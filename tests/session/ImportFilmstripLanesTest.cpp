@@ -53,10 +53,14 @@ TEST_F(ImportAroundTest, SecondImportOfASourceJoinsTheFirstBuildAndBothAreHanded
     const QString second = importer().addVideoSlice(source);
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
-    // Both wait on the build the first placeholder started.
-    ASSERT_TRUE(pumpUntil([&] { return !fx.session.pendingAssetHash(second).isEmpty(); }));
-    EXPECT_EQ(fx.session.pendingAssetHash(first), first);
-    EXPECT_EQ(fx.session.pendingAssetHash(second), first);
+    // Both wait on the build that the placeholder kicked off first started
+    // (the two tasks run side by side, so either may be first).
+    ASSERT_TRUE(pumpUntil([&] {
+        return !fx.session.pendingAssetHash(first).isEmpty() && !fx.session.pendingAssetHash(second).isEmpty();
+    }));
+    const QString shared = fx.session.pendingAssetHash(first);
+    EXPECT_TRUE(shared == first || shared == second) << shared.toStdString();
+    EXPECT_EQ(fx.session.pendingAssetHash(second), shared);
     ASSERT_TRUE(settle());
 
     const VideoSlice *slice = fx.session.findVideoSlice(first.toStdString());
