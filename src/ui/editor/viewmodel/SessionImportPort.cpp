@@ -88,4 +88,14 @@ void SessionImportPort::beginBatch(int n) {
         session_->importProgress()->beginBatch(n);
 }
 
+void SessionImportPort::markItemFinished(const QString &key, bool ok) {
+    ImportProgressTracker *tracker = session_ ? session_->importProgress() : nullptr;
+    if (!tracker)
+        return;
+    if (ok)
+        tracker->markDone(key);
+    else
+        tracker->markFailed(key);
+}
+
 } // namespace jx
