@@ -72,6 +72,9 @@ ImportController::ImportController(EditorSession *session)
         if (projectKey() != atlasProjectKey_) {
             forgetAtlasBuilds();
             atlasProjectKey_ = projectKey();
+            // A project just opened: slices saved before their identifier
+            // was known get one now.
+            scheduleMissingMediaIdentifiers();
         }
     });
 }

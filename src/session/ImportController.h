@@ -184,6 +184,15 @@ public:
     // The SHA-256 of the media file, computed in the background, becomes the
     // slice's content identifier.
     void scheduleMediaIdentifier(const QString &sliceUuid, const QString &path);
+    // Schedules the identifier of every slice of the current page that has
+    // a media file and no identifier yet (after a project opens).
+    void scheduleMissingMediaIdentifiers();
+    // Looks again for a sound stream in a video slice that was imported
+    // without one (the probe may have missed it); synchronous.
+    Q_INVOKABLE void ensureSliceAudioProbed(const QString &sliceUuid);
+    // A still of the placeholder's media shown before its filmstrip exists;
+    // no import publishes one yet, so this is empty.
+    Q_INVOKABLE QString placeholderHeroContentHash(const QString &placeholderUuid) const;
     // Tasks that reach their cancel check from now on fail as cancelled.
     void cancelCurrentBatch();
 

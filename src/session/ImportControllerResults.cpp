@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "av/AVDemuxer.h"
 #include "core/PreviewFrameProvider.h"
 #include "core/thumbs/PictogramCache.h"
 #include "project/AssetImport.h"
@@ -351,6 +352,40 @@ void ImportController::scheduleMediaIdentifier(const QString &sliceUuid, const Q
             Qt::QueuedConnection);
     });
 }
+
+void ImportController::scheduleMissingMediaIdentifiers() {
+    if (!session_->hasProject())
+        return;
+    for (const VideoTrack &track : session_->project().page().videoTracks)
+        for (const VideoSlice &slice : track.items)
+            if (!slice.mediaInfo.imagePath.empty() && slice.mediaInfo.mediaIdentifier.empty())
+                scheduleMediaIdentifier(QString::fromStdString(slice.uuid),
+                                        QString::fromStdString(slice.mediaInfo.imagePath));
+}
+
+void ImportController::ensureSliceAudioProbed(const QString &sliceUuid) {
+    if (!session_->hasProject() || sliceUuid.isEmpty())
+        return;
+    const Located where = locate(sliceUuid.toStdString(), std::string());
+    if (!where.slice)
+        return;
+    MediaInfo &info = where.slice->mediaInfo;
+    if (info.type != kMediaTypeVideo || info.hasAudio || info.imagePath.empty())
+        return;
+    AVDemuxer demuxer(info.imagePath);
+    if (demuxer.open() != 0) {
+        SPDLOG_WARN("ensureSliceAudioProbed: probe.open failed '{}'", info.imagePath);
+        return;
+    }
+    if (demuxer.audioStreamIndex < 0)
+        return;
+    info.hasAudio = true;
+    session_->project().markModified();
+    Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
+    SPDLOG_INFO("ensureSliceAudioProbed: backfilled hasAudio=true for uuid='{}'", sliceUuid.toStdString());
+}
+
+QString ImportController::placeholderHeroContentHash(const QString &) const { return {}; }
 
 void ImportController::cancelCurrentBatch() {
     SPDLOG_INFO("ImportController::cancelCurrentBatch: setting cancel flag");

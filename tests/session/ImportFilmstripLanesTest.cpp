@@ -107,6 +107,59 @@ TEST_F(ImportAroundTest, ClosingTheProjectEndsTheWaitOfItsSlices) {
     registry().setPaused(false);
 }
 
+// --- Identifiers and the late sound probe -----------------------------------------------
+
+TEST_F(ImportAroundTest, SlicesWithoutIdentifierGetOneAndMissingFilesStayEmpty) {
+    VideoSlice known = makeSlice("known", 0, 1'000'000);
+    known.mediaInfo.imagePath = fixtures().mp4.toStdString();
+    known.mediaInfo.mediaIdentifier = "kept";
+    VideoSlice fresh = makeSlice("fresh", 1'000'000, 1'000'000);
+    fresh.mediaInfo.imagePath = fixtures().png.toStdString();
+    VideoSlice missing = makeSlice("missing", 2'000'000, 1'000'000);
+    missing.mediaInfo.imagePath = "/nowhere/gone.mp4";
+    for (const VideoSlice &s : {known, fresh, missing})
+        fx.videoTrack(0).items.push_back(s);
+    fx.reindex();
+    importer().scheduleMissingMediaIdentifiers();
+    ASSERT_TRUE(pumpUntil([&] { return !fx.session.findVideoSlice("fresh")->mediaInfo.mediaIdentifier.empty(); }));
+    EXPECT_EQ(fx.session.findVideoSlice("fresh")->mediaInfo.mediaIdentifier.size(), 64u);
+    EXPECT_EQ(fx.session.findVideoSlice("known")->mediaInfo.mediaIdentifier, "kept");
+    EXPECT_TRUE(fx.session.findVideoSlice("missing")->mediaInfo.mediaIdentifier.empty());
+}
+
+TEST_F(ImportAroundTest, LateSoundProbeBackfillsOnlySilentVideos) {
+    struct Case {
+        const char *uuid;
+        int type;
+        bool hasAudio;
+        QString path;
+        bool expectAudio;
+        int expectSignals;
+    };
+    const std::vector<Case> cases = {
+        {"silent", kMediaTypeVideo, false, fixtures().mp4, true, 1},
+        {"known", kMediaTypeVideo, true, fixtures().mp4, true, 0},
+        {"photo", kMediaTypePhoto, false, fixtures().png, false, 0},
+        {"gone", kMediaTypeVideo, false, QStringLiteral("/nowhere/gone.mp4"), false, 0},
+    };
+    int64_t at = 0;
+    for (const Case &c : cases) {
+        VideoSlice s = makeSlice(c.uuid, at, 1'000'000);
+        at += 1'000'000;
+        s.mediaInfo.type = c.type;
+        s.mediaInfo.hasAudio = c.hasAudio;
+        s.mediaInfo.imagePath = c.path.toStdString();
+        fx.videoTrack(0).items.push_back(s);
+    }
+    fx.reindex();
+    for (const Case &c : cases) {
+        QSignalSpy changed(&fx.session, &EditorSession::clipChanged);
+        importer().ensureSliceAudioProbed(c.uuid);
+        EXPECT_EQ(fx.session.findVideoSlice(c.uuid)->mediaInfo.hasAudio, c.expectAudio) << c.uuid;
+        EXPECT_EQ(changed.count(), c.expectSignals) << c.uuid;
+    }
+}
+
 // --- Overlay lanes ------------------------------------------------------------------------
 
 struct LaneCase {
