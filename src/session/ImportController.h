@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -131,6 +132,12 @@ public:
                                                 qlonglong insertionMs = -1);
     Q_INVOKABLE void importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
                                                 qlonglong insertionMs = -1);
+    // The same, each file on a lane reserved for it (above every lane of the
+    // track, or below them all).
+    Q_INVOKABLE void importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                  qlonglong insertionMs, bool aboveTop);
+    Q_INVOKABLE void importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                  qlonglong insertionMs, bool aboveTop);
     Q_INVOKABLE QString activePhotoAssetPathAt(qlonglong timeMs) const;
     // Music: items on the first audio track. addMusicItem puts the item at 0
     // on no particular lane and never records undo; the others put it at the
@@ -242,6 +249,9 @@ private:
     // Moves an auto-stacked overlay placeholder to the lowest lane where its
     // real span fits among its siblings.
     void resolvePipSliceLane(const std::string &trackUuid, VideoSlice &slice);
+    // The overlay batch imports; newLaneAboveTop set reserves a lane per file.
+    void importPipFiles(const QStringList &paths, const QString &trackUuid, qlonglong insertionMs, bool photos,
+                        std::optional<bool> newLaneAboveTop);
     // Queues a proxy of a finished import when the source needs one.
     void decideProxy(const ImportResult &result);
     ThumbnailAtlasRegistry *atlasRegistry() const;

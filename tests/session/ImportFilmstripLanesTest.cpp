@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include <QSignalSpy>
 
@@ -190,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(Import, OverlayLaneTable,
                          ::testing::Values(LaneCase{"AutoStackedMovesUp", -1, 1},
                                            LaneCase{"ChosenLaneIsKept", 0, 0}),
                          [](const ::testing::TestParamInfo<LaneCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ImportAroundTest, PhotosOnNewLanesEachTakeALaneOfTheirOwn) {
+    for (const bool aboveTop : {true, false}) {
+        OpenSessionFixture local;
+        local.videoTrack(0).items.push_back(makeSlice("main", 0, 10'000'000));
+        local.videoTrack(1).items.push_back(makeSlice("sibling", 0, 5'000'000, 0, true));
+        local.session.project().recalculateDuration();
+        local.reindex();
+        ImportController &imports = *local.session.importer();
+        imports.importPipImageFilesOnNewLane({fixtures().png, fixtures().png}, "video-1", 0, aboveTop);
+        const VideoTrack &overlay = local.videoTrack(1);
+        ASSERT_EQ(overlay.items.size(), 3u) << aboveTop;
+        std::set<int> lanes;
+        for (const VideoSlice &slice : overlay.items) {
+            lanes.insert(slice.laneIndex);
+            EXPECT_TRUE(slice.lanePinned);
+        }
+        EXPECT_EQ(lanes.size(), 3u) << aboveTop; // nothing shares a lane
+        const VideoSlice &last = overlay.items.back();
+        EXPECT_EQ(last.laneIndex, aboveTop ? 2 : 0) << aboveTop;
+        ASSERT_TRUE(pumpUntil([&] { return !local.session.importProgress()->active() && imports.runningWorkers() == 0; }));
+        EXPECT_EQ(local.session.undoText(), "Import photos");
+    }
+}
 
 struct FreeLaneCase {
     const char *name;
