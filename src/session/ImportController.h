@@ -200,6 +200,12 @@ public:
     // A still of the placeholder's media shown before its filmstrip exists;
     // no import publishes one yet, so this is empty.
     Q_INVOKABLE QString placeholderHeroContentHash(const QString &placeholderUuid) const;
+    // Writes the slice's still thumbnail again, fitted (a recoloured sticker
+    // through its colour map); false when the slice or picture is missing.
+    Q_INVOKABLE bool regeneratePhotoThumbnailFit(const QString &sliceUuid);
+    // The thumbnail file of an asset about to become slice sliceUuid;
+    // empty on failure.
+    QString saveAssetThumbnail(const QString &sliceUuid, const QString &assetPath);
     // Tasks that reach their cancel check from now on fail as cancelled.
     void cancelCurrentBatch();
 

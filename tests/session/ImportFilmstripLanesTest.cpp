@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
@@ -159,6 +160,50 @@ TEST_F(ImportAroundTest, LateSoundProbeBackfillsOnlySilentVideos) {
         EXPECT_EQ(fx.session.findVideoSlice(c.uuid)->mediaInfo.hasAudio, c.expectAudio) << c.uuid;
         EXPECT_EQ(changed.count(), c.expectSignals) << c.uuid;
     }
+}
+
+// --- Regenerated photo thumbnails ---------------------------------------------------------
+
+TEST_F(ImportAroundTest, RegeneratedStickerThumbnailFollowsItsColourMap) {
+    const std::filesystem::path dir = fx.folder().parent_path();
+    const std::filesystem::path svg = dir / "STAR.SVG";
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                       << R"(<rect width="64" height="64" fill="#ff0000"/></svg>)";
+    const std::filesystem::path broken = dir / "broken.svg";
+    std::ofstream(broken) << "<svg";
+    struct Case {
+        const char *uuid;
+        std::filesystem::path path;
+        const char *colorMap;
+        bool expectOk;
+        QRgb expectPixel;
+    };
+    const std::vector<Case> cases = {
+        {"recoloured", svg, R"({"#ff0000":"#00ff00"})", true, qRgb(0, 255, 0)},
+        {"plain", svg, "", true, qRgb(255, 0, 0)},
+        {"broken", broken, R"({"#ff0000":"#00ff00"})", false, 0},
+    };
+    int64_t at = 0;
+    for (const Case &c : cases) {
+        VideoSlice s = makeSlice(c.uuid, at, 1'000'000);
+        at += 1'000'000;
+        s.mediaInfo.type = kMediaTypePhoto;
+        s.mediaInfo.imagePath = c.path.string();
+        s.svgColorMap = c.colorMap;
+        fx.videoTrack(0).items.push_back(s);
+    }
+    fx.reindex();
+    for (const Case &c : cases) {
+        QSignalSpy changed(&fx.session, &EditorSession::clipChanged);
+        EXPECT_EQ(importer().regeneratePhotoThumbnailFit(c.uuid), c.expectOk) << c.uuid;
+        EXPECT_EQ(changed.count(), c.expectOk ? 1 : 0) << c.uuid;
+        if (!c.expectOk)
+            continue;
+        const QImage thumb(QString::fromStdString((fx.folder() / "Thumb" / (std::string(c.uuid) + ".png")).string()));
+        ASSERT_FALSE(thumb.isNull()) << c.uuid;
+        EXPECT_EQ(thumb.pixel(thumb.width() / 2, thumb.height() / 2) & 0xffffff, c.expectPixel & 0xffffff) << c.uuid;
+    }
+    EXPECT_FALSE(importer().regeneratePhotoThumbnailFit("nobody"));
 }
 
 // --- Overlay lanes ------------------------------------------------------------------------
