@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QEvent>
 #include <QMetaType>
 #include <QMouseEvent>
@@ -35,14 +33,6 @@ namespace jx {
 namespace {
 constexpr std::uint64_t kUndoLimit = 100;
 
-// Atlas keys name sidecar files: a content hash already is a file name; a
-// source key of a file used in place ("path|size|time") is hashed into one.
-QString atlasFileKey(const QString &key) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{16}$"));
-    if (hex.match(key).hasMatch())
-        return key;
-    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-}
 constexpr int kAutosaveIntervalMs = 10000;
 constexpr int32_t kPreviewFps = 30;
 constexpr int kDefaultCanvasWidth = 1920;
@@ -71,25 +61,6 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
 
     thumbnails_ = new ThumbnailServices(PictogramCache::defaultDumpFolder(), this);
     connect(thumbnails_, &ThumbnailServices::pictogramReady, this, &EditorSession::pictogramReady);
-    importer_->setAtlasHandOff([this](const ImportController::AtlasRequest &request) {
-        // Provisional builds wait for the hand-over of a finished atlas to
-        // its content hash; until then only the final key is built, and the
-        // provisional key answers pendingAssetHash for the running import.
-        if (request.provisional) {
-            if (!request.sliceUuid.isEmpty() && pendingAssetKeys_.value(request.sliceUuid) != request.key) {
-                pendingAssetKeys_.insert(request.sliceUuid, request.key);
-                Q_EMIT pendingAssetHashChanged(request.sliceUuid);
-            }
-            return;
-        }
-        if (pendingAssetKeys_.remove(request.sliceUuid) > 0)
-            Q_EMIT pendingAssetHashChanged(request.sliceUuid);
-        if (!project_->isOpen())
-            return;
-        thumbnails_->loadOrBuildAtlas(project_->projectDir(), atlasFileKey(request.key).toStdString(),
-                                      request.sourcePath.toStdString(), request.durationUs, request.timelineStartUs,
-                                      request.rotation90Step);
-    });
     wireSignalsAndTimers();
     wireCoverRefresh();
     createEditingControllers();

@@ -597,6 +597,9 @@ public:
     Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const;
     // The provisional atlas key of a slice whose import still runs; empty otherwise.
     Q_INVOKABLE QString pendingAssetHash(const QString &sliceUuid) const;
+    // Sets (empty: clears) the provisional atlas key of a slice whose
+    // filmstrip is still being built; announces a change.
+    void setPendingAssetHash(const QString &sliceUuid, const QString &key);
     // The main window is hidden or minimised: work that only helps later
     // (proxy encoding) yields. Logs each change once.
     void setBackgroundActivityPaused(bool paused);

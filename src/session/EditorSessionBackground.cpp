@@ -22,6 +22,16 @@ QString EditorSession::assetHashFromImagePath(const QString &path) const {
 
 QString EditorSession::pendingAssetHash(const QString &sliceUuid) const { return pendingAssetKeys_.value(sliceUuid); }
 
+void EditorSession::setPendingAssetHash(const QString &sliceUuid, const QString &key) {
+    if (sliceUuid.isEmpty() || pendingAssetKeys_.value(sliceUuid) == key)
+        return;
+    if (key.isEmpty())
+        pendingAssetKeys_.remove(sliceUuid);
+    else
+        pendingAssetKeys_.insert(sliceUuid, key);
+    Q_EMIT pendingAssetHashChanged(sliceUuid);
+}
+
 void EditorSession::setBackgroundActivityPaused(bool paused) {
     if (paused == backgroundActivityPaused_)
         return;

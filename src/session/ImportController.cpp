@@ -65,7 +65,19 @@ void resetOverlayTransform(VideoSlice &slice, double scale) {
 } // namespace
 
 ImportController::ImportController(EditorSession *session)
-    : QObject(session), session_(session), batchCancelFlag_(std::make_shared<std::atomic<bool>>(false)) {}
+    : QObject(session), session_(session), batchCancelFlag_(std::make_shared<std::atomic<bool>>(false)) {
+    // Filmstrip bookkeeping belongs to one project: a close or a switch
+    // ends the waiting of its slices.
+    connect(session, &EditorSession::projectChanged, this, [this] {
+        if (projectKey() != atlasProjectKey_) {
+            forgetAtlasBuilds();
+            atlasProjectKey_ = projectKey();
+            // A project just opened: slices saved before their identifier
+            // was known get one now.
+            scheduleMissingMediaIdentifiers();
+        }
+    });
+}
 
 ImportController::~ImportController() = default;
 
@@ -162,6 +174,8 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
             if (track) {
                 slice.laneIndex = firstFreeLaneOnTrack(*track, t, t + slice.displayDurationUs, std::string());
                 slice.lanePinned = true;
+                if (pinnedLane < 0)
+                    autoStackedPlaceholders_.insert(slice.uuid);
                 SPDLOG_INFO("addVideoSlice auto-stack lane={} startUs={} endUs={} track={}", slice.laneIndex, t,
                             t + slice.displayDurationUs, trackUuid);
             }
@@ -531,6 +545,7 @@ void ImportController::markCursorInsertPlaceholder(const QString &uuid) {
 }
 
 void ImportController::forgetPlaceholder(const std::string &uuid) {
+    autoStackedPlaceholders_.erase(uuid);
     placeholderRipples_.erase(uuid);
     placeholderGapCapsUs_.erase(uuid);
     placeholderRightAlignAnchorsUs_.erase(uuid);

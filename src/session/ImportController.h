@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,11 @@
 namespace jx {
 
 class EditorSession;
+class ThumbnailAtlasRegistry;
+struct VideoTrack;
+namespace proxy {
+class ProxyQueue;
+}
 class UndoCommand;
 struct MusicItem;
 
@@ -102,26 +108,12 @@ public:
     static constexpr int64_t kPlaceholderDurationUs = 2'000'000;
     static constexpr int64_t kUnknownDurationUs = 5'000'000;
 
-    // A filmstrip build request handed to the thumbnail atlas registry:
-    // `key` names the atlas (a provisional source key while the content hash
-    // is unknown), `sliceUuid` the slice waiting for it.
-    struct AtlasRequest {
-        QString key;
-        QString sourcePath;
-        QString sidecarDir;
-        int64_t durationUs = 0;
-        int64_t timelineStartUs = 0;
-        int rotation90Step = 0;
-        QString sliceUuid;
-        bool provisional = false; // built from the source before the copy is done
-    };
-    using AtlasHandOff = std::function<void(const AtlasRequest &)>;
-
     explicit ImportController(EditorSession *session);
     ~ImportController() override;
 
-    // Where filmstrip builds go; none is requested while unset.
-    void setAtlasHandOff(AtlasHandOff handOff) { atlasHandOff_ = std::move(handOff); }
+    // The proxy manager that finished imports may queue a proxy with; none
+    // while unset. Not owned; must outlive the controller or be unset.
+    void setProxyQueue(proxy::ProxyQueue *queue) { proxyQueue_ = queue; }
 
     // --- Entry points (GUI thread) ----------------------------------------------
     Q_INVOKABLE QString addVideoSlice(const QString &assetPath, qlonglong insertionMs = -1);
@@ -140,6 +132,12 @@ public:
                                                 qlonglong insertionMs = -1);
     Q_INVOKABLE void importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
                                                 qlonglong insertionMs = -1);
+    // The same, each file on a lane reserved for it (above every lane of the
+    // track, or below them all).
+    Q_INVOKABLE void importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                  qlonglong insertionMs, bool aboveTop);
+    Q_INVOKABLE void importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                  qlonglong insertionMs, bool aboveTop);
     Q_INVOKABLE QString activePhotoAssetPathAt(qlonglong timeMs) const;
     // Music: items on the first audio track. addMusicItem puts the item at 0
     // on no particular lane and never records undo; the others put it at the
@@ -182,11 +180,32 @@ public:
     void applyImportThumbnailKickoff(const QString &placeholderUuid, const QString &sourcePath, int64_t durationUs,
                                      int64_t timelineStartUs, int rotation90Step);
     void applyImportResult(const ImportResult &result);
+    // The key under which a clip's filmstrip is looked up: the stem of its
+    // media file (the content hash of a copied asset).
+    static QString atlasKeyOfAsset(const QString &assetPath);
+    // Moves a ready provisional atlas to the asset's key and tells the
+    // slices that waited on it (pending key cleared, thumbnail ready).
+    void rekeyProvisionalAtlas(const QString &provisionalKey, const QString &contentHash);
     void applyPhotoImportResult(const PhotoImportResult &result);
     void applyMusicImportResult(const MusicImportResult &result);
     // The SHA-256 of the media file, computed in the background, becomes the
     // slice's content identifier.
     void scheduleMediaIdentifier(const QString &sliceUuid, const QString &path);
+    // Schedules the identifier of every slice of the current page that has
+    // a media file and no identifier yet (after a project opens).
+    void scheduleMissingMediaIdentifiers();
+    // Looks again for a sound stream in a video slice that was imported
+    // without one (the probe may have missed it); synchronous.
+    Q_INVOKABLE void ensureSliceAudioProbed(const QString &sliceUuid);
+    // A still of the placeholder's media shown before its filmstrip exists;
+    // no import publishes one yet, so this is empty.
+    Q_INVOKABLE QString placeholderHeroContentHash(const QString &placeholderUuid) const;
+    // Writes the slice's still thumbnail again, fitted (a recoloured sticker
+    // through its colour map); false when the slice or picture is missing.
+    Q_INVOKABLE bool regeneratePhotoThumbnailFit(const QString &sliceUuid);
+    // The thumbnail file of an asset about to become slice sliceUuid;
+    // empty on failure.
+    QString saveAssetThumbnail(const QString &sliceUuid, const QString &assetPath);
     // Tasks that reach their cancel check from now on fail as cancelled.
     void cancelCurrentBatch();
 
@@ -223,7 +242,38 @@ private:
         bool mainTrack = false;
     };
 
+    // The filmstrip a finished import wants under its asset's key.
+    struct AtlasTarget {
+        QString key;
+        QString assetPath;
+        int64_t durationUs = 0;
+        int64_t timelineStartUs = 0;
+        int rotation90Step = 0;
+    };
+
     Located locate(const std::string &uuid, const std::string &hintTrack) const;
+    // Moves an auto-stacked overlay placeholder to the lowest lane where its
+    // real span fits among its siblings.
+    void resolvePipSliceLane(const std::string &trackUuid, VideoSlice &slice);
+    // The overlay batch imports; newLaneAboveTop set reserves a lane per file.
+    void importPipFiles(const QStringList &paths, const QString &trackUuid, qlonglong insertionMs, bool photos,
+                        std::optional<bool> newLaneAboveTop);
+    // Queues a proxy of a finished import when the source needs one.
+    void decideProxy(const ImportResult &result);
+    ThumbnailAtlasRegistry *atlasRegistry() const;
+    void watchAtlasRegistry(ThumbnailAtlasRegistry *registry);
+    // The provisional key whose build the placeholder joined; empty if none.
+    QString provisionalKeyOf(const QString &uuid) const;
+    // Hands the provisional build over, or builds the asset's filmstrip
+    // when the import started none.
+    void buildFilmstrip(const QString &placeholderUuid, const AtlasTarget &target);
+    void buildAssetFilmstrip(const AtlasTarget &target);
+    void linkAtlasKickoff(const QString &provisionalKey, const AtlasTarget &target);
+    void onAtlasReady(const QString &key);
+    void onAtlasBroken(const QString &key);
+    // Ends the waiting of every slice that joined the provisional build.
+    void releaseJoiners(const QString &provisionalKey);
+    void forgetAtlasBuilds();
     std::string projectKey() const;
     bool renewCancelFlagIfIdle();
     void rippleForPlaceholder(const std::string &uuid, const std::string &trackUuid, bool mainTrack, int64_t fromUs,
@@ -256,10 +306,12 @@ private:
     bool dropForeignAnswer(const QString &uuid, const std::string &taskProjectKey, const char *what);
 
     EditorSession *session_ = nullptr; // not owned; the parent
-    AtlasHandOff atlasHandOff_;
 
     // Per placeholder.
     std::unordered_set<std::string> cursorInsertPlaceholders_;
+    // Overlay placeholders whose lane the import chose for the 2 s
+    // placeholder span; a lane given by the caller is kept.
+    std::unordered_set<std::string> autoStackedPlaceholders_;
     std::unordered_map<std::string, int64_t> placeholderGapCapsUs_;
     std::unordered_map<std::string, int64_t> placeholderRightAlignAnchorsUs_;
     std::unordered_map<std::string, std::vector<Ripple>> placeholderRipples_;
@@ -269,10 +321,17 @@ private:
     std::map<uint64_t, Batch> batches_;
     std::unordered_map<std::string, uint64_t> batchOfPlaceholder_;
 
-    // Filmstrip builds: provisional source key -> build key, build key -> slices.
+    // Filmstrip builds of the project atlasProjectKey_: dedup key of a
+    // source -> provisional key (the uuid of the placeholder that started
+    // the build), provisional key -> the slices waiting on it, and the
+    // hand-overs waiting for a provisional build to end.
+    std::string atlasProjectKey_;
     std::unordered_map<std::string, QString> atlasBuildBySource_;
     std::unordered_map<std::string, std::vector<QString>> atlasBuildJoiners_;
+    std::unordered_map<std::string, AtlasTarget> pendingAtlasLinks_;
+    QPointer<ThumbnailAtlasRegistry> watchedRegistry_;
 
+    proxy::ProxyQueue *proxyQueue_ = nullptr;
     std::shared_ptr<std::atomic<bool>> batchCancelFlag_;
     int runningWorkers_ = 0;
     std::deque<std::function<void()>> queuedWorkers_;

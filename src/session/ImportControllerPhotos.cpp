@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -10,13 +11,16 @@
 #include <spdlog/spdlog.h>
 
 #include "session/SessionPreferences.h"
+#include "core/thumbs/PictogramCache.h"
 #include "project/AssetImport.h"
 #include "project/LayerBuilder.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
+#include "render/PhotoPreviewCache.h"
 #include "session/ImportProgressTracker.h"
+#include "session/ThumbnailServices.h"
 #include "session/detail/ImportHelpers.h"
 #include "session/detail/ImportTasks.h"
 
@@ -218,6 +222,9 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     }
     Project &project = session_->project();
     VideoSlice &slice = *where.slice;
+    if (ThumbnailServices *services = session_->thumbnailServices())
+        if (PictogramCache *pictograms = services->pictogramCache())
+            pictograms->rekey(slice.mediaInfo.imagePath, result.importedPath.toStdString());
     slice.mediaInfo.imagePath = result.importedPath.toStdString();
     slice.mediaInfo.imageWidth = result.width;
     slice.mediaInfo.imageHeight = result.height;
@@ -229,6 +236,15 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
     project.markModified();
     session_->rebuildCompositionSnapshot();
+    if (PhotoPreviewCache *photos = session_->photoPreviewCache()) {
+        // The preview draws the photo once its decode is ready; the call
+        // comes from a pool thread and only posts to the GUI thread.
+        QPointer<EditorSession> session(session_);
+        photos->setReadyCallback(result.importedPath.toStdString(), [session] {
+            if (session)
+                QMetaObject::invokeMethod(session, &EditorSession::playheadMsChanged, Qt::QueuedConnection);
+        });
+    }
 
     if (!countDownBatchMember(uuid, true) && !result.suppressUndo)
         session_->registerInsertedClipUndo(finalSlice, where.trackUuid, where.row, true, 0, 0, 0);
@@ -240,19 +256,50 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
 
 void ImportController::importPipImageFilesToTrack(const QStringList &paths, const QString &trackUuid,
                                                   qlonglong insertionMs) {
+    importPipFiles(paths, trackUuid, insertionMs, true, std::nullopt);
+}
+
+void ImportController::importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                    qlonglong insertionMs, bool aboveTop) {
+    if (!trackUuid.isEmpty())
+        importPipFiles(paths, trackUuid, insertionMs, true, aboveTop);
+}
+
+void ImportController::importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
+                                                  qlonglong insertionMs) {
+    importPipFiles(paths, trackUuid, insertionMs, false, std::nullopt);
+}
+
+void ImportController::importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
+                                                    qlonglong insertionMs, bool aboveTop) {
+    if (!trackUuid.isEmpty())
+        importPipFiles(paths, trackUuid, insertionMs, false, aboveTop);
+}
+
+void ImportController::importPipFiles(const QStringList &paths, const QString &trackUuid, qlonglong insertionMs,
+                                      bool photos, std::optional<bool> newLaneAboveTop) {
     if (!session_->hasProject() || paths.isEmpty())
         return;
     renewCancelFlagIfIdle();
-    if (ImportProgressTracker *tracker = session_->importProgress())
+    ImportProgressTracker *tracker = session_->importProgress();
+    if (tracker)
         tracker->beginBatch(static_cast<int>(paths.size()));
-    const bool batched = paths.size() > 1;
+    // Several photos are one undo entry; videos keep their own steps.
+    const bool batched = photos && paths.size() > 1;
     const uint64_t batch = batched ? openBatch("Import photos") : 0;
     qlonglong next = insertionMs;
     for (const QString &path : paths) {
-        const QString uuid = addPhotoSliceToTrack(path, trackUuid, next, -1, batched);
+        int lane = -1;
+        if (newLaneAboveTop)
+            lane = session_->reservePipNewLane(trackUuid, *newLaneAboveTop);
+        const QString uuid =
+            newLaneAboveTop && lane < 0 ? QString()
+            : photos                    ? addPhotoSliceToTrack(path, trackUuid, next, lane, batched)
+                                        : addVideoSliceToTrack(path, trackUuid, next, lane);
         if (uuid.isEmpty()) {
-            // A refused photo is done for the progress card at once.
-            if (ImportProgressTracker *tracker = session_->importProgress())
+            // A refused file is done for the progress card at once, or the
+            // card would wait for it for ever.
+            if (tracker)
                 tracker->markFailed(QStringLiteral("refused:") + path);
             continue;
         }
@@ -266,30 +313,8 @@ void ImportController::importPipImageFilesToTrack(const QStringList &paths, cons
     }
     if (batched)
         closeBatchIfDone(batch);
-    session_->notifyUndoStateChanged();
-}
-
-void ImportController::importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
-                                                  qlonglong insertionMs) {
-    if (!session_->hasProject() || paths.isEmpty())
-        return;
-    renewCancelFlagIfIdle();
-    if (ImportProgressTracker *tracker = session_->importProgress())
-        tracker->beginBatch(static_cast<int>(paths.size()));
-    qlonglong next = insertionMs;
-    for (const QString &path : paths) {
-        const QString uuid = addVideoSliceToTrack(path, trackUuid, next, -1);
-        if (uuid.isEmpty()) {
-            if (ImportProgressTracker *tracker = session_->importProgress())
-                tracker->markFailed(QStringLiteral("refused:") + path);
-            continue;
-        }
-        if (insertionMs >= 0) {
-            const Located placed = locate(uuid.toStdString(), std::string());
-            if (placed.slice && placed.slice->displayDurationUs > 0)
-                next = (next < 0 ? insertionMs : next) + std::max<int64_t>(1, placed.slice->displayDurationUs / 1000);
-        }
-    }
+    if (photos)
+        session_->notifyUndoStateChanged();
 }
 
 QString ImportController::activePhotoAssetPathAt(qlonglong timeMs) const {

@@ -8,12 +8,19 @@
 
 #include <spdlog/spdlog.h>
 
+#include "av/AVDemuxer.h"
+#include "core/PreviewFrameProvider.h"
+#include "core/thumbs/PictogramCache.h"
 #include "project/AssetImport.h"
+#include "project/LayerBuilder.h"
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
+#include "proxy/ProxyDecision.h"
 #include "session/ImportProgressTracker.h"
+#include "session/SessionPreferences.h"
+#include "session/ThumbnailServices.h"
 #include "session/detail/ImportHelpers.h"
 #include "utils/FileHash.h"
 
@@ -23,7 +30,53 @@ namespace {
 // Overlay slices that were placed on a chosen lane keep their neighbours
 // where they are; main-track slices push the later ones.
 bool ripplesTrack(const VideoSlice &slice, bool mainTrack) { return mainTrack || !slice.lanePinned; }
+PictogramCache *pictogramCache(const EditorSession &session) {
+    ThumbnailServices *services = session.thumbnailServices();
+    return services ? services->pictogramCache() : nullptr;
+}
 } // namespace
+
+void ImportController::resolvePipSliceLane(const std::string &trackUuid, VideoSlice &slice) {
+    if (!autoStackedPlaceholders_.count(slice.uuid) || !session_->hasProject())
+        return;
+    const PageState &page = session_->project().page();
+    if (page.videoTracks.empty() || trackUuid.empty() || trackUuid == page.videoTracks.front().uuid)
+        return;
+    const VideoTrack *track = nullptr;
+    for (const VideoTrack &candidate : page.videoTracks)
+        if (candidate.uuid == trackUuid)
+            track = &candidate;
+    const int64_t start = slice.startTimeUs;
+    const int64_t end = start + slice.displayDurationUs;
+    if (!track || start >= end)
+        return;
+    const int lane = firstFreeLaneOnTrack(*track, start, end, slice.uuid);
+    if (lane == slice.laneIndex)
+        return;
+    SPDLOG_INFO("resolvePipSliceLane: pip slice {} lane {} -> {} (real-dur span [{}us,{}us) re-resolved against "
+                "siblings)",
+                slice.uuid, slice.laneIndex, lane, start, end);
+    slice.laneIndex = lane;
+}
+
+void ImportController::decideProxy(const ImportResult &result) {
+    if (!proxyQueue_ || !proxyQueue_->started())
+        return;
+    const std::string codec = result.videoCodecName;
+    const bool proxiesEnabled = session_->preferences() && session_->preferences()->proxiesEnabled();
+    if (!proxy::sourceNeedsProxy(result.width, result.height, result.gopUs, codec) ||
+        !proxy::wantsProxyForBitrate(proxiesEnabled, result.width, result.height, result.gopUs)) {
+        SPDLOG_DEBUG("applyImportResult: '{}' is {}x{} gopUs={} codec='{}' -- proxy not needed",
+                     result.assetPath.toStdString(), result.width, result.height, result.gopUs, codec);
+        return;
+    }
+    // The slice's identifier keeps describing the asset: the proxy is a
+    // stand-in for the preview, not the media the project refers to.
+    const QString key = proxyQueue_->enqueue(result.assetPath, false);
+    if (!key.isEmpty())
+        SPDLOG_INFO("applyImportResult: enqueued proxy for {}x{} gopUs={} codec='{}' '{}' (hash={})", result.width,
+                    result.height, result.gopUs, codec, result.assetPath.toStdString(), key.toStdString());
+}
 
 bool ImportController::dropForeignAnswer(const QString &uuid, const std::string &taskProjectKey, const char *what) {
     if (!session_->hasProject() || projectKey() == taskProjectKey)
@@ -125,6 +178,8 @@ void ImportController::applyImportProbe(const QString &placeholderUuid, const QS
     // At the import's speed of 1 the timed length is the shown one.
     slice.durationUsWithSpeed = slice.displayDurationUs;
     const int64_t delta = slice.displayDurationUs - previous;
+    if (!where.mainTrack)
+        resolvePipSliceLane(where.trackUuid, slice);
     if (delta != 0 && ripplesTrack(slice, where.mainTrack))
         rippleForPlaceholder(uuid, where.trackUuid, where.mainTrack, oldEnd, delta);
 
@@ -136,35 +191,6 @@ void ImportController::applyImportProbe(const QString &placeholderUuid, const QS
     project.markModified();
     SPDLOG_INFO("applyImportProbe: placeholder {} probed -> {}us ({}x{} @ {}fps), ripple {}us", uuid,
                 slice.displayDurationUs, width, height, fps, delta);
-}
-
-void ImportController::applyImportThumbnailKickoff(const QString &placeholderUuid, const QString &sourcePath,
-                                                   int64_t durationUs, int64_t timelineStartUs, int rotation90Step) {
-    if (!session_->hasProject() || !locate(placeholderUuid.toStdString(), std::string()).slice)
-        return;
-    const std::string sourceKey = session_detail::provisionalSourceKey(sourcePath);
-    auto existing = atlasBuildBySource_.find(sourceKey);
-    if (existing != atlasBuildBySource_.end()) {
-        // The same file (same path, size and time) is already being built.
-        atlasBuildJoiners_[existing->second.toStdString()].push_back(placeholderUuid);
-        return;
-    }
-    const QString buildKey = QString::fromStdString(sourceKey);
-    atlasBuildBySource_[sourceKey] = buildKey;
-    atlasBuildJoiners_[sourceKey].push_back(placeholderUuid);
-    if (!atlasHandOff_)
-        return;
-    AtlasRequest request;
-    request.key = buildKey;
-    request.sourcePath = sourcePath;
-    request.sidecarDir =
-        QString::fromStdString((projectAssetDir(session_->project().projectDir()) / "_thumbs").string());
-    request.durationUs = durationUs;
-    request.timelineStartUs = timelineStartUs;
-    request.rotation90Step = rotation90Step;
-    request.sliceUuid = placeholderUuid;
-    request.provisional = true;
-    atlasHandOff_(request);
 }
 
 void ImportController::applyImportResult(const ImportResult &result) {
@@ -196,6 +222,8 @@ void ImportController::applyImportResult(const ImportResult &result) {
                 }
             }
             if (patched > 0) {
+                if (PictogramCache *pictograms = pictogramCache(*session_))
+                    pictograms->rekey(source, result.assetPath.toStdString());
                 SPDLOG_INFO("applyImportResult: placeholder {} was gone, but patched {} other slice(s) sharing its "
                             "stale source path -> {}",
                             uuid, patched, result.assetPath.toStdString());
@@ -210,8 +238,10 @@ void ImportController::applyImportResult(const ImportResult &result) {
         SPDLOG_WARN("applyImportResult: import failed for '{}': {}, removing placeholder",
                     result.displayName.toStdString(), importFailureText(result.failure));
         removeFailedPlaceholder(where);
+        // The provisional build goes on for the other slices that joined it.
         for (auto &[key, joiners] : atlasBuildJoiners_)
             joiners.erase(std::remove(joiners.begin(), joiners.end(), result.placeholderUuid), joiners.end());
+        session_->setPendingAssetHash(result.placeholderUuid, QString());
         endUnappliedPlaceholder(result.placeholderUuid);
         return;
     }
@@ -232,6 +262,8 @@ void ImportController::applyImportResult(const ImportResult &result) {
                     anchor->second, duration);
         placeholderRightAlignAnchorsUs_.erase(anchor);
     }
+    if (PictogramCache *pictograms = pictogramCache(*session_))
+        pictograms->rekey(slice.mediaInfo.imagePath, result.assetPath.toStdString());
     slice.mediaInfo.creationDateMs =
         session_detail::fileCreationDateMs(QString::fromStdString(slice.mediaInfo.imagePath));
     slice.mediaInfo.imagePath = result.assetPath.toStdString();
@@ -253,6 +285,8 @@ void ImportController::applyImportResult(const ImportResult &result) {
     const int64_t oldEnd = slice.startTimeUs + previous;
     slice.displayDurationUs = slice.durationUsWithSpeed = duration;
     const int64_t delta = duration - previous;
+    if (!where.mainTrack)
+        resolvePipSliceLane(where.trackUuid, slice);
     if (delta != 0 && ripplesTrack(slice, where.mainTrack))
         rippleForPlaceholder(uuid, where.trackUuid, where.mainTrack, oldEnd, delta);
     const VideoSlice finalSlice = slice; // the ripple above never moves the slice itself
@@ -266,6 +300,15 @@ void ImportController::applyImportResult(const ImportResult &result) {
     Q_EMIT session_->durationMsChanged();
     project.markModified();
     session_->rebuildCompositionSnapshot();
+    if (PreviewFrameProvider *provider = session_->previewFrameProvider()) {
+        // The preview asks for its frame again once the asset's first
+        // picture is decoded; the call comes from the decoding thread.
+        QPointer<EditorSession> session(session_);
+        provider->callOnNextFrameFor(result.assetPath.toStdString(), [session] {
+            if (session)
+                QMetaObject::invokeMethod(session, &EditorSession::playheadMsChanged, Qt::QueuedConnection);
+        });
+    }
 
     if (countDownBatchMember(uuid, true)) {
         // Recorded with its batch.
@@ -280,21 +323,16 @@ void ImportController::applyImportResult(const ImportResult &result) {
     if (ImportProgressTracker *tracker = session_->importProgress())
         tracker->markDone(result.placeholderUuid);
 
-    // Filmstrip under the content hash: the provisional build's slices are
-    // handed to the atlas registry under the final key.
-    if (atlasHandOff_ && !result.contentHash.isEmpty() && !result.assetPath.isEmpty()) {
-        AtlasRequest request;
-        request.key = result.contentHash;
-        request.sourcePath = result.assetPath;
-        request.sidecarDir = QString::fromStdString((projectAssetDir(project.projectDir()) / "_thumbs").string());
-        request.durationUs = result.durationUs;
-        request.timelineStartUs = finalSlice.startTimeUs;
-        request.rotation90Step = finalSlice.rotation;
-        request.sliceUuid = result.placeholderUuid;
-        atlasHandOff_(request);
+    if (!result.contentHash.isEmpty() && !result.assetPath.isEmpty()) {
+        AtlasTarget target;
+        target.key = atlasKeyOfAsset(result.assetPath);
+        target.assetPath = result.assetPath;
+        target.durationUs = result.durationUs;
+        target.timelineStartUs = finalSlice.startTimeUs;
+        target.rotation90Step = finalSlice.rotation;
+        buildFilmstrip(result.placeholderUuid, target);
     }
-    for (auto &[key, joiners] : atlasBuildJoiners_)
-        joiners.erase(std::remove(joiners.begin(), joiners.end(), result.placeholderUuid), joiners.end());
+    decideProxy(result);
     forgetPlaceholder(uuid);
 }
 
@@ -314,6 +352,40 @@ void ImportController::scheduleMediaIdentifier(const QString &sliceUuid, const Q
             Qt::QueuedConnection);
     });
 }
+
+void ImportController::scheduleMissingMediaIdentifiers() {
+    if (!session_->hasProject())
+        return;
+    for (const VideoTrack &track : session_->project().page().videoTracks)
+        for (const VideoSlice &slice : track.items)
+            if (!slice.mediaInfo.imagePath.empty() && slice.mediaInfo.mediaIdentifier.empty())
+                scheduleMediaIdentifier(QString::fromStdString(slice.uuid),
+                                        QString::fromStdString(slice.mediaInfo.imagePath));
+}
+
+void ImportController::ensureSliceAudioProbed(const QString &sliceUuid) {
+    if (!session_->hasProject() || sliceUuid.isEmpty())
+        return;
+    const Located where = locate(sliceUuid.toStdString(), std::string());
+    if (!where.slice)
+        return;
+    MediaInfo &info = where.slice->mediaInfo;
+    if (info.type != kMediaTypeVideo || info.hasAudio || info.imagePath.empty())
+        return;
+    AVDemuxer demuxer(info.imagePath);
+    if (demuxer.open() != 0) {
+        SPDLOG_WARN("ensureSliceAudioProbed: probe.open failed '{}'", info.imagePath);
+        return;
+    }
+    if (demuxer.audioStreamIndex < 0)
+        return;
+    info.hasAudio = true;
+    session_->project().markModified();
+    Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
+    SPDLOG_INFO("ensureSliceAudioProbed: backfilled hasAudio=true for uuid='{}'", sliceUuid.toStdString());
+}
+
+QString ImportController::placeholderHeroContentHash(const QString &) const { return {}; }
 
 void ImportController::cancelCurrentBatch() {
     SPDLOG_INFO("ImportController::cancelCurrentBatch: setting cancel flag");

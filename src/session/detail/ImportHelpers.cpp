@@ -132,6 +132,13 @@ std::string provisionalSourceKey(const QString &path) {
     return utf8.toStdString() + "|" + std::to_string(size) + "|" + std::to_string(ticks);
 }
 
+std::string provisionalDedupKey(const QString &path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.toUtf8().constData(), &st) != 0)
+        return {};
+    return provisionalSourceKey(path);
+}
+
 int64_t fileCreationDateMs(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists())
@@ -295,19 +302,14 @@ int freeAudioLane(const AudioTrack &track, int64_t startUs, int64_t endUs, const
         items.push_back(LaneItem{m.startTimeUs, m.startTimeUs + m.sliceDurationUs, m.lanePinned, m.laneIndex, m.uuid,
                                  static_cast<int>(row)});
     }
+    // The search runs on the lanes as the track shows them.
     const LaneLayout layout = computeLaneLayout(items);
-    int highest = -1;
+    std::vector<AudioTrack> shown(1, track);
     for (size_t i = 0; i < items.size(); ++i)
-        highest = std::max(highest, layout.lanes[i]);
-    for (int lane = 0; lane <= highest; ++lane) {
-        bool taken = false;
-        for (size_t i = 0; i < items.size() && !taken; ++i)
-            taken = items[i].uuid != ignoredUuid && layout.lanes[i] == lane && items[i].startUs < endUs &&
-                    items[i].endUs > startUs;
-        if (!taken)
-            return lane;
-    }
-    return highest + 1;
+        shown.front().items[i].laneIndex = layout.lanes[i];
+    return findFreeLaneAbove(
+        shown, track.uuid, ignoredUuid, -1, startUs, endUs, [](const MusicItem &m) { return m.startTimeUs; },
+        [](const MusicItem &m) { return m.startTimeUs + m.sliceDurationUs; });
 }
 
 } // namespace session_detail

@@ -89,6 +89,9 @@ public:
         note("pip-videos-lane");
     }
     void beginBatch(int n) override { note("batch " + std::to_string(n)); }
+    void markItemFinished(const QString &key, bool ok) override {
+        note(std::string(ok ? "done " : "failed ") + key.toStdString());
+    }
 };
 
 // Captures the usage events sent while it lives.
@@ -244,6 +247,29 @@ TEST_F(EditorVmTest, BatchDropsOpenOneProgressBatchOnlyForSeveralFiles) {
         EXPECT_EQ(vm->dispatchCanvasDropBatch("clip", c.paths, c.destination), c.expected) << c.destination;
         EXPECT_EQ(importer.calls, c.importerCalls) << c.destination;
         EXPECT_EQ(clipEdit.calls, c.clipEditCalls) << c.destination;
+    }
+}
+
+TEST_F(EditorVmTest, BatchDropsReportEveryFileTheImporterNeverGets) {
+    struct Case {
+        int destination;
+        bool controllerResult;
+        std::vector<std::string> importerCalls;
+    };
+    const QStringList two = {"/m/1.mp4", "/m/1.mp4"};
+    const std::vector<Case> cases = {
+        {4, true, {"batch 2"}}, // the importer reports each overlay
+        {4, false, {"batch 2", "failed drop:0:/m/1.mp4", "failed drop:1:/m/1.mp4"}},
+        {5, true, {"batch 2", "done drop:0:/m/1.mp4", "done drop:1:/m/1.mp4"}},
+        {6, false, {"batch 2", "failed drop:0:/m/1.mp4", "failed drop:1:/m/1.mp4"}},
+        {3, true, {"batch 2"}},
+        {1, false, {"batch 2", "failed drop:0:/m/1.mp4", "failed drop:1:/m/1.mp4"}},
+    };
+    for (const Case &c : cases) {
+        importer.calls.clear();
+        clipEdit.result = c.controllerResult;
+        vm->dispatchCanvasDropBatch("clip", two, c.destination);
+        EXPECT_EQ(importer.calls, c.importerCalls) << c.destination << " " << c.controllerResult;
     }
 }
 

@@ -35,6 +35,9 @@ public:
                                               qlonglong insertionMs, bool aboveTop) = 0;
     // Opens (or widens) the import progress batch by n files.
     virtual void beginBatch(int n) = 0;
+    // Reports one file of the progress batch as finished (ok) or failed
+    // when it never reaches the importer, which reports the others itself.
+    virtual void markItemFinished(const QString &, bool) {}
 };
 
 class ClipEditPort {

@@ -399,13 +399,29 @@ bool EditorViewModel::dispatchCanvasDropBatch(const QString &clipUuid, const QSt
     // so a refused drop leaves no progress dialog waiting for files.
     if (import_)
         import_->beginBatch(static_cast<int>(assetPaths.size()));
-    if (destination == 3)
-        return clipEdit_->insertAtCursorSplit(clipUuid, assetPaths);
-    if (destination == 1 || destination == 2)
-        return clipEdit_->insertBeforeAfterBatch(clipUuid, assetPaths, destination == 1);
+    // Every file counted in the batch must be reported once, or the modal
+    // progress card never closes: the importer reports the files it got;
+    // refused files and replacements (made in place, without an import)
+    // are reported here under a key of their own.
+    const auto report = [this](int index, const QString &path, bool ok) {
+        if (import_)
+            import_->markItemFinished(QStringLiteral("drop:%1:%2").arg(index).arg(path), ok);
+    };
+    if (destination >= 1 && destination <= 3) {
+        const bool ok = destination == 3 ? clipEdit_->insertAtCursorSplit(clipUuid, assetPaths)
+                                         : clipEdit_->insertBeforeAfterBatch(clipUuid, assetPaths, destination == 1);
+        if (!ok)
+            for (int i = 0; i < assetPaths.size(); ++i)
+                report(i, assetPaths[i], false);
+        return ok;
+    }
     bool any = false;
-    for (const QString &p : assetPaths)
-        any = dispatchCanvasDrop(clipUuid, p, destination) || any;
+    for (int i = 0; i < assetPaths.size(); ++i) {
+        const bool ok = dispatchCanvasDrop(clipUuid, assetPaths[i], destination);
+        if (!ok || destination != 4)
+            report(i, assetPaths[i], ok);
+        any = ok || any;
+    }
     return any;
 }
 

@@ -65,9 +65,8 @@ void SessionImportPort::importPipImageFilesToTrack(const QStringList &paths, con
 
 void SessionImportPort::importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
                                                      qlonglong insertionMs, bool aboveTop) {
-    SPDLOG_INFO("SessionImportPort: no new-lane import yet; {} photo(s) go onto track '{}'", paths.size(),
-                trackUuid.toStdString());
-    importPipImageFilesToTrack(paths, trackUuid, insertionMs);
+    if (auto *c = importer())
+        c->importPipImageFilesOnNewLane(paths, trackUuid, insertionMs, aboveTop);
 }
 
 void SessionImportPort::importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
@@ -78,14 +77,23 @@ void SessionImportPort::importPipVideoFilesToTrack(const QStringList &paths, con
 
 void SessionImportPort::importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
                                                      qlonglong insertionMs, bool aboveTop) {
-    SPDLOG_INFO("SessionImportPort: no new-lane import yet; {} video(s) go onto track '{}'", paths.size(),
-                trackUuid.toStdString());
-    importPipVideoFilesToTrack(paths, trackUuid, insertionMs);
+    if (auto *c = importer())
+        c->importPipVideoFilesOnNewLane(paths, trackUuid, insertionMs, aboveTop);
 }
 
 void SessionImportPort::beginBatch(int n) {
     if (session_ && session_->importProgress())
         session_->importProgress()->beginBatch(n);
+}
+
+void SessionImportPort::markItemFinished(const QString &key, bool ok) {
+    ImportProgressTracker *tracker = session_ ? session_->importProgress() : nullptr;
+    if (!tracker)
+        return;
+    if (ok)
+        tracker->markDone(key);
+    else
+        tracker->markFailed(key);
 }
 
 } // namespace jx

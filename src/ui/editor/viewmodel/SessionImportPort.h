@@ -35,6 +35,7 @@ public:
     void importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid, qlonglong insertionMs,
                                       bool aboveTop) override;
     void beginBatch(int n) override;
+    void markItemFinished(const QString &key, bool ok) override;
 
 private:
     // Null once the session is gone or has no controller.
