@@ -376,6 +376,18 @@ TEST(PreviewViewGl, RotatedClipFrameOverTheComposedPicture) {
     EXPECT_TRUE(whiteNear(shot, View::at(edgeMid)));
     // The unrotated top edge's middle is not where the border is drawn.
     EXPECT_FALSE(whiteNear(shot, View::at(QPointF(f.center().x(), f.top()))));
+    // The frame is the photo's own square turned, not its larger axis-aligned
+    // bounds: each turned corner sits on the photo's corner, magenta just inside.
+    EXPECT_NEAR(f.width(), f.height(), 1.0);
+    EXPECT_LT(f.width(), r.width() - 20);
+    for (const QPointF corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(1, 1), QPointF(-1, 1)}) {
+        const QPointF d(corner.x() * (f.width() / 2 - 5), corner.y() * (f.height() / 2 - 5));
+        const QPointF inside = f.center() + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                                    d.x() * std::sin(a) + d.y() * std::cos(a));
+        const QColor c = shot.pixelColor(View::at(inside));
+        EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() > 200)
+            << corner.x() << "," << corner.y() << " " << c.name().toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "editor/CommandStack.h"
+#include "project/ProjectModelFixtures.h"
 #include "session/EffectsController.h"
 #include "session/SessionTestUtil.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
@@ -118,6 +119,65 @@ TEST(PreviewHitTest, TheDrawnBorderCountsAsPartOfTheClip) {
     p.session.setSelectedClipId(QStringLiteral("pip"));
     EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160 - 53, 90 - 53, 640 + 106, 360 + 106));
     EXPECT_EQ(p.vm.clipIdAtPreviewPx(QPointF(82, 266)), QStringLiteral("pip"));
+}
+
+// Canvas pixels of the 1920 x 1080 canvas to item pixels of the 1000 x 1000 item.
+QPointF itemAt(double cx, double cy) { return {cx / 1.92, 218.75 + cy / 1.92}; }
+
+TEST(PreviewHitTest, TurnedClipIsFramedAndHitByItsOwnBox) {
+    PlacedProject p;
+    p.session.project().page().videoTracks[1].items[0].transform.rotationDeg = 30.0;
+    p.session.rebuildCompositionSnapshot();
+    p.session.setSelectedClipId(QStringLiteral("pip"));
+    // The frame is the overlay's own 640 x 360 box, turned by the view; the
+    // axis-aligned bounds (734 x 632) are only what it is drawn into.
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160, 90, 640, 360));
+    EXPECT_DOUBLE_EQ(p.vm.selectedSliceRotationDeg(), 30.0);
+    EXPECT_EQ(p.vm.sliceRectPxForUuid(QStringLiteral("pip")),
+              p.vm.canvasRectPxToPreviewPx(QRectF(113, -46, 734, 632)));
+    const struct {
+        QPointF canvas;
+        const char *uuid;
+    } cases[] = {
+        {{480, 270}, "pip"},
+        {{480 + 300 * 0.8660254, 270 + 300 * 0.5}, "pip"},  // along the turned long axis
+        {{780, 270}, "pip"},                               // near the unturned right edge, still inside
+        {{480, 50}, "main"},   // inside the bounds, outside the turned box
+        {{165, 95}, "main"},   // the unturned box's corner, left bare by the turn
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(c.canvas.x(), c.canvas.y())).toStdString(), c.uuid)
+            << c.canvas.x() << "," << c.canvas.y();
+}
+
+TEST(PreviewHitTest, PlainTextsAreFramedHitAndTurned) {
+    PlacedProject p;
+    SubtitleTrack texts;
+    texts.uuid = "texts";
+    SubtitleItem text = makeText("title", 0, 2'000'000);
+    text.posYNorm = 0.5;
+    texts.items = {text};
+    p.session.project().page().subtitleTracks = {texts};
+    p.session.rebuildUuidIndex();
+    p.session.rebuildCompositionSnapshot();
+    p.session.setSelectedClipId(QStringLiteral("title"));
+    const QRectF r = p.vm.selectedOverlayRectCanvasPx();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_NEAR(r.center().x(), 960, 1);
+    EXPECT_NEAR(r.center().y(), 540, 1);
+    EXPECT_GT(r.width(), r.height()) << "one line of text is wider than high";
+    EXPECT_EQ(p.vm.selectedSliceKindInt(), 3);
+    // Texts lie above the main clip: its centre picks the text, a point just below its frame the main clip.
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(960, 540)), QStringLiteral("title"));
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(960, r.bottom() + 3)), QStringLiteral("main"));
+
+    // Turned a quarter by its transform, the same box stands upright in the hit test.
+    p.session.project().page().subtitleTracks[0].items[0].transform.rotationDeg = 90.0;
+    p.session.rebuildCompositionSnapshot();
+    EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), r);
+    EXPECT_DOUBLE_EQ(p.vm.selectedSliceRotationDeg(), 90.0);
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(960, 540 - r.width() / 2 + 3)), QStringLiteral("title"));
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(r.right() - 3, 540)), QStringLiteral("main"));
 }
 
 TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {

@@ -55,6 +55,21 @@ void croppedSize(const CropRectF &c, int w, int h, int *outW, int *outH) {
     *outH = std::max(1, int(std::lround(std::max(c.bottom - c.top, 1e-6) * h)));
 }
 
+namespace {
+
+// Turns and moves the transformed rect: the bounds that are drawn into and
+// the frame that is turned inside them.
+void finishPlacement(PlacedRect &out, const CompositionLayer &l, int W, int H) {
+    const PixelRect turned = out.rotation != 0.0 ? rotatedBoundingRect(out.transformed, out.rotation) : out.transformed;
+    out.rect = transformLayerRect(turned, l.animationState, W, H);
+    out.frame = transformLayerRect(out.transformed, l.animationState, W, H);
+    // Both are centred on one point; rounding may put them half a pixel apart.
+    out.frame.x = out.rect.x + (out.rect.width - out.frame.width) / 2;
+    out.frame.y = out.rect.y + (out.rect.height - out.frame.height) / 2;
+}
+
+} // namespace
+
 PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int W, int H, int cascadeIndex) {
     const PixelRect canvas{0, 0, W, H};
     int cw = 0, ch = 0;
@@ -72,8 +87,7 @@ PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int 
     PlacedRect out;
     out.transformed = applyTransformToRect(canvas, autoRect, l.transform);
     out.rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
-    const PixelRect turned = out.rotation != 0.0 ? rotatedBoundingRect(out.transformed, out.rotation) : out.transformed;
-    out.rect = transformLayerRect(turned, l.animationState, W, H);
+    finishPlacement(out, l, W, H);
     return out;
 }
 
@@ -101,18 +115,52 @@ PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int 
     out.transformed = applyTransformToRect(canvas, autoRect, l.transform);
     if (!regionItem) out.transformed = scaleModeRectForAspect(out.transformed, l.scaleMode, aspect);
     out.rotation = l.animationState.rotationDeg + l.transform.rotationDeg;
-    const PixelRect turned = out.rotation != 0.0 ? rotatedBoundingRect(out.transformed, out.rotation) : out.transformed;
-    out.rect = transformLayerRect(turned, l.animationState, W, H);
+    finishPlacement(out, l, W, H);
     return out;
 }
 
-PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H) {
+PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H) {
     int sw = picW >= 1 && picH >= 1 ? picW : (l.sourceWidth >= 1 ? l.sourceWidth : W);
     int sh = picW >= 1 && picH >= 1 ? picH : (l.sourceHeight >= 1 ? l.sourceHeight : H);
     const bool fill = l.scaleMode != kScaleModeFit;
-    if (isIdentityPlacement(l)) return fill ? PixelRect{0, 0, W, H} : fitRectInCanvas(W, H, sw, sh);
+    PlacedRect out;
+    if (isIdentityPlacement(l)) {
+        out.rect = fill ? PixelRect{0, 0, W, H} : fitRectInCanvas(W, H, sw, sh);
+        out.transformed = out.frame = out.rect;
+        return out;
+    }
     if (turns(l.rotation) % 2 == 1) std::swap(sw, sh);
-    return layerBoundsPx(W, H, sw, sh, l.transform, l.cropRect, fill).bounds;
+    const LayerBounds b = layerBoundsPx(W, H, sw, sh, l.transform, l.cropRect, fill);
+    out.rect = b.bounds;
+    out.frame = b.bounds;
+    if (b.rotatedOrCropped) {
+        out.frame.width = b.unrotatedWidth;
+        out.frame.height = b.unrotatedHeight;
+        // The bounds were centred on the unrotated rect with truncating halves.
+        out.frame.x = b.bounds.x + b.bounds.width / 2 - b.unrotatedWidth / 2;
+        out.frame.y = b.bounds.y + b.bounds.height / 2 - b.unrotatedHeight / 2;
+    }
+    out.transformed = out.frame;
+    out.rotation = l.transform.rotationDeg + l.animationState.rotationDeg;
+    return out;
+}
+
+PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H) {
+    PlacedRect out;
+    if (rasterW < 1 || rasterH < 1 || W < 1) return out;
+    const double unit = W / 375.0;
+    PixelRect r = textLayerRectPx(W, H, rasterW, rasterH, textAnchorOf(l), 0, 0, -l.offsetXBase375 * unit,
+                                  -l.offsetYBase375 * unit);
+    const double s = l.transform.scale;
+    if (std::isfinite(s) && s > 0.0 && s != 1.0) {
+        const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+        r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
+             int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
+    }
+    out.transformed = out.frame = r;
+    out.rotation = std::isfinite(l.transform.rotationDeg) ? l.transform.rotationDeg : 0.0;
+    out.rect = out.rotation != 0.0 ? rotatedBoundingRect(r, out.rotation) : r;
+    return out;
 }
 
 void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer *> &videoLys,

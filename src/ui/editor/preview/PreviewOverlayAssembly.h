@@ -36,6 +36,10 @@ void croppedSize(const CropRectF &crop, int w, int h, int *outW, int *outH);
 struct PlacedRect {
     PixelRect rect;         // final box on the canvas (rotated bounds, motion applied)
     PixelRect transformed;  // the transformed rect before rotation and motion
+    // The clip's own box with motion applied, before it is turned by
+    // `rotation` about its centre: the frame drawn around the clip, and the
+    // shape a point must fall in to hit it. Quarter turns are already in its size.
+    PixelRect frame;
     double rotation = 0.0;  // degrees besides the quarter turns
     bool ok() const { return rect.width >= 1 && rect.height >= 1; }
 };
@@ -44,7 +48,10 @@ PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int 
 // A photo with an image of imgW x imgH; advances *cascade for cascaded squares.
 PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int H, int *cascade);
 // The main-track video: the whole canvas fitted or filled, or its placed bounds.
-PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+// A plain text whose raster is rasterW x rasterH: anchored by its style,
+// shifted by its offsets, scaled about its centre and turned by its transform.
+PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H);
 
 struct OverlayInputs {
     bool mainIsPhoto = false;

@@ -527,15 +527,7 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
         if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
         const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
         if (!raster.image || !raster.image->isValid()) continue;
-        const double unit = canvasW / 375.0;
-        PixelRect r = textLayerRectPx(canvasW, canvasH, raster.image->width, raster.image->height, textAnchorOf(*l),
-                                      0, 0, -l->offsetXBase375 * unit, -l->offsetYBase375 * unit);
-        const double s = l->transform.scale;
-        if (std::isfinite(s) && s > 0.0 && s != 1.0) {
-            const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
-            r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
-                 int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
-        }
+        const PixelRect r = placeText(*l, raster.image->width, raster.image->height, canvasW, canvasH).frame;
         if (r.width < 1 || r.height < 1) continue;
         TextLayer t;
         t.pixels = raster.image->bytes.data();

@@ -32,6 +32,7 @@ namespace jx {
 
 class EditorSession;
 class HoverFramePreviewProvider;
+class PreviewTextRaster;
 struct VideoFrameYuv420;
 struct ForeignHoverState;
 struct SlicePlacement;
@@ -183,6 +184,20 @@ private:
     // The canvas rectangle of a clip at the playhead as the renderer places
     // it (border included); false when it is not a visible video or photo.
     bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+    // A clip at the playhead as drawn: its axis-aligned bounds, and its own
+    // box (the frame) which is turned by rotationDeg about its centre.
+    struct ClipPlacementPx {
+        QRect bounds;
+        QRect frame;
+        double rotationDeg = 0.0;  // besides the quarter turns, which are in the frame's size
+        int quarterTurns = 0;
+        int kind = -1;
+        bool mosaic = false;
+    };
+    bool placeClip(const std::string &uuid, ClipPlacementPx *out) const;
+    // Text rasters for placing texts, made on first use (GUI thread).
+    PreviewTextRaster *textRaster() const;
+    mutable std::unique_ptr<PreviewTextRaster> textRaster_;
 
     // The placed rectangle in item pixels and the clip's turn and flips; false when not shown.
     bool slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const;
