@@ -62,6 +62,16 @@ struct PlacedProject {
         session.rebuildCompositionSnapshot();
         vm.setPreviewItemSize(QSize(1000, 1000));
     }
+    // Puts text on a text track of its own and selects it.
+    void addSelectedText(const SubtitleItem &text) {
+        SubtitleTrack texts;
+        texts.uuid = "texts";
+        texts.items = {text};
+        session.project().page().subtitleTracks = {texts};
+        session.rebuildUuidIndex();
+        session.rebuildCompositionSnapshot();
+        session.setSelectedClipId(QString::fromStdString(text.uuid));
+    }
 };
 
 TEST(PreviewHitTest, TopmostClipUnderThePoint) {
@@ -152,15 +162,9 @@ TEST(PreviewHitTest, TurnedClipIsFramedAndHitByItsOwnBox) {
 
 TEST(PreviewHitTest, PlainTextsAreFramedHitAndTurned) {
     PlacedProject p;
-    SubtitleTrack texts;
-    texts.uuid = "texts";
     SubtitleItem text = makeText("title", 0, 2'000'000);
     text.posYNorm = 0.5;
-    texts.items = {text};
-    p.session.project().page().subtitleTracks = {texts};
-    p.session.rebuildUuidIndex();
-    p.session.rebuildCompositionSnapshot();
-    p.session.setSelectedClipId(QStringLiteral("title"));
+    p.addSelectedText(text);
     const QRectF r = p.vm.selectedOverlayRectCanvasPx();
     ASSERT_FALSE(r.isEmpty());
     EXPECT_NEAR(r.center().x(), 960, 1);
@@ -196,6 +200,43 @@ TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {
     p.session.undo();
     drainEvents();
     EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), QRectF(160, 90, 640, 360));
+}
+
+TEST(PreviewDirectManipulation, DraggedTextCentreLandsUnderThePointer) {
+    // By its style's anchor (top edge, anchor point, bottom edge), and by its
+    // transform once that is engaged; scaled texts too.
+    const struct {
+        int anchorBox;
+        double transformPosX;  // 0.5: the transform is at rest
+        double scale;
+    } cases[] = {{1, 0.5, 1.0}, {0, 0.5, 1.0}, {2, 0.5, 1.5}, {1, 0.3, 1.0}, {0, 0.7, 0.8}};
+    for (const auto &c : cases) {
+        PlacedProject p;
+        SubtitleItem text = makeText("title", 0, 2'000'000);
+        text.anchorBox = c.anchorBox;
+        text.posYNorm = 0.8;
+        text.transform.posXNorm = c.transformPosX;
+        text.transform.scale = c.scale;
+        p.addSelectedText(text);
+        const QRectF before = p.vm.selectedOverlayRectCanvasPx();
+        ASSERT_FALSE(before.isEmpty());
+        const size_t entries = p.session.commandStack().undoCount();
+        p.vm.beginGesture(QStringLiteral("Move overlay"));
+        for (const QPointF to : {QPointF(700, 400), QPointF(1300, 300)})
+            p.vm.commitMoveByPreviewPxCenter(itemAt(to.x(), to.y()));
+        p.vm.endGesture();
+        drainEvents();
+        const QRectF after = p.vm.selectedOverlayRectCanvasPx();
+        const std::string name = "anchorBox " + std::to_string(c.anchorBox) + " transform x " +
+                                 std::to_string(c.transformPosX) + " scale " + std::to_string(c.scale);
+        EXPECT_NEAR(after.center().x(), 1300, 1.5) << name;
+        EXPECT_NEAR(after.center().y(), 300, 1.5) << name;
+        EXPECT_EQ(after.size(), before.size()) << name;
+        EXPECT_EQ(p.session.commandStack().undoCount(), entries + 1) << name;
+        p.session.undo();
+        drainEvents();
+        EXPECT_EQ(p.vm.selectedOverlayRectCanvasPx(), before) << name;
+    }
 }
 
 TEST(PreviewDirectManipulation, CornerDragScalesBothAxes) {

@@ -147,20 +147,40 @@ PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, 
 
 PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H) {
     PlacedRect out;
-    if (rasterW < 1 || rasterH < 1 || W < 1) return out;
+    if (rasterW < 1 || rasterH < 1 || W < 1 || H < 1) return out;
+    const double s = std::isfinite(l.transform.scale) && l.transform.scale > 0.0 ? l.transform.scale : 1.0;
+    const int w = std::max(1, int(std::lround(rasterW * s))), h = std::max(1, int(std::lround(rasterH * s)));
     const double unit = W / 375.0;
-    PixelRect r = textLayerRectPx(W, H, rasterW, rasterH, textAnchorOf(l), 0, 0, -l.offsetXBase375 * unit,
-                                  -l.offsetYBase375 * unit);
-    const double s = l.transform.scale;
-    if (std::isfinite(s) && s > 0.0 && s != 1.0) {
-        const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
-        r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
-             int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
-    }
-    out.transformed = out.frame = r;
+    const PixelRect anchored =
+        textLayerRectPx(W, H, w, h, textAnchorOf(l), 0, 0, -l.offsetXBase375 * unit, -l.offsetYBase375 * unit);
+    // The scale is in the raster's size; an engaged transform (moved, or
+    // offset) places the text by its own position instead of the style's.
+    TransformModel t = l.transform;
+    t.scale = 1.0;
+    out.transformed = out.frame = applyTransformToRect({0, 0, W, H}, anchored, t);
     out.rotation = std::isfinite(l.transform.rotationDeg) ? l.transform.rotationDeg : 0.0;
-    out.rect = out.rotation != 0.0 ? rotatedBoundingRect(r, out.rotation) : r;
+    out.rect = out.rotation != 0.0 ? rotatedBoundingRect(out.frame, out.rotation) : out.frame;
     return out;
+}
+
+bool textTransformEngaged(const TransformModel &t) {
+    TransformModel rest = t;
+    rest.scale = 1.0;
+    rest.rotationDeg = 0.0;
+    rest.gridPosition = -1;
+    rest.pipBaseRectVersion = TransformModel{}.pipBaseRectVersion;
+    return !(rest == TransformModel{});
+}
+
+QPointF textPositionForCentre(const CompositionLayer &l, int rasterW, int rasterH, int W, int H, QPointF centre,
+                              bool transformPosition) {
+    CompositionLayer probe = l;
+    // Placement is a translation in either position: place once at 0 and
+    // measure how far the centre must travel.
+    if (transformPosition) probe.transform.posXNorm = probe.transform.posYNorm = 0.0;
+    else probe.posXNorm = probe.posYNorm = 0.0;
+    const PixelRect at0 = placeText(probe, rasterW, rasterH, W, H).frame;
+    return {(centre.x() - (at0.x + at0.width / 2.0)) / W, (centre.y() - (at0.y + at0.height / 2.0)) / H};
 }
 
 void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer *> &videoLys,

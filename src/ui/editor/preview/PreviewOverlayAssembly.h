@@ -17,11 +17,14 @@
 #include "render/PhotoLoader.h"
 #include "render/PixelRect.h"
 
+#include <QPointF>
+
 namespace jx {
 
 struct AnimationState;
 struct CompositionLayer;
 struct CropRectF;
+struct TransformModel;
 
 // The axis-aligned box of rect turned by degrees about its centre.
 PixelRect rotatedBoundingRect(PixelRect rect, double degrees);
@@ -52,6 +55,14 @@ PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, 
 // A plain text whose raster is rasterW x rasterH: anchored by its style,
 // shifted by its offsets, scaled about its centre and turned by its transform.
 PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H);
+// True when a text's transform places it (moved or offset) rather than its
+// style's anchor; its scale and rotation alone do not.
+bool textTransformEngaged(const TransformModel &t);
+// The position (normalised canvas) that puts the placed text's centre at
+// centre (canvas pixels): the style's, or the transform's when
+// transformPosition is set.
+QPointF textPositionForCentre(const CompositionLayer &l, int rasterW, int rasterH, int W, int H, QPointF centre,
+                              bool transformPosition);
 
 struct OverlayInputs {
     bool mainIsPhoto = false;

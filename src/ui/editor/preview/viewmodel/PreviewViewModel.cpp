@@ -361,15 +361,43 @@ void PreviewViewModel::endGesture() {
     if (session_ && session_->isMacroOpen()) session_->endMacro();
 }
 
+void PreviewViewModel::setSlicePositionOnly(const QString &id, double x, double y) {
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, x, y, sanitised(t, "scale"),
+                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
+                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+}
+
 void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
     if (id.isEmpty()) return;
     const QPointF n = previewPxToCanvasNorm(itemPx);
-    const QVariantMap t = session_->effects()->sliceTransform(id);
-    session_->effects()->setSliceTransform(id, n.x(), n.y(), sanitised(t, "scale"),
-                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
-                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+    EffectsController *fx = session_->effects();
+    const std::string uuid = id.toStdString();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    const CompositionLayer *text = nullptr;
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == uuid) {
+            if (l.kind == kLayerKindText) text = &l;
+            break;
+        }
+    if (!text) {
+        setSlicePositionOnly(id, n.x(), n.y());
+        return;
+    }
+    // A text is placed by its style's anchor, or by its transform once that
+    // is engaged: write the position that puts its frame's centre here.
+    const QSize c = canvasSize();
+    const PreviewTextRaster::Raster raster = textRaster()->rasterize(*text, c.width());
+    if (!raster.image || !raster.image->isValid() || c.width() <= 0 || c.height() <= 0) return;
+    const bool engaged = textTransformEngaged(text->transform);
+    const QPointF pos = textPositionForCentre(*text, raster.image->width, raster.image->height, c.width(), c.height(),
+                                              QPointF(n.x() * c.width(), n.y() * c.height()), engaged);
+    if (engaged)
+        setSlicePositionOnly(id, pos.x(), pos.y());
+    else
+        fx->setSubtitlePosition(id, pos.x(), pos.y());
 }
 
 void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {

@@ -195,6 +195,8 @@ private:
         bool mosaic = false;
     };
     bool placeClip(const std::string &uuid, ClipPlacementPx *out) const;
+    // Writes the transform's position, keeping its scales and rotation.
+    void setSlicePositionOnly(const QString &id, double x, double y);
     // Text rasters for placing texts, made on first use (GUI thread).
     PreviewTextRaster *textRaster() const;
     mutable std::unique_ptr<PreviewTextRaster> textRaster_;
