@@ -258,5 +258,97 @@ TEST(PreviewDirectManipulation, CornerDragScalesBothAxes) {
     EXPECT_NEAR(t.value(QStringLiteral("scaleX")).toDouble(), 2.0, 0.01);
 }
 
+TEST(PreviewDirectManipulation, CornerScaleIsMeasuredFromThePressNotFromTheLastWrite) {
+    PlacedProject p;
+    ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
+    const QRectF start = p.vm.selectedOverlayRectPx();
+    const auto scaled = [&](double k) {
+        return QRectF(start.center().x() - start.width() * k / 2, start.center().y() - start.height() * k / 2,
+                      start.width() * k, start.height() * k);
+    };
+    p.vm.beginTextResize();
+    p.session.beginMacro(QStringLiteral("Scale overlay"));
+    // Two moves before the picture is rebuilt: the second must not compound on the first.
+    p.vm.commitResizeToPreviewPxRect(scaled(2.0), true);
+    p.vm.commitResizeToPreviewPxRect(scaled(1.5), true);
+    p.session.endMacro();
+    p.vm.endTextResize();
+    drainEvents();
+    const QVariantMap t = p.session.effects()->sliceTransform(QStringLiteral("pip"));
+    EXPECT_NEAR(t.value(QStringLiteral("scaleX")).toDouble(), 1.5, 0.01);
+    EXPECT_NEAR(t.value(QStringLiteral("scaleY")).toDouble(), 1.5, 0.01);
+    EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().width(), 960, 2);
+}
+
+TEST(PreviewDirectManipulation, TextCornerScaleKeepsTheCentreAndSideDragSetsTheWrapWidth) {
+    PlacedProject p;
+    SubtitleItem text = makeText("title", 0, 2'000'000);
+    text.posYNorm = 0.7;
+    p.addSelectedText(text);
+    const QRectF start = p.vm.selectedOverlayRectCanvasPx();
+    const QRectF startPx = p.vm.selectedOverlayRectPx();
+    p.vm.beginTextResize();
+    p.session.beginMacro(QStringLiteral("Scale overlay"));
+    const QPointF c = startPx.center();
+    p.vm.commitResizeToPreviewPxRect(QRectF(c.x() - startPx.width(), c.y() - startPx.height(),
+                                            2 * startPx.width(), 2 * startPx.height()), true);
+    p.session.endMacro();
+    p.vm.endTextResize();
+    drainEvents();
+    EXPECT_NEAR(p.session.effects()->sliceTransform("title").value("scale").toDouble(), 2.0, 0.01);
+    const QRectF big = p.vm.selectedOverlayRectCanvasPx();
+    EXPECT_NEAR(big.width(), 2 * start.width(), 2);
+    EXPECT_NEAR(big.center().x(), start.center().x(), 1.5);
+    EXPECT_NEAR(big.center().y(), start.center().y(), 1.5);
+    EXPECT_EQ(p.session.undoText(), "Scale overlay");
+    p.session.undo();
+    drainEvents();
+
+    // Side pills: the wrapping width, a fraction of the canvas clamped to 0.01..1.
+    const struct {
+        double widthPx;  // canvas pixels asked for
+        double widthNorm;
+    } cases[] = {{2.0, 0.01}, {5000.0, 1.0}};
+    for (const auto &w : cases) {
+        const QPointF tl = p.vm.canvasNormToPreviewPx(QPointF(0.5 - w.widthPx / 1920 / 2, 0.6));
+        const QPointF br = p.vm.canvasNormToPreviewPx(QPointF(0.5 + w.widthPx / 1920 / 2, 0.7));
+        p.vm.commitResizeToPreviewPxRect(QRectF(tl, br), false);
+        const SubtitleTextStyle style = p.session.effects()->subtitleTextStyle("title");
+        EXPECT_EQ(style.widthBehavior, 1);
+        EXPECT_NEAR(style.widthNorm, w.widthNorm, 1e-9) << w.widthPx;
+    }
+    // A half-canvas box less the background's share on each side.
+    const QPointF tl = p.vm.canvasNormToPreviewPx(QPointF(0.3, 0.6)), br = p.vm.canvasNormToPreviewPx(QPointF(0.8, 0.7));
+    p.vm.commitResizeToPreviewPxRect(QRectF(tl, br), false);
+    drainEvents();
+    const SubtitleTextStyle style = p.session.effects()->subtitleTextStyle("title");
+    const double u = 1920 / 375.0;
+    EXPECT_NEAR(style.widthNorm, (960 - 2 * u * style.backgroundPaddingX * style.fontPointSize / 20) / 1920, 1e-6);
+    EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().center().x(), 0.55 * 1920, 1.5);
+}
+
+TEST(PreviewDirectManipulation, GridCellPullsAnEngagedTransformAlong) {
+    PlacedProject p;
+    SubtitleItem text = makeText("title", 0, 2'000'000);
+    text.posXNorm = 0.2;
+    text.posYNorm = 0.2;
+    p.addSelectedText(text);
+    const QRectF cell = p.vm.selectedOverlayRectCanvasPx();
+    // Untouched transform: nothing to follow, nothing written.
+    const size_t entries = p.session.commandStack().undoCount();
+    p.vm.syncGridTransform();
+    EXPECT_EQ(p.session.commandStack().undoCount(), entries);
+
+    // A transform moved elsewhere places the text until it follows the cell.
+    p.session.project().page().subtitleTracks[0].items[0].transform.posXNorm = 0.8;
+    p.session.project().page().subtitleTracks[0].items[0].transform.offsetYBase375 = 20;
+    p.session.rebuildCompositionSnapshot();
+    EXPECT_GT(std::abs(p.vm.selectedOverlayRectCanvasPx().center().x() - cell.center().x()), 100);
+    p.vm.syncGridTransform();
+    drainEvents();
+    EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().center().x(), cell.center().x(), 1.5);
+    EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().center().y(), cell.center().y(), 1.5);
+}
+
 } // namespace
 } // namespace jx::test

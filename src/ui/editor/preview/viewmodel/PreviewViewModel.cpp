@@ -344,14 +344,10 @@ QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
     return out;
 }
 
-namespace {
-
-double sanitised(const QVariantMap &m, const char *key) {
+double PreviewViewModel::sanitised(const QVariantMap &m, const char *key) {
     const double v = m.value(QString::fromLatin1(key), 1.0).toDouble();
     return std::isfinite(v) && v > 0.0 ? v : 1.0;
 }
-
-} // namespace
 
 void PreviewViewModel::beginGesture(const QString &macroName) {
     if (session_) session_->beginMacro(macroName);
@@ -400,13 +396,26 @@ void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
         fx->setSubtitlePosition(id, pos.x(), pos.y());
 }
 
+void PreviewViewModel::beginTextResize() {
+    resizeBase_ = {};
+    ClipPlacementPx p;
+    if (!session_ || !session_->effects() || !placeClip(session_->selectedClipId().toStdString(), &p)) return;
+    if (p.frame.width() <= 0 || p.frame.height() <= 0) return;
+    const QVariantMap t = session_->effects()->sliceTransform(session_->selectedClipId());
+    resizeBase_.uuid = session_->selectedClipId();
+    resizeBase_.frame = p.frame;
+    resizeBase_.scale = sanitised(t, "scale");
+    resizeBase_.scaleX = sanitised(t, "scaleX");
+    resizeBase_.scaleY = sanitised(t, "scaleY");
+}
+
+void PreviewViewModel::endTextResize() { resizeBase_ = {}; }
+
 void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
     ClipPlacementPx placed;
     if (id.isEmpty() || !placeClip(id.toStdString(), &placed)) return;
-    const QRect cur = placed.frame;
-    if (cur.width() <= 0 || cur.height() <= 0) return;
     const QSize c = canvasSize();
     if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return;
     const QPointF tl = previewPxToCanvasNorm(rectPx.topLeft()), br = previewPxToCanvasNorm(rectPx.bottomRight());
@@ -414,21 +423,42 @@ void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspec
     const double hPx = std::max(1.0, (br.y() - tl.y()) * c.height());
     const double cx = (tl.x() + br.x()) / 2, cy = (tl.y() + br.y()) / 2;
     const QVariantMap t = session_->effects()->sliceTransform(id);
-    const double s = sanitised(t, "scale"), sx = sanitised(t, "scaleX"), sy = sanitised(t, "scaleY");
     const double rotation = t.value(QStringLiteral("rotationDeg"), 0.0).toDouble();
+    // Sizes are measured against the clip as it was at the press: the
+    // picture is rebuilt after the event loop turns, so the current one may
+    // already hold this drag's earlier writes, and factors taken from it
+    // would compound.
+    ResizeBase base = resizeBase_;
+    if (base.uuid != id) {
+        base.frame = placed.frame;
+        base.scale = sanitised(t, "scale");
+        base.scaleX = sanitised(t, "scaleX");
+        base.scaleY = sanitised(t, "scaleY");
+    }
+    if (base.frame.width() <= 0 || base.frame.height() <= 0) return;
+    if (placed.kind == kLayerKindText) {
+        if (!keepAspect) {
+            resizeSubtitleWidth(id, wPx, cx);
+            return;
+        }
+        commitTextScale(id, base, (wPx / base.frame.width() + hPx / base.frame.height()) * 0.5,
+                        QPointF(cx * c.width(), cy * c.height()));
+        return;
+    }
     if (keepAspect) {
-        // A corner drag scales both axes alike from the current size.
-        double k = (hPx / std::max(cur.height(), 1) + wPx / std::max(cur.width(), 1)) * 0.5;
+        // A corner drag scales both axes alike; the overall scale stays.
+        double k = (hPx / base.frame.height() + wPx / base.frame.width()) * 0.5;
         if (!std::isfinite(k) || k <= 0.0) k = 1.0;
-        session_->effects()->setSliceTransform(id, cx, cy, s, rotation, k * sx, k * sy);
+        session_->effects()->setSliceTransform(id, cx, cy, base.scale, rotation, k * base.scaleX, k * base.scaleY);
         return;
     }
     // A side drag sets each axis from the size it has at scale 1.
-    const double baseW = cur.width() / (s * sx), baseH = cur.height() / (s * sy);
-    double nsx = wPx / std::max(s * baseW, 1.0), nsy = hPx / std::max(s * baseH, 1.0);
+    const double baseW = base.frame.width() / (base.scale * base.scaleX);
+    const double baseH = base.frame.height() / (base.scale * base.scaleY);
+    double nsx = wPx / std::max(base.scale * baseW, 1.0), nsy = hPx / std::max(base.scale * baseH, 1.0);
     if (!std::isfinite(nsx) || nsx <= 0.0) nsx = 1.0;
     if (!std::isfinite(nsy) || nsy <= 0.0) nsy = 1.0;
-    session_->effects()->setSliceTransform(id, cx, cy, s, rotation, nsx, nsy);
+    session_->effects()->setSliceTransform(id, cx, cy, base.scale, rotation, nsx, nsy);
 }
 
 void PreviewViewModel::commitRotationDeg(double rotationDeg) {

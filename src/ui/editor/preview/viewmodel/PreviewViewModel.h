@@ -26,6 +26,7 @@
 #include <QSize>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace jx {
@@ -102,6 +103,13 @@ public:
     Q_INVOKABLE void commitMoveByPreviewPxCenter(QPointF itemPx);
     Q_INVOKABLE void commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect);
     Q_INVOKABLE void commitRotationDeg(double rotationDeg);
+    // Brackets a corner or side drag: the sizes of every commit in between are
+    // measured against the clip as it was here.
+    Q_INVOKABLE void beginTextResize();
+    Q_INVOKABLE void endTextResize();
+    // After a text was put on a grid cell by its style: an engaged transform,
+    // which would otherwise keep placing it, follows it there.
+    Q_INVOKABLE void syncGridTransform();
 
     Q_INVOKABLE QPointF previewPxToCanvasNorm(QPointF itemPx) const;
     Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
@@ -195,6 +203,19 @@ private:
         bool mosaic = false;
     };
     bool placeClip(const std::string &uuid, ClipPlacementPx *out) const;
+    // The selected clip as a corner or side drag found it at its press.
+    struct ResizeBase {
+        QString uuid;
+        QRect frame;
+        double scale = 1.0, scaleX = 1.0, scaleY = 1.0;
+    };
+    ResizeBase resizeBase_;
+    // A text scaled k times from its size at the press, centred on centre (canvas pixels).
+    void commitTextScale(const QString &id, const ResizeBase &base, double k, QPointF centre);
+    // A text side drag: the wrapping width that gives a box wPx wide, centred on cx.
+    void resizeSubtitleWidth(const QString &id, double wPx, double cx);
+    // A positive factor of a transform map; 1 when missing or unusable.
+    static double sanitised(const QVariantMap &m, const char *key);
     // Writes the transform's position, keeping its scales and rotation.
     void setSlicePositionOnly(const QString &id, double x, double y);
     // Text rasters for placing texts, made on first use (GUI thread).
