@@ -112,14 +112,9 @@ void PreviewViewModel::syncGridTransform() {
     if (!raster.image || !raster.image->isValid()) return;
     // Where the style's cell puts the text, at its current scale and turn.
     CompositionLayer byStyle = text;
-    const TransformModel rest;
-    byStyle.transform.posXNorm = rest.posXNorm;
-    byStyle.transform.posYNorm = rest.posYNorm;
-    byStyle.transform.anchorPointX01 = rest.anchorPointX01;
-    byStyle.transform.anchorPointY01 = rest.anchorPointY01;
-    byStyle.transform.offsetXBase375 = rest.offsetXBase375;
-    byStyle.transform.offsetYBase375 = rest.offsetYBase375;
-    byStyle.transform.scaleX = byStyle.transform.scaleY = byStyle.transform.panningScaleCommitted = 1.0;
+    byStyle.transform = TransformModel{};
+    byStyle.transform.scale = text.transform.scale;
+    byStyle.transform.rotationDeg = text.transform.rotationDeg;
     const PixelRect cell = placeText(byStyle, raster.image->width, raster.image->height, c.width(), c.height()).frame;
     const QPointF centre(cell.x + cell.width / 2.0, cell.y + cell.height / 2.0);
     const QPointF pos =
