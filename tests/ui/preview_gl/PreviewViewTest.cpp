@@ -147,7 +147,18 @@ struct View {
         return window && view && QTest::qWaitForWindowExposed(window, 5000) &&
                QTest::qWaitFor([&] { return vm.previewItemSize() == QSize(1000, 500); }, 5000);
     }
-    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(name); }
+    // Any item of the view by name, delegates of repeaters included.
+    QQuickItem *item(const char *name) const {
+        if (auto *found = root->findChild<QQuickItem *>(name)) return found;
+        return findVisual(window ? window->contentItem() : nullptr, QString::fromLatin1(name));
+    }
+    static QQuickItem *findVisual(QQuickItem *from, const QString &name) {
+        if (!from) return nullptr;
+        if (from->objectName() == name) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = findVisual(child, name)) return found;
+        return nullptr;
+    }
     // A point of the fbo (preview pixels) in window coordinates.
     static QPoint at(QPointF previewPx) { return QPoint(int(std::lround(previewPx.x() + kFboX)),
                                                        int(std::lround(previewPx.y() + kFboY))); }
@@ -388,6 +399,112 @@ TEST(PreviewViewGl, RotatedClipFrameOverTheComposedPicture) {
         EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() > 200)
             << corner.x() << "," << corner.y() << " " << c.name().toStdString();
     }
+}
+
+// The centre of an item of the view, in window coordinates.
+QPointF sceneCentre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+
+// Presses at from, moves in steps to to and releases there.
+void dragInSteps(QQuickWindow *w, QPointF from, QPointF to, int steps) {
+    QTest::mousePress(w, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(w, (from + (to - from) * (double(i) / steps)).toPoint());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+}
+
+TEST(PreviewViewGl, MainLaneScaleHandleScalesAboutTheCentreAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(QPointF(500, 480));
+    ASSERT_EQ(h.session.trimClipId(), "main");
+    QQuickItem *handle = v.item("scaleHandle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }, 2000));
+    ASSERT_TRUE(v.item("cornerDot_left_top"));
+    EXPECT_FALSE(v.item("cornerDot_left_top")->isVisible()) << "main-lane chrome has icons, not dots";
+    const QRectF before = h.vm.selectedOverlayRectPx();
+    const QPointF from = sceneCentre(handle);
+    const QPointF centre = View::at(before.center());
+    // Halfway towards the centre: half the size about the same centre.
+    dragInSteps(v.window, from, centre + (from - centre) * 0.5, 20);
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    QCoreApplication::processEvents();
+    const QRectF after = h.vm.selectedOverlayRectPx();
+    EXPECT_NEAR(after.width(), before.width() / 2, 2.0);
+    EXPECT_NEAR(after.height(), before.height() / 2, 2.0);
+    EXPECT_NEAR(after.center().x(), before.center().x(), 1.5);
+    EXPECT_NEAR(after.center().y(), before.center().y(), 1.5);
+    EXPECT_EQ(h.session.undoText(), "Scale overlay");
+    h.session.undo();
+    EXPECT_FALSE(h.session.canUndo()) << "the whole drag was one entry";
+}
+
+TEST(PreviewViewGl, CornerDotOfATurnedClipKeepsTheOppositeDrawnCorner) {
+    Harness &h = harness();
+    h.resetProject(30.0);
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(h.vm.sliceRectPxForUuid("photo").center());
+    QQuickItem *dragged = v.item("cornerDot_right_bottom");
+    QQuickItem *fixed = v.item("cornerDot_left_top");
+    ASSERT_TRUE(dragged && fixed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dragged->isVisible(); }, 2000));
+    EXPECT_FALSE(v.item("scaleHandle")->isVisible());
+    const QPointF fixedBefore = sceneCentre(fixed);
+    const double sizeBefore = h.vm.selectedOverlayRectPx().width();
+    const QPointF from = sceneCentre(dragged);
+    dragInSteps(v.window, from, from + (from - fixedBefore) * 0.25, 10);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.vm.selectedOverlayRectPx().width() > sizeBefore + 10; }, 2000));
+    EXPECT_NEAR(h.vm.selectedOverlayRectPx().width(), sizeBefore * 1.25, 2.0);
+    const QPointF fixedAfter = sceneCentre(fixed);
+    EXPECT_NEAR(fixedAfter.x(), fixedBefore.x(), 1.5);
+    EXPECT_NEAR(fixedAfter.y(), fixedBefore.y(), 1.5);
+    EXPECT_EQ(h.session.undoText(), "Scale overlay");
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    h.session.undo();
+    EXPECT_FALSE(h.session.canUndo());
+}
+
+TEST(PreviewViewGl, BottomRotateHandleTurnsThroughTheSeamAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(h.vm.sliceRectPxForUuid("photo").center());
+    QQuickItem *handle = v.item("bottomRotateHandle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }, 2000));
+    QQuickItem *badge = v.item("rotationBadge");
+    ASSERT_TRUE(badge);
+    const QPointF centre = View::at(h.vm.selectedOverlayRectPx().center());
+    const QPointF start = sceneCentre(handle);
+    const double r = std::hypot(start.x() - centre.x(), start.y() - centre.y());
+    const auto onCircle = [&](double deg) {
+        const double a = deg * M_PI / 180.0;
+        return (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint();
+    };
+    QTest::mouseMove(v.window, start.toPoint());
+    QTest::mousePress(v.window, Qt::LeftButton, {}, start.toPoint());
+    EXPECT_TRUE(h.session.isMacroOpen());
+    // From straight below the centre, clockwise on screen by a turn and a quarter,
+    // crossing atan2's seam on the left twice.
+    for (int deg = 95; deg <= 540; deg += 5) QTest::mouseMove(v.window, onCircle(deg));
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->property("_rotAngleText").toString(), QStringLiteral("90\u00B0"));
+    EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("photo").value("rotationDeg").toDouble(), 450.0);
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, onCircle(540));
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(h.session.isMacroOpen());
+    // The handle turned with the clip and lies under the pointer again: its
+    // hover cursor stays until the pointer leaves it.
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    QTest::mouseMove(v.window, View::at(QPointF(100, 250)));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_EQ(h.session.undoText(), "Rotate overlay");
+    h.session.undo();
+    EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("photo").value("rotationDeg").toDouble(), 0.0);
+    EXPECT_FALSE(h.session.canUndo());
 }
 
 } // namespace

@@ -47,6 +47,12 @@ QtObject {
     // Pulls an angle onto the nearest multiple of 45 degrees, keeping whole
     // turns. Entering needs 3 degrees, leaving more than 5: one threshold
     // would flicker in and out at its edge during a slow drag.
+    // Whole degrees, halves rounded upwards, never "-0".
+    function degreesText(deg) {
+        const r = Math.round(deg)
+        return (r === 0 ? 0 : r) + "\u00B0"
+    }
+
     function snapRotationDeg(rawDeg, wasSnapped) {
         const nearest = Math.round(rawDeg / 45) * 45
         const snapped = Math.abs(rawDeg - nearest) <= (wasSnapped ? 5 : 3)

@@ -352,6 +352,9 @@ Item {
             transformOrigin: Item.Center
             rotation: root.previewVM ? root.previewVM.selectedSliceRotationDeg : 0
 
+            // A handle hidden under the pointer by a lock gives its hover cursor back.
+            onIsSelectedClipLockedChanged: if (isSelectedClipLocked) transformHandles.releaseRotateCursors()
+
             function _beginHandleDrag() { _handleDragActive = true }
             function _endHandleDrag() { _handleDragActive = false }
             function _handleOpacity() {
@@ -501,6 +504,14 @@ Item {
     
             }
 
+            PreviewTransformHandles {
+                id: transformHandles
+                anchors.fill: parent
+                view: root
+                frame: selRect
+                space: selectionLayer
+            }
+
             // In-place text editor; dormant until a way in raises the flag.
             TextEdit {
                 id: canvasTextEditor
@@ -587,6 +598,35 @@ Item {
                             canvasTextEditor.text = t
                     }
                 }
+            }
+        }
+
+        // The angle of a running rotate drag, upright at the top of the preview.
+        Rectangle {
+            id: rotationBadge
+            objectName: "rotationBadge"
+            readonly property real _rotRawDeg: transformHandles.rotatingDeg
+            readonly property real _rotLiveDeg: ((_rotRawDeg % 360) + 360) % 360
+            // Keyframed rotation interpolates stored values, so turns count there;
+            // keyframes are not offered yet, so the angle folds into one turn.
+            readonly property bool _hasAnyKeyframe: false
+            readonly property real _rotDisplayDeg: _hasAnyKeyframe ? _rotRawDeg
+                                                                   : (_rotLiveDeg <= 180 ? _rotLiveDeg : _rotLiveDeg - 360)
+            readonly property string _rotAngleText: snapMath.degreesText(_rotDisplayDeg)
+            visible: transformHandles.rotating
+            color: "#CC000000"
+            radius: 4
+            width: badgeText.implicitWidth + 12
+            height: badgeText.implicitHeight + 6
+            x: (selectionLayer.width - width) / 2
+            y: 10
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: rotationBadge._rotAngleText
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
             }
         }
     }
