@@ -605,14 +605,11 @@ Item {
         Rectangle {
             id: rotationBadge
             objectName: "rotationBadge"
-            readonly property real _rotRawDeg: transformHandles.rotatingDeg
-            readonly property real _rotLiveDeg: ((_rotRawDeg % 360) + 360) % 360
-            // Keyframed rotation interpolates stored values, so turns count there;
-            // keyframes are not offered yet, so the angle folds into one turn.
+            // Keyframed rotation interpolates stored values, so turns would count
+            // there; keyframes are not offered yet, so the angle folds into one turn.
             readonly property bool _hasAnyKeyframe: false
-            readonly property real _rotDisplayDeg: _hasAnyKeyframe ? _rotRawDeg
-                                                                   : (_rotLiveDeg <= 180 ? _rotLiveDeg : _rotLiveDeg - 360)
-            readonly property string _rotAngleText: snapMath.degreesText(_rotDisplayDeg)
+            readonly property string _rotAngleText: snapMath.rotationBadgeText(transformHandles.rotatingDeg,
+                                                                               _hasAnyKeyframe)
             visible: transformHandles.rotating
             color: "#CC000000"
             radius: 4
