@@ -27,6 +27,7 @@
 #include "session/EffectsController.h"
 #include "session/SessionTestUtil.h"
 #include "support/MediaFixtures.h"
+#include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -66,6 +67,15 @@ std::string magentaPhoto() {
     return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
 }
 
+std::string greenLandscape() {
+    const auto out = privateHome() / "fixtures" / "preview_view_green_16x9.png";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    QImage img(1600, 900, QImage::Format_RGBA8888);
+    img.fill(QColor(0, 255, 0));
+    return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
+}
+
 // One session for the whole program: the QML singleton is registered once.
 struct Harness {
     TempDir dir;
@@ -82,6 +92,10 @@ struct Harness {
         qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", &session);
         engine = new QQmlEngine;
         engine->addImportPath("qrc:/qt/qml");
+        // The engine owns the provider, as in the application.
+        auto *hoverFrames = new HoverFramePreviewProvider;
+        engine->addImageProvider(QStringLiteral("jxmediahover"), hoverFrames);
+        vm.setHoverFrameProvider(hoverFrames);
     }
     // A fresh project: portrait main video, a 0.25-scale photo at (0.5, 0.3)
     // on an overlay track, and a text near the bottom.
@@ -505,6 +519,46 @@ TEST(PreviewViewGl, BottomRotateHandleTurnsThroughTheSeamAsOneEntry) {
     h.session.undo();
     EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("photo").value("rotationDeg").toDouble(), 0.0);
     EXPECT_FALSE(h.session.canUndo());
+}
+
+TEST(PreviewViewGl, LibraryHoverShowsBlackThenTheTileFrameOverEverything) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *backdrop = v.item("hoverPreviewBackdrop");
+    QQuickItem *overlay = v.item("hoverPreviewOverlay");
+    ASSERT_TRUE(backdrop && overlay);
+    EXPECT_FALSE(backdrop->isVisible());
+    const QString path = QString::fromStdString(greenLandscape());
+
+    h.session.startMediaHoverPreview(path, 0, 0);
+    // Black at once, before any frame has arrived.
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->property("source").toUrl().isEmpty(); }, 5000));
+    // A 16:9 frame in the 9:16 canvas: green across the canvas's middle,
+    // black above it and in the letterbox.
+    QImage shot;
+    const auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    const auto black = [](QColor c) { return c.red() < 20 && c.green() < 20 && c.blue() < 20; };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        shot = v.window->grabWindow();
+        return green(shot.pixelColor(View::at(QPointF(500, 250))));
+    }, 3000));
+    EXPECT_TRUE(black(shot.pixelColor(View::at(QPointF(500, 60))))) << "canvas above the fitted frame";
+    EXPECT_TRUE(black(shot.pixelColor(View::at(QPointF(100, 250))))) << "letterbox";
+
+    // Leaving the panel: the composition is back at once and a late frame never shows.
+    h.session.clearMediaHoverPreview();
+    EXPECT_FALSE(backdrop->isVisible());
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
+    h.session.startMediaHoverPreview(path, 0, 1);
+    h.session.clearMediaHoverPreview();
+    QSignalSpy delivered(&h.vm, &PreviewViewModel::foreignAssetFrameReady);
+    delivered.wait(1000);
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
 }
 
 } // namespace

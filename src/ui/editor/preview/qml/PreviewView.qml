@@ -136,6 +136,60 @@ Item {
             root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
     }
 
+    // ---- library hover frame -------------------------------------------
+
+    // While a library tile is hovered the whole preview turns black and the
+    // tile's frame shows in the canvas rectangle, over every chrome layer.
+    Rectangle {
+        id: hoverPreviewBackdrop
+        objectName: "hoverPreviewBackdrop"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 69
+        color: Theme.bgBlack
+        visible: EditorSession.mediaHoverPreviewActive
+    }
+
+    Image {
+        id: hoverPreviewOverlay
+        objectName: "hoverPreviewOverlay"
+        x: fbo.x + canvasGeomObject.x
+        y: fbo.y + canvasGeomObject.y
+        width: canvasGeomObject.width
+        height: canvasGeomObject.height
+        z: 70
+        fillMode: Image.PreserveAspectFit
+        asynchronous: false
+        cache: false
+        visible: EditorSession.mediaHoverPreviewActive
+        source: ""
+
+        Connections {
+            target: EditorSession
+            // The frame on show stays until its successor arrives.
+            function onMediaHoverPreviewChanged() {
+                if (!EditorSession.mediaHoverPreviewActive || !root.previewVM) {
+                    hoverPreviewOverlay.source = ""
+                    return
+                }
+                root.previewVM.requestForeignAssetFrame(EditorSession.mediaHoverPreviewPath(),
+                                                        EditorSession.mediaHoverPreviewType(),
+                                                        EditorSession.mediaHoverPreviewUs())
+            }
+        }
+        Connections {
+            target: root.previewVM
+            ignoreUnknownSignals: true
+            // A frame that arrives after the hover ended never shows.
+            function onForeignAssetFrameReady(url) {
+                if (EditorSession.mediaHoverPreviewActive && url.toString() !== "")
+                    hoverPreviewOverlay.source = url
+            }
+        }
+    }
+
     Rectangle {
         id: frameBorder
         objectName: "previewFrameBorder"
