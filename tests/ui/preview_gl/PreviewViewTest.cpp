@@ -58,23 +58,18 @@ std::string portraitClip() {
     return ok ? out.string() : std::string();
 }
 
-std::string magentaPhoto() {
-    const auto out = privateHome() / "fixtures" / "preview_view_magenta.png";
+// A PNG of one colour in the fixtures folder, made once.
+std::string solidPng(const char *name, int w, int h, QColor colour) {
+    const auto out = privateHome() / "fixtures" / name;
     if (std::filesystem::exists(out)) return out.string();
     std::filesystem::create_directories(out.parent_path());
-    QImage img(400, 400, QImage::Format_RGBA8888);
-    img.fill(QColor(255, 0, 255));
+    QImage img(w, h, QImage::Format_RGBA8888);
+    img.fill(colour);
     return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
 }
 
-std::string greenLandscape() {
-    const auto out = privateHome() / "fixtures" / "preview_view_green_16x9.png";
-    if (std::filesystem::exists(out)) return out.string();
-    std::filesystem::create_directories(out.parent_path());
-    QImage img(1600, 900, QImage::Format_RGBA8888);
-    img.fill(QColor(0, 255, 0));
-    return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
-}
+std::string magentaPhoto() { return solidPng("preview_view_magenta.png", 400, 400, QColor(255, 0, 255)); }
+std::string greenLandscape() { return solidPng("preview_view_green_16x9.png", 1600, 900, QColor(0, 255, 0)); }
 
 // One session for the whole program: the QML singleton is registered once.
 struct Harness {
