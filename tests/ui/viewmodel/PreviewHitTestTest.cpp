@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QSignalSpy>
 
 #include "editor/CommandStack.h"
@@ -348,6 +350,51 @@ TEST(PreviewDirectManipulation, GridCellPullsAnEngagedTransformAlong) {
     drainEvents();
     EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().center().x(), cell.center().x(), 1.5);
     EXPECT_NEAR(p.vm.selectedOverlayRectCanvasPx().center().y(), cell.center().y(), 1.5);
+}
+
+TEST(PreviewMaskGeometry, MaskLivesInThePictureBoxOfATurnedClip) {
+    PlacedProject p;
+    auto &pip = p.session.project().page().videoTracks[1].items[0];
+    pip.transform.rotationDeg = 30.0;
+    pip.borderWidth = 50;  // drawn around the picture, not part of the mask's box
+    p.session.rebuildCompositionSnapshot();
+    const QString id = QStringLiteral("pip");
+    const QRectF s = p.vm.maskSliceRectPxForUuid(id);
+    EXPECT_EQ(s, p.vm.canvasRectPxToPreviewPx(QRectF(160, 90, 640, 360)));
+    EXPECT_EQ(p.vm.maskCenterUvToPreviewPx(id, QPointF(0.5, 0.5)), s.center());
+
+    // 10 px along the picture's own turned x axis is 10 / S.w across in UV.
+    const double a = 30.0 * M_PI / 180.0;
+    const QPointF along = s.center() + QPointF(10 * std::cos(a), 10 * std::sin(a));
+    const QPointF uv = p.vm.previewPxToMaskCenterUv(id, along);
+    EXPECT_NEAR(uv.x(), 0.5 + 10 / s.width(), 1e-9);
+    EXPECT_NEAR(uv.y(), 0.5, 1e-9);
+    // Forward, turned by the view, and back again: the same point.
+    for (const QPointF point : {QPointF(0.2, 0.3), QPointF(0.7, 0.65), QPointF(-0.2, 1.1)}) {
+        const QPointF flat = p.vm.maskCenterUvToPreviewPx(id, point) - s.center();
+        const QPointF drawn = s.center() + QPointF(flat.x() * std::cos(a) - flat.y() * std::sin(a),
+                                                   flat.x() * std::sin(a) + flat.y() * std::cos(a));
+        const QPointF back = p.vm.previewPxToMaskCenterUv(id, drawn);
+        EXPECT_NEAR(back.x(), point.x(), 1e-9);
+        EXPECT_NEAR(back.y(), point.y(), 1e-9);
+    }
+    EXPECT_EQ(p.vm.previewPxToMaskCenterUv(id, QPointF(-5000, 5000)), QPointF(-0.5, 1.5));
+
+    // Radius: a fraction of half the picture's diagonal.
+    EXPECT_NEAR(p.vm.maskRadiusPx(id, 0.5), 0.5 * 0.5 * std::hypot(640.0, 360.0) / 1.92, 1e-9);
+    EXPECT_EQ(p.vm.maskRadiusPx(id, 0.0), 0.0);
+    // Shapes: a rectangle takes its area; other shapes a square of r x the box's height.
+    EXPECT_EQ(p.vm.maskShapeHalfExtentPx(id, 0.4, 4, 1.0, 0.5), QPointF(s.width() / 2, s.height() / 4));
+    const QPointF round = p.vm.maskShapeHalfExtentPx(id, 0.25);
+    EXPECT_NEAR(round.x(), 0.25 * s.height(), 1e-4);
+    EXPECT_NEAR(round.y(), 0.25 * s.height(), 1e-4);
+    EXPECT_TRUE(p.vm.maskShapePathData(3).isEmpty());
+    EXPECT_TRUE(p.vm.maskShapePathData(25).isEmpty());
+
+    // A clip that is not shown has no box.
+    EXPECT_TRUE(p.vm.maskSliceRectPxForUuid(QStringLiteral("nope")).isNull());
+    EXPECT_EQ(p.vm.previewPxToMaskCenterUv(QStringLiteral("nope"), QPointF(1, 1)), QPointF(0.5, 0.5));
+    EXPECT_EQ(p.vm.maskShapeHalfExtentPx(QStringLiteral("nope"), 0.4), QPointF(0, 0));
 }
 
 } // namespace

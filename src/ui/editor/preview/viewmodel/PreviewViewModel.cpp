@@ -25,6 +25,7 @@ struct PlacedClip {
     const CompositionLayer *layer = nullptr;
     PixelRect rect;    // axis-aligned bounds, border included
     PixelRect frame;   // the clip's own box, border included, before the turn
+    PixelRect picture; // the same box without the border
     double rotationDeg = 0.0;
     bool isBase = false;
 };
@@ -59,6 +60,7 @@ std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H, 
         }
         const int b = l->kind == kLayerKindText ? 0 : borderThicknessPx(l->borderWidth, placed.frame.width,
                                                                          placed.frame.height);
+        clip.picture = placed.frame;
         clip.frame = grown(placed.frame, b);
         clip.rotationDeg = std::isfinite(placed.rotation) ? placed.rotation : 0.0;
         clip.rect = clip.rotationDeg != 0.0 ? rotatedBoundingRect(clip.frame, clip.rotationDeg) : clip.frame;
@@ -169,6 +171,7 @@ bool PreviewViewModel::placeClip(const std::string &uuid, ClipPlacementPx *out) 
         if (clip.layer->sliceUuid != uuid) continue;
         out->bounds = QRect(clip.rect.x, clip.rect.y, clip.rect.width, clip.rect.height);
         out->frame = QRect(clip.frame.x, clip.frame.y, clip.frame.width, clip.frame.height);
+        out->picture = QRect(clip.picture.x, clip.picture.y, clip.picture.width, clip.picture.height);
         out->rotationDeg = clip.rotationDeg;
         out->kind = clip.layer->kind;
         out->mosaic = clip.layer->isMosaic;

@@ -160,6 +160,25 @@ public:
     Q_INVOKABLE QPointF sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const;
     Q_INVOKABLE QPointF previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const;
 
+    // --- Mask geometry (PreviewViewModelMasks.cpp) -----------------------------
+    // A mask lives in the clip's picture box before its turn (the box S, in
+    // item pixels, centred where the clip is drawn); the view turns the mask
+    // overlay by selectedSliceRotationDeg about S's centre. Every mask answer
+    // uses S, so outline, handles and drags agree with each other.
+    // Mask-centre UV over S to item pixels, before the view's turn.
+    Q_INVOKABLE QPointF maskCenterUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    // An item point (after the turn) to mask-centre UV, clamped to -0.5..1.5.
+    Q_INVOKABLE QPointF previewPxToMaskCenterUv(const QString &uuid, QPointF itemPx) const;
+    // A stored radius (a fraction of half the picture's diagonal) in item pixels.
+    Q_INVOKABLE double maskRadiusPx(const QString &uuid, double maskRadius) const;
+    // Half width and half height of the mask's shape in item pixels.
+    Q_INVOKABLE QPointF maskShapeHalfExtentPx(const QString &uuid, double maskRadius, int maskType = 0,
+                                              double areaWidth = 0.5, double areaHeight = 0.5) const;
+    // SVG path data of the shape in a 512 x 512 box, or empty.
+    Q_INVOKABLE QString maskShapePathData(int maskType) const;
+    // S itself, or a null rect.
+    Q_INVOKABLE QRectF maskSliceRectPxForUuid(const QString &uuid) const;
+
     // --- Frame pictures, hover frames, eyedropper and cursors ------------------
     // Frames are decoded already scaled (both target sides given), so a 4K
     // clip never costs a full-size decode on the GUI thread.
@@ -197,12 +216,15 @@ private:
     struct ClipPlacementPx {
         QRect bounds;
         QRect frame;
+        QRect picture;             // the frame without the drawn border
         double rotationDeg = 0.0;  // besides the quarter turns, which are in the frame's size
         int quarterTurns = 0;
         int kind = -1;
         bool mosaic = false;
     };
     bool placeClip(const std::string &uuid, ClipPlacementPx *out) const;
+    // The picture box S of a clip in item pixels and its turn; false when not shown.
+    bool maskBoxInPreview(const QString &uuid, QRectF *box, double *rotationDeg) const;
     // The selected clip as a corner or side drag found it at its press.
     struct ResizeBase {
         QString uuid;
