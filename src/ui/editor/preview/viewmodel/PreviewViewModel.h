@@ -29,10 +29,14 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/editor/preview/FilterThumbProvider.h"
+#include "ui/editor/preview/HoverFramePreviewProvider.h"
+
 namespace jx {
 
 class EditorSession;
 class HoverFramePreviewProvider;
+class FilterThumbProvider;
 class PreviewTextRaster;
 struct VideoFrameYuv420;
 struct ForeignHoverState;
@@ -194,6 +198,11 @@ public:
     // The source colour under a content point of a clip, or an invalid colour.
     Q_INVOKABLE QColor sampleSliceColorAtUv(const QString &uuid, QPointF uv);
     void setHoverFrameProvider(HoverFramePreviewProvider *provider);
+    // The clip's current still (long side 240) becomes the source picture of
+    // its filter thumbnails; returns the asset hash that keys them, or empty.
+    Q_INVOKABLE QString updateFilterThumbFrame(const QString &uuid);
+    Q_INVOKABLE void clearFilterThumbFrame(const QString &assetHash);
+    void setFilterThumbProvider(FilterThumbProvider *provider);
 
 Q_SIGNALS:
     void foreignAssetFrameReady(QUrl url);
@@ -252,6 +261,7 @@ private:
     void deliverForeignFrame(const QImage &image, int seq);
 
     QPointer<HoverFramePreviewProvider> hoverFrameProvider_;  // owned by the QML engine
+    QPointer<FilterThumbProvider> filterThumbProvider_;        // owned by the QML engine
     std::shared_ptr<ForeignHoverState> foreign_;               // shared with the worker's jobs
     std::unique_ptr<QThreadPool> workerPool_;                  // one thread; waited for before foreign_ goes
     std::string sampleKey_;                                    // GUI thread only, like the two below
