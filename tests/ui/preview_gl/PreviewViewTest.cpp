@@ -556,5 +556,47 @@ TEST(PreviewViewGl, LibraryHoverShowsBlackThenTheTileFrameOverEverything) {
     EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
 }
 
+TEST(PreviewViewGl, EyedropperPicksUnderThePointerAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *layer = v.item("chromaPickerLayer");
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->isVisible());
+    v.view->setProperty("chromaPickerTargetUuid", QStringLiteral("photo"));
+    v.view->setProperty("chromaPickerActive", true);
+    ASSERT_TRUE(layer->isVisible());
+    QQuickItem *disc = v.item("pickerDisc");
+    ASSERT_TRUE(disc);
+    const QRectF photo = h.vm.sliceRectPxForUuid("photo");
+    const QPointF centre = sceneCentre(disc);
+    EXPECT_NEAR(centre.x(), View::at(photo.center()).x(), 1.0) << "the stored spot (0.5, 0.5) is the photo's centre";
+
+    QSignalSpy picks(v.view, SIGNAL(chromaPickCommitRequested(double, double)));
+    // A click 20 px left of the centre: one pick there, one macro, one cursor push and pop.
+    const QPointF at = centre - QPointF(20, 0);
+    QTest::mousePress(v.window, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    EXPECT_TRUE(h.session.isMacroOpen());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, at.toPoint());
+    ASSERT_EQ(picks.count(), 1);
+    EXPECT_NEAR(picks[0][0].toDouble(), 0.5 - 20 / photo.width(), 0.01);
+    EXPECT_NEAR(picks[0][1].toDouble(), 0.5, 0.01);
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+
+    // A drag picks once per press and move; the panel closing mid-drag ends it cleanly.
+    picks.clear();
+    QTest::mousePress(v.window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseMove(v.window, (centre + QPointF(15, 0)).toPoint());
+    QTest::mouseMove(v.window, (centre + QPointF(25, 0)).toPoint());
+    v.view->setProperty("chromaPickerActive", false);  // the panel closes mid-drag
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, (centre + QPointF(25, 0)).toPoint());
+    EXPECT_EQ(picks.count(), 3);
+}
+
 } // namespace
 } // namespace jx::test

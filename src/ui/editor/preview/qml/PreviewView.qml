@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import JX
 
 // The editor's interactive preview: the composed frame letterboxed in a
@@ -134,6 +135,135 @@ Item {
     function _publishItemSize() {
         if (root.previewVM)
             root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
+    }
+
+    // ---- chroma eyedropper ----------------------------------------------
+
+    // The key colour's disc over the keyed clip: it sits on the stored spot
+    // (content coordinates, so it rides along when the clip turns or mirrors);
+    // a press picks the colour under the pointer and a drag keeps picking,
+    // all in one undo entry. The chroma panel samples and stores the colour.
+    Item {
+        id: chromaPickerLayer
+        objectName: "chromaPickerLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 61
+        visible: root.chromaPickerActive && !!root.previewVM && root.chromaPickerTargetUuid !== ""
+
+        readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+        function snap(v) { return Math.round(v * _dpr) / _dpr }
+        readonly property point discPx: {
+            const vm = root.previewVM
+            void root._playheadTick
+            if (!vm || vm.previewItemSize.width <= 0 || vm.canvasSize.width <= 0)
+                return Qt.point(0, 0)
+            return vm.sliceContentUvToPreviewPx(root.chromaPickerTargetUuid,
+                                                Qt.point(root.chromaPickerX, root.chromaPickerY))
+        }
+
+        Item {
+            id: pickerDisc
+            objectName: "pickerDisc"
+            readonly property int sizePx: 60
+            width: sizePx
+            height: sizePx
+            x: chromaPickerLayer.discPx.x - sizePx / 2
+            y: chromaPickerLayer.discPx.y - sizePx / 2
+
+            Rectangle {
+                id: ringBand
+                objectName: "ringBand"
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(11)
+                border.color: root.chromaPickedColor.a > 0 ? root.chromaPickedColor : "white"
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(1)
+                border.color: "white"
+            }
+            Rectangle {
+                objectName: "innerOutline"
+                anchors.centerIn: parent
+                width: parent.width - 2 * ringBand.border.width
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(1)
+                border.color: "white"
+            }
+            // Four short strokes around an empty centre: the sampled pixels stay visible.
+            Repeater {
+                model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool _vertical: modelData[0] === 0
+                    width: _vertical ? 2 : 9
+                    height: _vertical ? 9 : 2
+                    color: "white"
+                    x: pickerDisc.width / 2 + modelData[0] * 12 - width / 2
+                    y: pickerDisc.height / 2 + modelData[1] * 12 - height / 2
+                }
+            }
+
+            MouseArea {
+                id: pickerArea
+                objectName: "pickerArea"
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                cursorShape: Qt.CrossCursor
+                property bool dragging: false
+                property bool _macroOpened: false
+                property bool _cursorPushed: false
+
+                function _pick(mouse) {
+                    const p = pickerArea.mapToItem(fbo, mouse.x, mouse.y)
+                    const uv = root.previewVM.previewPxToSliceContentUv(root.chromaPickerTargetUuid, p)
+                    root.chromaPickCommitRequested(uv.x, uv.y)
+                }
+                function _finish() {
+                    if (!dragging)
+                        return
+                    dragging = false
+                    const vm = root.previewVM
+                    if (_cursorPushed) {
+                        _cursorPushed = false
+                        if (vm)
+                            vm.popOverrideCursor()
+                    }
+                    const opened = _macroOpened
+                    _macroOpened = false
+                    if (vm)
+                        vm.closeGestureMacro(opened)
+                }
+                onPressed: mouse => {
+                    const vm = root.previewVM
+                    if (!vm)
+                        return
+                    dragging = true
+                    _macroOpened = vm.openGestureMacro("Pick chroma color")
+                    vm.pushOverrideCursor(Qt.CrossCursor)
+                    _cursorPushed = true
+                    _pick(mouse)
+                }
+                onPositionChanged: mouse => {
+                    if (dragging && root.previewVM)
+                        _pick(mouse)
+                }
+                onReleased: _finish()
+                onCanceled: _finish()
+                onVisibleChanged: if (!visible) _finish()
+                Component.onDestruction: _finish()
+            }
+        }
     }
 
     // ---- library hover frame -------------------------------------------
