@@ -190,10 +190,10 @@ TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {
     PlacedProject p;
     ASSERT_TRUE(p.vm.selectClipAtPreviewPx(QPointF(250, 359)));
     const size_t before = p.session.commandStack().undoCount();
-    p.vm.beginGesture(QStringLiteral("Move overlay"));
+    const bool opened = p.vm.openGestureMacro(QStringLiteral("Move overlay"));
     for (const QPointF at : {QPointF(300, 380), QPointF(400, 420), QPointF(500, 500)})
         p.vm.commitMoveByPreviewPxCenter(at);
-    p.vm.endGesture();
+    p.vm.closeGestureMacro(opened);
     drainEvents();  // the snapshot is rebuilt on the next turn of the event loop
     EXPECT_EQ(p.session.commandStack().undoCount(), before + 1);
     // The overlay now sits centred where the drag ended: the canvas centre.
@@ -223,10 +223,10 @@ TEST(PreviewDirectManipulation, DraggedTextCentreLandsUnderThePointer) {
         const QRectF before = p.vm.selectedOverlayRectCanvasPx();
         ASSERT_FALSE(before.isEmpty());
         const size_t entries = p.session.commandStack().undoCount();
-        p.vm.beginGesture(QStringLiteral("Move overlay"));
+        const bool opened = p.vm.openGestureMacro(QStringLiteral("Move overlay"));
         for (const QPointF to : {QPointF(700, 400), QPointF(1300, 300)})
             p.vm.commitMoveByPreviewPxCenter(itemAt(to.x(), to.y()));
-        p.vm.endGesture();
+        p.vm.closeGestureMacro(opened);
         drainEvents();
         const QRectF after = p.vm.selectedOverlayRectCanvasPx();
         const std::string name = "anchorBox " + std::to_string(c.anchorBox) + " transform x " +

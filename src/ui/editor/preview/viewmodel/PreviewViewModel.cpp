@@ -352,14 +352,6 @@ double PreviewViewModel::sanitised(const QVariantMap &m, const char *key) {
     return std::isfinite(v) && v > 0.0 ? v : 1.0;
 }
 
-void PreviewViewModel::beginGesture(const QString &macroName) {
-    if (session_) session_->beginMacro(macroName);
-}
-
-void PreviewViewModel::endGesture() {
-    if (session_ && session_->isMacroOpen()) session_->endMacro();
-}
-
 void PreviewViewModel::setSlicePositionOnly(const QString &id, double x, double y) {
     const QVariantMap t = session_->effects()->sliceTransform(id);
     session_->effects()->setSliceTransform(id, x, y, sanitised(t, "scale"),

@@ -98,12 +98,9 @@ public:
     // videos and photos, which a dragged clip snaps to.
     Q_INVOKABLE QVariantList activeOverlayRectsCanvasPx() const;
 
-    // Direct manipulation of the selected video or photo, called on every
-    // pointer move; the view brackets a drag with the session's macro so one
-    // drag is one undo entry.
-    // Opens and closes the session's undo macro around one drag ("Move overlay", ...).
-    Q_INVOKABLE void beginGesture(const QString &macroName);
-    Q_INVOKABLE void endGesture();
+    // Direct manipulation of the selected clip or text, called on every
+    // pointer move; the view brackets a drag with openGestureMacro and
+    // closeGestureMacro so one drag is one undo entry.
     Q_INVOKABLE void commitMoveByPreviewPxCenter(QPointF itemPx);
     Q_INVOKABLE void commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect);
     Q_INVOKABLE void commitRotationDeg(double rotationDeg);
