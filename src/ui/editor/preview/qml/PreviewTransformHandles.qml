@@ -222,64 +222,15 @@ Item {
 
     // ---- drags -----------------------------------------------------------
 
-    // What every handle drag holds between press and release or cancel: the
-    // handle state of the frame, an override cursor and the undo macro it
-    // opened itself (a macro someone else holds open is joined, never closed).
-    component HandleDrag: MouseArea {
+    // A handle drag: the frame's handle state, the sizes measured from the
+    // press, an override cursor and the undo macro, all given back at the end.
+    component HandleDrag: PreviewDragArea {
         id: drag
-        property bool dragging: false
-        property bool _cursorPushed: false
-        property bool _macroOpened: false
-
-        // Press bookkeeping; cursor < 0 pushes no cursor of the drag's own.
-        function beginDrag(macroText, cursor) {
-            dragging = true
-            handles.frame._beginHandleDrag()
-            const vm = handles.vm
-            if (!vm)
-                return
-            if (cursor >= 0) {
-                vm.pushOverrideCursor(cursor)
-                _cursorPushed = true
-            }
-            vm.beginTextResize()
-            _macroOpened = vm.openGestureMacro(macroText)
-        }
-        // Ends a running drag; false when none was running.
-        function endDrag() {
-            if (!dragging)
-                return false
-            dragging = false
-            handles.frame._endHandleDrag()
-            const vm = handles.vm
-            if (_cursorPushed) {
-                _cursorPushed = false
-                if (vm)
-                    vm.popOverrideCursor()
-            }
-            const opened = _macroOpened
-            _macroOpened = false
-            if (vm) {
-                vm.endTextResize()
-                vm.closeGestureMacro(opened)
-            }
-            return true
-        }
-        function pointer(mouse) { return drag.mapToItem(handles.space, mouse.x, mouse.y) }
-
-        // Called when the drag is taken away (cancel, hidden, disabled,
-        // destroyed), after it has ended.
-        function dragGone() {}
-        function _takeAway() {
-            endDrag()
-            dragGone()
-        }
-
+        vm: handles.vm
+        handleFrame: handles.frame
+        measuresFromPress: true
         enabled: !handles._inert
-        onCanceled: _takeAway()
-        onVisibleChanged: if (!visible) _takeAway()
-        onEnabledChanged: if (!enabled) _takeAway()
-        Component.onDestruction: _takeAway()
+        function pointer(mouse) { return drag.mapToItem(handles.space, mouse.x, mouse.y) }
     }
 
     // Uniform scale about fixedPoint(): the frame grows with the pointer's

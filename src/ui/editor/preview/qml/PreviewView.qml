@@ -213,55 +213,31 @@ Item {
                 }
             }
 
-            MouseArea {
+            PreviewDragArea {
                 id: pickerArea
                 objectName: "pickerArea"
+                vm: root.previewVM
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
                 hoverEnabled: true
                 cursorShape: Qt.CrossCursor
-                property bool dragging: false
-                property bool _macroOpened: false
-                property bool _cursorPushed: false
 
                 function _pick(mouse) {
                     const p = pickerArea.mapToItem(fbo, mouse.x, mouse.y)
                     const uv = root.previewVM.previewPxToSliceContentUv(root.chromaPickerTargetUuid, p)
                     root.chromaPickCommitRequested(uv.x, uv.y)
                 }
-                function _finish() {
-                    if (!dragging)
-                        return
-                    dragging = false
-                    const vm = root.previewVM
-                    if (_cursorPushed) {
-                        _cursorPushed = false
-                        if (vm)
-                            vm.popOverrideCursor()
-                    }
-                    const opened = _macroOpened
-                    _macroOpened = false
-                    if (vm)
-                        vm.closeGestureMacro(opened)
-                }
                 onPressed: mouse => {
-                    const vm = root.previewVM
-                    if (!vm)
+                    if (!root.previewVM)
                         return
-                    dragging = true
-                    _macroOpened = vm.openGestureMacro("Pick chroma color")
-                    vm.pushOverrideCursor(Qt.CrossCursor)
-                    _cursorPushed = true
+                    beginDrag("Pick chroma color", Qt.CrossCursor)
                     _pick(mouse)
                 }
                 onPositionChanged: mouse => {
                     if (dragging && root.previewVM)
                         _pick(mouse)
                 }
-                onReleased: _finish()
-                onCanceled: _finish()
-                onVisibleChanged: if (!visible) _finish()
-                Component.onDestruction: _finish()
+                onReleased: endDrag()
             }
         }
     }
@@ -589,8 +565,9 @@ Item {
             // The dragging area of the selection: a drag moves the clip (one undo
             // entry), a click picks a title field, switches clips, leaves edit mode or
             // asks for the text panel.
-            MouseArea {
+            PreviewDragArea {
                 id: moveArea
+                vm: root.previewVM
                 objectName: "previewMoveArea"
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
@@ -598,21 +575,16 @@ Item {
                 enabled: !selRect.isSelectedClipLocked && !root.maskHandleActive
                 cursorShape: enabled ? Qt.ClosedHandCursor : Qt.ArrowCursor
 
-                property bool dragging: false
                 property real anchorOffsetX: 0
                 property real anchorOffsetY: 0
                 property real _pressX: 0
                 property real _pressY: 0
                 property bool _movedSignificantly: false
                 readonly property real _clickSlopPx: 3
-                // What this drag holds, so it gives back exactly that.
-                property bool _cursorPushed: false
-                property bool _macroOpened: false
                 property string _dragClipId: ""
 
                 onPressed: mouse => {
                     const p = moveArea.mapToItem(selectionLayer, mouse.x, mouse.y)
-                    dragging = true
                     _pressX = p.x
                     _pressY = p.y
                     _movedSignificantly = false
@@ -626,11 +598,7 @@ Item {
                     dragSnapStateObject.dragging = true
                     dragSnapStateObject.snappedX = false
                     dragSnapStateObject.snappedY = false
-                    if (vm) {
-                        vm.pushOverrideCursor(Qt.ClosedHandCursor)
-                        _cursorPushed = true
-                        _macroOpened = vm.openGestureMacro("Move overlay")
-                    }
+                    beginDrag("Move overlay", Qt.ClosedHandCursor)
                 }
                 onPositionChanged: mouse => {
                     if (!dragging)
@@ -659,33 +627,17 @@ Item {
                         return
                     root._selectionClick(moveArea, mouse.x, mouse.y)
                 }
-                onCanceled: _finish()
-                onVisibleChanged: if (!visible) _finish()
-                onEnabledChanged: if (!enabled) _finish()
-                Component.onDestruction: _finish()
+                function dragGone() { _finish() }
 
-                // Ends a running drag: guides off, cursor popped, macro closed (only
-                // the one this drag opened). False when no drag was running.
+                // Ends a running drag (cursor popped, macro closed: only the one this
+                // drag opened) and turns the guides off. False when no drag was running.
                 function _finish() {
-                    if (!dragging)
-                        return false
-                    dragging = false
+                    const wasDragging = endDrag()
                     dragSnapStateObject.dragging = false
                     dragSnapStateObject.snappedX = false
                     dragSnapStateObject.snappedY = false
-                    const vm = root.previewVM
-                    if (_cursorPushed) {
-                        _cursorPushed = false
-                        if (vm)
-                            vm.popOverrideCursor()
-                    }
-                    const opened = _macroOpened
-                    _macroOpened = false
-                    if (vm)
-                        vm.closeGestureMacro(opened)
-                    return true
+                    return wasDragging
                 }
-    
             }
 
             PreviewTransformHandles {
