@@ -598,5 +598,40 @@ TEST(PreviewViewGl, EyedropperPicksUnderThePointerAsOneEntry) {
     EXPECT_EQ(picks.count(), 3);
 }
 
+TEST(PreviewViewGl, BlurAimDotPutsTheCentreUnderThePointerAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *layer = v.item("blurCenterLayer");
+    ASSERT_TRUE(layer);
+    v.view->setProperty("blurCenterTargetUuid", QStringLiteral("photo"));
+    v.view->setProperty("blurCenterEditingActive", true);
+    ASSERT_TRUE(layer->isVisible());
+    QQuickItem *dot = v.item("aimDot");
+    const QRectF photo = h.vm.sliceRectPxForUuid("photo");
+    const QPointF centre = sceneCentre(dot);
+    EXPECT_NEAR(centre.x(), View::at(photo.center()).x(), 1.0);
+    EXPECT_NEAR(centre.y(), View::at(photo.center()).y(), 1.0);
+
+    QSignalSpy commits(v.view, SIGNAL(blurCenterCommitRequested(double, double)));
+    // Pressed 10 px right of the centre and moved one further: the centre is the pointer, 11 px right.
+    QTest::mousePress(v.window, Qt::LeftButton, {}, (centre + QPointF(10, 0)).toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    EXPECT_TRUE(commits.isEmpty()) << "a press alone commits nothing";
+    QTest::mouseMove(v.window, (centre + QPointF(11, 0)).toPoint());
+    ASSERT_EQ(commits.count(), 1);
+    EXPECT_NEAR(commits[0][0].toDouble(), 0.5 + 11 / photo.width(), 0.01);
+    // Far outside the clip: pinned to its edge.
+    QTest::mouseMove(v.window, (centre + QPointF(400, -400)).toPoint());
+    EXPECT_DOUBLE_EQ(commits.last()[0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(commits.last()[1].toDouble(), 0.0);
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, (centre + QPointF(400, -400)).toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    v.view->setProperty("blurCenterEditingActive", false);
+    EXPECT_FALSE(layer->isVisible());
+}
+
 } // namespace
 } // namespace jx::test

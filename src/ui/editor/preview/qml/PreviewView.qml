@@ -83,6 +83,7 @@ Item {
         target: EditorSession
         function onPlayheadMsChanged() { root._playheadTick++ }
         function onCompositionSnapshotRebuilt() { root._playheadTick++ }
+        function onClipChanged() { root._playheadTick++ }
     }
 
     PreviewSnapMath { id: snapMath }
@@ -135,6 +136,93 @@ Item {
     function _publishItemSize() {
         if (root.previewVM)
             root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
+    }
+
+    // ---- radial blur centre ---------------------------------------------
+
+    // The aim dot on the radial blur's centre (layer UV of the target clip):
+    // dragging it moves the centre live, one undo entry per drag. The blur
+    // panel stores the centre; the dot follows what it stored.
+    Item {
+        id: blurCenterLayer
+        objectName: "blurCenterLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 60
+        visible: root.blurCenterEditingActive && !!root.previewVM && root.blurCenterTargetUuid !== ""
+
+        readonly property point dotPx: {
+            const vm = root.previewVM
+            void root._playheadTick
+            if (!vm || vm.previewItemSize.width <= 0 || vm.canvasSize.width <= 0)
+                return Qt.point(0, 0)
+            return vm.sliceUvToPreviewPx(root.blurCenterTargetUuid, Qt.point(root.blurCenterX, root.blurCenterY))
+        }
+
+        Item {
+            id: aimDot
+            objectName: "aimDot"
+            readonly property int sizePx: 28
+            width: sizePx
+            height: sizePx
+            x: blurCenterLayer.dotPx.x - sizePx / 2
+            y: blurCenterLayer.dotPx.y - sizePx / 2
+
+            // A white crosshair ring: a circle, four ticks and a centre dot.
+            Rectangle {
+                anchors.centerIn: parent
+                width: 18
+                height: 18
+                radius: 9
+                color: "transparent"
+                border.width: 2
+                border.color: "white"
+            }
+            Repeater {
+                model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool _vertical: modelData[0] === 0
+                    width: _vertical ? 2 : 5
+                    height: _vertical ? 5 : 2
+                    color: "white"
+                    x: aimDot.width / 2 + modelData[0] * 11.5 - width / 2
+                    y: aimDot.height / 2 + modelData[1] * 11.5 - height / 2
+                }
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 4
+                height: 4
+                radius: 2
+                color: "white"
+            }
+
+            PreviewDragArea {
+                id: aimArea
+                objectName: "aimArea"
+                vm: root.previewVM
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                cursorShape: Qt.SizeAllCursor
+                onPressed: {
+                    if (root.previewVM)
+                        beginDrag("Move blur center", Qt.SizeAllCursor)
+                }
+                // The pointer itself becomes the centre, clamped to the clip.
+                onPositionChanged: mouse => {
+                    if (!dragging || !root.previewVM)
+                        return
+                    const p = aimArea.mapToItem(fbo, mouse.x, mouse.y)
+                    const uv = root.previewVM.previewPxToSliceUv(root.blurCenterTargetUuid, p)
+                    root.blurCenterCommitRequested(uv.x, uv.y)
+                }
+                onReleased: endDrag()
+            }
+        }
     }
 
     // ---- chroma eyedropper ----------------------------------------------
