@@ -180,18 +180,7 @@ Item {
                 border.width: 2
                 border.color: "white"
             }
-            Repeater {
-                model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
-                delegate: Rectangle {
-                    required property var modelData
-                    readonly property bool _vertical: modelData[0] === 0
-                    width: _vertical ? 2 : 5
-                    height: _vertical ? 5 : 2
-                    color: "white"
-                    x: aimDot.width / 2 + modelData[0] * 11.5 - width / 2
-                    y: aimDot.height / 2 + modelData[1] * 11.5 - height / 2
-                }
-            }
+            CrossTicks { anchors.fill: parent; reach: 11.5; tickLength: 5 }
             Rectangle {
                 anchors.centerIn: parent
                 width: 4
@@ -288,18 +277,7 @@ Item {
                 border.color: "white"
             }
             // Four short strokes around an empty centre: the sampled pixels stay visible.
-            Repeater {
-                model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
-                delegate: Rectangle {
-                    required property var modelData
-                    readonly property bool _vertical: modelData[0] === 0
-                    width: _vertical ? 2 : 9
-                    height: _vertical ? 9 : 2
-                    color: "white"
-                    x: pickerDisc.width / 2 + modelData[0] * 12 - width / 2
-                    y: pickerDisc.height / 2 + modelData[1] * 12 - height / 2
-                }
-            }
+            CrossTicks { anchors.fill: parent; reach: 12; tickLength: 9 }
 
             PreviewDragArea {
                 id: pickerArea
@@ -899,6 +877,25 @@ Item {
         if (ivm && ivm.isTextLocked === true)
             return
         root.editTextRequested()
+    }
+
+    // Four short white strokes around an empty centre, `reach` from it.
+    component CrossTicks: Item {
+        id: ticks
+        property real reach: 12
+        property real tickLength: 9
+        Repeater {
+            model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
+            delegate: Rectangle {
+                required property var modelData
+                readonly property bool _vertical: modelData[0] === 0
+                width: _vertical ? 2 : ticks.tickLength
+                height: _vertical ? ticks.tickLength : 2
+                color: "white"
+                x: ticks.width / 2 + modelData[0] * ticks.reach - width / 2
+                y: ticks.height / 2 + modelData[1] * ticks.reach - height / 2
+            }
+        }
     }
 
     // A dashed rectangle outline, smoothed by a multisampled layer.
