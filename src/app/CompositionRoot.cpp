@@ -25,6 +25,7 @@
 #include "session/ImportProgressTracker.h"
 #include "session/TimelineCompositionSource.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
+#include "ui/editor/preview/FilterThumbProvider.h"
 #include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/home/CircularAvatarImageProvider.h"
@@ -163,6 +164,9 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     auto *hoverFrames = new HoverFramePreviewProvider;
     engine.addImageProvider(QStringLiteral("jxmediahover"), hoverFrames);
     previewVM_->setHoverFrameProvider(hoverFrames);
+    auto *filterThumbs = new FilterThumbProvider;
+    engine.addImageProvider(QStringLiteral("jxfilterthumb"), filterThumbs);
+    previewVM_->setFilterThumbProvider(filterThumbs);
     autoCaptionVM_ = std::make_unique<AutoCaptionViewModel>(session_.get(), this);
     engine.addImageProvider(QStringLiteral("jxasynctaskthumb"), new AsyncTaskThumbnailProvider(session_.get()));
     // Waveforms and hero frames read the session's caches; main() deletes the

@@ -308,6 +308,42 @@ TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
     EXPECT_GT(wider, width + 50);
 }
 
+TEST(PreviewRendererGl, TitleDecorationsCoverTheCanvasInTheBackgroundColour) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    // Canvas 1920 x 1080 shown at y 218.75..781.25 of the 1000 x 1000 item.
+    const struct {
+        int titleType;
+        QPoint covered;    // green: the decoration
+        QPoint clear;      // the picture shows through
+    } cases[] = {
+        {20, {500, 240}, {500, 500}},  // bars 156 canvas px (81 item px) high, top and bottom
+        {19, {20, 500}, {500, 500}},   // a frame 130 canvas px (67 item px) wide
+        {18, {500, 500}, {500, 696}},  // a screen with the caption cut out of it
+    };
+    for (const auto &c : cases) {
+        PreviewHarness h(clip);
+        SubtitleItem caption = makeText("caption", 0, 2'000'000);
+        caption.content = "MMMM";
+        caption.titleType = c.titleType;
+        caption.backgroundEnabled = true;
+        caption.backgroundColor = 0xFF00FF00u;
+        caption.posYNorm = 0.85;
+        h.session.project().page().subtitleTracks.front().items = {caption};
+        h.session.rebuildCompositionSnapshot();
+        ASSERT_TRUE(h.show());
+        QImage frame;
+        for (int i = 0; i < 100 && !near(frame.pixelColor(c.covered), Qt::green, 3); ++i) {
+            QTest::qWait(50);
+            frame = h.window->grabWindow();
+        }
+        EXPECT_TRUE(near(frame.pixelColor(c.covered), Qt::green, 3))
+            << c.titleType << " " << frame.pixelColor(c.covered).name().toStdString();
+        EXPECT_FALSE(near(frame.pixelColor(c.clear), Qt::green, 40))
+            << c.titleType << " " << frame.pixelColor(c.clear).name().toStdString();
+    }
+}
+
 TEST(PreviewRendererGl, MainVideoShowsLetterboxedAndASeekChangesIt) {
     const std::string clip = twoColourClip();
     ASSERT_FALSE(clip.empty());

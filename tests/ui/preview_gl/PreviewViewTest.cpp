@@ -27,6 +27,7 @@
 #include "session/EffectsController.h"
 #include "session/SessionTestUtil.h"
 #include "support/MediaFixtures.h"
+#include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
@@ -57,14 +58,18 @@ std::string portraitClip() {
     return ok ? out.string() : std::string();
 }
 
-std::string magentaPhoto() {
-    const auto out = privateHome() / "fixtures" / "preview_view_magenta.png";
+// A PNG of one colour in the fixtures folder, made once.
+std::string solidPng(const char *name, int w, int h, QColor colour) {
+    const auto out = privateHome() / "fixtures" / name;
     if (std::filesystem::exists(out)) return out.string();
     std::filesystem::create_directories(out.parent_path());
-    QImage img(400, 400, QImage::Format_RGBA8888);
-    img.fill(QColor(255, 0, 255));
+    QImage img(w, h, QImage::Format_RGBA8888);
+    img.fill(colour);
     return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
 }
+
+std::string magentaPhoto() { return solidPng("preview_view_magenta.png", 400, 400, QColor(255, 0, 255)); }
+std::string greenLandscape() { return solidPng("preview_view_green_16x9.png", 1600, 900, QColor(0, 255, 0)); }
 
 // One session for the whole program: the QML singleton is registered once.
 struct Harness {
@@ -82,6 +87,10 @@ struct Harness {
         qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", &session);
         engine = new QQmlEngine;
         engine->addImportPath("qrc:/qt/qml");
+        // The engine owns the provider, as in the application.
+        auto *hoverFrames = new HoverFramePreviewProvider;
+        engine->addImageProvider(QStringLiteral("jxmediahover"), hoverFrames);
+        vm.setHoverFrameProvider(hoverFrames);
     }
     // A fresh project: portrait main video, a 0.25-scale photo at (0.5, 0.3)
     // on an overlay track, and a text near the bottom.
@@ -147,7 +156,18 @@ struct View {
         return window && view && QTest::qWaitForWindowExposed(window, 5000) &&
                QTest::qWaitFor([&] { return vm.previewItemSize() == QSize(1000, 500); }, 5000);
     }
-    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(name); }
+    // Any item of the view by name, delegates of repeaters included.
+    QQuickItem *item(const char *name) const {
+        if (auto *found = root->findChild<QQuickItem *>(name)) return found;
+        return findVisual(window ? window->contentItem() : nullptr, QString::fromLatin1(name));
+    }
+    static QQuickItem *findVisual(QQuickItem *from, const QString &name) {
+        if (!from) return nullptr;
+        if (from->objectName() == name) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = findVisual(child, name)) return found;
+        return nullptr;
+    }
     // A point of the fbo (preview pixels) in window coordinates.
     static QPoint at(QPointF previewPx) { return QPoint(int(std::lround(previewPx.x() + kFboX)),
                                                        int(std::lround(previewPx.y() + kFboY))); }
@@ -376,6 +396,241 @@ TEST(PreviewViewGl, RotatedClipFrameOverTheComposedPicture) {
     EXPECT_TRUE(whiteNear(shot, View::at(edgeMid)));
     // The unrotated top edge's middle is not where the border is drawn.
     EXPECT_FALSE(whiteNear(shot, View::at(QPointF(f.center().x(), f.top()))));
+    // The frame is the photo's own square turned, not its larger axis-aligned
+    // bounds: each turned corner sits on the photo's corner, magenta just inside.
+    EXPECT_NEAR(f.width(), f.height(), 1.0);
+    EXPECT_LT(f.width(), r.width() - 20);
+    for (const QPointF corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(1, 1), QPointF(-1, 1)}) {
+        const QPointF d(corner.x() * (f.width() / 2 - 5), corner.y() * (f.height() / 2 - 5));
+        const QPointF inside = f.center() + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                                    d.x() * std::sin(a) + d.y() * std::cos(a));
+        const QColor c = shot.pixelColor(View::at(inside));
+        EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() > 200)
+            << corner.x() << "," << corner.y() << " " << c.name().toStdString();
+    }
+}
+
+// The centre of an item of the view, in window coordinates.
+QPointF sceneCentre(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+
+// Presses at from, moves in steps to to and releases there.
+void dragInSteps(QQuickWindow *w, QPointF from, QPointF to, int steps) {
+    QTest::mousePress(w, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(w, (from + (to - from) * (double(i) / steps)).toPoint());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+}
+
+TEST(PreviewViewGl, MainLaneScaleHandleScalesAboutTheCentreAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(QPointF(500, 480));
+    ASSERT_EQ(h.session.trimClipId(), "main");
+    QQuickItem *handle = v.item("scaleHandle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }, 2000));
+    ASSERT_TRUE(v.item("cornerDot_left_top"));
+    EXPECT_FALSE(v.item("cornerDot_left_top")->isVisible()) << "main-lane chrome has icons, not dots";
+    const QRectF before = h.vm.selectedOverlayRectPx();
+    const QPointF from = sceneCentre(handle);
+    const QPointF centre = View::at(before.center());
+    // Halfway towards the centre: half the size about the same centre.
+    dragInSteps(v.window, from, centre + (from - centre) * 0.5, 20);
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    QCoreApplication::processEvents();
+    const QRectF after = h.vm.selectedOverlayRectPx();
+    EXPECT_NEAR(after.width(), before.width() / 2, 2.0);
+    EXPECT_NEAR(after.height(), before.height() / 2, 2.0);
+    EXPECT_NEAR(after.center().x(), before.center().x(), 1.5);
+    EXPECT_NEAR(after.center().y(), before.center().y(), 1.5);
+    EXPECT_EQ(h.session.undoText(), "Scale overlay");
+    h.session.undo();
+    EXPECT_FALSE(h.session.canUndo()) << "the whole drag was one entry";
+}
+
+TEST(PreviewViewGl, CornerDotOfATurnedClipKeepsTheOppositeDrawnCorner) {
+    Harness &h = harness();
+    h.resetProject(30.0);
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(h.vm.sliceRectPxForUuid("photo").center());
+    QQuickItem *dragged = v.item("cornerDot_right_bottom");
+    QQuickItem *fixed = v.item("cornerDot_left_top");
+    ASSERT_TRUE(dragged && fixed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dragged->isVisible(); }, 2000));
+    EXPECT_FALSE(v.item("scaleHandle")->isVisible());
+    const QPointF fixedBefore = sceneCentre(fixed);
+    const double sizeBefore = h.vm.selectedOverlayRectPx().width();
+    const QPointF from = sceneCentre(dragged);
+    dragInSteps(v.window, from, from + (from - fixedBefore) * 0.25, 10);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.vm.selectedOverlayRectPx().width() > sizeBefore + 10; }, 2000));
+    EXPECT_NEAR(h.vm.selectedOverlayRectPx().width(), sizeBefore * 1.25, 2.0);
+    const QPointF fixedAfter = sceneCentre(fixed);
+    EXPECT_NEAR(fixedAfter.x(), fixedBefore.x(), 1.5);
+    EXPECT_NEAR(fixedAfter.y(), fixedBefore.y(), 1.5);
+    EXPECT_EQ(h.session.undoText(), "Scale overlay");
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    h.session.undo();
+    EXPECT_FALSE(h.session.canUndo());
+}
+
+TEST(PreviewViewGl, BottomRotateHandleTurnsThroughTheSeamAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    v.click(h.vm.sliceRectPxForUuid("photo").center());
+    QQuickItem *handle = v.item("bottomRotateHandle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handle->isVisible(); }, 2000));
+    QQuickItem *badge = v.item("rotationBadge");
+    ASSERT_TRUE(badge);
+    const QPointF centre = View::at(h.vm.selectedOverlayRectPx().center());
+    const QPointF start = sceneCentre(handle);
+    const double r = std::hypot(start.x() - centre.x(), start.y() - centre.y());
+    const auto onCircle = [&](double deg) {
+        const double a = deg * M_PI / 180.0;
+        return (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint();
+    };
+    QTest::mouseMove(v.window, start.toPoint());
+    QTest::mousePress(v.window, Qt::LeftButton, {}, start.toPoint());
+    EXPECT_TRUE(h.session.isMacroOpen());
+    // From straight below the centre, clockwise on screen by a turn and a quarter,
+    // crossing atan2's seam on the left twice.
+    for (int deg = 95; deg <= 540; deg += 5) QTest::mouseMove(v.window, onCircle(deg));
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->property("_rotAngleText").toString(), QStringLiteral("90\u00B0"));
+    EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("photo").value("rotationDeg").toDouble(), 450.0);
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, onCircle(540));
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(h.session.isMacroOpen());
+    // The handle turned with the clip and lies under the pointer again: its
+    // hover cursor stays until the pointer leaves it.
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    QTest::mouseMove(v.window, View::at(QPointF(100, 250)));
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_EQ(h.session.undoText(), "Rotate overlay");
+    h.session.undo();
+    EXPECT_DOUBLE_EQ(h.session.effects()->sliceTransform("photo").value("rotationDeg").toDouble(), 0.0);
+    EXPECT_FALSE(h.session.canUndo());
+}
+
+TEST(PreviewViewGl, LibraryHoverShowsBlackThenTheTileFrameOverEverything) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *backdrop = v.item("hoverPreviewBackdrop");
+    QQuickItem *overlay = v.item("hoverPreviewOverlay");
+    ASSERT_TRUE(backdrop && overlay);
+    EXPECT_FALSE(backdrop->isVisible());
+    const QString path = QString::fromStdString(greenLandscape());
+
+    h.session.startMediaHoverPreview(path, 0, 0);
+    // Black at once, before any frame has arrived.
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->property("source").toUrl().isEmpty(); }, 5000));
+    // A 16:9 frame in the 9:16 canvas: green across the canvas's middle,
+    // black above it and in the letterbox.
+    QImage shot;
+    const auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    const auto black = [](QColor c) { return c.red() < 20 && c.green() < 20 && c.blue() < 20; };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        shot = v.window->grabWindow();
+        return green(shot.pixelColor(View::at(QPointF(500, 250))));
+    }, 3000));
+    EXPECT_TRUE(black(shot.pixelColor(View::at(QPointF(500, 60))))) << "canvas above the fitted frame";
+    EXPECT_TRUE(black(shot.pixelColor(View::at(QPointF(100, 250))))) << "letterbox";
+
+    // Leaving the panel: the composition is back at once and a late frame never shows.
+    h.session.clearMediaHoverPreview();
+    EXPECT_FALSE(backdrop->isVisible());
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
+    h.session.startMediaHoverPreview(path, 0, 1);
+    h.session.clearMediaHoverPreview();
+    QSignalSpy delivered(&h.vm, &PreviewViewModel::foreignAssetFrameReady);
+    delivered.wait(1000);
+    EXPECT_TRUE(overlay->property("source").toUrl().isEmpty());
+}
+
+TEST(PreviewViewGl, EyedropperPicksUnderThePointerAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *layer = v.item("chromaPickerLayer");
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->isVisible());
+    v.view->setProperty("chromaPickerTargetUuid", QStringLiteral("photo"));
+    v.view->setProperty("chromaPickerActive", true);
+    ASSERT_TRUE(layer->isVisible());
+    QQuickItem *disc = v.item("pickerDisc");
+    ASSERT_TRUE(disc);
+    const QRectF photo = h.vm.sliceRectPxForUuid("photo");
+    const QPointF centre = sceneCentre(disc);
+    EXPECT_NEAR(centre.x(), View::at(photo.center()).x(), 1.0) << "the stored spot (0.5, 0.5) is the photo's centre";
+
+    QSignalSpy picks(v.view, SIGNAL(chromaPickCommitRequested(double, double)));
+    // A click 20 px left of the centre: one pick there, one macro, one cursor push and pop.
+    const QPointF at = centre - QPointF(20, 0);
+    QTest::mousePress(v.window, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    EXPECT_TRUE(h.session.isMacroOpen());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, at.toPoint());
+    ASSERT_EQ(picks.count(), 1);
+    EXPECT_NEAR(picks[0][0].toDouble(), 0.5 - 20 / photo.width(), 0.01);
+    EXPECT_NEAR(picks[0][1].toDouble(), 0.5, 0.01);
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+
+    // A drag picks once per press and move; the panel closing mid-drag ends it cleanly.
+    picks.clear();
+    QTest::mousePress(v.window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseMove(v.window, (centre + QPointF(15, 0)).toPoint());
+    QTest::mouseMove(v.window, (centre + QPointF(25, 0)).toPoint());
+    v.view->setProperty("chromaPickerActive", false);  // the panel closes mid-drag
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, (centre + QPointF(25, 0)).toPoint());
+    EXPECT_EQ(picks.count(), 3);
+}
+
+TEST(PreviewViewGl, BlurAimDotPutsTheCentreUnderThePointerAsOneEntry) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    QQuickItem *layer = v.item("blurCenterLayer");
+    ASSERT_TRUE(layer);
+    v.view->setProperty("blurCenterTargetUuid", QStringLiteral("photo"));
+    v.view->setProperty("blurCenterEditingActive", true);
+    ASSERT_TRUE(layer->isVisible());
+    QQuickItem *dot = v.item("aimDot");
+    const QRectF photo = h.vm.sliceRectPxForUuid("photo");
+    const QPointF centre = sceneCentre(dot);
+    EXPECT_NEAR(centre.x(), View::at(photo.center()).x(), 1.0);
+    EXPECT_NEAR(centre.y(), View::at(photo.center()).y(), 1.0);
+
+    QSignalSpy commits(v.view, SIGNAL(blurCenterCommitRequested(double, double)));
+    // Pressed 10 px right of the centre and moved one further: the centre is the pointer, 11 px right.
+    QTest::mousePress(v.window, Qt::LeftButton, {}, (centre + QPointF(10, 0)).toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 1);
+    EXPECT_TRUE(commits.isEmpty()) << "a press alone commits nothing";
+    QTest::mouseMove(v.window, (centre + QPointF(11, 0)).toPoint());
+    ASSERT_EQ(commits.count(), 1);
+    EXPECT_NEAR(commits[0][0].toDouble(), 0.5 + 11 / photo.width(), 0.01);
+    // Far outside the clip: pinned to its edge.
+    QTest::mouseMove(v.window, (centre + QPointF(400, -400)).toPoint());
+    EXPECT_DOUBLE_EQ(commits.last()[0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(commits.last()[1].toDouble(), 0.0);
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, (centre + QPointF(400, -400)).toPoint());
+    EXPECT_EQ(h.vm.overrideCursorDepth(), 0);
+    EXPECT_FALSE(h.session.isMacroOpen());
+    v.view->setProperty("blurCenterEditingActive", false);
+    EXPECT_FALSE(layer->isVisible());
 }
 
 } // namespace

@@ -97,4 +97,17 @@ TestCase {
     function test_textHalo(d) {
         compare(m.textHalo(d.stroke, d.sh, d.blur, d.bg, d.pad, d.off, d.sign), d.halo)
     }
+
+    function test_rotationBadge_data() {
+        return [
+            { tag: "-0.4 reads 0, not -0", raw: -0.4, keyframed: false, text: "0\u00B0" },
+            { tag: "180.4 folds to -180", raw: 180.4, keyframed: false, text: "-180\u00B0" },
+            { tag: "a half rounds upwards", raw: -2.5, keyframed: false, text: "-2\u00B0" },
+            { tag: "450 folds to 90", raw: 450, keyframed: false, text: "90\u00B0" },
+            { tag: "keyframed turns accumulate", raw: 720, keyframed: true, text: "720\u00B0" },
+        ]
+    }
+    function test_rotationBadge(d) {
+        compare(m.rotationBadgeText(d.raw, d.keyframed), d.text)
+    }
 }

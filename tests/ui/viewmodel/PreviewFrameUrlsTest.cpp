@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
+#include "ui/editor/preview/FilterThumbProvider.h"
 #include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/PreviewFrameImages.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
@@ -188,6 +189,42 @@ TEST(PreviewFrameUrls, CursorPushesStayBalancedWhenAnImageIsMissing) {
     vm.popOverrideCursor();
     vm.popOverrideCursor();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(PreviewFrameUrls, FilterThumbFrameIsTheClipsSmallStillUnderItsAssetHash) {
+    FilterThumbProvider provider;
+    // A photo larger than the thumbnail box is fitted into 240 x 240.
+    TempDir dir;
+    const QString photo = QString::fromStdString((dir / "wide.png").string());
+    QImage big(1000, 750, QImage::Format_RGB888);
+    big.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(big.save(photo));
+    {
+        ClipProject p(photo.toStdString(), kMediaTypePhoto);
+        PreviewViewModel vm(&p.session);
+        EXPECT_TRUE(vm.updateFilterThumbFrame(QStringLiteral("clip")).isEmpty()) << "no provider yet";
+        vm.setFilterThumbProvider(&provider);
+        const QString hash = vm.updateFilterThumbFrame(QStringLiteral("clip"));
+        ASSERT_FALSE(hash.isEmpty());
+        QSize size;
+        EXPECT_EQ(provider.requestImage(hash, &size, QSize()).size(), QSize(240, 180));
+        EXPECT_EQ(provider.requestImage(hash + QStringLiteral("/lut-3"), &size, QSize(80, 80)).size(), QSize(80, 60));
+        vm.clearFilterThumbFrame(hash);
+        EXPECT_TRUE(provider.requestImage(hash, &size, QSize()).isNull());
+        EXPECT_TRUE(vm.updateFilterThumbFrame(QStringLiteral("missing")).isEmpty());
+    }
+    // A video: its frame at the playhead, decoded small.
+    const std::string clip = flatClip("urls_wide_1080p.mp4", "0x2050C0", "1920x1080");
+    ASSERT_FALSE(clip.empty());
+    ClipProject p(clip);
+    PreviewViewModel vm(&p.session);
+    vm.setFilterThumbProvider(&provider);
+    const QString hash = vm.updateFilterThumbFrame(QStringLiteral("clip"));
+    ASSERT_FALSE(hash.isEmpty());
+    QSize size;
+    const QImage frame = provider.requestImage(hash, &size, QSize());
+    EXPECT_EQ(frame.size(), QSize(240, 135));
+    EXPECT_TRUE(near(frame.pixelColor(120, 67), QColor(0x20, 0x50, 0xC0), 12)) << frame.pixelColor(120, 67).name().toStdString();
 }
 
 } // namespace

@@ -17,11 +17,14 @@
 #include "render/PhotoLoader.h"
 #include "render/PixelRect.h"
 
+#include <QPointF>
+
 namespace jx {
 
 struct AnimationState;
 struct CompositionLayer;
 struct CropRectF;
+struct TransformModel;
 
 // The axis-aligned box of rect turned by degrees about its centre.
 PixelRect rotatedBoundingRect(PixelRect rect, double degrees);
@@ -36,6 +39,10 @@ void croppedSize(const CropRectF &crop, int w, int h, int *outW, int *outH);
 struct PlacedRect {
     PixelRect rect;         // final box on the canvas (rotated bounds, motion applied)
     PixelRect transformed;  // the transformed rect before rotation and motion
+    // The clip's own box with motion applied, before it is turned by
+    // `rotation` about its centre: the frame drawn around the clip, and the
+    // shape a point must fall in to hit it. Quarter turns are already in its size.
+    PixelRect frame;
     double rotation = 0.0;  // degrees besides the quarter turns
     bool ok() const { return rect.width >= 1 && rect.height >= 1; }
 };
@@ -44,7 +51,18 @@ PlacedRect placeOverlayVideo(const CompositionLayer &l, int picW, int picH, int 
 // A photo with an image of imgW x imgH; advances *cascade for cascaded squares.
 PlacedRect placePhoto(const CompositionLayer &l, int imgW, int imgH, int W, int H, int *cascade);
 // The main-track video: the whole canvas fitted or filled, or its placed bounds.
-PixelRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, int H);
+// A plain text whose raster is rasterW x rasterH: anchored by its style,
+// shifted by its offsets, scaled about its centre and turned by its transform.
+PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H);
+// True when a text's transform places it (moved or offset) rather than its
+// style's anchor; its scale and rotation alone do not.
+bool textTransformEngaged(const TransformModel &t);
+// The position (normalised canvas) that puts the placed text's centre at
+// centre (canvas pixels): the style's, or the transform's when
+// transformPosition is set.
+QPointF textPositionForCentre(const CompositionLayer &l, int rasterW, int rasterH, int W, int H, QPointF centre,
+                              bool transformPosition);
 
 struct OverlayInputs {
     bool mainIsPhoto = false;

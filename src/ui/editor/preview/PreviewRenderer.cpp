@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "core/PreviewFrameProvider.h"
+#include "export/ExportTextRaster.h"
 #include "platform/DataRoot.h"
 #include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"
@@ -36,6 +37,11 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kMinItemSide = 64;
+// Title types whose background colour covers the canvas: a screen with the
+// text cut out of it, a frame around the canvas, and cinema bars.
+constexpr int kTitleTypeKnockout = 18;
+constexpr int kTitleTypeFrame = 19;
+constexpr int kTitleTypeBars = 20;
 constexpr QSize kFallbackViewport{1568, 573};
 // How soon a frame with a picture still decoding is drawn again.
 constexpr int kMissingPictureRetryMs = 33;
@@ -522,20 +528,14 @@ std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const st
 }
 
 void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
+    // Frames and bars of titles lie under every text of the frame.
+    std::vector<TextLayer> underlays;
     for (const CompositionLayer *l : layers_.texts) {
         if (!l || l->text.empty() || !l->titleTemplateJSON.empty()) continue;
         if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
         const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
         if (!raster.image || !raster.image->isValid()) continue;
-        const double unit = canvasW / 375.0;
-        PixelRect r = textLayerRectPx(canvasW, canvasH, raster.image->width, raster.image->height, textAnchorOf(*l),
-                                      0, 0, -l->offsetXBase375 * unit, -l->offsetYBase375 * unit);
-        const double s = l->transform.scale;
-        if (std::isfinite(s) && s > 0.0 && s != 1.0) {
-            const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
-            r = {int32_t(std::lround(cx - r.width * s / 2)), int32_t(std::lround(cy - r.height * s / 2)),
-                 int32_t(std::lround(r.width * s)), int32_t(std::lround(r.height * s))};
-        }
+        const PixelRect r = placeText(*l, raster.image->width, raster.image->height, canvasW, canvasH).frame;
         if (r.width < 1 || r.height < 1) continue;
         TextLayer t;
         t.pixels = raster.image->bytes.data();
@@ -551,8 +551,36 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
         t.animMask = l->revealMask;
         t.blendMode = l->blendMode;
         frameImages_.push_back(raster.image);
+        // Title decorations cover the canvas in the text's background colour,
+        // drawn by the same painters the export uses.
+        const auto canvasLayer = [&](RgbaPremulImage image) {
+            auto held = std::make_shared<const RgbaPremulImage>(std::move(image));
+            frameImages_.push_back(held);
+            TextLayer d = t;
+            d.pixels = held->bytes.data();
+            d.imgW = held->width;
+            d.imgH = held->height;
+            d.x = 0;
+            d.y = 0;
+            d.width = held->width;
+            d.height = held->height;
+            d.transform = DrawTransform{};
+            return d;
+        };
+        if (l->titleType == kTitleTypeKnockout && l->backgroundEnabled) {
+            // The text is the hole in the colour; it is not drawn on its own.
+            stack.texts.push_back(canvasLayer(paintKnockoutTextCanvas(*raster.image, l->backgroundColor, canvasW,
+                                                                      canvasH, r.x, r.y, r.width, r.height,
+                                                                      l->transform.rotationDeg)));
+            continue;
+        }
+        if (l->titleType == kTitleTypeFrame)
+            underlays.push_back(canvasLayer(paintFrameBorderCanvas(l->backgroundColor, canvasW, canvasH)));
+        if (l->titleType == kTitleTypeBars)
+            underlays.push_back(canvasLayer(paintLetterboxBarsCanvas(l->backgroundColor, canvasW, canvasH)));
         stack.texts.push_back(t);
     }
+    stack.texts.insert(stack.texts.begin(), underlays.begin(), underlays.end());
 }
 
 bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,

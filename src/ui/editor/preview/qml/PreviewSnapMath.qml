@@ -47,6 +47,19 @@ QtObject {
     // Pulls an angle onto the nearest multiple of 45 degrees, keeping whole
     // turns. Entering needs 3 degrees, leaving more than 5: one threshold
     // would flicker in and out at its edge during a slow drag.
+    // The rotate badge's reading of a drag's angle: accumulated when the clip
+    // has keyframes (turns count there), else folded into (-180, 180]; whole
+    // degrees, halves rounded upwards, never "-0".
+    function rotationBadgeText(rawDeg, hasKeyframe) {
+        let deg = rawDeg
+        if (!hasKeyframe) {
+            const live = ((rawDeg % 360) + 360) % 360
+            deg = live <= 180 ? live : live - 360
+        }
+        const r = Math.round(deg)
+        return (r === 0 ? 0 : r) + "\u00B0"
+    }
+
     function snapRotationDeg(rawDeg, wasSnapped) {
         const nearest = Math.round(rawDeg / 45) * 45
         const snapped = Math.abs(rawDeg - nearest) <= (wasSnapped ? 5 : 3)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import JX
 
 // The editor's interactive preview: the composed frame letterboxed in a
@@ -82,6 +83,7 @@ Item {
         target: EditorSession
         function onPlayheadMsChanged() { root._playheadTick++ }
         function onCompositionSnapshotRebuilt() { root._playheadTick++ }
+        function onClipChanged() { root._playheadTick++ }
     }
 
     PreviewSnapMath { id: snapMath }
@@ -134,6 +136,230 @@ Item {
     function _publishItemSize() {
         if (root.previewVM)
             root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
+    }
+
+    // ---- radial blur centre ---------------------------------------------
+
+    // The aim dot on the radial blur's centre (layer UV of the target clip):
+    // dragging it moves the centre live, one undo entry per drag. The blur
+    // panel stores the centre; the dot follows what it stored.
+    Item {
+        id: blurCenterLayer
+        objectName: "blurCenterLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 60
+        visible: root.blurCenterEditingActive && !!root.previewVM && root.blurCenterTargetUuid !== ""
+
+        readonly property point dotPx: {
+            const vm = root.previewVM
+            void root._playheadTick
+            if (!vm || vm.previewItemSize.width <= 0 || vm.canvasSize.width <= 0)
+                return Qt.point(0, 0)
+            return vm.sliceUvToPreviewPx(root.blurCenterTargetUuid, Qt.point(root.blurCenterX, root.blurCenterY))
+        }
+
+        Item {
+            id: aimDot
+            objectName: "aimDot"
+            readonly property int sizePx: 28
+            width: sizePx
+            height: sizePx
+            x: blurCenterLayer.dotPx.x - sizePx / 2
+            y: blurCenterLayer.dotPx.y - sizePx / 2
+
+            // A white crosshair ring: a circle, four ticks and a centre dot.
+            Rectangle {
+                anchors.centerIn: parent
+                width: 18
+                height: 18
+                radius: 9
+                color: "transparent"
+                border.width: 2
+                border.color: "white"
+            }
+            CrossTicks { anchors.fill: parent; reach: 11.5; tickLength: 5 }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 4
+                height: 4
+                radius: 2
+                color: "white"
+            }
+
+            PreviewDragArea {
+                id: aimArea
+                objectName: "aimArea"
+                vm: root.previewVM
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                cursorShape: Qt.SizeAllCursor
+                onPressed: {
+                    if (root.previewVM)
+                        beginDrag("Move blur center", Qt.SizeAllCursor)
+                }
+                // The pointer itself becomes the centre, clamped to the clip.
+                onPositionChanged: mouse => {
+                    if (!dragging || !root.previewVM)
+                        return
+                    const p = aimArea.mapToItem(fbo, mouse.x, mouse.y)
+                    const uv = root.previewVM.previewPxToSliceUv(root.blurCenterTargetUuid, p)
+                    root.blurCenterCommitRequested(uv.x, uv.y)
+                }
+                onReleased: endDrag()
+            }
+        }
+    }
+
+    // ---- chroma eyedropper ----------------------------------------------
+
+    // The key colour's disc over the keyed clip: it sits on the stored spot
+    // (content coordinates, so it rides along when the clip turns or mirrors);
+    // a press picks the colour under the pointer and a drag keeps picking,
+    // all in one undo entry. The chroma panel samples and stores the colour.
+    Item {
+        id: chromaPickerLayer
+        objectName: "chromaPickerLayer"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 61
+        visible: root.chromaPickerActive && !!root.previewVM && root.chromaPickerTargetUuid !== ""
+
+        readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+        function snap(v) { return Math.round(v * _dpr) / _dpr }
+        readonly property point discPx: {
+            const vm = root.previewVM
+            void root._playheadTick
+            if (!vm || vm.previewItemSize.width <= 0 || vm.canvasSize.width <= 0)
+                return Qt.point(0, 0)
+            return vm.sliceContentUvToPreviewPx(root.chromaPickerTargetUuid,
+                                                Qt.point(root.chromaPickerX, root.chromaPickerY))
+        }
+
+        Item {
+            id: pickerDisc
+            objectName: "pickerDisc"
+            readonly property int sizePx: 60
+            width: sizePx
+            height: sizePx
+            x: chromaPickerLayer.discPx.x - sizePx / 2
+            y: chromaPickerLayer.discPx.y - sizePx / 2
+
+            Rectangle {
+                id: ringBand
+                objectName: "ringBand"
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(11)
+                border.color: root.chromaPickedColor.a > 0 ? root.chromaPickedColor : "white"
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(1)
+                border.color: "white"
+            }
+            Rectangle {
+                objectName: "innerOutline"
+                anchors.centerIn: parent
+                width: parent.width - 2 * ringBand.border.width
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: chromaPickerLayer.snap(1)
+                border.color: "white"
+            }
+            // Four short strokes around an empty centre: the sampled pixels stay visible.
+            CrossTicks { anchors.fill: parent; reach: 12; tickLength: 9 }
+
+            PreviewDragArea {
+                id: pickerArea
+                objectName: "pickerArea"
+                vm: root.previewVM
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                cursorShape: Qt.CrossCursor
+
+                function _pick(mouse) {
+                    const p = pickerArea.mapToItem(fbo, mouse.x, mouse.y)
+                    const uv = root.previewVM.previewPxToSliceContentUv(root.chromaPickerTargetUuid, p)
+                    root.chromaPickCommitRequested(uv.x, uv.y)
+                }
+                onPressed: mouse => {
+                    if (!root.previewVM)
+                        return
+                    beginDrag("Pick chroma color", Qt.CrossCursor)
+                    _pick(mouse)
+                }
+                onPositionChanged: mouse => {
+                    if (dragging && root.previewVM)
+                        _pick(mouse)
+                }
+                onReleased: endDrag()
+            }
+        }
+    }
+
+    // ---- library hover frame -------------------------------------------
+
+    // While a library tile is hovered the whole preview turns black and the
+    // tile's frame shows in the canvas rectangle, over every chrome layer.
+    Rectangle {
+        id: hoverPreviewBackdrop
+        objectName: "hoverPreviewBackdrop"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        z: 69
+        color: Theme.bgBlack
+        visible: EditorSession.mediaHoverPreviewActive
+    }
+
+    Image {
+        id: hoverPreviewOverlay
+        objectName: "hoverPreviewOverlay"
+        x: fbo.x + canvasGeomObject.x
+        y: fbo.y + canvasGeomObject.y
+        width: canvasGeomObject.width
+        height: canvasGeomObject.height
+        z: 70
+        fillMode: Image.PreserveAspectFit
+        asynchronous: false
+        cache: false
+        visible: EditorSession.mediaHoverPreviewActive
+        source: ""
+
+        Connections {
+            target: EditorSession
+            // The frame on show stays until its successor arrives.
+            function onMediaHoverPreviewChanged() {
+                if (!EditorSession.mediaHoverPreviewActive || !root.previewVM) {
+                    hoverPreviewOverlay.source = ""
+                    return
+                }
+                root.previewVM.requestForeignAssetFrame(EditorSession.mediaHoverPreviewPath(),
+                                                        EditorSession.mediaHoverPreviewType(),
+                                                        EditorSession.mediaHoverPreviewUs())
+            }
+        }
+        Connections {
+            target: root.previewVM
+            ignoreUnknownSignals: true
+            // A frame that arrives after the hover ended never shows.
+            function onForeignAssetFrameReady(url) {
+                if (EditorSession.mediaHoverPreviewActive && url.toString() !== "")
+                    hoverPreviewOverlay.source = url
+            }
+        }
     }
 
     Rectangle {
@@ -352,6 +578,9 @@ Item {
             transformOrigin: Item.Center
             rotation: root.previewVM ? root.previewVM.selectedSliceRotationDeg : 0
 
+            // A handle hidden under the pointer by a lock gives its hover cursor back.
+            onIsSelectedClipLockedChanged: if (isSelectedClipLocked) transformHandles.releaseRotateCursors()
+
             function _beginHandleDrag() { _handleDragActive = true }
             function _endHandleDrag() { _handleDragActive = false }
             function _handleOpacity() {
@@ -402,8 +631,9 @@ Item {
             // The dragging area of the selection: a drag moves the clip (one undo
             // entry), a click picks a title field, switches clips, leaves edit mode or
             // asks for the text panel.
-            MouseArea {
+            PreviewDragArea {
                 id: moveArea
+                vm: root.previewVM
                 objectName: "previewMoveArea"
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
@@ -411,21 +641,16 @@ Item {
                 enabled: !selRect.isSelectedClipLocked && !root.maskHandleActive
                 cursorShape: enabled ? Qt.ClosedHandCursor : Qt.ArrowCursor
 
-                property bool dragging: false
                 property real anchorOffsetX: 0
                 property real anchorOffsetY: 0
                 property real _pressX: 0
                 property real _pressY: 0
                 property bool _movedSignificantly: false
                 readonly property real _clickSlopPx: 3
-                // What this drag holds, so it gives back exactly that.
-                property bool _cursorPushed: false
-                property bool _macroOpened: false
                 property string _dragClipId: ""
 
                 onPressed: mouse => {
                     const p = moveArea.mapToItem(selectionLayer, mouse.x, mouse.y)
-                    dragging = true
                     _pressX = p.x
                     _pressY = p.y
                     _movedSignificantly = false
@@ -439,11 +664,7 @@ Item {
                     dragSnapStateObject.dragging = true
                     dragSnapStateObject.snappedX = false
                     dragSnapStateObject.snappedY = false
-                    if (vm) {
-                        vm.pushOverrideCursor(Qt.ClosedHandCursor)
-                        _cursorPushed = true
-                        _macroOpened = vm.openGestureMacro("Move overlay")
-                    }
+                    beginDrag("Move overlay", Qt.ClosedHandCursor)
                 }
                 onPositionChanged: mouse => {
                     if (!dragging)
@@ -472,33 +693,25 @@ Item {
                         return
                     root._selectionClick(moveArea, mouse.x, mouse.y)
                 }
-                onCanceled: _finish()
-                onVisibleChanged: if (!visible) _finish()
-                onEnabledChanged: if (!enabled) _finish()
-                Component.onDestruction: _finish()
+                function dragGone() { _finish() }
 
-                // Ends a running drag: guides off, cursor popped, macro closed (only
-                // the one this drag opened). False when no drag was running.
+                // Ends a running drag (cursor popped, macro closed: only the one this
+                // drag opened) and turns the guides off. False when no drag was running.
                 function _finish() {
-                    if (!dragging)
-                        return false
-                    dragging = false
+                    const wasDragging = endDrag()
                     dragSnapStateObject.dragging = false
                     dragSnapStateObject.snappedX = false
                     dragSnapStateObject.snappedY = false
-                    const vm = root.previewVM
-                    if (_cursorPushed) {
-                        _cursorPushed = false
-                        if (vm)
-                            vm.popOverrideCursor()
-                    }
-                    const opened = _macroOpened
-                    _macroOpened = false
-                    if (vm)
-                        vm.closeGestureMacro(opened)
-                    return true
+                    return wasDragging
                 }
-    
+            }
+
+            PreviewTransformHandles {
+                id: transformHandles
+                anchors.fill: parent
+                view: root
+                frame: selRect
+                space: selectionLayer
             }
 
             // In-place text editor; dormant until a way in raises the flag.
@@ -589,6 +802,32 @@ Item {
                 }
             }
         }
+
+        // The angle of a running rotate drag, upright at the top of the preview.
+        Rectangle {
+            id: rotationBadge
+            objectName: "rotationBadge"
+            // Keyframed rotation interpolates stored values, so turns would count
+            // there; keyframes are not offered yet, so the angle folds into one turn.
+            readonly property bool _hasAnyKeyframe: false
+            readonly property string _rotAngleText: snapMath.rotationBadgeText(transformHandles.rotatingDeg,
+                                                                               _hasAnyKeyframe)
+            visible: transformHandles.rotating
+            color: "#CC000000"
+            radius: 4
+            width: badgeText.implicitWidth + 12
+            height: badgeText.implicitHeight + 6
+            x: (selectionLayer.width - width) / 2
+            y: 10
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: rotationBadge._rotAngleText
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+            }
+        }
     }
 
     // Starts typing into the selected text on the canvas: refused unless an
@@ -638,6 +877,25 @@ Item {
         if (ivm && ivm.isTextLocked === true)
             return
         root.editTextRequested()
+    }
+
+    // Four short white strokes around an empty centre, `reach` from it.
+    component CrossTicks: Item {
+        id: ticks
+        property real reach: 12
+        property real tickLength: 9
+        Repeater {
+            model: [[0, -1], [0, 1], [-1, 0], [1, 0]]
+            delegate: Rectangle {
+                required property var modelData
+                readonly property bool _vertical: modelData[0] === 0
+                width: _vertical ? 2 : ticks.tickLength
+                height: _vertical ? ticks.tickLength : 2
+                color: "white"
+                x: ticks.width / 2 + modelData[0] * ticks.reach - width / 2
+                y: ticks.height / 2 + modelData[1] * ticks.reach - height / 2
+            }
+        }
     }
 
     // A dashed rectangle outline, smoothed by a multisampled layer.

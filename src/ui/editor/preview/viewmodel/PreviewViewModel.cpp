@@ -23,40 +23,65 @@ namespace {
 // One placed clip of the frame at the playhead.
 struct PlacedClip {
     const CompositionLayer *layer = nullptr;
-    PixelRect rect;
+    PixelRect rect;    // axis-aligned bounds, border included
+    PixelRect frame;   // the clip's own box, border included, before the turn
+    PixelRect picture; // the same box without the border
+    double rotationDeg = 0.0;
     bool isBase = false;
 };
 
-// Every visible video and photo of the frame, placed by the renderer's own
-// rules (media sizes stand in for decoded ones: only their shape matters) and
-// grown by the border the compositor draws around it.
-std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H) {
+PixelRect grown(PixelRect r, int b) { return b > 0 ? PixelRect{r.x - b, r.y - b, r.width + 2 * b, r.height + 2 * b} : r; }
+
+// Every visible video, photo and plain text of the frame, placed by the
+// renderer's own rules (media sizes stand in for decoded ones: only their
+// shape matters) and grown by the border the compositor draws around it.
+std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H, PreviewTextRaster *texts) {
     std::vector<PlacedClip> out;
     int overlayIndex = 0, photoCascade = 0;
     for (const CompositionLayer *l : frame.visibleLayers()) {
         if (!l) continue;
         PlacedClip clip;
         clip.layer = l;
+        PlacedRect placed;
         if (l->kind == kLayerKindVideo && l->zOrder == 0) {
-            clip.rect = placeMainVideo(*l, 0, 0, W, H);
+            placed = placeMainVideo(*l, 0, 0, W, H);
             clip.isBase = true;
         } else if (l->kind == kLayerKindVideo) {
-            clip.rect = placeOverlayVideo(*l, 0, 0, W, H, overlayIndex++).rect;
+            placed = placeOverlayVideo(*l, 0, 0, W, H, overlayIndex++);
         } else if (l->kind == kLayerKindPhoto) {
-            clip.rect = placePhoto(*l, 0, 0, W, H, &photoCascade).rect;
+            placed = placePhoto(*l, 0, 0, W, H, &photoCascade);
             clip.isBase = l->isMainTrackPhoto;
+        } else if (l->kind == kLayerKindText && texts && !l->text.empty() && l->titleTemplateJSON.empty()) {
+            const PreviewTextRaster::Raster raster = texts->rasterize(*l, W);
+            if (!raster.image || !raster.image->isValid()) continue;
+            placed = placeText(*l, raster.image->width, raster.image->height, W, H);
         } else {
-            continue;  // texts are placed by the text assembly
+            continue;
         }
-        const int b = borderThicknessPx(l->borderWidth, clip.rect.width, clip.rect.height);
-        if (b > 0) clip.rect = {clip.rect.x - b, clip.rect.y - b, clip.rect.width + 2 * b, clip.rect.height + 2 * b};
+        const int b = l->kind == kLayerKindText ? 0 : borderThicknessPx(l->borderWidth, placed.frame.width,
+                                                                         placed.frame.height);
+        clip.picture = placed.frame;
+        clip.frame = grown(placed.frame, b);
+        clip.rotationDeg = std::isfinite(placed.rotation) ? placed.rotation : 0.0;
+        clip.rect = clip.rotationDeg != 0.0 ? rotatedBoundingRect(clip.frame, clip.rotationDeg) : clip.frame;
         out.push_back(clip);
     }
     return out;
 }
 
-bool contains(const PixelRect &r, double x, double y) {
-    return r.width > 0 && r.height > 0 && x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+// True when (x, y) lies in the clip's frame as it is turned on the canvas.
+bool hits(const PlacedClip &clip, double x, double y) {
+    const PixelRect &r = clip.frame;
+    if (r.width <= 0 || r.height <= 0) return false;
+    if (clip.rotationDeg != 0.0) {
+        // Turn the point back about the frame's centre into the frame's own axes.
+        const double a = -clip.rotationDeg * 3.14159265358979323846 / 180.0;
+        const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+        const double dx = x - cx, dy = y - cy;
+        x = cx + dx * std::cos(a) - dy * std::sin(a);
+        y = cy + dx * std::sin(a) + dy * std::cos(a);
+    }
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }
 
 } // namespace
@@ -129,37 +154,51 @@ void PreviewViewModel::setGlUnsupported(bool on) {
 }
 
 bool PreviewViewModel::clipCanvasRect(const std::string &uuid, QRect *out, int *kind, bool *mosaic) const {
+    ClipPlacementPx p;
+    if (!placeClip(uuid, &p)) return false;
+    *out = p.bounds;
+    if (kind) *kind = p.kind;
+    if (mosaic) *mosaic = p.mosaic;
+    return true;
+}
+
+bool PreviewViewModel::placeClip(const std::string &uuid, ClipPlacementPx *out) const {
     if (!session_ || uuid.empty()) return false;
     const QSize c = canvasSize();
     if (c.width() <= 0 || c.height() <= 0) return false;
     const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
-    for (const CompositionLayer &l : frame.layers) {
-        if (l.sliceUuid != uuid) continue;
-        if (kind) *kind = l.kind;
-        if (mosaic) *mosaic = l.isMosaic;
-        break;
-    }
-    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height(), textRaster())) {
         if (clip.layer->sliceUuid != uuid) continue;
-        *out = QRect(clip.rect.x, clip.rect.y, clip.rect.width, clip.rect.height);
+        out->bounds = QRect(clip.rect.x, clip.rect.y, clip.rect.width, clip.rect.height);
+        out->frame = QRect(clip.frame.x, clip.frame.y, clip.frame.width, clip.frame.height);
+        out->picture = QRect(clip.picture.x, clip.picture.y, clip.picture.width, clip.picture.height);
+        out->rotationDeg = clip.rotationDeg;
+        out->kind = clip.layer->kind;
+        out->mosaic = clip.layer->isMosaic;
+        out->quarterTurns = ((clip.layer->rotation % 4) + 4) % 4;
         return true;
     }
     return false;
 }
 
+PreviewTextRaster *PreviewViewModel::textRaster() const {
+    if (!textRaster_) textRaster_ = std::make_unique<PreviewTextRaster>();
+    return textRaster_.get();
+}
+
 QRectF PreviewViewModel::selectedOverlayRectCanvasPx() const {
-    QRect r;
-    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
-    return QRectF(r);
+    ClipPlacementPx p;
+    if (!session_ || !placeClip(session_->selectedClipId().toStdString(), &p)) return {};
+    return QRectF(p.frame);
 }
 
 QRectF PreviewViewModel::selectedOverlayRectPx() const {
-    QRect r;
-    if (!session_ || !clipCanvasRect(session_->selectedClipId().toStdString(), &r)) return {};
+    ClipPlacementPx p;
+    if (!session_ || !placeClip(session_->selectedClipId().toStdString(), &p)) return {};
     if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return {};
     const QSize c = canvasSize();
-    return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
-                                 previewItemSize_.height(), c.width(), c.height());
+    return canvasRectToPreviewPx({p.frame.x(), p.frame.y(), p.frame.width(), p.frame.height()},
+                                 previewItemSize_.width(), previewItemSize_.height(), c.width(), c.height());
 }
 
 int PreviewViewModel::selectedSliceKindInt() const {
@@ -197,11 +236,11 @@ QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const {
     const double cx = (itemPx.x() - shown.x()) * c.width() / shown.width();
     const double cy = (itemPx.y() - shown.y()) * c.height() / shown.height();
     const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
-    const auto clips = placeClips(frame, c.width(), c.height());
+    const auto clips = placeClips(frame, c.width(), c.height(), textRaster());
     // Overlays first, from the top down; main-track clips only where no overlay is.
     for (bool base : {false, true}) {
         for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
-            if (it->isBase != base || !contains(it->rect, cx, cy)) continue;
+            if (it->isBase != base || !hits(*it, cx, cy)) continue;
             SPDLOG_INFO("PreviewViewModel::clipIdAtPreviewPx: hit uuid={} (isBase={}) at canvasPx=({:.1f},{:.1f})",
                         it->layer->sliceUuid, base, cx, cy);
             return QString::fromStdString(it->layer->sliceUuid);
@@ -237,20 +276,23 @@ QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const {
 }
 
 bool PreviewViewModel::slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const {
-    if (!session_ || uuid.isEmpty()) return false;
-    const std::string id = uuid.toStdString();
-    QRect r;
-    if (!clipCanvasRect(id, &r)) return false;
-    *item = sliceRectPxForUuid(uuid);
+    ClipPlacementPx p;
+    if (!placeClip(uuid.toStdString(), &p)) return false;
+    const QSize c = canvasSize();
+    *item = canvasRectToPreviewPx({p.bounds.x(), p.bounds.y(), p.bounds.width(), p.bounds.height()},
+                                  previewItemSize_.width(), previewItemSize_.height(), c.width(), c.height());
     if (item->width() <= 0 || item->height() <= 0) return false;
     const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
     for (const CompositionLayer &l : frame.layers) {
-        if (l.sliceUuid != id) continue;
-        const bool odd = ((l.rotation % 4) + 4) % 4 % 2 == 1;
-        placement->canvasRect = QRectF(r);
+        if (l.sliceUuid != uuid.toStdString()) continue;
+        const bool odd = p.quarterTurns % 2 == 1;
+        placement->canvasRect = QRectF(p.bounds);
         placement->flipH = odd ? l.isFlip : l.isMirror;
         placement->flipV = odd ? l.isMirror : l.isFlip;
-        placement->rotationDeg = 90.0 * l.rotation + l.transform.rotationDeg;
+        placement->rotationDeg = 90.0 * p.quarterTurns + p.rotationDeg;
+        // The picture before any turn: the frame carries the quarter turns in its size.
+        placement->contentWidth = odd ? p.frame.height() : p.frame.width();
+        placement->contentHeight = odd ? p.frame.width() : p.frame.height();
         return true;
     }
     return false;
@@ -293,7 +335,7 @@ QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
     if (c.width() <= 0 || c.height() <= 0) return out;
     const std::string selected = session_->selectedClipId().toStdString();
     const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
-    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height())) {
+    for (const PlacedClip &clip : placeClips(frame, c.width(), c.height(), textRaster())) {
         const CompositionLayer &l = *clip.layer;
         if ((l.kind == kLayerKindVideo && l.zOrder == 0) || l.sliceUuid == selected) continue;
         if (clip.rect.width <= 0 || clip.rect.height <= 0) continue;
@@ -305,21 +347,16 @@ QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
     return out;
 }
 
-namespace {
-
-double sanitised(const QVariantMap &m, const char *key) {
+double PreviewViewModel::sanitised(const QVariantMap &m, const char *key) {
     const double v = m.value(QString::fromLatin1(key), 1.0).toDouble();
     return std::isfinite(v) && v > 0.0 ? v : 1.0;
 }
 
-} // namespace
-
-void PreviewViewModel::beginGesture(const QString &macroName) {
-    if (session_) session_->beginMacro(macroName);
-}
-
-void PreviewViewModel::endGesture() {
-    if (session_ && session_->isMacroOpen()) session_->endMacro();
+void PreviewViewModel::setSlicePositionOnly(const QString &id, double x, double y) {
+    const QVariantMap t = session_->effects()->sliceTransform(id);
+    session_->effects()->setSliceTransform(id, x, y, sanitised(t, "scale"),
+                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
+                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
 }
 
 void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
@@ -327,17 +364,53 @@ void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
     const QString id = session_->selectedClipId();
     if (id.isEmpty()) return;
     const QPointF n = previewPxToCanvasNorm(itemPx);
-    const QVariantMap t = session_->effects()->sliceTransform(id);
-    session_->effects()->setSliceTransform(id, n.x(), n.y(), sanitised(t, "scale"),
-                                           t.value(QStringLiteral("rotationDeg"), 0.0).toDouble(),
-                                           sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+    EffectsController *fx = session_->effects();
+    const std::string uuid = id.toStdString();
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    const CompositionLayer *text = nullptr;
+    for (const CompositionLayer &l : frame.layers)
+        if (l.sliceUuid == uuid) {
+            if (l.kind == kLayerKindText) text = &l;
+            break;
+        }
+    if (!text) {
+        setSlicePositionOnly(id, n.x(), n.y());
+        return;
+    }
+    // A text is placed by its style's anchor, or by its transform once that
+    // is engaged: write the position that puts its frame's centre here.
+    const QSize c = canvasSize();
+    const PreviewTextRaster::Raster raster = textRaster()->rasterize(*text, c.width());
+    if (!raster.image || !raster.image->isValid() || c.width() <= 0 || c.height() <= 0) return;
+    const bool engaged = textTransformEngaged(text->transform);
+    const QPointF pos = textPositionForCentre(*text, raster.image->width, raster.image->height, c.width(), c.height(),
+                                              QPointF(n.x() * c.width(), n.y() * c.height()), engaged);
+    if (engaged)
+        setSlicePositionOnly(id, pos.x(), pos.y());
+    else
+        fx->setSubtitlePosition(id, pos.x(), pos.y());
 }
+
+void PreviewViewModel::beginTextResize() {
+    resizeBase_ = {};
+    ClipPlacementPx p;
+    if (!session_ || !session_->effects() || !placeClip(session_->selectedClipId().toStdString(), &p)) return;
+    if (p.frame.width() <= 0 || p.frame.height() <= 0) return;
+    const QVariantMap t = session_->effects()->sliceTransform(session_->selectedClipId());
+    resizeBase_.uuid = session_->selectedClipId();
+    resizeBase_.frame = p.frame;
+    resizeBase_.scale = sanitised(t, "scale");
+    resizeBase_.scaleX = sanitised(t, "scaleX");
+    resizeBase_.scaleY = sanitised(t, "scaleY");
+}
+
+void PreviewViewModel::endTextResize() { resizeBase_ = {}; }
 
 void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
-    QRect cur;
-    if (id.isEmpty() || !clipCanvasRect(id.toStdString(), &cur) || cur.width() <= 0 || cur.height() <= 0) return;
+    ClipPlacementPx placed;
+    if (id.isEmpty() || !placeClip(id.toStdString(), &placed)) return;
     const QSize c = canvasSize();
     if (previewItemSize_.width() <= 0 || previewItemSize_.height() <= 0) return;
     const QPointF tl = previewPxToCanvasNorm(rectPx.topLeft()), br = previewPxToCanvasNorm(rectPx.bottomRight());
@@ -345,21 +418,42 @@ void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspec
     const double hPx = std::max(1.0, (br.y() - tl.y()) * c.height());
     const double cx = (tl.x() + br.x()) / 2, cy = (tl.y() + br.y()) / 2;
     const QVariantMap t = session_->effects()->sliceTransform(id);
-    const double s = sanitised(t, "scale"), sx = sanitised(t, "scaleX"), sy = sanitised(t, "scaleY");
     const double rotation = t.value(QStringLiteral("rotationDeg"), 0.0).toDouble();
+    // Sizes are measured against the clip as it was at the press: the
+    // picture is rebuilt after the event loop turns, so the current one may
+    // already hold this drag's earlier writes, and factors taken from it
+    // would compound.
+    ResizeBase base = resizeBase_;
+    if (base.uuid != id) {
+        base.frame = placed.frame;
+        base.scale = sanitised(t, "scale");
+        base.scaleX = sanitised(t, "scaleX");
+        base.scaleY = sanitised(t, "scaleY");
+    }
+    if (base.frame.width() <= 0 || base.frame.height() <= 0) return;
+    if (placed.kind == kLayerKindText) {
+        if (!keepAspect) {
+            resizeSubtitleWidth(id, wPx, cx);
+            return;
+        }
+        commitTextScale(id, base, (wPx / base.frame.width() + hPx / base.frame.height()) * 0.5,
+                        QPointF(cx * c.width(), cy * c.height()));
+        return;
+    }
     if (keepAspect) {
-        // A corner drag scales both axes alike from the current size.
-        double k = (hPx / std::max(cur.height(), 1) + wPx / std::max(cur.width(), 1)) * 0.5;
+        // A corner drag scales both axes alike; the overall scale stays.
+        double k = (hPx / base.frame.height() + wPx / base.frame.width()) * 0.5;
         if (!std::isfinite(k) || k <= 0.0) k = 1.0;
-        session_->effects()->setSliceTransform(id, cx, cy, s, rotation, k * sx, k * sy);
+        session_->effects()->setSliceTransform(id, cx, cy, base.scale, rotation, k * base.scaleX, k * base.scaleY);
         return;
     }
     // A side drag sets each axis from the size it has at scale 1.
-    const double baseW = cur.width() / (s * sx), baseH = cur.height() / (s * sy);
-    double nsx = wPx / std::max(s * baseW, 1.0), nsy = hPx / std::max(s * baseH, 1.0);
+    const double baseW = base.frame.width() / (base.scale * base.scaleX);
+    const double baseH = base.frame.height() / (base.scale * base.scaleY);
+    double nsx = wPx / std::max(base.scale * baseW, 1.0), nsy = hPx / std::max(base.scale * baseH, 1.0);
     if (!std::isfinite(nsx) || nsx <= 0.0) nsx = 1.0;
     if (!std::isfinite(nsy) || nsy <= 0.0) nsy = 1.0;
-    session_->effects()->setSliceTransform(id, cx, cy, s, rotation, nsx, nsy);
+    session_->effects()->setSliceTransform(id, cx, cy, base.scale, rotation, nsx, nsy);
 }
 
 void PreviewViewModel::commitRotationDeg(double rotationDeg) {

@@ -26,12 +26,18 @@
 #include <QSize>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include "ui/editor/preview/FilterThumbProvider.h"
+#include "ui/editor/preview/HoverFramePreviewProvider.h"
 
 namespace jx {
 
 class EditorSession;
 class HoverFramePreviewProvider;
+class FilterThumbProvider;
+class PreviewTextRaster;
 struct VideoFrameYuv420;
 struct ForeignHoverState;
 struct SlicePlacement;
@@ -92,15 +98,19 @@ public:
     // videos and photos, which a dragged clip snaps to.
     Q_INVOKABLE QVariantList activeOverlayRectsCanvasPx() const;
 
-    // Direct manipulation of the selected video or photo, called on every
-    // pointer move; the view brackets a drag with the session's macro so one
-    // drag is one undo entry.
-    // Opens and closes the session's undo macro around one drag ("Move overlay", ...).
-    Q_INVOKABLE void beginGesture(const QString &macroName);
-    Q_INVOKABLE void endGesture();
+    // Direct manipulation of the selected clip or text, called on every
+    // pointer move; the view brackets a drag with openGestureMacro and
+    // closeGestureMacro so one drag is one undo entry.
     Q_INVOKABLE void commitMoveByPreviewPxCenter(QPointF itemPx);
     Q_INVOKABLE void commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect);
     Q_INVOKABLE void commitRotationDeg(double rotationDeg);
+    // Brackets a corner or side drag: the sizes of every commit in between are
+    // measured against the clip as it was here.
+    Q_INVOKABLE void beginTextResize();
+    Q_INVOKABLE void endTextResize();
+    // After a text was put on a grid cell by its style: an engaged transform,
+    // which would otherwise keep placing it, follows it there.
+    Q_INVOKABLE void syncGridTransform();
 
     Q_INVOKABLE QPointF previewPxToCanvasNorm(QPointF itemPx) const;
     Q_INVOKABLE QPointF canvasNormToPreviewPx(QPointF norm) const;
@@ -151,6 +161,25 @@ public:
     Q_INVOKABLE QPointF sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const;
     Q_INVOKABLE QPointF previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const;
 
+    // --- Mask geometry (PreviewViewModelMasks.cpp) -----------------------------
+    // A mask lives in the clip's picture box before its turn (the box S, in
+    // item pixels, centred where the clip is drawn); the view turns the mask
+    // overlay by selectedSliceRotationDeg about S's centre. Every mask answer
+    // uses S, so outline, handles and drags agree with each other.
+    // Mask-centre UV over S to item pixels, before the view's turn.
+    Q_INVOKABLE QPointF maskCenterUvToPreviewPx(const QString &uuid, QPointF uv) const;
+    // An item point (after the turn) to mask-centre UV, clamped to -0.5..1.5.
+    Q_INVOKABLE QPointF previewPxToMaskCenterUv(const QString &uuid, QPointF itemPx) const;
+    // A stored radius (a fraction of half the picture's diagonal) in item pixels.
+    Q_INVOKABLE double maskRadiusPx(const QString &uuid, double maskRadius) const;
+    // Half width and half height of the mask's shape in item pixels.
+    Q_INVOKABLE QPointF maskShapeHalfExtentPx(const QString &uuid, double maskRadius, int maskType = 0,
+                                              double areaWidth = 0.5, double areaHeight = 0.5) const;
+    // SVG path data of the shape in a 512 x 512 box, or empty.
+    Q_INVOKABLE QString maskShapePathData(int maskType) const;
+    // S itself, or a null rect.
+    Q_INVOKABLE QRectF maskSliceRectPxForUuid(const QString &uuid) const;
+
     // --- Frame pictures, hover frames, eyedropper and cursors ------------------
     // Frames are decoded already scaled (both target sides given), so a 4K
     // clip never costs a full-size decode on the GUI thread.
@@ -166,6 +195,11 @@ public:
     // The source colour under a content point of a clip, or an invalid colour.
     Q_INVOKABLE QColor sampleSliceColorAtUv(const QString &uuid, QPointF uv);
     void setHoverFrameProvider(HoverFramePreviewProvider *provider);
+    // The clip's current still (long side 240) becomes the source picture of
+    // its filter thumbnails; returns the asset hash that keys them, or empty.
+    Q_INVOKABLE QString updateFilterThumbFrame(const QString &uuid);
+    Q_INVOKABLE void clearFilterThumbFrame(const QString &assetHash);
+    void setFilterThumbProvider(FilterThumbProvider *provider);
 
 Q_SIGNALS:
     void foreignAssetFrameReady(QUrl url);
@@ -183,6 +217,38 @@ private:
     // The canvas rectangle of a clip at the playhead as the renderer places
     // it (border included); false when it is not a visible video or photo.
     bool clipCanvasRect(const std::string &uuid, QRect *out, int *kind = nullptr, bool *mosaic = nullptr) const;
+    // A clip at the playhead as drawn: its axis-aligned bounds, and its own
+    // box (the frame) which is turned by rotationDeg about its centre.
+    struct ClipPlacementPx {
+        QRect bounds;
+        QRect frame;
+        QRect picture;             // the frame without the drawn border
+        double rotationDeg = 0.0;  // besides the quarter turns, which are in the frame's size
+        int quarterTurns = 0;
+        int kind = -1;
+        bool mosaic = false;
+    };
+    bool placeClip(const std::string &uuid, ClipPlacementPx *out) const;
+    // The picture box S of a clip in item pixels and its turn; false when not shown.
+    bool maskBoxInPreview(const QString &uuid, QRectF *box, double *rotationDeg) const;
+    // The selected clip as a corner or side drag found it at its press.
+    struct ResizeBase {
+        QString uuid;
+        QRect frame;
+        double scale = 1.0, scaleX = 1.0, scaleY = 1.0;
+    };
+    ResizeBase resizeBase_;
+    // A text scaled k times from its size at the press, centred on centre (canvas pixels).
+    void commitTextScale(const QString &id, const ResizeBase &base, double k, QPointF centre);
+    // A text side drag: the wrapping width that gives a box wPx wide, centred on cx.
+    void resizeSubtitleWidth(const QString &id, double wPx, double cx);
+    // A positive factor of a transform map; 1 when missing or unusable.
+    static double sanitised(const QVariantMap &m, const char *key);
+    // Writes the transform's position, keeping its scales and rotation.
+    void setSlicePositionOnly(const QString &id, double x, double y);
+    // Text rasters for placing texts, made on first use (GUI thread).
+    PreviewTextRaster *textRaster() const;
+    mutable std::unique_ptr<PreviewTextRaster> textRaster_;
 
     // The placed rectangle in item pixels and the clip's turn and flips; false when not shown.
     bool slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const;
@@ -192,6 +258,7 @@ private:
     void deliverForeignFrame(const QImage &image, int seq);
 
     QPointer<HoverFramePreviewProvider> hoverFrameProvider_;  // owned by the QML engine
+    QPointer<FilterThumbProvider> filterThumbProvider_;        // owned by the QML engine
     std::shared_ptr<ForeignHoverState> foreign_;               // shared with the worker's jobs
     std::unique_ptr<QThreadPool> workerPool_;                  // one thread; waited for before foreign_ goes
     std::string sampleKey_;                                    // GUI thread only, like the two below

@@ -18,13 +18,10 @@
 namespace jx {
 
 double PreviewViewModel::selectedSliceRotationDeg() const {
-    if (!session_) return 0.0;
-    const std::string id = session_->selectedClipId().toStdString();
-    if (id.empty()) return 0.0;
-    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
-    for (const CompositionLayer &l : frame.layers)
-        if (l.sliceUuid == id) return std::isfinite(l.transform.rotationDeg) ? l.transform.rotationDeg : 0.0;
-    return 0.0;
+    // The turn the clip is drawn with, so the frame lies on the picture.
+    ClipPlacementPx p;
+    if (!session_ || !placeClip(session_->selectedClipId().toStdString(), &p)) return 0.0;
+    return p.rotationDeg;
 }
 
 void PreviewViewModel::pushOverrideCursor(int shape) {

@@ -18,6 +18,7 @@
 #include "project/MediaInfo.h"
 #include "project/VideoSlice.h"
 #include "session/EditorSession.h"
+#include "ui/editor/preview/FilterThumbProvider.h"
 #include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/PreviewFrameImages.h"
 #include "utils/Log.h"
@@ -52,6 +53,51 @@ int pixelIndex(double t, int size) { return std::min(int(std::lround((size - 1) 
 } // namespace
 
 void PreviewViewModel::setHoverFrameProvider(HoverFramePreviewProvider *provider) { hoverFrameProvider_ = provider; }
+
+void PreviewViewModel::setFilterThumbProvider(FilterThumbProvider *provider) { filterThumbProvider_ = provider; }
+
+QString PreviewViewModel::updateFilterThumbFrame(const QString &uuid) {
+    if (!filterThumbProvider_ || !session_ || !session_->hasProject() || uuid.isEmpty()) return {};
+    const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
+    if (!slice) return {};
+    const QString source = QString::fromStdString(slice->mediaInfo.imagePath);
+    const QString hash = session_->assetHashFromImagePath(source);
+    if (hash.isEmpty()) return {};
+    QImage image;
+    if (slice->mediaInfo.type == kMediaTypePhoto) {
+        image.load(source);
+        if (image.isNull() && !slice->mediaInfo.imagePreviewPath.empty())
+            image.load(QString::fromStdString(slice->mediaInfo.imagePreviewPath));
+        if (image.isNull()) {
+            SPDLOG_WARN("PreviewViewModel: filter thumb photo load failed uuid={} source='{}'", uuid.toStdString(),
+                        source.toStdString());
+            return {};
+        }
+        if (std::max(image.width(), image.height()) > kStillLongSide)
+            image = image.scaled(kStillLongSide, kStillLongSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = image.convertToFormat(QImage::Format_RGB888);
+    } else {
+        VideoFrameYuv420 frame;
+        // The playhead may lie where the source has no frame: the in-point always has one.
+        bool ok = decodeSliceFrameAtPlayhead(uuid, &frame, kStillDecodeBox);
+        if (!ok && session_->mediaSourceCache() && !source.isEmpty())
+            ok = session_->mediaSourceCache()->readVideoFrameAt(slice->mediaInfo.imagePath, slice->beginUs, &frame,
+                                                                kStillDecodeBox, kStillDecodeBox, 0) == 0;
+        if (!ok) return {};
+        image = decodedFrameToRgbImage(frame, kStillLongSide);
+    }
+    if (image.isNull()) return {};
+    filterThumbProvider_->setThumbFrame(hash, image);
+    SPDLOG_DEBUG("PreviewViewModel: filter thumb frame updated uuid={} hash={}", uuid.toStdString(),
+                 hash.toStdString());
+    return hash;
+}
+
+void PreviewViewModel::clearFilterThumbFrame(const QString &assetHash) {
+    if (!filterThumbProvider_ || assetHash.isEmpty()) return;
+    filterThumbProvider_->clearThumbFrame(assetHash);
+    SPDLOG_DEBUG("PreviewViewModel: filter thumb frame cleared hash={}", assetHash.toStdString());
+}
 
 bool PreviewViewModel::decodeSliceFrameAtPlayhead(const QString &uuid, VideoFrameYuv420 *frame, int box) {
     if (!frame || !session_ || !session_->hasProject() || uuid.isEmpty()) return false;
