@@ -36,6 +36,7 @@
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
@@ -146,6 +147,13 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     cropVM_->setPlaybackPort(playbackPort_.get());
     trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
     fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    transitionPanelVM_ = std::make_unique<TransitionPanelViewModel>(session_.get(), this);
+    // The timeline's head and tail buttons; its junction buttons reach the
+    // sheet through the editor page, which first settles other sheets.
+    connect(timelineVM_.get(), &TimelineViewModel::headTransitionRequested, transitionPanelVM_.get(),
+            &TransitionPanelViewModel::openForHead);
+    connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
+            &TransitionPanelViewModel::openForTail);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     // The engine owns the provider; the view model only hands it new hover frames.
     auto *hoverFrames = new HoverFramePreviewProvider;
@@ -196,6 +204,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
     initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
+    initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

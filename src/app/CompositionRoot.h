@@ -20,6 +20,7 @@ class ControlBarViewModel;
 class CropViewModel;
 class TrimPanelViewModel;
 class FadePanelViewModel;
+class TransitionPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -68,6 +69,7 @@ public:
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
     TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
+    TransitionPanelViewModel *transitionPanelViewModel() const { return transitionPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<CropViewModel> cropVM_;
     std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
+    std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

@@ -116,6 +116,29 @@ public:
     bool previewSliceFade(const QString &uuid, double inSeconds, double outSeconds);
     Q_INVOKABLE bool setSliceFade(const QString &uuid, double inSeconds, double outSeconds);
     Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
+
+    // --- Transitions ---------------------------------------------------------
+    // (defined in EffectsControllerTransition.cpp) A junction's transition is
+    // stored on the main-track slice to its right. Reads answer None (1000)
+    // and 0 for an unknown slice; the neighbour lengths are 0 where the slice
+    // hosts no junction (not on the main track, or the first slice).
+    Q_INVOKABLE int sliceTransitionType(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionIntervalUs(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionPrevDurationUs(const QString &rightUuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionNextDurationUs(const QString &rightUuid) const;
+    // One "Set Slice Transition" command: an unknown type becomes None (0 µs);
+    // other intervals are kept within [0.2 s, the junction's cap] on a 0.1 s
+    // grid. Refused off the main track, on the first slice and when either
+    // slice of the junction is locked.
+    Q_INVOKABLE bool setSliceTransition(const QString &uuid, int type, qlonglong intervalUs);
+    // The page's opening and ending transition: a type not allowed there
+    // becomes None; the interval is kept within [0.2 s, 2.5 s] on a 0.1 s grid.
+    Q_INVOKABLE bool setHeadTransition(int type, qlonglong intervalUs);
+    Q_INVOKABLE bool setTailTransition(int type, qlonglong intervalUs);
+    // setSliceTransition on every junction of the main track whose slices are
+    // both unlocked; its own "Apply Transition to All" macro unless a session
+    // macro is open already (then the writes join that one).
+    Q_INVOKABLE bool applyTransitionToAllMainTrackJunctions(int type, qlonglong intervalUs);
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
@@ -127,6 +150,7 @@ private:
     void announceSlice(const std::string &uuid);
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);
+    bool setEdgeTransition(bool head, int type, qlonglong intervalUs);
 
     QPointer<EditorSession> session_;
 };
