@@ -333,6 +333,10 @@ Item {
             fxPanelVM.cancel()
             return "fx"
         }
+        if (_isOpen(transitionPanelVM)) {
+            transitionPanelVM.cancel()
+            return "transition"
+        }
         if (_isOpen(trimPanelVM)) {
             trimPanelVM.cancel()
             return "trim"
@@ -347,6 +351,7 @@ Item {
     readonly property bool anySheetOpen: _isOpen(cutoutPanelVM) || _isOpen(recordPanelVM) || magnifierPanel.visible
                                          || mosaicPanel.visible || maskPanel.visible || _isOpen(fxPanelVM)
                                          || _isOpen(trimPanelVM) || _isOpen(fadePanelVM)
+                                         || _isOpen(transitionPanelVM)
 
     // ---- Page-level flows.
     function _tr(key) {

@@ -83,6 +83,11 @@ Item {
                 onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
         }
+        // The transition sheet, opened from the timeline's junction, head
+        // and tail buttons.
+        transitionSheetDelegate: Component {
+            TransitionSheet {}
+        }
         // The export request (the title bar's Export command, Ctrl+E) passes
         // the root layout's guard, which pauses playback, then opens this.
         exportDialogDelegate: Component {
