@@ -38,6 +38,7 @@
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"
@@ -154,6 +155,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
             &TransitionPanelViewModel::openForHead);
     connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
             &TransitionPanelViewModel::openForTail);
+    zoomPanelVM_ = std::make_unique<ZoomPanelViewModel>(session_.get(), controlBarVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     // The engine owns the provider; the view model only hands it new hover frames.
     auto *hoverFrames = new HoverFramePreviewProvider;
@@ -205,6 +207,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
     initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
+    initial.insert(QStringLiteral("zoomPanelVM"), QVariant::fromValue<QObject *>(zoomPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

@@ -21,6 +21,7 @@ class CropViewModel;
 class TrimPanelViewModel;
 class FadePanelViewModel;
 class TransitionPanelViewModel;
+class ZoomPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -70,6 +71,7 @@ public:
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
     TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
     TransitionPanelViewModel *transitionPanelViewModel() const { return transitionPanelVM_.get(); }
+    ZoomPanelViewModel *zoomPanelViewModel() const { return zoomPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
+    std::unique_ptr<ZoomPanelViewModel> zoomPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

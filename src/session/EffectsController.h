@@ -24,6 +24,7 @@
 namespace jx {
 
 class EditorSession;
+struct VideoSlice;
 
 class EffectsController : public QObject {
     Q_OBJECT
@@ -139,6 +140,24 @@ public:
     // both unlocked; its own "Apply Transition to All" macro unless a session
     // macro is open already (then the writes join that one).
     Q_INVOKABLE bool applyTransitionToAllMainTrackJunctions(int type, qlonglong intervalUs);
+
+    // --- Zoom motion of main-track slices -----------------------------------
+    // (defined in EffectsControllerZoom.cpp) Types are the ZoomType codes
+    // 1000 (none) to 1006; intensities are kept within 0.1 to 3.0. Reads
+    // answer 1000 and 1.0 for a slice that is missing or off the main track.
+    Q_INVOKABLE int sliceZoomType(const QString &uuid) const;
+    Q_INVOKABLE double sliceZoomIntensity(const QString &uuid) const;
+    // One "Set Slice Zoom" command (true and nothing recorded when unchanged).
+    Q_INVOKABLE bool setSliceZoom(const QString &uuid, int zoomType);
+    // One command when the intensity changes; refused while the type is none.
+    Q_INVOKABLE bool setSliceZoomIntensity(const QString &uuid, double intensity);
+    // A slider drag: the live value without an entry, then one entry from the
+    // value at press to the value at release.
+    Q_INVOKABLE bool previewZoomIntensity(const QString &uuid, double intensity);
+    Q_INVOKABLE bool commitZoomIntensityDrag(const QString &uuid, double fromIntensity, double toIntensity);
+    // The reference's main track: every unlocked slice takes the type, as one
+    // "Apply Zoom to All" entry (or inside the open session macro).
+    Q_INVOKABLE bool applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType);
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
@@ -151,6 +170,8 @@ private:
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);
     bool setEdgeTransition(bool head, int type, qlonglong intervalUs);
+    const VideoSlice *zoomTarget(const char *op, const std::string &uuid) const;
+    bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
 
     QPointer<EditorSession> session_;
 };
