@@ -12,6 +12,8 @@
 //
 // GUI thread only. Owned by the session.
 
+#include <functional>
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -170,6 +172,8 @@ private:
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);
     bool setEdgeTransition(bool head, int type, qlonglong intervalUs);
+    // Runs `body` inside a session macro of its own, or inside the one open already.
+    void runInMacro(const QString &description, const std::function<void()> &body);
     const VideoSlice *zoomTarget(const char *op, const std::string &uuid) const;
     bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
 

@@ -193,16 +193,22 @@ bool EffectsController::applyTransitionToAllMainTrackJunctions(int type, qlonglo
             if (!items[i - 1].lockedInEditor && !items[i].lockedInEditor)
                 targets.append(QString::fromStdString(items[i].uuid));
     }
-    const bool ownMacro = !session_->isMacroOpen();
-    if (ownMacro)
-        session_->beginMacro(QStringLiteral("Apply Transition to All"));
-    for (const QString &uuid : targets)
-        setSliceTransition(uuid, type, intervalUs);
-    if (ownMacro && session_->isMacroOpen())
-        session_->endMacro();
+    runInMacro(QStringLiteral("Apply Transition to All"), [&] {
+        for (const QString &uuid : targets)
+            setSliceTransition(uuid, type, intervalUs);
+    });
     SPDLOG_INFO("applyTransitionToAllMainTrackJunctions: type={} interval={} clips={}", type, intervalUs,
                 targets.size());
     return true;
+}
+
+void EffectsController::runInMacro(const QString &description, const std::function<void()> &body) {
+    const bool ownMacro = session_ && !session_->isMacroOpen();
+    if (ownMacro)
+        session_->beginMacro(description);
+    body();
+    if (ownMacro && session_ && session_->isMacroOpen())
+        session_->endMacro();
 }
 
 } // namespace jx

@@ -155,13 +155,10 @@ bool EffectsController::applyZoomToAllVideoSlices(const QString &referenceUuid, 
     for (const VideoSlice &s : page.videoTracks.front().items)
         if (!s.lockedInEditor)
             targets.append(QString::fromStdString(s.uuid));
-    const bool ownMacro = !session_->isMacroOpen();
-    if (ownMacro)
-        session_->beginMacro(QStringLiteral("Apply Zoom to All"));
-    for (const QString &uuid : targets)
-        setSliceZoom(uuid, zoomType);
-    if (ownMacro && session_->isMacroOpen())
-        session_->endMacro();
+    runInMacro(QStringLiteral("Apply Zoom to All"), [&] {
+        for (const QString &uuid : targets)
+            setSliceZoom(uuid, zoomType);
+    });
     SPDLOG_INFO("applyZoomToAllVideoSlices: ref='{}' type={} clips={}", ref, zoomType, targets.size());
     return true;
 }
