@@ -118,6 +118,14 @@ public:
     Q_INVOKABLE QVariantMap sliceFade(const QString &uuid) const;
     bool previewSliceFade(const QString &uuid, double inSeconds, double outSeconds);
     Q_INVOKABLE bool setSliceFade(const QString &uuid, double inSeconds, double outSeconds);
+    // The same for a music item: its lengths count while its fade flags are on.
+    Q_INVOKABLE QVariantMap musicFade(const QString &uuid) const;
+    bool previewMusicFade(const QString &uuid, double inSeconds, double outSeconds);
+    Q_INVOKABLE bool setMusicFade(const QString &uuid, double inSeconds, double outSeconds);
+    // setSliceFade on every unlocked non-photo slice of the reference's track,
+    // or setMusicFade on every unlocked music item, as one "Apply Fade to All".
+    Q_INVOKABLE bool applyFadeToAllVideoSlices(const QString &referenceUuid, double inSeconds, double outSeconds);
+    Q_INVOKABLE bool applyFadeToAllMusicItems(double inSeconds, double outSeconds);
     Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
 
     // --- Transitions ---------------------------------------------------------
@@ -169,6 +177,7 @@ private:
     // that no keyframe overrides (`keyframesAllowed`).
     bool subtitleWritable(const char *op, const std::string &uuid, bool keyframesAllowed = false) const;
     void announceSlice(const std::string &uuid);
+    void announceMusic(const std::string &uuid);
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);
     bool setEdgeTransition(bool head, int type, qlonglong intervalUs);
