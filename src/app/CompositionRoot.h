@@ -22,6 +22,7 @@ class TrimPanelViewModel;
 class FadePanelViewModel;
 class TransitionPanelViewModel;
 class ZoomPanelViewModel;
+class ElementColorPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
     std::unique_ptr<ZoomPanelViewModel> zoomPanelVM_;
+    std::unique_ptr<ElementColorPanelViewModel> elementColorPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

@@ -13,6 +13,8 @@
 // GUI thread only. Owned by the session.
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include <QColor>
 #include <QObject>
@@ -168,6 +170,29 @@ public:
     // The reference's main track: every unlocked slice takes the type, as one
     // "Apply Zoom to All" entry (or inside the open session macro).
     Q_INVOKABLE bool applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType);
+
+    // --- Sticker colours ------------------------------------------------------
+    // (defined in EffectsControllerSvgColor.cpp) Colours are six upper-case
+    // hexadecimal digits without '#'. A colour map sends a sticker's own
+    // colours to their replacements.
+    // The recolourable colours of an SVG slice, most covering first (cached per path).
+    Q_INVOKABLE QStringList sliceSvgColors(const QString &uuid);
+    Q_INVOKABLE QVariantMap sliceSvgColorMap(const QString &uuid) const;
+    // One colour session at a time: begin snapshots the slice's map, previews
+    // write live without an entry, set commits from the snapshot as one
+    // "Change Element Color" entry, cancel writes the snapshot back.
+    Q_INVOKABLE void beginSvgColorSession(const QString &uuid);
+    Q_INVOKABLE void previewSliceSvgColorMap(const QString &uuid, const QVariantMap &map);
+    Q_INVOKABLE bool setSliceSvgColorMap(const QString &uuid, const QVariantMap &map);
+    Q_INVOKABLE void cancelSvgColorSession(const QString &uuid);
+    bool svgColorSessionOpen() const { return !svgSessionUuid_.isEmpty(); }
+    // Colour slots of other slices now showing hex ('#' allowed); 0 for a bad hex.
+    Q_INVOKABLE int countSvgColorUsage(const QString &hex, const QString &excludeUuid);
+    // Every other slice's slots showing the baseline take the new colour, as
+    // one "Apply Element Colour to All" entry.
+    Q_INVOKABLE bool applySvgColorValueToAll(const QString &uuid, const QString &baselineHex, const QString &newHex);
+    // Fill then stroke colour of every text item, "%06X".
+    Q_INVOKABLE QStringList subtitleDocumentColors() const;
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
@@ -186,7 +211,14 @@ private:
     const VideoSlice *zoomTarget(const char *op, const std::string &uuid) const;
     bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
 
+    bool writeSvgColorMap(const std::string &uuid, const std::string &json);
+
     QPointer<EditorSession> session_;
+    // The open colour session: its slice and the map text it began with.
+    QString svgSessionUuid_;
+    std::string svgSessionSnapshot_;
+    // Recolourable colours per media path (reading and rasterising an SVG is slow).
+    std::map<std::string, QStringList> svgColorCache_;
 };
 
 } // namespace jx
