@@ -333,6 +333,10 @@ Item {
             fxPanelVM.cancel()
             return "fx"
         }
+        if (_isOpen(elementColorPanelVM)) {
+            elementColorPanelVM.cancel()
+            return "elementColor"
+        }
         if (_isOpen(transitionPanelVM)) {
             transitionPanelVM.cancel()
             return "transition"
@@ -351,7 +355,7 @@ Item {
     readonly property bool anySheetOpen: _isOpen(cutoutPanelVM) || _isOpen(recordPanelVM) || magnifierPanel.visible
                                          || mosaicPanel.visible || maskPanel.visible || _isOpen(fxPanelVM)
                                          || _isOpen(trimPanelVM) || _isOpen(fadePanelVM)
-                                         || _isOpen(transitionPanelVM)
+                                         || _isOpen(transitionPanelVM) || _isOpen(elementColorPanelVM)
 
     // ---- Page-level flows.
     function _tr(key) {
