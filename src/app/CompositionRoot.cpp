@@ -35,6 +35,7 @@
 #include "ui/editor/timeline/model/PhotoListModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
+#include "ui/editor/inspector/viewmodel/CutoutPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
@@ -157,6 +158,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
             &TransitionPanelViewModel::openForTail);
     zoomPanelVM_ = std::make_unique<ZoomPanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    cutoutPanelVM_ = std::make_unique<CutoutPanelViewModel>(session_.get(), this);
     elementColorPanelVM_ = std::make_unique<ElementColorPanelViewModel>(session_.get(), inspectorVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     // The engine owns the provider; the view model only hands it new hover frames.
@@ -210,6 +212,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
     initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
     initial.insert(QStringLiteral("zoomPanelVM"), QVariant::fromValue<QObject *>(zoomPanelVM_.get()));
+    initial.insert(QStringLiteral("cutoutPanelVM"), QVariant::fromValue<QObject *>(cutoutPanelVM_.get()));
     initial.insert(QStringLiteral("elementColorPanelVM"), QVariant::fromValue<QObject *>(elementColorPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));

@@ -23,6 +23,7 @@ class FadePanelViewModel;
 class TransitionPanelViewModel;
 class ZoomPanelViewModel;
 class ElementColorPanelViewModel;
+class CutoutPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
     std::unique_ptr<ZoomPanelViewModel> zoomPanelVM_;
     std::unique_ptr<ElementColorPanelViewModel> elementColorPanelVM_;
+    std::unique_ptr<CutoutPanelViewModel> cutoutPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QColor>
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "project/SliceRecords.h"
 #include "project/SubtitleTextStyle.h"
 
 namespace jx {
@@ -193,6 +195,27 @@ public:
     Q_INVOKABLE bool applySvgColorValueToAll(const QString &uuid, const QString &baselineHex, const QString &newHex);
     // Fill then stroke colour of every text item, "%06X".
     Q_INVOKABLE QStringList subtitleDocumentColors() const;
+
+    // --- Video cutout -----------------------------------------------------------
+    // (defined in EffectsControllerCutout.cpp) "enabled", "feather", "expand",
+    // "matteReady", "jobKey" (the uuid while a matting job runs).
+    Q_INVOKABLE QVariantMap sliceCutout(const QString &uuid) const;
+    // "type", "size", "distance", "opacity" (0..100), "hexColor" (RRGGBB).
+    Q_INVOKABLE QVariantMap sliceCutoutStroke(const QString &uuid) const;
+    // Each write is one undoable entry on an unlocked video slice; switching
+    // on starts the matting job, switching off also drops the outline.
+    Q_INVOKABLE bool setSliceCutoutEnabled(const QString &uuid, bool enabled);
+    Q_INVOKABLE bool setCutoutFeather(const QString &uuid, double feather); // 0..100
+    Q_INVOKABLE bool setCutoutExpand(const QString &uuid, double expand);   // -20..20
+    // Styles 0 (none), 1, 3, 5..9; a new style starts from its default size,
+    // distance and a white outline at full opacity.
+    Q_INVOKABLE bool setCutoutStrokeType(const QString &uuid, int type);
+    Q_INVOKABLE bool setCutoutStrokeSize(const QString &uuid, double size);
+    Q_INVOKABLE bool setCutoutStrokeDistance(const QString &uuid, double distance);
+    Q_INVOKABLE bool setCutoutStrokeOpacity(const QString &uuid, double opacityPct);
+    Q_INVOKABLE bool setCutoutStrokeColor(const QString &uuid, const QString &rrggbb);
+    // Stops the slice's matting job; a cutout left on is switched off.
+    Q_INVOKABLE void cancelCutoutJob(const QString &uuid);
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
@@ -212,6 +235,10 @@ private:
     bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
 
     bool writeSvgColorMap(const std::string &uuid, const std::string &json);
+    const VideoSlice *cutoutTarget(const char *op, const std::string &uuid) const;
+    bool pushCutout(const char *text, const std::string &uuid, std::optional<CutoutState> cutout,
+                    std::optional<CutoutStrokeState> stroke);
+    bool editStroke(const char *op, const QString &uuid, const std::function<void(CutoutStrokeState &)> &edit);
 
     QPointer<EditorSession> session_;
     // The open colour session: its slice and the map text it began with.

@@ -88,6 +88,10 @@ Item {
         transitionSheetDelegate: Component {
             TransitionSheet {}
         }
+        // The video cutout sheet, opened from the clip toolbar.
+        cutoutSheetDelegate: Component {
+            CutoutSheet {}
+        }
         // The sticker colour sheet, opened from the clip toolbar's swatches.
         elementColorSheetDelegate: Component {
             ElementColorSheet {}
