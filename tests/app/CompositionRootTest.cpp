@@ -17,6 +17,8 @@
 #include "support/LogCapture.h"
 #include "session/EditorSession.h"
 #include "support/TestEnvironment.h"
+#include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
+#include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/home/model/HomeProjectListModel.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
@@ -64,6 +66,18 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         root->session()->resetCover();
         jx::analytics::setEventSink({});
         EXPECT_EQ(events, std::vector<std::string>{"cover_reset"});
+        // The panels reach the window, and the timeline's head and tail
+        // buttons reach the transition sheet.
+        jx::TransitionPanelViewModel *transitions = root->transitionPanelViewModel();
+        ASSERT_NE(transitions, nullptr);
+        EXPECT_EQ(main->property("transitionPanelVM").value<QObject *>(), transitions);
+        for (const char *name : {"zoomPanelVM", "elementColorPanelVM"})
+            EXPECT_NE(main->property(name).value<QObject *>(), nullptr) << name;
+        Q_EMIT root->timelineViewModel()->tailTransitionRequested();
+        EXPECT_TRUE(transitions->isOpen());
+        EXPECT_EQ(transitions->mode(), jx::TransitionPanelViewModel::Tail);
+        transitions->cancel();
+        EXPECT_FALSE(root->session()->isMacroOpen());
 
         root->closeOpenProject();
         EXPECT_FALSE(root->session()->hasProject());

@@ -405,7 +405,8 @@ TestCase {
     }
 
     // The editor's inspector rail hosts the text style panel on the
-    // inspector view model; without a text item it shows its prompt.
+    // inspector view model as its text panel; shown without a text item, it
+    // shows its prompt.
     function test_editorInspectorRailHostsTheTextPanel() {
         const inspector = createTemporaryObject(fakeInspector, tc)
         const w = makeMain({ inspectorVM: inspector })
@@ -414,7 +415,11 @@ TestCase {
         verify(panel, "no text style panel in the editor")
         compare(panel.vm, inspector)
         verify(!panel.active)
-        verify(findChild(panel, "textStyleEmpty").visible)
+        const rail = findChild(w.contentItem, "inspectorArea")
+        verify(rail, "no inspector rail in the editor")
+        rail.showPanel("textInput")
+        tryVerify(() => rail.isShown("textInput"))
+        tryVerify(() => findChild(panel, "textStyleEmpty").visible)
     }
 
     Component {

@@ -83,12 +83,37 @@ Item {
                 onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
         }
-        // The inspector rail: the text style panel of a selected text item.
-        inspectorDelegate: Component {
-            TextStylePanel {
-                objectName: "editorTextStylePanel"
-                vm: root.inspectorVM
+        // The inspector rail's panels: the text style panel opens while a text
+        // is edited, the zoom panel from the property toolbar.
+        railPanels: [
+            RailPanel {
+                panelId: "textInput"
+                sourceComponent: Component {
+                    TextStylePanel {
+                        objectName: "editorTextStylePanel"
+                        vm: root.inspectorVM
+                    }
+                }
+            },
+            RailPanel {
+                panelId: "zoom"
+                sourceComponent: Component {
+                    ZoomPanel {}
+                }
             }
+        ]
+        // The transition sheet, opened from the timeline's junction, head
+        // and tail buttons.
+        transitionSheetDelegate: Component {
+            TransitionSheet {}
+        }
+        // The video cutout sheet, opened from the clip toolbar.
+        cutoutSheetDelegate: Component {
+            CutoutSheet {}
+        }
+        // The sticker colour sheet, opened from the clip toolbar's swatches.
+        elementColorSheetDelegate: Component {
+            ElementColorSheet {}
         }
         // The export request (the title bar's Export command, Ctrl+E) passes
         // the root layout's guard, which pauses playback, then opens this.
