@@ -36,9 +36,12 @@
 #include "ui/editor/timeline/model/PhotoListModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/crop/CropViewModel.h"
+#include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/RecordPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/viewmodel/AsyncTaskListModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"
@@ -158,6 +161,15 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
     fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
     recordPanelVM_ = std::make_unique<RecordPanelViewModel>(session_.get(), this);
+    transitionPanelVM_ = std::make_unique<TransitionPanelViewModel>(session_.get(), this);
+    // The timeline's head and tail buttons; its junction buttons reach the
+    // sheet through the editor page, which first settles other sheets.
+    connect(timelineVM_.get(), &TimelineViewModel::headTransitionRequested, transitionPanelVM_.get(),
+            &TransitionPanelViewModel::openForHead);
+    connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
+            &TransitionPanelViewModel::openForTail);
+    zoomPanelVM_ = std::make_unique<ZoomPanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    elementColorPanelVM_ = std::make_unique<ElementColorPanelViewModel>(session_.get(), inspectorVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
     // The engine owns the provider; the view model only hands it new hover frames.
     auto *hoverFrames = new HoverFramePreviewProvider;
@@ -209,6 +221,9 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
     initial.insert(QStringLiteral("recordPanelVM"), QVariant::fromValue<QObject *>(recordPanelVM_.get()));
+    initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
+    initial.insert(QStringLiteral("zoomPanelVM"), QVariant::fromValue<QObject *>(zoomPanelVM_.get()));
+    initial.insert(QStringLiteral("elementColorPanelVM"), QVariant::fromValue<QObject *>(elementColorPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
     initial.insert(QStringLiteral("asyncTaskListModel"), QVariant::fromValue<QObject *>(asyncTaskListModel_.get()));
     initial.insert(QStringLiteral("appPreferences"), QVariant::fromValue<QObject *>(preferences_.get()));

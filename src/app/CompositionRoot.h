@@ -21,6 +21,9 @@ class CropViewModel;
 class TrimPanelViewModel;
 class FadePanelViewModel;
 class RecordPanelViewModel;
+class TransitionPanelViewModel;
+class ZoomPanelViewModel;
+class ElementColorPanelViewModel;
 class DebugOptions;
 class EditorSession;
 class EditorSessionHomePort;
@@ -69,6 +72,8 @@ public:
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
     TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
+    TransitionPanelViewModel *transitionPanelViewModel() const { return transitionPanelVM_.get(); }
+    ZoomPanelViewModel *zoomPanelViewModel() const { return zoomPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
     // The library panels' file preview player (plays through the mixer).
@@ -103,6 +108,9 @@ private:
     std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<RecordPanelViewModel> recordPanelVM_;
+    std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
+    std::unique_ptr<ZoomPanelViewModel> zoomPanelVM_;
+    std::unique_ptr<ElementColorPanelViewModel> elementColorPanelVM_;
     std::unique_ptr<AutoCaptionViewModel> autoCaptionVM_;
     std::unique_ptr<EditorSessionHomePort> homeSessionPort_;
     std::unique_ptr<HomeViewModel> homeVM_;

@@ -12,6 +12,10 @@
 //
 // GUI thread only. Owned by the session.
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +28,7 @@
 namespace jx {
 
 class EditorSession;
+struct VideoSlice;
 
 class EffectsController : public QObject {
     Q_OBJECT
@@ -118,7 +123,79 @@ public:
     Q_INVOKABLE QVariantMap sliceFade(const QString &uuid) const;
     bool previewSliceFade(const QString &uuid, double inSeconds, double outSeconds);
     Q_INVOKABLE bool setSliceFade(const QString &uuid, double inSeconds, double outSeconds);
+    // The same for a music item: its lengths count while its fade flags are on.
+    Q_INVOKABLE QVariantMap musicFade(const QString &uuid) const;
+    bool previewMusicFade(const QString &uuid, double inSeconds, double outSeconds);
+    Q_INVOKABLE bool setMusicFade(const QString &uuid, double inSeconds, double outSeconds);
+    // setSliceFade on every unlocked non-photo slice of the reference's track,
+    // or setMusicFade on every unlocked music item, as one "Apply Fade to All".
+    Q_INVOKABLE bool applyFadeToAllVideoSlices(const QString &referenceUuid, double inSeconds, double outSeconds);
+    Q_INVOKABLE bool applyFadeToAllMusicItems(double inSeconds, double outSeconds);
     Q_INVOKABLE bool isClipLocked(const QString &uuid) const;
+
+    // --- Transitions ---------------------------------------------------------
+    // (defined in EffectsControllerTransition.cpp) A junction's transition is
+    // stored on the main-track slice to its right. Reads answer None (1000)
+    // and 0 for an unknown slice; the neighbour lengths are 0 where the slice
+    // hosts no junction (not on the main track, or the first slice).
+    Q_INVOKABLE int sliceTransitionType(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionIntervalUs(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionPrevDurationUs(const QString &rightUuid) const;
+    Q_INVOKABLE qlonglong sliceTransitionNextDurationUs(const QString &rightUuid) const;
+    // One "Set Slice Transition" command: an unknown type becomes None (0 µs);
+    // other intervals are kept within [0.2 s, the junction's cap] on a 0.1 s
+    // grid. Refused off the main track, on the first slice and when either
+    // slice of the junction is locked.
+    Q_INVOKABLE bool setSliceTransition(const QString &uuid, int type, qlonglong intervalUs);
+    // The page's opening and ending transition: a type not allowed there
+    // becomes None; the interval is kept within [0.2 s, 2.5 s] on a 0.1 s grid.
+    Q_INVOKABLE bool setHeadTransition(int type, qlonglong intervalUs);
+    Q_INVOKABLE bool setTailTransition(int type, qlonglong intervalUs);
+    // setSliceTransition on every junction of the main track whose slices are
+    // both unlocked; its own "Apply Transition to All" macro unless a session
+    // macro is open already (then the writes join that one).
+    Q_INVOKABLE bool applyTransitionToAllMainTrackJunctions(int type, qlonglong intervalUs);
+
+    // --- Zoom motion of main-track slices -----------------------------------
+    // (defined in EffectsControllerZoom.cpp) Types are the ZoomType codes
+    // 1000 (none) to 1006; intensities are kept within 0.1 to 3.0. Reads
+    // answer 1000 and 1.0 for a slice that is missing or off the main track.
+    Q_INVOKABLE int sliceZoomType(const QString &uuid) const;
+    Q_INVOKABLE double sliceZoomIntensity(const QString &uuid) const;
+    // One "Set Slice Zoom" command (true and nothing recorded when unchanged).
+    Q_INVOKABLE bool setSliceZoom(const QString &uuid, int zoomType);
+    // One command when the intensity changes; refused while the type is none.
+    Q_INVOKABLE bool setSliceZoomIntensity(const QString &uuid, double intensity);
+    // A slider drag: the live value without an entry, then one entry from the
+    // value at press to the value at release.
+    Q_INVOKABLE bool previewZoomIntensity(const QString &uuid, double intensity);
+    Q_INVOKABLE bool commitZoomIntensityDrag(const QString &uuid, double fromIntensity, double toIntensity);
+    // The reference's main track: every unlocked slice takes the type, as one
+    // "Apply Zoom to All" entry (or inside the open session macro).
+    Q_INVOKABLE bool applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType);
+
+    // --- Sticker colours ------------------------------------------------------
+    // (defined in EffectsControllerSvgColor.cpp) Colours are six upper-case
+    // hexadecimal digits without '#'. A colour map sends a sticker's own
+    // colours to their replacements.
+    // The recolourable colours of an SVG slice, most covering first (cached per path).
+    Q_INVOKABLE QStringList sliceSvgColors(const QString &uuid);
+    Q_INVOKABLE QVariantMap sliceSvgColorMap(const QString &uuid) const;
+    // One colour session at a time: begin snapshots the slice's map, previews
+    // write live without an entry, set commits from the snapshot as one
+    // "Change Element Color" entry, cancel writes the snapshot back.
+    Q_INVOKABLE void beginSvgColorSession(const QString &uuid);
+    Q_INVOKABLE void previewSliceSvgColorMap(const QString &uuid, const QVariantMap &map);
+    Q_INVOKABLE bool setSliceSvgColorMap(const QString &uuid, const QVariantMap &map);
+    Q_INVOKABLE void cancelSvgColorSession(const QString &uuid);
+    bool svgColorSessionOpen() const { return !svgSessionUuid_.isEmpty(); }
+    // Colour slots of other slices now showing hex ('#' allowed); 0 for a bad hex.
+    Q_INVOKABLE int countSvgColorUsage(const QString &hex, const QString &excludeUuid);
+    // Every other slice's slots showing the baseline take the new colour, as
+    // one "Apply Element Colour to All" entry.
+    Q_INVOKABLE bool applySvgColorValueToAll(const QString &uuid, const QString &baselineHex, const QString &newHex);
+    // Fill then stroke colour of every text item, "%06X".
+    Q_INVOKABLE QStringList subtitleDocumentColors() const;
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
@@ -128,10 +205,23 @@ private:
     // that no keyframe overrides (`keyframesAllowed`).
     bool subtitleWritable(const char *op, const std::string &uuid, bool keyframesAllowed = false) const;
     void announceSlice(const std::string &uuid);
+    void announceMusic(const std::string &uuid);
     void announceSubtitles();
     bool pushCommand(std::unique_ptr<class UndoCommand> command);
+    bool setEdgeTransition(bool head, int type, qlonglong intervalUs);
+    // Runs `body` inside a session macro of its own, or inside the one open already.
+    void runInMacro(const QString &description, const std::function<void()> &body);
+    const VideoSlice *zoomTarget(const char *op, const std::string &uuid) const;
+    bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
+
+    bool writeSvgColorMap(const std::string &uuid, const std::string &json);
 
     QPointer<EditorSession> session_;
+    // The open colour session: its slice and the map text it began with.
+    QString svgSessionUuid_;
+    std::string svgSessionSnapshot_;
+    // Recolourable colours per media path (reading and rasterising an SVG is slow).
+    std::map<std::string, QStringList> svgColorCache_;
 };
 
 } // namespace jx

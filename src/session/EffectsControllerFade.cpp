@@ -7,6 +7,8 @@
 
 #include "editor/LambdaCommand.h"
 #include "project/MediaInfo.h"
+#include "project/MusicItem.h"
+#include "project/PageState.h"
 #include "project/Project.h"
 #include "project/VideoSlice.h"
 #include "session/EditorSession.h"
@@ -95,6 +97,157 @@ bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, doub
     return pushCommand(std::make_unique<LambdaCommand>(
         "Set Slice Fade", [write, newIn, newOut] { return write(newIn, newOut); },
         [write, oldIn, oldOut] { write(oldIn, oldOut); }));
+}
+
+// --- Music items ------------------------------------------------------------------
+
+namespace {
+
+int64_t musicFadeInUs(const MusicItem &m) { return m.hasFadeIn ? m.fadeInDurationUs : 0; }
+int64_t musicFadeOutUs(const MusicItem &m) { return m.hasFadeOut ? m.fadeOutDurationUs : 0; }
+
+bool musicItemLocked(const PageState &page, const std::string &uuid) {
+    for (const AudioTrack &track : page.audioTracks)
+        for (const MusicItem &m : track.items)
+            if (m.uuid == uuid)
+                return m.locked || track.locked;
+    return false;
+}
+
+} // namespace
+
+void EffectsController::announceMusic(const std::string &uuid) {
+    if (!session_)
+        return;
+    const QString pageId = session_->currentPageId();
+    for (const AudioTrack &track : session_->project().page().audioTracks)
+        for (size_t row = 0; row < track.items.size(); ++row)
+            if (track.items[row].uuid == uuid) {
+                Q_EMIT session_->musicChanged(pageId, static_cast<int>(row), QString::fromStdString(track.uuid));
+                return;
+            }
+}
+
+QVariantMap EffectsController::musicFade(const QString &uuid) const {
+    QVariantMap map{{QStringLiteral("fadeInSec"), 0.0},      {QStringLiteral("fadeOutSec"), 0.0},
+                    {QStringLiteral("durationSec"), 0.0},    {QStringLiteral("maxFadeSec"), 0.0},
+                    {QStringLiteral("startMs"), qlonglong{0}}, {QStringLiteral("endMs"), qlonglong{0}},
+                    {QStringLiteral("assetPath"), QString()}, {QStringLiteral("mediaBeginUs"), qlonglong{0}},
+                    {QStringLiteral("mediaDurationUs"), qlonglong{0}}};
+    if (!session_ || !session_->hasProject() || uuid.isEmpty())
+        return map;
+    const MusicItem *m = session_->findMusicItem(uuid.toStdString());
+    if (!m)
+        return map;
+    map[QStringLiteral("fadeInSec")] = musicFadeInUs(*m) / 1e6;
+    map[QStringLiteral("fadeOutSec")] = musicFadeOutUs(*m) / 1e6;
+    map[QStringLiteral("durationSec")] = m->sliceDurationUs / 1e6;
+    map[QStringLiteral("maxFadeSec")] = maxFadeUs(m->sliceDurationUs) / 1e6;
+    map[QStringLiteral("startMs")] = qlonglong{m->startTimeUs / 1000};
+    map[QStringLiteral("endMs")] = qlonglong{(m->startTimeUs + m->sliceDurationUs) / 1000};
+    map[QStringLiteral("assetPath")] = QString::fromStdString(m->path);
+    map[QStringLiteral("mediaBeginUs")] = qlonglong{m->beginUs};
+    map[QStringLiteral("mediaDurationUs")] = qlonglong{m->sliceDurationUs};
+    return map;
+}
+
+bool EffectsController::previewMusicFade(const QString &uuid, double inSeconds, double outSeconds) {
+    const std::string id = uuid.toStdString();
+    if (!session_ || !session_->hasProject())
+        return false;
+    const MusicItem *m = session_->findMusicItem(id);
+    if (!m || musicItemLocked(session_->project().page(), id))
+        return false;
+    const int64_t maxUs = maxFadeUs(m->sliceDurationUs);
+    if (!session_->project().setMusicFade(id, clampFadeUs(inSeconds, maxUs), clampFadeUs(outSeconds, maxUs)))
+        return false;
+    announceMusic(id);
+    return true;
+}
+
+bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, double outSeconds) {
+    const std::string id = uuid.toStdString();
+    if (!session_ || !session_->hasProject()) {
+        SPDLOG_WARN("setMusicFade: no project");
+        return false;
+    }
+    const MusicItem *m = session_->findMusicItem(id);
+    if (!m) {
+        SPDLOG_WARN("setMusicFade: music uuid '{}' not found", id);
+        return false;
+    }
+    if (musicItemLocked(session_->project().page(), id)) {
+        SPDLOG_WARN("setMusicFade: music '{}' is locked", id);
+        return false;
+    }
+    const int64_t maxUs = maxFadeUs(m->sliceDurationUs);
+    const int64_t newIn = clampFadeUs(inSeconds, maxUs);
+    const int64_t newOut = clampFadeUs(outSeconds, maxUs);
+    const int64_t oldIn = musicFadeInUs(*m);
+    const int64_t oldOut = musicFadeOutUs(*m);
+    if (newIn == oldIn && newOut == oldOut)
+        return true;
+    QPointer<EditorSession> session = session_;
+    auto write = [this, session, id](int64_t in, int64_t out) {
+        if (!session || !session->project().setMusicFade(id, in, out))
+            return false;
+        announceMusic(id);
+        return true;
+    };
+    return pushCommand(std::make_unique<LambdaCommand>(
+        "Set Music Fade", [write, newIn, newOut] { return write(newIn, newOut); },
+        [write, oldIn, oldOut] { write(oldIn, oldOut); }));
+}
+
+bool EffectsController::applyFadeToAllVideoSlices(const QString &referenceUuid, double inSeconds,
+                                                  double outSeconds) {
+    if (!session_ || !session_->hasProject()) {
+        SPDLOG_WARN("applyFadeToAllVideoSlices: no project");
+        return false;
+    }
+    const std::string ref = referenceUuid.toStdString();
+    QStringList targets;
+    bool found = false;
+    for (const VideoTrack &track : session_->project().page().videoTracks) {
+        const bool holdsRef =
+            std::any_of(track.items.begin(), track.items.end(), [&](const VideoSlice &s) { return s.uuid == ref; });
+        if (!holdsRef)
+            continue;
+        found = true;
+        for (const VideoSlice &s : track.items)
+            if (!s.lockedInEditor && s.mediaInfo.type != kMediaTypePhoto)
+                targets.append(QString::fromStdString(s.uuid));
+        break;
+    }
+    if (!found) {
+        SPDLOG_WARN("applyFadeToAllVideoSlices: reference uuid '{}' not found", ref);
+        return false;
+    }
+    runInMacro(QStringLiteral("Apply Fade to All"), [&] {
+        for (const QString &uuid : targets)
+            setSliceFade(uuid, inSeconds, outSeconds);
+    });
+    SPDLOG_INFO("applyFadeToAllVideoSlices: ref='{}' in={}s out={}s clips={}", ref, inSeconds, outSeconds,
+                targets.size());
+    return true;
+}
+
+bool EffectsController::applyFadeToAllMusicItems(double inSeconds, double outSeconds) {
+    if (!session_ || !session_->hasProject()) {
+        SPDLOG_WARN("applyFadeToAllMusicItems: no project");
+        return false;
+    }
+    QStringList targets;
+    for (const AudioTrack &track : session_->project().page().audioTracks)
+        for (const MusicItem &m : track.items)
+            if (!m.locked && !track.locked)
+                targets.append(QString::fromStdString(m.uuid));
+    runInMacro(QStringLiteral("Apply Fade to All"), [&] {
+        for (const QString &uuid : targets)
+            setMusicFade(uuid, inSeconds, outSeconds);
+    });
+    SPDLOG_INFO("applyFadeToAllMusicItems: in={}s out={}s items={}", inSeconds, outSeconds, targets.size());
+    return true;
 }
 
 } // namespace jx

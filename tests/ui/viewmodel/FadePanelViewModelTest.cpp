@@ -118,5 +118,65 @@ TEST_F(FadePanelTest, AuditionsStopInsideTheClip) {
     EXPECT_FALSE(session.playing());
 }
 
+TEST_F(FadePanelTest, MusicItemsFadeAndUndoAsOneEntry) {
+    audioTrack(0).items.push_back(makeMusic("m1", 0, 20 * kSec));
+    reindex();
+    MusicItem &m = *session.findMusicItem("m1");
+    const size_t before = undoCount();
+    vm.openForUuid("m1");
+    ASSERT_EQ(vm.kind(), FadePanelViewModel::kKindMusic);
+    EXPECT_DOUBLE_EQ(vm.maxFadeSeconds(), 9.9);
+    for (int i = 1; i <= 20; ++i)
+        vm.setFadeIn(i * 0.1);
+    EXPECT_TRUE(m.hasFadeIn);
+    EXPECT_EQ(m.fadeInDurationUs, 2 * kSec);
+    EXPECT_EQ(undoCount(), before);
+    vm.cancel();
+    EXPECT_FALSE(m.hasFadeIn);
+
+    vm.openForUuid("m1");
+    vm.setFadeIn(1.0);
+    vm.setFadeOut(2.55);
+    vm.confirm();
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(m.fadeOutDurationUs, 2'500'000);
+    session.undo();
+    EXPECT_FALSE(m.hasFadeIn);
+    EXPECT_FALSE(m.hasFadeOut);
+}
+
+TEST_F(FadePanelTest, ApplyToAllIsOneEntryOverTheUnlockedClipsOfTheKind) {
+    VideoSlice photo = makeSlice("photo", 40 * kSec + 10'000, 5 * kSec);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    videoTrack(0).items.push_back(photo);
+    slice("v2").lockedInEditor = true;
+    audioTrack(0).items.push_back(makeMusic("m1", 0, 10 * kSec));
+    audioTrack(0).items.push_back(makeMusic("m2", 10 * kSec, 10 * kSec));
+    audioTrack(0).items.back().locked = true;
+    reindex();
+    const size_t before = undoCount();
+
+    vm.openForUuid("v1");
+    vm.setFadeIn(1.0);
+    vm.applyToAll();
+    EXPECT_FALSE(vm.isOpen());
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(slice("v1").fadeInIntervalUs, kSec);
+    EXPECT_EQ(slice("v2").fadeInIntervalUs, 0);    // locked
+    EXPECT_EQ(slice("photo").fadeInIntervalUs, 0); // photos have no sound to fade
+    session.undo();
+    EXPECT_EQ(slice("v1").fadeInIntervalUs, 0);
+
+    vm.openForUuid("m1");
+    vm.setFadeOut(0.5);
+    vm.applyToAll();
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(session.findMusicItem("m1")->fadeOutDurationUs, 500'000);
+    EXPECT_FALSE(session.findMusicItem("m2")->hasFadeOut);
+
+    vm.applyToAll(); // closed: nothing
+    EXPECT_EQ(undoCount(), before + 1);
+}
+
 } // namespace
 } // namespace jx::test

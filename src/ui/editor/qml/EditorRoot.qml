@@ -360,6 +360,14 @@ Item {
             fxPanelVM.cancel()
             return "fx"
         }
+        if (_isOpen(elementColorPanelVM)) {
+            elementColorPanelVM.cancel()
+            return "elementColor"
+        }
+        if (_isOpen(transitionPanelVM)) {
+            transitionPanelVM.cancel()
+            return "transition"
+        }
         if (_isOpen(trimPanelVM)) {
             trimPanelVM.cancel()
             return "trim"
@@ -374,6 +382,7 @@ Item {
     readonly property bool anySheetOpen: _isOpen(cutoutPanelVM) || _isOpen(recordPanelVM) || magnifierPanel.visible
                                          || mosaicPanel.visible || maskPanel.visible || _isOpen(fxPanelVM)
                                          || _isOpen(trimPanelVM) || _isOpen(fadePanelVM)
+                                         || _isOpen(transitionPanelVM) || _isOpen(elementColorPanelVM)
 
     // ---- Page-level flows.
     function _tr(key) {

@@ -23,6 +23,10 @@ FadePanelViewModel::FadePanelViewModel(EditorSession *session, ControlBarViewMod
         if (kind_ == kKindVideo)
             reload();
     });
+    connect(session, &EditorSession::musicChanged, this, [this] {
+        if (kind_ == kKindMusic)
+            reload();
+    });
     connect(session, &EditorSession::playheadMsChanged, this, &FadePanelViewModel::onPlayheadMsChanged);
     connect(session, &EditorSession::projectChanged, this, &FadePanelViewModel::reset);
 }
@@ -43,7 +47,7 @@ void FadePanelViewModel::reload() {
         Q_EMIT stateChanged();
         return;
     }
-    const QVariantMap m = effects->sliceFade(clipUuid_);
+    const QVariantMap m = fadeOf(clipUuid_);
     fadeInSeconds_ = m.value(QStringLiteral("fadeInSec")).toDouble();
     fadeOutSeconds_ = m.value(QStringLiteral("fadeOutSec")).toDouble();
     clipDurationSeconds_ = m.value(QStringLiteral("durationSec")).toDouble();
@@ -56,12 +60,26 @@ void FadePanelViewModel::reload() {
     Q_EMIT stateChanged();
 }
 
+QVariantMap FadePanelViewModel::fadeOf(const QString &uuid) const {
+    EffectsController *effects = session_->effects();
+    return kind_ == kKindMusic ? effects->musicFade(uuid) : effects->sliceFade(uuid);
+}
+
+void FadePanelViewModel::writePreview(double inSeconds, double outSeconds) {
+    EffectsController *effects = session_ ? session_->effects() : nullptr;
+    if (!effects)
+        return;
+    if (kind_ == kKindMusic)
+        effects->previewMusicFade(clipUuid_, inSeconds, outSeconds);
+    else
+        effects->previewSliceFade(clipUuid_, inSeconds, outSeconds);
+}
+
 void FadePanelViewModel::revertPreview() {
     if (!previewPending_)
         return;
     previewPending_ = false;
-    if (session_ && session_->effects())
-        session_->effects()->previewSliceFade(clipUuid_, snapshotFadeInSeconds_, snapshotFadeOutSeconds_);
+    writePreview(snapshotFadeInSeconds_, snapshotFadeOutSeconds_);
 }
 
 void FadePanelViewModel::reset() {
@@ -88,13 +106,18 @@ void FadePanelViewModel::openForUuid(const QString &uuid) {
     reset();
     if (uuid.isEmpty())
         return;
-    const QVariantMap m = session_->effects()->sliceFade(uuid);
+    int kind = kKindVideo;
+    QVariantMap m = session_->effects()->sliceFade(uuid);
+    if (m.value(QStringLiteral("durationSec")).toDouble() <= 0) {
+        kind = kKindMusic;
+        m = session_->effects()->musicFade(uuid);
+    }
     if (m.value(QStringLiteral("durationSec")).toDouble() <= 0) {
         SPDLOG_WARN("FadePanelViewModel: openForUuid('{}') -- uuid not found", uuid.toStdString());
         return;
     }
     clipUuid_ = uuid;
-    kind_ = kKindVideo;
+    kind_ = kind;
     clipStartMs_ = m.value(QStringLiteral("startMs")).toLongLong();
     clipEndMs_ = m.value(QStringLiteral("endMs")).toLongLong();
     snapshotFadeInSeconds_ = m.value(QStringLiteral("fadeInSec")).toDouble();
@@ -109,7 +132,7 @@ void FadePanelViewModel::openForUuid(const QString &uuid) {
 }
 
 void FadePanelViewModel::preview(double inSeconds, double outSeconds) {
-    session_->effects()->previewSliceFade(clipUuid_, inSeconds, outSeconds);
+    writePreview(inSeconds, outSeconds);
     previewPending_ = true;
     reload();
 }
@@ -138,8 +161,27 @@ void FadePanelViewModel::confirm() {
     if (session_ && session_->effects() && isOpen()) {
         // Back to the opening lengths first, so the command spans open to final.
         revertPreview();
-        session_->effects()->setSliceFade(clipUuid_, in, out);
+        if (kind_ == kKindMusic)
+            session_->effects()->setMusicFade(clipUuid_, in, out);
+        else
+            session_->effects()->setSliceFade(clipUuid_, in, out);
     }
+    reset();
+    Q_EMIT closeRequested();
+}
+
+void FadePanelViewModel::applyToAll() {
+    if (!session_ || !session_->effects() || !isOpen())
+        return;
+    const double in = fadeInSeconds_;
+    const double out = fadeOutSeconds_;
+    JX_OPLOG("FadePanelViewModel::applyToAll: fadeIn={:.2f} fadeOut={:.2f}", in, out);
+    // Back to the opening lengths first, so the entry spans open to final.
+    revertPreview();
+    if (kind_ == kKindMusic)
+        session_->effects()->applyFadeToAllMusicItems(in, out);
+    else
+        session_->effects()->applyFadeToAllVideoSlices(clipUuid_, in, out);
     reset();
     Q_EMIT closeRequested();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The fade sheet's model: the fade-in and fade-out lengths of one video
-// slice. Every slider move is written into the clip at once as a live preview
+// slice or music item. Every slider move is written into the clip at once as a live preview
 // without an undo entry; confirm puts the opening lengths back and writes the
 // final ones as one undoable change; cancel, a project change and opening
 // another clip put the opening lengths back. Auditions play the ramps and
@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace jx {
@@ -35,6 +36,7 @@ class FadePanelViewModel : public QObject {
 public:
     static constexpr int kKindClosed = 0;
     static constexpr int kKindVideo = 1;
+    static constexpr int kKindMusic = 3;
     // Auditions of a fade-in play this long past the ramp.
     static constexpr qint64 kAuditionTailMs = 500;
 
@@ -56,6 +58,9 @@ public:
     Q_INVOKABLE void openForUuid(const QString &uuid);
     Q_INVOKABLE void setFadeIn(double seconds);
     Q_INVOKABLE void setFadeOut(double seconds);
+    // The lengths on every unlocked clip of the kind (video slices: of the
+    // open slice's track, photos aside) as one entry, then closes.
+    Q_INVOKABLE void applyToAll();
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void auditionFadeIn();
     Q_INVOKABLE void auditionFadeOut();
@@ -68,6 +73,8 @@ Q_SIGNALS:
 
 private:
     void reload();
+    QVariantMap fadeOf(const QString &uuid) const;
+    void writePreview(double inSeconds, double outSeconds);
     void revertPreview();
     void reset();
     void preview(double inSeconds, double outSeconds);

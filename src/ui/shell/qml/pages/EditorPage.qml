@@ -90,6 +90,15 @@ Item {
                 vm: root.inspectorVM
             }
         }
+        // The transition sheet, opened from the timeline's junction, head
+        // and tail buttons.
+        transitionSheetDelegate: Component {
+            TransitionSheet {}
+        }
+        // The sticker colour sheet, opened from the clip toolbar's swatches.
+        elementColorSheetDelegate: Component {
+            ElementColorSheet {}
+        }
         // The export request (the title bar's Export command, Ctrl+E) passes
         // the root layout's guard, which pauses playback, then opens this.
         exportDialogDelegate: Component {
