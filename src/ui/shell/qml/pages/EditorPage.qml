@@ -83,13 +83,18 @@ Item {
                 onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
         }
-        // The inspector rail: the text style panel of a selected text item.
-        inspectorDelegate: Component {
-            TextStylePanel {
-                objectName: "editorTextStylePanel"
-                vm: root.inspectorVM
+        // The inspector rail's panels: the text style panel of a selected text item.
+        railPanels: [
+            RailPanel {
+                panelId: "textStyle"
+                sourceComponent: Component {
+                    TextStylePanel {
+                        objectName: "editorTextStylePanel"
+                        vm: root.inspectorVM
+                    }
+                }
             }
-        }
+        ]
         // The transition sheet, opened from the timeline's junction, head
         // and tail buttons.
         transitionSheetDelegate: Component {
