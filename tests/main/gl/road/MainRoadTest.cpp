@@ -43,6 +43,7 @@
 #include "main/gl/road/RoadDriver.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "project/TransitionCatalog.h"
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
@@ -129,6 +130,23 @@ QAbstractItemModel *photoList() {
 int mainTrackRows() { return clipList()->rowCount() + photoList()->rowCount(); }
 
 QObject *editorVM() { return window()->property("editorVM").value<QObject *>(); }
+
+// The composed canvas as the preview shows it: the preview's picture item
+// crops the window grab to where the view model places the canvas in it
+// (letterbox and chrome insets left out). Null when the preview is not there.
+QImage canvasPixels() {
+    QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
+    auto *fbo = preview ? qobject_cast<QQuickItem *>(findNamed(preview, QStringLiteral("previewFbo"))) : nullptr;
+    QObject *vm = window()->property("previewVM").value<QObject *>();
+    if (!fbo || !vm) return {};
+    QPointF topLeft, bottomRight;
+    QMetaObject::invokeMethod(vm, "canvasNormToPreviewPx", Q_RETURN_ARG(QPointF, topLeft), Q_ARG(QPointF, QPointF(0, 0)));
+    QMetaObject::invokeMethod(vm, "canvasNormToPreviewPx", Q_RETURN_ARG(QPointF, bottomRight),
+                              Q_ARG(QPointF, QPointF(1, 1)));
+    const QRectF inScene = fbo->mapRectToScene(QRectF(topLeft, bottomRight));
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    return grabFresh(window()).copy(QRectF(inScene.topLeft() * dpr, inScene.size() * dpr).toRect());
+}
 
 // Seeks through the transport's view model; false when the playhead did not
 // get there (no playback controller behind the view model yet).
@@ -260,8 +278,8 @@ TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
     QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
     if (!preview) GTEST_SKIP() << "preview item not mounted (no visible item named 'editorPreview')";
 
-    // The first clip's frame at 1 s as ffmpeg decodes it, fitted into the
-    // preview the way the canvas is.
+    // The first clip's frame at 1 s as ffmpeg decodes it, against the canvas
+    // as the preview shows it.
     const fs::path ref = road().video1080.parent_path() / "road-ref-1000.png";
     ASSERT_TRUE(jx::test::runFfmpeg({"-ss", "1.0", "-i", road().video1080.string(), "-frames:v", "1", ref.string()}));
     if (!seekTo(1000)) GTEST_SKIP() << "seeking does not move the playhead (no playback controller composed)";
@@ -272,15 +290,13 @@ TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
     double diff = 255.0;
     waitUntil(
         [&] {
-            shown = itemPixels(window(), preview);
-            const QSize fitted = source.size().scaled(shown.size(), Qt::KeepAspectRatio);
-            const QRect inner(QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2),
-                              fitted);
+            shown = canvasPixels();
+            if (shown.isNull()) return false;
             // The left half: the photo imported beside the clip sits over
             // the right half of the composed frame.
-            const QImage expected = source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            diff = meanAbsDiff(shown.copy(inner).copy(0, 0, fitted.width() / 2, fitted.height()),
-                               expected.copy(0, 0, fitted.width() / 2, fitted.height()));
+            const QImage expected = source.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            diff = meanAbsDiff(shown.copy(0, 0, shown.width() / 2, shown.height()),
+                               expected.copy(0, 0, shown.width() / 2, shown.height()));
             return diff < 24.0;
         },
         kDeadlineMs);
@@ -289,8 +305,19 @@ TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
 
     // A scrub into the second clip (another picture altogether) changes it.
     ASSERT_TRUE(seekTo(4000));
-    EXPECT_TRUE(waitUntil([&] { return meanAbsDiff(itemPixels(window(), preview), shown) > 4.0; }))
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage now = canvasPixels();
+        return now.size() == shown.size() && meanAbsDiff(now, shown) > 4.0;
+    }))
         << "the preview did not follow the scrub";
+}
+
+// A click on the bar where no control is, between the history buttons and
+// the transport: the page takes it and ends any edit focus.
+void leaveEditFocus(QQuickItem *transport) {
+    const QPointF spot = transport->mapToScene(QPointF(transport->width() * 0.25, transport->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
+    EXPECT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000)) << "the edit focus stayed";
 }
 
 // One edit: one more undo entry; undo gives back the page before it, redo the page after it.
@@ -307,6 +334,88 @@ void checkEditUndoRedo(const char *what, const std::function<bool()> &edit) {
     EXPECT_TRUE(pageJson() == before) << "undo of " << what << " left: " << pageDiff(before, pageJson());
     session()->redo();
     EXPECT_TRUE(pageJson() == after) << "redo of " << what << " left: " << pageDiff(after, pageJson());
+}
+
+// The transition family the road picks: the first dissolve tile.
+constexpr int kRoadTransitionFamily = 3;
+
+// The junction button a user sees between the first two clips of the main
+// track. Both clips put one on the junction (the left one's right edge, the
+// right one's left edge) and either opens the same junction; the one on top
+// takes the click: the selected clip's delegate is raised above its
+// neighbours, else the later delegate lies above the earlier one.
+QQuickItem *junctionButton(const QString &leftId, const QString &rightId) {
+    QQuickItem *ofLeft = nullptr, *ofRight = nullptr;
+    for (QQuickItem *handle : findItemsOfClass(window(), "SliceSideHandle")) {
+        const QString clip = handle->property("clipId").toString();
+        const bool isLeft = handle->property("isLeft").toBool();
+        if (handle->property("sliceState").toString() == QLatin1String("trim")) continue;
+        if (clip == rightId && isLeft) ofRight = handle;
+        if (clip == leftId && !isLeft) ofLeft = handle;
+    }
+    if (ofLeft && ofRight && ofLeft->parentItem() && ofRight->parentItem())
+        return ofLeft->parentItem()->z() > ofRight->parentItem()->z() ? ofLeft : ofRight;
+    return ofRight ? ofRight : ofLeft;
+}
+
+// The transition sheet as a user works it: a click on the junction button
+// of the split opens it, a click on a tile picks the family, Confirm closes it.
+bool applyTransitionByClicks(QObject *panel) {
+    const QString left = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
+    const QString right = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
+    QQuickItem *junction = nullptr;
+    if (!waitUntil([&] { return (junction = junctionButton(left, right)) != nullptr; }, 5000)) {
+        ADD_FAILURE() << "no junction button shows between the first two clips";
+        return false;
+    }
+    clickItem(window(), junction);
+    if (!waitUntil([&] { return panel->property("isOpen").toBool(); }, 5000)) {
+        QStringList handles;
+        for (QQuickItem *h : findItemsOfClass(window(), "SliceSideHandle")) {
+            const QRectF r = h->mapRectToScene(QRectF(0, 0, h->width(), h->height()));
+            handles << QStringLiteral("%1/%2/%3 at %4,%5 %6x%7")
+                           .arg(h->property("clipId").toString().left(8), h->property("isLeft").toString(),
+                                h->property("sliceState").toString())
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(r.width())
+                           .arg(r.height());
+        }
+        ADD_FAILURE() << "the junction button opened no transition sheet; a press on it goes to "
+                      << pressTarget(window(), junction).toStdString() << "; handles: "
+                      << handles.join(QStringLiteral("; ")).toStdString();
+        return false;
+    }
+    EXPECT_EQ(panel->property("rightSliceUuid").toString(), right);
+    // The sheet slides up; its tiles take clicks once it stands.
+    QQuickItem *tile = nullptr;
+    if (!waitUntil(
+            [&] {
+                QQuickItem *sheet = findVisibleItem(window(), QStringLiteral("transitionSheet"));
+                tile = findVisibleItem(window(), QStringLiteral("transitionTile%1").arg(kRoadTransitionFamily));
+                return sheet && sheet->isEnabled() && tile && std::abs(sheet->property("_offset").toDouble()) < 1e-3;
+            },
+            5000)) {
+        ADD_FAILURE() << "the transition sheet did not slide up with its tiles";
+        return false;
+    }
+    saveShot("road-transition-sheet.png");
+    clickItem(window(), tile);
+    if (!waitUntil([&] { return panel->property("selectedFamily").toInt() == kRoadTransitionFamily; }, 5000)) {
+        ADD_FAILURE() << "a click on the tile did not pick its family; it goes to " << pressTarget(window(), tile).toStdString();
+        return false;
+    }
+    QQuickItem *confirm = findVisibleItem(window(), QStringLiteral("transitionConfirm"));
+    if (!confirm || !clickItem(window(), confirm)) {
+        ADD_FAILURE() << "the transition sheet shows no Confirm button";
+        return false;
+    }
+    if (!waitUntil([&] { return !panel->property("isOpen").toBool(); }, 5000)) {
+        ADD_FAILURE() << "Confirm left the transition sheet open; a click on it goes to "
+                      << pressTarget(window(), confirm).toStdString();
+        return false;
+    }
+    return true;
 }
 
 TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
@@ -347,15 +456,23 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
     QObject *transitionPanel = window()->property("transitionPanelVM").value<QObject *>();
     if (!transitionPanel)
         GTEST_SKIP() << "trim, text and split checked; transition panel not composed (transitionPanelVM is null)";
-    if (transitionPanel->metaObject()->indexOfMethod("applyTransitionAt(QString,int)") < 0)
-        GTEST_SKIP() << "the transition panel has no applyTransitionAt(QString,int)";
-    checkEditUndoRedo("a transition at the junction", [&] {
-        const QString second = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
-        bool ok = false;
-        QMetaObject::invokeMethod(transitionPanel, "applyTransitionAt", Q_RETURN_ARG(bool, ok), Q_ARG(QString, second),
-                                  Q_ARG(int, 1));
-        return ok;
-    });
+    // The text and the split may leave a clip in edit focus, which dims the
+    // junction buttons: a click on the bar ends it first, as a user's would.
+    QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
+    ASSERT_NE(transport, nullptr);
+    leaveEditFocus(transport);
+    checkEditUndoRedo("a transition at the junction", [&] { return applyTransitionByClicks(transitionPanel); });
+    // The junction of the split holds the chosen family after the redo.
+    const QString right = clipList()->index(1, 0).data(jx::ClipListModel::IdRole).toString();
+    bool found = false;
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (QString::fromStdString(slice.uuid) == right) {
+            found = true;
+            EXPECT_EQ(jx::transitionFamilyOf(static_cast<jx::TransitionType>(slice.transition.type)), kRoadTransitionFamily)
+                << "the junction holds no transition of the chosen family after the redo";
+            EXPECT_GT(slice.transition.intervalUs, 0);
+        }
+    EXPECT_TRUE(found);
 }
 
 // The clip's own sound as the file holds it: the left channel of its first
@@ -448,14 +565,6 @@ TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
 // Every control of the transport bar, pressed where a user presses it, makes
 // its one call; the record button shows the voice-over sheet; a click on a
 // clip of the timeline selects it.
-// A click on the bar where no control is, between the history buttons and
-// the transport: the page takes it and ends any edit focus.
-void leaveEditFocus(QQuickItem *transport) {
-    const QPointF spot = transport->mapToScene(QPointF(transport->width() * 0.25, transport->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
-    EXPECT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000)) << "the edit focus stayed";
-}
-
 TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
@@ -588,20 +697,30 @@ TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
     leaveEditFocus(transport);
 }
 
+// Mean difference per channel (0..255) allowed between a frame of the export
+// and the preview's canvas at the same time: the encoder's loss and the
+// preview's scaling come to about 1.5; a shifted or missing layer, or a
+// picture from elsewhere on the timeline, make several times this.
+constexpr double kExportPreviewTolerance = 6.0;
+
 TEST_F(MainRoad, Step7ExportThroughTheDialog) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     QQuickItem *editorRoot = findVisibleItem(window(), QStringLiteral("editorRoot"));
     if (!editorRoot) GTEST_SKIP() << "editor root layout not mounted (no visible item named 'editorRoot')";
-    QMetaObject::invokeMethod(editorRoot, "requestExport");
     QObject *area = findNamed(window(), QStringLiteral("exportDialog"));
     QObject *dialog = area ? area->property("item").value<QObject *>() : nullptr;
     if (!dialog) GTEST_SKIP() << "export dialog not mounted (the editor's 'exportDialog' area holds no dialog)";
+    // Ctrl+E, the window's export command.
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == window(); }, 5000))
+        << "the main window never took the keyboard focus";
+    QTest::keyClick(window(), Qt::Key_E, Qt::ControlModifier);
     // Whatever happens below, the dialog does not stay open over the next step.
     struct Closer {
         QObject *d;
         ~Closer() { QMetaObject::invokeMethod(d, "close"); }
     } closer{dialog};
-    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 5000)) << "the export dialog did not open";
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 5000)) << "Ctrl+E opened no export dialog";
     QQuickItem *start = findVisibleItem(window(), QStringLiteral("exportBtn"));
     ASSERT_NE(start, nullptr) << "the export dialog shows no 'exportBtn'";
     ASSERT_TRUE(clickItem(window(), start));
@@ -632,6 +751,66 @@ TEST_F(MainRoad, Step7ExportThroughTheDialog) {
     EXPECT_TRUE(codecs.count("aac")) << "no AAC stream";
     const double seconds = std::stod(probed["format"].value("duration", "0"));
     EXPECT_NEAR(seconds * 1000.0, double(session()->durationMs()), 1000.0 / 30.0 + 1.0);
+
+    // The Done button closes the dialog over the preview.
+    QQuickItem *dismiss = findVisibleItem(window(), QStringLiteral("dismissBtn"));
+    ASSERT_NE(dismiss, nullptr) << "the finished export shows no Done button";
+    ASSERT_TRUE(clickItem(window(), dismiss));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 5000)) << "Done left the dialog open";
+
+    // A frame of the file matches the preview at the same time. At 0.5 s the
+    // first clip shows alone, clear of the junction's transition; with no
+    // selection the preview draws no frame of its own over it.
+    constexpr qlonglong kSampleMs = 500;
+    const fs::path sampled = fs::path(output.toStdString()).parent_path() / "road-export-500.png";
+    ASSERT_TRUE(jx::test::runFfmpeg(
+        {"-ss", "0.5", "-i", output.toStdString(), "-frames:v", "1", "-update", "1", sampled.string()}));
+    const QImage exported(QString::fromStdString(sampled.string()));
+    ASSERT_FALSE(exported.isNull()) << "ffmpeg decoded no frame of the export";
+    session()->setSelectedClipId(QString());
+    ASSERT_TRUE(seekTo(kSampleMs));
+    QImage shown, expected;
+    double diff = 255.0;
+    waitUntil(
+        [&] {
+            shown = canvasPixels();
+            if (shown.isNull()) return false;
+            expected = exported.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            diff = meanAbsDiff(shown, expected);
+            return diff < kExportPreviewTolerance;
+        },
+        kDeadlineMs);
+    ASSERT_FALSE(shown.isNull()) << "the preview shows no canvas";
+    shown.save(QString::fromStdString((screenshotDir() / "road-export-preview-500.png").string()));
+    expected.save(QString::fromStdString((screenshotDir() / "road-export-file-500.png").string()));
+    EXPECT_LT(diff, kExportPreviewTolerance) << "the exported frame at 0.5 s differs from the preview";
+}
+
+// The card shows the cover: one of its images holds that picture, loaded.
+bool coverShownOn(QQuickItem *card, const QString &cover) {
+    const QUrl wanted = QUrl(cover).isLocalFile() || cover.contains(QLatin1String("://")) ? QUrl(cover)
+                                                                                         : QUrl::fromLocalFile(cover);
+    QList<QQuickItem *> stack{card};
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeFirst();
+        stack.append(item->childItems());
+        if (!QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("QQuickImage"))) continue;
+        // QQuickImageBase::Ready is 1.
+        if (item->property("source").toUrl() == wanted && item->property("status").toInt() == 1 &&
+            item->isVisible() && item->width() > 0 && item->height() > 0)
+            return true;
+    }
+    return false;
+}
+
+// True when every pixel of the picture has one colour.
+bool isUniform(const QImage &image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (rgb.pixel(x, y) != first) return false;
+    return true;
 }
 
 // The second start, in its own process over the same private data root: the
@@ -662,6 +841,8 @@ int secondStartMain() {
         QQuickItem *card = nullptr;
         if (!waitUntil([&] { return (card = findVisibleItem(win, QStringLiteral("projectCard"))) != nullptr; }))
             return 14;
+        // The card's cover picture has loaded and shows.
+        listing["coverShown"] = waitUntil([&] { return coverShownOn(card, cover); });
         saveShotOf(win, "road-home-second-start.png");
         clickItem(win, card);
         jx::EditorSession *s = launch.compositionRoot()->session();
@@ -699,11 +880,16 @@ TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
     ASSERT_FALSE(listing.is_discarded());
     EXPECT_EQ(listing["count"], 1);
     EXPECT_EQ(fs::path(listing["projectDir"].get<std::string>()), road().projectDir);
-    const std::string cover = listing["cover"];
-    if (!cover.empty()) EXPECT_TRUE(fs::exists(QUrl(QString::fromStdString(cover)).isLocalFile()
-                                                   ? QUrl(QString::fromStdString(cover)).toLocalFile().toStdString()
-                                                   : cover))
-        << "the home page lists a cover that does not exist: " << cover;
+    // The project is listed with its cover: a picture of the page, on disk
+    // and shown on the card.
+    const QString cover = QString::fromStdString(listing["cover"].get<std::string>());
+    ASSERT_FALSE(cover.isEmpty()) << "the home page lists the project without a cover";
+    const QString coverFile = QUrl(cover).isLocalFile() ? QUrl(cover).toLocalFile() : cover;
+    EXPECT_TRUE(fs::exists(coverFile.toStdString())) << "the listed cover does not exist: " << cover.toStdString();
+    const QImage coverImage(coverFile);
+    ASSERT_FALSE(coverImage.isNull()) << "the cover is not a picture: " << coverFile.toStdString();
+    EXPECT_FALSE(isUniform(coverImage)) << "the cover is a blank picture";
+    EXPECT_TRUE(listing.value("coverShown", false)) << "the project card does not show its cover";
     EXPECT_TRUE(listing["page"] == pageAtClose)
         << "the reopened page differs from the one saved on close: " << pageDiff(pageAtClose, listing["page"]);
 }
