@@ -266,6 +266,15 @@ TestCase {
         QtObject {
             function musicFileFilter() { return "Audio (*.mp3 *.wav)" }
             function importMusicFileAtPlayhead(path) { tc.logged("editor.importMusic", [path]) }
+            function addDefaultTextToTrack(track) { tc.logged("editor.addDefaultTextToTrack", [track]) }
+        }
+    }
+    // A timeline view that only asks for a text on its text lane.
+    Component {
+        id: fakeTimelineView
+        Item {
+            objectName: "fakeTimelineView"
+            signal addTextRequested(string trackUuid)
         }
     }
     Component {
@@ -1161,6 +1170,17 @@ TestCase {
         makePage({ editorVM: editor })
         page._onMusicFileChosen("file:///music/a%20b.mp3")
         compare(EditorSession.log.calls, ["editor.importMusic:/music/a b.mp3"])
+        editor.destroy()
+    }
+
+    // Without the text library, the text lane's button adds a text in the
+    // default style through the editor.
+    function test_textLaneButtonAddsADefaultTextWithoutTheLibrary() {
+        const editor = fakeEditorVm.createObject(tc)
+        makePage({ editorVM: editor, timelineDelegate: fakeTimelineView })
+        tryVerify(() => find("fakeTimelineView") !== null)
+        find("fakeTimelineView").addTextRequested("text-lane")
+        compare(EditorSession.log.calls, ["editor.addDefaultTextToTrack:text-lane"])
         editor.destroy()
     }
 

@@ -256,6 +256,21 @@ TestCase {
             panels[n].destroy()
     }
 
+    // The shell bar's Export button shows on the editor page only and asks
+    // for the export like Ctrl+E.
+    function test_exportButtonOnTheEditorPage() {
+        const w = makeMain({})
+        const exportSpy = bridgeSpy.createObject(tc, { target: w.editorBridge })
+        const button = findChild(w, "shellExportButton")
+        verify(button, "no export button in the shell bar")
+        verify(!button.visible, "hidden on the home page")
+        go("editor")
+        tryVerify(() => button.visible)
+        mouseClick(button)
+        compare(exportSpy.count, 1)
+        exportSpy.destroy()
+    }
+
     function test_shortcutKeysActOnlyWhileEnabled() {
         const w = makeMain({})
         go("editor")

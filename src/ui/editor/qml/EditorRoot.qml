@@ -684,7 +684,13 @@ Item {
         ignoreUnknownSignals: true
         function onAddTextRequested(trackUuid) {
             const textVM = root.resourceVM ? root.resourceVM.textVM : null
-            const uuid = root._call(textVM, "insertDefaultStyleToTrack", 7, trackUuid)
+            if (!textVM || typeof textVM.insertDefaultStyleToTrack !== "function") {
+                // Without the text library the lane's button still adds a
+                // text in the default style (the editor also opens its lane).
+                root._call(root.editorVM, "addDefaultTextToTrack", trackUuid)
+                return
+            }
+            const uuid = textVM.insertDefaultStyleToTrack(7, trackUuid)
             if (uuid)
                 root._call(root.timelineVM, "expandTrackForInsertedClip", uuid)
         }

@@ -278,6 +278,35 @@ ApplicationWindow {
                 onSystemResizeRequested: edges => win.systemResizeRequested(edges)
             }
 
+            // Until the editor's own title bar lands, the shell bar carries
+            // its Export command (the same request as Ctrl+E).
+            Rectangle {
+                id: shellExportButton
+                objectName: "shellExportButton"
+                visible: win.shellVM.currentPage === "editor"
+                width: exportLabel.implicitWidth + 28
+                height: 26
+                radius: 4
+                color: exportMouse.containsMouse ? Theme.accentHover : Theme.accent
+                anchors.right: titleBarSeparator.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    id: exportLabel
+                    anchors.centerIn: parent
+                    text: i18n.tr("button.export")
+                    color: "white"
+                    font.pixelSize: 13
+                }
+                MouseArea {
+                    id: exportMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: win.editorBridge.exportRequested()
+                }
+            }
+
             Rectangle {
                 id: titleBarSeparator
                 objectName: "titleBarSeparator"
