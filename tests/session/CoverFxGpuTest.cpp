@@ -120,6 +120,7 @@ TEST(CoverFxGpu, DestroyingTheBakerReleasesWaitingCallersWithNoPicture) {
     r.frame = &frame;
     r.fx = &fx;
     std::atomic<bool> painting{false};
+    std::thread releaser;
     {
         jx::CoverFxGpu gpu("unused", [&](jx::CoverFxGpu::Job &job) {
             painting = true;
@@ -130,12 +131,14 @@ TEST(CoverFxGpu, DestroyingTheBakerReleasesWaitingCallersWithNoPicture) {
         while (!painting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         second = bakeOffGui(gpu, 8, 8, r);
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // queued behind the first
-        std::thread releaser([&] {
+        // Opens the gate while the destructor waits for the running bake; it
+        // is joined below, so it never touches the gate after the test ends.
+        releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             gate.release();
         });
-        releaser.detach();
     } // destroyed: the running bake finishes, the queued one is drained
+    releaser.join();
     EXPECT_FALSE(first.get().isNull());
     EXPECT_TRUE(second.get().isNull());
 }

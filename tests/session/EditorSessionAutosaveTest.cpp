@@ -45,9 +45,13 @@ protected:
 TEST_F(EditorSessionAutosave, TickWithoutChangesWritesNothing) {
     EditorSession session(nullptr);
     openFresh(session, {{0, 1'000'000}});
-    LogCapture capture;
+    const fs::path stepFile = liveStepFile(session.project());
+    const std::string stepBefore = readFile(stepFile);
+    const auto writtenBefore = fs::last_write_time(stepFile);
     session.onAutoSaveTick();
-    EXPECT_FALSE(capture.contains("auto-save"));
+    EXPECT_EQ(liveStepFile(session.project()), stepFile);
+    EXPECT_EQ(readFile(stepFile), stepBefore);
+    EXPECT_EQ(fs::last_write_time(stepFile), writtenBefore);
     EXPECT_FALSE(QFile::exists(session.currentSnapshotPath()));
 }
 
@@ -57,10 +61,7 @@ TEST_F(EditorSessionAutosave, TickSavesStepFileAndWritesSnapshotThatSaveRemoves)
     session.project().addVideoSlice(makeSlice("edited", 1'000'000, 2'000'000));
     ASSERT_TRUE(session.project().isModified());
 
-    LogCapture capture;
     session.onAutoSaveTick();
-    EXPECT_TRUE(capture.contains("auto-save: saved project", spdlog::level::info));
-    EXPECT_TRUE(capture.contains("autosave snapshot written:", spdlog::level::info));
     EXPECT_FALSE(session.project().isModified());
     EXPECT_NE(readFile(liveStepFile(session.project())).find("edited"), std::string::npos);
 
@@ -73,8 +74,7 @@ TEST_F(EditorSessionAutosave, TickSavesStepFileAndWritesSnapshotThatSaveRemoves)
     EXPECT_TRUE(snapshot->contains("state"));
 
     session.saveProject();
-    EXPECT_FALSE(QFile::exists(snapshotPath));
-    EXPECT_TRUE(capture.contains("snapshot discarded after clean save:", spdlog::level::info));
+    EXPECT_FALSE(QFile::exists(snapshotPath)) << "a clean save discards the snapshot";
 }
 
 TEST_F(EditorSessionAutosave, DroppedSessionLeavesSnapshotThatRecoversIdenticalPage) {
@@ -213,8 +213,8 @@ TEST_F(EditorSessionAutosave, FailingSaveStillLeavesARecoverableSnapshot) {
         LogCapture capture;
         session->onAutoSaveTick();
         EXPECT_TRUE(capture.contains("auto-save: failed to save project", spdlog::level::err));
-        EXPECT_TRUE(capture.contains("autosave snapshot written:", spdlog::level::info));
         EXPECT_TRUE(session->project().isModified());
+        EXPECT_TRUE(QFile::exists(session->currentSnapshotPath()));
         session.reset(); // the process is killed: no save, no close
     }
     EditorSession next(nullptr);

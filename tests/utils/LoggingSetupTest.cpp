@@ -37,7 +37,9 @@ std::vector<fs::path> filesWithSuffix(const fs::path &dir, const std::string &su
 }
 
 // The child side of CrashCapture below: a helper process, not a test case.
-int crashChildMain() {
+// The child crashes on purpose: the undefined-behaviour sanitizer is kept out
+// so the division by zero reaches the processor and raises a real SIGFPE.
+__attribute__((no_sanitize("undefined"))) int crashChildMain() {
     const char *mode = std::getenv("JX_CRASH_CHILD_MODE");
     const char *logs = std::getenv("JX_CRASH_CHILD_LOGS");
     if (!mode || !logs) return 2;

@@ -243,15 +243,20 @@ TEST(AudioMixerDevice, WithoutAudioDriverThePlaybackRunsSilentlyOnTheWallClock) 
     mixer.setPaused(true);
     const int64_t frozen = mixer.positionUs();
     EXPECT_GE(frozen, 5'045'000);
-    // The running wall clock would have moved it within two buffers' time:
-    // every read over that span must give the frozen position.
-    const auto pausedAt = std::chrono::steady_clock::now();
+    // A second silent mixer left running is the positive event: once its
+    // clock has gone 40 ms on, a clock that failed to stop would have moved
+    // too. Every read over that span must give the frozen position.
+    AudioMixer running;
+    EXPECT_EQ(running.openOutputDevice(kRate, kChannels), -1);
+    running.setPaused(false);
+    const int64_t runningFrom = running.positionUs();
     bool moved = false;
     ASSERT_TRUE(test::waitFor([&] {
         moved = moved || mixer.positionUs() != frozen;
-        return moved || std::chrono::steady_clock::now() - pausedAt >= std::chrono::milliseconds(40);
+        return moved || running.positionUs() - runningFrom >= 40'000;
     }));
     EXPECT_FALSE(moved) << "a paused clock stands";
+    running.setPaused(true);
 
     // Without a device a resume arms no fade: a constant block comes out whole.
     test::TempDir dir;

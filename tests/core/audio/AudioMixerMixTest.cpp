@@ -13,6 +13,7 @@
 #include "core/audio/voicefx/VoiceFxProcessor.h"
 #include "core/audio/voicefx/VoiceFxProcessorCache.h"
 #include "support/LogCapture.h"
+#include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
 namespace jx {
@@ -229,35 +230,39 @@ TEST(AudioMixerMix, TheClockCountsWholeFramesAndASeekDuringAPassWins) {
 
 TEST(AudioMixerMix, UnopenableSourcesAreTriedOnceUntilTheCachesReset) {
     test::TempDir dir;
-    const CompositionLayer layer = layerAt((dir / "missing.wav").string(), 0, 60'000'000);
+    const std::filesystem::path late = dir / "late.wav";
+    const CompositionLayer layer = layerAt(late.string(), 0, 60'000'000);
     AudioMixer mixer;
     mixer.setCompositionSource([layer](int64_t t) { return frameWith(layer, t); });
-    test::LogCapture log;
     std::vector<int16_t> out;
+    mixer.sampleAudio(kN, &out);
+    // The file turns up after the failed open: the failure is remembered, so
+    // later blocks do not open it again until the caches are reset.
+    std::filesystem::copy_file(test::makeAudioFixture("mixer_late_source.wav"), late);
     for (int i = 0; i < 3; ++i) mixer.sampleAudio(kN, &out);
-    EXPECT_EQ(log.count("for audio failed"), 1);
+    EXPECT_EQ(mixer.openReaderCount(), 0u);
     mixer.resetSourceCaches();
     mixer.sampleAudio(kN, &out);
-    EXPECT_EQ(log.count("for audio failed"), 2);
+    EXPECT_EQ(mixer.openReaderCount(), 1u);
 }
 
 TEST(AudioMixerMix, SwapRampRecords) {
     AudioMixer mixer;
-    test::LogCapture log;
     mixer.armSwapRamp(48000, 0);
     EXPECT_EQ(mixer.swapRamps().inTotal, 240);
-    mixer.armSwapRampOut(48000, 0);
+    mixer.armSwapRampOut(48000, 0);  // nothing left to fade out: no ramp
     EXPECT_EQ(mixer.swapRamps().outTotal, 0);
-    EXPECT_TRUE(log.contains("no-op"));
-    mixer.clearSwapRampOut();
-    EXPECT_FALSE(log.contains("disarming residual OUT ramp"));
     mixer.armSwapRampOut(48000, 10'000);
+    EXPECT_EQ(mixer.swapRamps().outTotal, 480);
+    EXPECT_EQ(mixer.swapRamps().outRemaining, 480);
+    mixer.armSwapRampOut(48000, 0);  // a request of nothing leaves the armed ramp alone
     EXPECT_EQ(mixer.swapRamps().outRemaining, 480);
     mixer.clearSwapRampOut();
-    EXPECT_TRUE(log.contains("disarming residual OUT ramp (total=480 remaining=480)"));
+    EXPECT_EQ(mixer.swapRamps().outTotal, 0);
+    EXPECT_EQ(mixer.swapRamps().outRemaining, 0);
+    EXPECT_EQ(mixer.swapRamps().inTotal, 240) << "clearing the outgoing ramp leaves the incoming one";
     mixer.setActivePipelineSource("clip.mp4", nullptr);
     EXPECT_EQ(mixer.activePipelineSourcePath(), "");
-    EXPECT_TRUE(log.contains("pipeline=null"));
 }
 
 TEST(AudioMixerMix, AReplacedVoiceEffectIsFreedOffTheAudioThread) {

@@ -16,6 +16,7 @@
 
 #include "core/thumbs/PictogramCache.h"
 #include "core/thumbs/PictogramGenerator.h"
+#include "core/fakes/WaitFor.h"
 #include "core/thumbs/PictogramWorker.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
@@ -283,6 +284,10 @@ struct ReadyLog {
         }
         return false;
     }
+    std::vector<std::string> snapshot() {
+        std::lock_guard l(m);
+        return paths;
+    }
 };
 
 TEST(PictogramWorker, GeneratesStoresAndLoadsDumpsWithoutRewritingThem) {
@@ -361,8 +366,15 @@ TEST(PictogramWorker, FailedGenerationIsRememberedAndRetryable) {
 TEST(PictogramWorker, PausedRequestsRunInOrderAndStopCancelsTheGeneration) {
     PictogramCache cache(PictogramCache::kDefaultSoftLimitBytes, "");
     PictogramWorker worker(&cache);
+    std::atomic<bool> inGate{false};
+    std::atomic<bool> openGate{false};
     std::atomic<bool> inSlow{false};
     worker.setGenerator([&](const std::string &path, const std::atomic<bool> &cancel) {
+        if (path == "gate") {
+            inGate = true;
+            while (!openGate.load() && !cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Pictogram::of({0.5f});
+        }
         if (path == "slow") {
             inSlow = true;
             // Stands for a whole-file decode that checks its cancel flag.
@@ -373,26 +385,36 @@ TEST(PictogramWorker, PausedRequestsRunInOrderAndStopCancelsTheGeneration) {
     });
     ReadyLog ready;
     worker.setOnReady([&](const QString &p) { ready.add(p); });
-    worker.setPaused(true);
     worker.start();
+    // The worker is held inside the gate's generation while the pause and the
+    // requests arrive, so its next look at the queue certainly sees them all.
+    worker.request("gate");
+    ASSERT_TRUE(test::waitFor([&] { return inGate.load(); }, 30000));
+    worker.setPaused(true);
     worker.request("b");
     worker.request("a");
     worker.request("slow");
+    openGate = true;
+    // The gate's ready callback is the worker's last step before it decides
+    // between waiting and taking "b": a worker that ignored the pause would
+    // start "b" at once, well inside the span below.
+    ASSERT_TRUE(ready.waitFor(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(ready.paths.empty());
+    EXPECT_EQ(ready.snapshot(), std::vector<std::string>{"gate"});
+    EXPECT_FALSE(inSlow.load());
     worker.setPaused(false);
-    ASSERT_TRUE(ready.waitFor(2));
-    EXPECT_EQ(ready.paths, (std::vector<std::string>{"b", "a"}));
-    while (!inSlow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ready.waitFor(3));
+    EXPECT_EQ(ready.snapshot(), (std::vector<std::string>{"gate", "b", "a"}));
+    ASSERT_TRUE(test::waitFor([&] { return inSlow.load(); }, 30000));
     worker.stop();  // returns once the generator saw the cancel
     EXPECT_FALSE(worker.hasFailed("slow"));
-    EXPECT_EQ(ready.paths.size(), 2u);
+    EXPECT_EQ(ready.snapshot().size(), 3u);
 
     // The interrupted path is still queued for the next start.
     worker.setGenerator([](const std::string &, const std::atomic<bool> &) { return Pictogram::of({0.0f}); });
     worker.start();
-    ASSERT_TRUE(ready.waitFor(3));
-    EXPECT_EQ(ready.paths.back(), "slow");
+    ASSERT_TRUE(ready.waitFor(4));
+    EXPECT_EQ(ready.snapshot().back(), "slow");
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/thumbs/ThumbnailAtlas.h"
 #include "core/thumbs/ThumbnailAtlasBuilder.h"
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
@@ -270,19 +272,38 @@ TEST(ThumbnailAtlasRegistry, ShutdownCancelsRunningBuildsAndANewPoolStartsAfterI
     EXPECT_TRUE(rec.waitFor("ready:after"));
 }
 
+// Threads of this process that carry the main thread's name: std::thread and
+// FFmpeg's frame threads inherit it, Qt's pooled threads rename themselves.
+int threadsNamedLikeMain() {
+    const auto nameOf = [](const std::filesystem::path &task) {
+        return test::readFile(task / "comm");
+    };
+    const std::string mainName = nameOf("/proc/self/task/" + std::to_string(getpid()));
+    int n = 0;
+    std::error_code ec;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec))
+        n += nameOf(task.path()) == mainName ? 1 : 0;
+    return n;
+}
+
 TEST(ThumbnailAtlasRegistry, DestroyedMidBuildWithoutCrashing) {
     const std::string src = clip("reg_destroy.mp4", 60.0);
     ASSERT_FALSE(src.empty());
     test::TempDir dir;
+    const int threadsBefore = threadsNamedLikeMain();
     auto r = std::make_unique<Registry>(nullptr, 2);
     Recorder rec(*r);
     r->ensureBuilt("d", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
     ASSERT_TRUE(rec.waitFor("progressive:d"));
     r.reset();
-    // Anything a late worker did would touch freed memory (caught by the
-    // sanitizer builds) or emit into the recorder, which is gone with it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SUCCEED();
+    // A worker the destructor detached past its budget ends on its next abort
+    // check; waiting for every worker thread to be gone lets the sanitizer
+    // builds see whatever it touched on its way out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (threadsNamedLikeMain() > threadsBefore && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(threadsNamedLikeMain(), threadsBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.atlas")) << "a cancelled build leaves no sidecar";
 }
 
 TEST(ThumbnailAtlasRegistry, WorkersRunAtTheLowestPriority) {
