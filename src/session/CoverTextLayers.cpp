@@ -7,6 +7,7 @@
 #include "export/ExportTextRaster.h"
 #include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
+#include "render/TitleTemplateCompositor.h"
 #include "session/CoverBlendCpu.h"
 #include "session/CoverComposition.h"
 #include "utils/Log.h"
@@ -36,6 +37,21 @@ PixelRect placeText(const CompositionLayer &layer, int rasterWidth, int rasterHe
         rect = rotatedBoundingRect(rect, rotation);
     return transformLayerRect(rect, layer.animationState, cw, ch);
 }
+
+// A composed title template: centred on its style's normalised position, then
+// moved, scaled and turned by its transform.
+PixelRect placeTemplate(const CompositionLayer &layer, int imageWidth, int imageHeight, const CoverTextPlacement &at) {
+    const int cw = at.canvasWidth, ch = at.canvasHeight;
+    const PixelRect base{int(std::lround(cw * layer.posXNorm - imageWidth * 0.5)),
+                         int(std::lround(ch * layer.posYNorm - imageHeight * 0.5)), imageWidth, imageHeight};
+    PixelRect rect = applyTransformToRect(PixelRect{0, 0, cw, ch}, base, layer.transform);
+    if (rect.width <= 0 || rect.height <= 0)
+        return {};
+    const double rotation = layer.animationState.rotationDeg + layer.transform.rotationDeg;
+    if (rotation != 0.0)
+        rect = rotatedBoundingRect(rect, rotation);
+    return transformLayerRect(rect, layer.animationState, cw, ch);
+}
 } // namespace
 
 void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const CompositionLayer *> &texts,
@@ -43,26 +59,41 @@ void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const C
     if (texts.empty())
         return;
     ExportTextRaster rasterizer; // private to this picture: 64 rasters at most
+    tpl::TitleTemplateCompositor templates(8);
     for (const CompositionLayer *layer : texts) {
-        if (!layer->titleTemplateJSON.empty()) {
-            SPDLOG_DEBUG("[composeCover] title template '{}' left out: no template compositor in this build",
-                         layer->titleTemplateMd5);
+        const RgbaPremulImage *source = nullptr;
+        PixelRect rect;
+        std::shared_ptr<const tpl::ComposedTemplateImage> composed;
+        if (!layer->titleTemplateMd5.empty()) {
+            composed = templates.compose(layer->titleTemplateMd5, at.canvasWidth, at.canvasHeight,
+                                         std::max<int64_t>(0, at.timeUs - layer->startUs), {},
+                                         layer->titleTemplateTexts, layer->titleTemplateJSON);
+            if (!composed || !composed->image.isValid()) {
+                SPDLOG_WARN("[composeCover] title template '{}' could not be composed", layer->titleTemplateMd5);
+                continue;
+            }
+            source = &composed->image;
+            rect = placeTemplate(*layer, source->width, source->height, at);
+        } else if (!layer->titleTemplateJSON.empty()) {
             continue;
+        } else {
+            const double s = std::isfinite(layer->transform.scale) && layer->transform.scale > 0.0
+                                 ? layer->transform.scale
+                                 : 1.0;
+            // Rasterised at the output's resolution, then measured in canvas px.
+            const int rasterCanvas = std::max(1, int(std::lround(at.canvasWidth * s)));
+            const int rasterWidth = std::max(1, int(std::lround(rasterCanvas * at.sx)));
+            const RgbaPremulImage &raster = rasterizer.rasterize(layerToSegment(*layer), rasterWidth);
+            if (!raster.isValid() || raster.width <= 0 || raster.height <= 0)
+                continue;
+            const double toCanvas = double(rasterCanvas) / rasterWidth;
+            rect = placeText(*layer, std::max(1, int(std::lround(raster.width * toCanvas))),
+                             std::max(1, int(std::lround(raster.height * toCanvas))), at);
+            source = &raster;
         }
-        const double s = std::isfinite(layer->transform.scale) && layer->transform.scale > 0.0
-                             ? layer->transform.scale
-                             : 1.0;
-        // Rasterised at the output's resolution, then measured in canvas px.
-        const int rasterCanvas = std::max(1, int(std::lround(at.canvasWidth * s)));
-        const int rasterWidth = std::max(1, int(std::lround(rasterCanvas * at.sx)));
-        const RgbaPremulImage &raster = rasterizer.rasterize(layerToSegment(*layer), rasterWidth);
-        if (!raster.isValid() || raster.width <= 0 || raster.height <= 0)
-            continue;
-        const double toCanvas = double(rasterCanvas) / rasterWidth;
-        const PixelRect rect = placeText(*layer, std::max(1, int(std::lround(raster.width * toCanvas))),
-                                         std::max(1, int(std::lround(raster.height * toCanvas))), at);
         if (rect.width <= 0 || rect.height <= 0)
             continue;
+        const RgbaPremulImage &raster = *source;
         const QRectF dst(rect.x * at.sx, rect.y * at.sy, rect.width * at.sx, rect.height * at.sy);
         QImage image = QImage(raster.bytes.data(), raster.width, raster.height, raster.width * 4,
                               QImage::Format_RGBA8888_Premultiplied)

@@ -8,6 +8,7 @@
 #include "session/CoverComposition.h"
 #include "session/CoverFrames.h"
 #include "project/EffectStates.h"
+#include "render/TitleTemplateRegistry.h"
 #include "session/CutoutMatteService.h"
 #include "session/SessionTestUtil.h"
 #include "support/MediaFixtures.h"
@@ -313,6 +314,26 @@ TEST(CoverComposition, TextsBlendOverTheClipsWithTheirOpacity) {
         EXPECT_TRUE(colourNear(compose(frameOf({base, text})), {160, 120}, c.want))
             << "blend " << c.blendMode << " opacity " << c.opacity;
     }
+}
+
+TEST(CoverComposition, TitleTemplateIsDrawnAtItsNormalisedCentre) {
+    TempDir payloads;
+    std::filesystem::create_directories(payloads / "covertpl");
+    writeFile(payloads / "covertpl" / "meta.json", R"({"titles":[{"text":"MMMM","fontPointSize":40}]})");
+    tpl::setBuiltinTitleTemplateDir(payloads.path());
+    const CompositionLayer base = videoLayer(solidVideo("cover_red.mp4", "red"), 0);
+    CompositionLayer title;
+    title.kind = kLayerKindText;
+    title.endUs = 1'000'000;
+    title.posXNorm = 0.5;
+    title.posYNorm = 0.5;
+    title.titleTemplateMd5 = "covertpl";
+    // White letters on a white box: a solid area to sample.
+    title.titleTemplateJSON = R"({"titles":[{"backgroundEnabled":true,"backgroundColorHex":"FFFFFF"}]})";
+    const QImage image = compose(frameOf({base, title}));
+    EXPECT_TRUE(colourNear(image, {160, 120}, Qt::white));
+    EXPECT_TRUE(colourNear(image, {160, 10}, Qt::red));
+    tpl::setBuiltinTitleTemplateDir({});
 }
 
 TEST(CoverComposition, CutoutNeedsItsMatteAndDrawsOnlyTheOutlinesTheCoverKnows) {

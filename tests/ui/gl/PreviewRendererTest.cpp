@@ -18,6 +18,7 @@
 #include "core/PreviewFrameProvider.h"
 #include "export/ExportTransitionTypes.h"
 #include "render/PhotoPreviewCache.h"
+#include "render/TitleTemplateRegistry.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
@@ -306,6 +307,34 @@ TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
         for (int x = 0; x < 1000; ++x) wider += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
     }
     EXPECT_GT(wider, width + 50);
+}
+
+TEST(PreviewRendererGl, TitleTemplateIsComposedAtItsNormalisedCentre) {
+    const std::string clip = twoColourClip();
+    ASSERT_FALSE(clip.empty());
+    jx::test::TempDir payloads;
+    std::filesystem::create_directories(payloads / "tplred");
+    jx::test::writeFile(payloads / "tplred" / "meta.json", R"({"titles":[{"id":"t","text":"MMMM","fontPointSize":40}]})");
+    jx::tpl::setBuiltinTitleTemplateDir(payloads.path());
+    PreviewHarness h(clip);
+    SubtitleItem title = makeText("title", 0, 2'000'000);
+    title.titleTemplateMd5 = "tplred";
+    // Red letters on a red box: the whole field reads red.
+    title.titleTemplateJSON = R"({"titles":[{"textColorHex":"FF0000","backgroundEnabled":true,"backgroundColorHex":"FF0000"}]})";
+    title.posXNorm = 0.5;
+    title.posYNorm = 0.5;
+    h.session.project().page().subtitleTracks.front().items = {title};
+    h.session.rebuildCompositionSnapshot();
+    ASSERT_TRUE(h.show());
+    const QPoint centre(500, 500);
+    QImage frame;
+    for (int i = 0; i < 100 && !near(frame.pixelColor(centre), Qt::red, 3); ++i) {
+        QTest::qWait(50);
+        frame = h.window->grabWindow();
+    }
+    EXPECT_TRUE(near(frame.pixelColor(centre), Qt::red, 3)) << frame.pixelColor(centre).name().toStdString();
+    EXPECT_FALSE(near(frame.pixelColor(QPoint(500, 300)), Qt::red, 40));
+    jx::tpl::setBuiltinTitleTemplateDir({});
 }
 
 TEST(PreviewRendererGl, TitleDecorationsCoverTheCanvasInTheBackgroundColour) {

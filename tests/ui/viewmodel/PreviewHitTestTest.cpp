@@ -10,6 +10,7 @@
 
 #include "editor/CommandStack.h"
 #include "project/ProjectModelFixtures.h"
+#include "render/TitleTemplateRegistry.h"
 #include "session/EffectsController.h"
 #include "session/SessionTestUtil.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
@@ -184,6 +185,38 @@ TEST(PreviewHitTest, PlainTextsAreFramedHitAndTurned) {
     EXPECT_DOUBLE_EQ(p.vm.selectedSliceRotationDeg(), 90.0);
     EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(960, 540 - r.width() / 2 + 3)), QStringLiteral("title"));
     EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(r.right() - 3, 540)), QStringLiteral("main"));
+}
+
+TEST(PreviewHitTest, TitleTemplateIsFramedAndOffersItsFieldBoxes) {
+    TempDir payloads;
+    std::filesystem::create_directories(payloads / "tpl2");
+    writeFile(payloads / "tpl2" / "meta.json",
+              R"({"titles":[{"id":"s","text":"sub line","fontPointSize":14},{"id":"h","text":"HEAD","fontPointSize":30}],
+                  "layout":[{"titleId":"h"},{"titleId":"s"}]})");
+    tpl::setBuiltinTitleTemplateDir(payloads.path());
+    PlacedProject p;
+    SubtitleItem text = makeText("tpl", 0, 2'000'000);
+    text.titleTemplateMd5 = "tpl2";
+    text.posXNorm = 0.5;
+    text.posYNorm = 0.5;
+    p.addSelectedText(text);
+    const QRectF r = p.vm.selectedOverlayRectCanvasPx();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_NEAR(r.center().x(), 960, 1);
+    EXPECT_NEAR(r.center().y(), 540, 1);
+    EXPECT_EQ(p.vm.clipIdAtPreviewPx(itemAt(960, 540)), QStringLiteral("tpl"));
+
+    const QVariantList fields = p.vm.titleFieldRectsNorm();
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].toMap().value("index").toInt(), 1); // the layout's order first
+    EXPECT_EQ(fields[1].toMap().value("index").toInt(), 0);
+    for (const QVariant &f : fields) {
+        const QVariantMap m = f.toMap();
+        EXPECT_GE(m.value("nx").toDouble(), 0.0);
+        EXPECT_LE(m.value("nx").toDouble() + m.value("nw").toDouble(), 1.0 + 1e-9);
+        EXPECT_LE(m.value("ny").toDouble() + m.value("nh").toDouble(), 1.0 + 1e-9);
+    }
+    tpl::setBuiltinTitleTemplateDir({});
 }
 
 TEST(PreviewDirectManipulation, OneDragIsOneUndoEntry) {

@@ -7,6 +7,8 @@
 #include "project/CompositionLayer.h"
 #include "PreviewTestFrames.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
+#include "render/TitleTemplateRegistry.h"
+#include "support/TestEnvironment.h"
 #include "ui/editor/preview/PreviewTextRaster.h"
 
 namespace jx::test {
@@ -157,6 +159,41 @@ TEST(PreviewTextRaster, ChangedContentIsANewRasterAndTheCacheStaysBounded) {
     EXPECT_EQ(cache.rasterize(t, 1920).image, nullptr);
     EXPECT_EQ(scaledFontPointSize(36, 1920), 184);
     EXPECT_EQ(scaledFontPointSize(1e9, 1920), 1000);
+}
+
+TEST(PreviewTemplateText, ComposedImageSitsAtItsNormalisedCentreThenTheTransform) {
+    TempDir payloads;
+    std::filesystem::create_directories(payloads / "tpl1");
+    writeFile(payloads / "tpl1" / "meta.json", R"({"titles":[{"id":"a","text":"TITLE","fontPointSize":30}]})");
+    tpl::setBuiltinTitleTemplateDir(payloads.path());
+    CompositionLayer l;
+    l.kind = kLayerKindText;
+    l.titleTemplateMd5 = "tpl1";
+    l.posXNorm = 0.25;
+    l.posYNorm = 0.5;
+    PreviewTextRaster texts;
+    const PreviewTextRaster::Raster composed = texts.composeTemplate(l, 1920, 1080, 0);
+    ASSERT_TRUE(composed.image && composed.image->isValid());
+    const int w = composed.image->width, h = composed.image->height;
+
+    const PlacedRect at = placeTemplate(l, w, h, 1920, 1080);
+    EXPECT_NEAR(at.frame.x + at.frame.width / 2.0, 480.0, 1.0);
+    EXPECT_NEAR(at.frame.y + at.frame.height / 2.0, 540.0, 1.0);
+    EXPECT_EQ(at.frame.width, w);
+
+    l.transform.scale = 2.0;
+    l.transform.rotationDeg = 90.0;
+    const PlacedRect big = placeTemplate(l, w, h, 1920, 1080);
+    EXPECT_NEAR(big.frame.width, 2.0 * w, 1.0);
+    EXPECT_DOUBLE_EQ(big.rotation, 90.0);
+    EXPECT_NEAR(big.rect.width, big.frame.height, 1.0); // the turned bounds swap the sides
+
+    const auto fields = texts.templateFieldRects(l, 1920, 1080);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].titleIndex, 0);
+    l.titleTemplateMd5 = "absent";
+    EXPECT_FALSE(texts.composeTemplate(l, 1920, 1080, 0).image);
+    tpl::setBuiltinTitleTemplateDir({});
 }
 
 } // namespace

@@ -163,6 +163,18 @@ PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W,
     return out;
 }
 
+PlacedRect placeTemplate(const CompositionLayer &l, int imageW, int imageH, int W, int H) {
+    PlacedRect out;
+    if (imageW < 1 || imageH < 1 || W < 1 || H < 1) return out;
+    const double px = std::isfinite(l.posXNorm) ? l.posXNorm : 0.5, py = std::isfinite(l.posYNorm) ? l.posYNorm : 0.5;
+    const PixelRect base{int(std::lround(W * px - imageW * 0.5)), int(std::lround(H * py - imageH * 0.5)), imageW,
+                         imageH};
+    out.transformed = out.frame = applyTransformToRect({0, 0, W, H}, base, l.transform);
+    out.rotation = std::isfinite(l.transform.rotationDeg) ? l.transform.rotationDeg : 0.0;
+    out.rect = out.rotation != 0.0 ? rotatedBoundingRect(out.frame, out.rotation) : out.frame;
+    return out;
+}
+
 bool textTransformEngaged(const TransformModel &t) {
     TransformModel rest = t;
     rest.scale = 1.0;

@@ -55,6 +55,9 @@ PlacedRect placeMainVideo(const CompositionLayer &l, int picW, int picH, int W, 
 // A plain text whose raster is rasterW x rasterH: anchored by its style,
 // shifted by its offsets, scaled about its centre and turned by its transform.
 PlacedRect placeText(const CompositionLayer &l, int rasterW, int rasterH, int W, int H);
+// A composed title template of imageW x imageH: centred on its style's
+// normalised position, then moved, scaled and turned by its transform.
+PlacedRect placeTemplate(const CompositionLayer &l, int imageW, int imageH, int W, int H);
 // True when a text's transform places it (moved or offset) rather than its
 // style's anchor; its scale and rotation alone do not.
 bool textTransformEngaged(const TransformModel &t);

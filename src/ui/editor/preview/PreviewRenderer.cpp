@@ -34,6 +34,24 @@ namespace jx {
 
 namespace {
 
+// The record of a text image drawn at r, turned by the layer's rotation.
+TextLayer textRecord(const CompositionLayer &l, const RgbaPremulImage &image, const PixelRect &r) {
+    TextLayer t;
+    t.pixels = image.bytes.data();
+    t.imgW = image.width;
+    t.imgH = image.height;
+    t.x = r.x;
+    t.y = r.y;
+    t.width = r.width;
+    t.height = r.height;
+    t.transform.rotationDeg = float(l.transform.rotationDeg);
+    t.opacity = l.opacity;
+    t.mask = l.mask;
+    t.animMask = l.revealMask;
+    t.blendMode = l.blendMode;
+    return t;
+}
+
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kMinItemSide = 64;
@@ -531,25 +549,18 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
     // Frames and bars of titles lie under every text of the frame.
     std::vector<TextLayer> underlays;
     for (const CompositionLayer *l : layers_.texts) {
-        if (!l || l->text.empty() || !l->titleTemplateJSON.empty()) continue;
+        if (!l) continue;
         if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
+        if (!l->titleTemplateMd5.empty()) {
+            appendTemplateText(stack, *l, canvasW, canvasH);
+            continue;
+        }
+        if (l->text.empty() || !l->titleTemplateJSON.empty()) continue;
         const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
         if (!raster.image || !raster.image->isValid()) continue;
         const PixelRect r = placeText(*l, raster.image->width, raster.image->height, canvasW, canvasH).frame;
         if (r.width < 1 || r.height < 1) continue;
-        TextLayer t;
-        t.pixels = raster.image->bytes.data();
-        t.imgW = raster.image->width;
-        t.imgH = raster.image->height;
-        t.x = r.x;
-        t.y = r.y;
-        t.width = r.width;
-        t.height = r.height;
-        t.transform.rotationDeg = float(l->transform.rotationDeg);
-        t.opacity = l->opacity;
-        t.mask = l->mask;
-        t.animMask = l->revealMask;
-        t.blendMode = l->blendMode;
+        TextLayer t = textRecord(*l, *raster.image, r);
         frameImages_.push_back(raster.image);
         // Title decorations cover the canvas in the text's background colour,
         // drawn by the same painters the export uses.
@@ -581,6 +592,23 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
         stack.texts.push_back(t);
     }
     stack.texts.insert(stack.texts.begin(), underlays.begin(), underlays.end());
+}
+
+void PreviewRenderer::appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH) {
+    const PreviewTextRaster::Raster composed =
+        textRaster_.composeTemplate(l, canvasW, canvasH, frame_.timeUs - l.startUs);
+    if (!composed.image || !composed.image->isValid()) {
+        SPDLOG_WARN("[RENDER-TEXT] template compose empty uuid='{}' -- skipping", l.sliceUuid);
+        return;
+    }
+    const PixelRect r = placeTemplate(l, composed.image->width, composed.image->height, canvasW, canvasH).frame;
+    if (r.width < 1 || r.height < 1) {
+        SPDLOG_WARN("[RENDER-TEXT] template degenerate dst rect uuid='{}' rect={}x{} -- skipping", l.sliceUuid,
+                    r.width, r.height);
+        return;
+    }
+    frameImages_.push_back(composed.image);
+    stack.texts.push_back(textRecord(l, *composed.image, r));
 }
 
 bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,

@@ -77,6 +77,7 @@ private:
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
     // Plain text layers as rasters placed by their anchor (templates are not drawn yet).
     void appendTexts(LayerStack &stack, int canvasW, int canvasH);
+    void appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH);
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     // The two sides of a drawn main-track cross transition, mixed from their frames.

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "render/PhotoLoader.h"
+#include "render/TitleTemplateCompositor.h"
 
 namespace jx {
 
@@ -38,7 +39,17 @@ public:
     static uint64_t keyOf(const CompositionLayer &layer, int canvasWidth);
     size_t size() const { return map_.size(); }
 
+    // The composed image of a title-template layer on a canvas of
+    // canvasWidth x canvasHeight at its local time, or an empty raster when
+    // the template cannot be composed.
+    Raster composeTemplate(const CompositionLayer &layer, int canvasWidth, int canvasHeight, int64_t localUs,
+                           const tpl::TemplateImageLoader &imageLoader = {});
+    // The boxes of the text fields drawn in that image, in select order.
+    std::vector<tpl::TitleFieldRect> templateFieldRects(const CompositionLayer &layer, int canvasWidth,
+                                                        int canvasHeight);
+
 private:
+    tpl::TitleTemplateCompositor templates_{kCapacity};
     std::list<std::pair<uint64_t, std::shared_ptr<const RgbaPremulImage>>> lru_;
     std::unordered_map<uint64_t, decltype(lru_)::iterator> map_;
 };

@@ -51,6 +51,11 @@ std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H, 
         } else if (l->kind == kLayerKindPhoto) {
             placed = placePhoto(*l, 0, 0, W, H, &photoCascade);
             clip.isBase = l->isMainTrackPhoto;
+        } else if (l->kind == kLayerKindText && texts && !l->titleTemplateMd5.empty()) {
+            const PreviewTextRaster::Raster composed =
+                texts->composeTemplate(*l, W, H, frame.timeUs - l->startUs);
+            if (!composed.image || !composed.image->isValid()) continue;
+            placed = placeTemplate(*l, composed.image->width, composed.image->height, W, H);
         } else if (l->kind == kLayerKindText && texts && !l->text.empty() && l->titleTemplateJSON.empty()) {
             const PreviewTextRaster::Raster raster = texts->rasterize(*l, W);
             if (!raster.image || !raster.image->isValid()) continue;

@@ -9,8 +9,10 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "project/CompositionLayer.h"
+#include "ui/editor/preview/PreviewTextRaster.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "utils/Log.h"
@@ -81,9 +83,32 @@ bool PreviewViewModel::selectClipAtPreviewPxAndOpenEditor(QPointF itemPx) {
 }
 
 QVariantList PreviewViewModel::titleFieldRectsNorm() const {
-    // Title templates carry no per-field layout yet: every text is one field
-    // edited through the text panel.
-    return {};
+    // The field boxes of the selected title template, as fractions of its
+    // composed image (the selection frame): {index, nx, ny, nw, nh}.
+    QVariantList out;
+    if (!session_) return out;
+    const std::string uuid = session_->selectedClipId().toStdString();
+    const QSize c = canvasSize();
+    if (uuid.empty() || c.width() <= 0 || c.height() <= 0) return out;
+    const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
+    for (const CompositionLayer &l : frame.layers) {
+        if (l.sliceUuid != uuid || l.kind != kLayerKindText || l.titleTemplateMd5.empty()) continue;
+        const PreviewTextRaster::Raster composed =
+            textRaster()->composeTemplate(l, c.width(), c.height(), frame.timeUs - l.startUs);
+        if (!composed.image || !composed.image->isValid()) return out;
+        const double w = composed.image->width, h = composed.image->height;
+        for (const tpl::TitleFieldRect &r : textRaster()->templateFieldRects(l, c.width(), c.height())) {
+            QVariantMap field;
+            field.insert(QStringLiteral("index"), r.titleIndex);
+            field.insert(QStringLiteral("nx"), r.x / w);
+            field.insert(QStringLiteral("ny"), r.y / h);
+            field.insert(QStringLiteral("nw"), r.w / w);
+            field.insert(QStringLiteral("nh"), r.h / h);
+            out.push_back(field);
+        }
+        break;
+    }
+    return out;
 }
 
 bool PreviewViewModel::openGestureMacro(const QString &description) {
