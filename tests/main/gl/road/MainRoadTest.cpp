@@ -206,22 +206,23 @@ TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
     ASSERT_EQ(mainTrackRows(), 0);
     jx::ThumbnailAtlasRegistry *atlases = session()->thumbnailServices()->atlasRegistry();
     std::set<QString> readyAtlases, brokenAtlases;
-    // The watchers below read this step's locals: they go with it.
-    std::vector<QMetaObject::Connection> watchers;
-    const auto dropWatchers = qScopeGuard([&] {
-        for (const auto &c : watchers) QObject::disconnect(c);
-    });
-    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasReady, atlases,
-                                        [&](const QString &hash) { readyAtlases.insert(hash); }));
-    watchers.push_back(QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasBroken, atlases,
-                                        [&](const QString &hash) { brokenAtlases.insert(hash); }));
     // Durations as rows first appear: placeholders are in before any probe answers.
     std::vector<qlonglong> firstDurations;
-    watchers.push_back(QObject::connect(
-        clips, &QAbstractItemModel::rowsInserted, clips, [&](const QModelIndex &, int first, int last) {
-            for (int r = first; r <= last; ++r)
-                firstDurations.push_back(clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
-        }));
+    // The watchers below read this step's locals. They are bound to this
+    // context, which goes before those locals: its connections end and the
+    // calls still queued to it (the registry signals from its workers) are
+    // dropped with it, never run on locals that are gone.
+    QObject watchScope;
+    QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasReady, &watchScope,
+                     [&](const QString &hash) { readyAtlases.insert(hash); });
+    QObject::connect(atlases, &jx::ThumbnailAtlasRegistry::atlasBroken, &watchScope,
+                     [&](const QString &hash) { brokenAtlases.insert(hash); });
+    QObject::connect(clips, &QAbstractItemModel::rowsInserted, &watchScope,
+                     [&](const QModelIndex &, int first, int last) {
+                         for (int r = first; r <= last; ++r)
+                             firstDurations.push_back(
+                                 clips->index(r, 0).data(jx::ClipListModel::DurationMsRole).toLongLong());
+                     });
     const std::size_t undoBefore = session()->commandStack().undoCount();
 
     QString dropError;
