@@ -316,6 +316,28 @@ Item {
             compare(editor.calls.length, data.calls.length, "no paths, no call");
         }
 
+        // The header band's cells sit level with their rows, and their
+        // clicks become the view's requests.
+        function test_trackHeaderCellsSitLevelWithTheRowsAndRoute() {
+            makeView();
+            const header = findChild(view, "trackHeaderColumn");
+            verify(header, "no track header column in the view");
+            const videoCell = findChild(header, "videoCell");
+            const main = findChild(view, "mainVideoRow");
+            verify(videoCell && main);
+            tryVerify(() => Math.abs(videoCell.mapToItem(view, 0, videoCell.height / 2).y
+                                     - main.mapToItem(view, 0, main.height / 2).y) <= 1,
+                      1000, "the main track's cell is level with its row");
+            compare(videoCell.height, main.height);
+            let texts = [], music = 0;
+            view.addTextRequested.connect(uuid => texts.push(uuid));
+            view.addMusicRequested.connect(() => ++music);
+            header.addTextClicked("");
+            header.addMusicClicked();
+            compare(texts, [""]);
+            compare(music, 1);
+        }
+
         function test_threeFilesDroppedOnTheMainRowMakeOneBatchAtTheSlot() {
             makeView();
             const main = findChild(view, "mainVideoRow");

@@ -916,6 +916,73 @@ Item {
             flick.contentX = flick._desiredContentX
     }
 
+    // The icon band left of the rows, level with them: each row's entry point
+    // (import into that kind of track, remove an added lane, mute the main
+    // clips' own sound). It covers the viewport's left edge, over the
+    // leading padding of the tracks.
+    Rectangle {
+        id: trackHeaderBand
+        objectName: "trackHeaderBand"
+        anchors { left: body.left; top: body.top; bottom: body.bottom }
+        width: Theme.trackHeaderColumnWidth
+        color: Theme.bgPanel
+
+        TrackHeaderColumn {
+            id: trackHeaders
+            objectName: "trackHeaderColumn"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: root._bottomReserve
+            controlBarVM: root.controlBarVM
+            timelineVM: root.timelineVM
+            audioRowsRepeater: audioRowsRepeater
+            subtitleRowsRepeater: subtitleRowsRepeater
+            pipRowsRepeater: pipRepeater
+            mainVideoRowItem: mainVideoRow
+            mainVideoAudioRowItem: mainVideoAudioRow
+            onAddMusicClicked: root.addMusicRequested()
+            onAddTextClicked: trackUuid => root.addTextRequested(trackUuid)
+            onAddVideoClicked: root._openImportVideoDialog(-1, "")
+            onAddPhotoClicked: trackUuid => {
+                root.pendingTrackUuid = trackUuid
+                importOverlayDialog.open()
+            }
+            onRemoveAudioTrackRequested: trackUuid => {
+                if (root.timelineVM)
+                    root.timelineVM.removeAudioTrack(trackUuid)
+            }
+            onRemoveSubtitleTrackRequested: trackUuid => {
+                if (root.timelineVM)
+                    root.timelineVM.removeSubtitleTrack(trackUuid)
+            }
+        }
+    }
+
+    // Overlay files from the header's picture-in-picture cell land at the
+    // playhead on its lane, or on a new lane when there is none yet.
+    function _acceptOverlayImport(urls) {
+        const list = Array.from(urls).map(u => String(u))
+        const editor = editorVM, vm = timelineVM, lane = pendingTrackUuid
+        if (!vm || !editor || list.length === 0)
+            return
+        if (!list.some(u => DropRouter._allowsForKind(u, DropRouter.kindPip))) {
+            _showMismatch(DropRouter.mismatchTitle, DropRouter.mismatchMessage(DropRouter.kindPip))
+            return
+        }
+        const at = Math.max(0, Number(EditorSession.playheadMs) || 0)
+        _runImport(function() {
+            const target = lane !== "" ? lane : String(vm.addVideoTrack() || "")
+            if (target !== "")
+                DropRouter.routeUrls(list, DropRouter.kindPip, target, editor, at)
+        })
+    }
+
+    FileDialog {
+        id: importOverlayDialog
+        fileMode: FileDialog.OpenFiles
+        nameFilters: root._nameFilters()
+        onAccepted: root._acceptOverlayImport(selectedFiles)
+    }
+
     FileDialog {
         id: importVideoDialog
         fileMode: FileDialog.OpenFiles
