@@ -441,7 +441,26 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
         for (size_t k = 1; k < spans.size(); ++k)
             EXPECT_EQ(spans[k].first, spans[k - 1].second) << "a gap or overlap at junction " << k;
     }
-    checkEditUndoRedo("a text over the clip", [&] { return QMetaObject::invokeMethod(editorVM(), "addDefaultText"); });
+    // A text over the clip, by a click on the text lane's icon in the header
+    // band (live once no clip holds the edit focus).
+    if (!session()->trimClipId().isEmpty())
+        if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
+    checkEditUndoRedo("a text over the clip", [&] {
+        QQuickItem *cell = findVisibleItem(window(), QStringLiteral("textCell0"));
+        QQuickItem *button = cell ? cell->findChild<QQuickItem *>(QStringLiteral("button")) : nullptr;
+        if (!button || !waitUntil([&] { return button->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "the text lane's header icon is missing or disabled";
+            return false;
+        }
+        const auto texts = [] {
+            std::size_t n = 0;
+            for (const auto &track : session()->project().page().subtitleTracks) n += track.items.size();
+            return n;
+        };
+        const std::size_t textsBefore = texts();
+        clickItem(window(), button);
+        return waitUntil([&] { return texts() == textsBefore + 1; }, 5000);
+    });
 
     if (!seekTo(1500)) GTEST_SKIP() << "trim and text checked; split needs a seek, which does not move the playhead "
                                        "(no playback controller composed)";
