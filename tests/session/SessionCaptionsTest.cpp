@@ -74,10 +74,13 @@ TEST_F(CaptionsTest, AsyncImportRunsInBatchesAsOneUndoEntry) {
     QSignalSpy started(&session, &EditorSession::srtImportJobStarted);
     QSignalSpy progress(&session, &EditorSession::srtImportJobProgress);
     QSignalSpy finished(&session, &EditorSession::srtImportJobFinished);
-    const QString key = session.importSrtFileToTrackAsync(srtFile(20), QString(), 12000);
+    // One file for both calls: writing it again would truncate it under the
+    // job that is reading it.
+    const QString subs = srtFile(20);
+    const QString key = session.importSrtFileToTrackAsync(subs, QString(), 12000);
     ASSERT_FALSE(key.isEmpty());
     EXPECT_TRUE(key.endsWith(QChar(0x1F) + QString("text-0") + QChar(0x1F) + "12000"));
-    EXPECT_TRUE(session.importSrtFileToTrackAsync(srtFile(20), QString(), 12000).isEmpty()); // same key in flight
+    EXPECT_TRUE(session.importSrtFileToTrackAsync(subs, QString(), 12000).isEmpty()); // same key in flight
     ASSERT_TRUE(waitFor(finished));
     EXPECT_EQ(started.size(), 1);
     EXPECT_TRUE(finished[0][1].toBool());
