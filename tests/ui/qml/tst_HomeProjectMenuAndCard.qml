@@ -92,8 +92,11 @@ Item {
 
         function test_relativeTime(d) {
             const card = createTemporaryObject(cardComponent, host)
-            const ms = d.age === null ? 0 : Date.now() - d.age
-            compare(card.formatRelativeTime(ms), d.text)
+            // One clock reading: a second one could move a boundary case
+            // (59999 ms) past its boundary on a busy machine.
+            const now = Date.now()
+            const ms = d.age === null ? 0 : now - d.age
+            compare(card.formatRelativeTime(ms, now), d.text)
         }
     }
 }

@@ -30,9 +30,11 @@ Item {
     }
 
     // "just now", "3 mins ago", ... from an epoch time in milliseconds.
-    function formatRelativeTime(ms) {
+    // `now` is the clock's reading to measure against (the current time when
+    // left out), so one reading serves a whole comparison.
+    function formatRelativeTime(ms, now) {
         if (ms <= 0) return i18n.tr("home.just_now")
-        const diff = Date.now() - ms
+        const diff = (now === undefined ? Date.now() : now) - ms
         if (diff < 60000) return i18n.tr("home.just_now")
         if (diff < 3600000) {
             const m = Math.floor(diff / 60000)
