@@ -21,7 +21,7 @@ if [ "$ctest_status" != 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
   # The failing checks themselves, without the logging around them, so a long
   # log cut short by whoever reads it still shows why the run failed.
   echo "---- failed checks ----"
-  grep -a -A6 -E ': Failure$|^\[  FAILED  \]|Test timeout|Subprocess aborted|Exception: ' Testing/Temporary/LastTest.log \
+  grep -a -A6 -E ': Failure$|^\[  FAILED  \]|^FAIL!  :|Test timeout|Subprocess aborted|Exception: ' Testing/Temporary/LastTest.log \
     | grep -a -v -E '^\[[0-9]{4}-[0-9]{2}-[0-9]{2} ' | tail -n 80 || true
 fi
 if [ "$fuzz_status" != 0 ]; then

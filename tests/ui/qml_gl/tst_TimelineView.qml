@@ -644,7 +644,9 @@ Item {
             compare(findChild(view, "timelineTracks").y, 0, "the rows sit flush with the viewport top");
             fixture.timelineVM.setExpandedTrack("video-1");
             tryCompare(rows[5], "height", 42);
-            compare(view.contentHeight, 318);
+            // The content height follows the row's settle animation: wait for
+            // it to land too, not only the row.
+            tryVerify(() => Math.abs(view.contentHeight - 318) < 1e-9, 5000, "content height " + view.contentHeight);
             compare(view.collapsedContentHeight, 296, "the folded height ignores the expanded row");
             fixture.timelineVM.setExpandedTrack("");
             tryCompare(rows[5], "height", 20);
