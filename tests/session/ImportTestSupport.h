@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <QTest>
 #include <thread>
 
 #include <QCoreApplication>
@@ -21,17 +23,13 @@ namespace jx::test {
 // Runs the event loop until `done` holds or 60 s pass; also samples the
 // number of running import tasks.
 inline bool pumpUntil(const std::function<bool()> &done, ImportController *importer = nullptr, int *maxRunning = nullptr) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (importer && maxRunning)
-            *maxRunning = std::max(*maxRunning, importer->runningWorkers());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return QTest::qWaitFor(
+        [&] {
+            if (importer && maxRunning)
+                *maxRunning = std::max(*maxRunning, importer->runningWorkers());
+            return done();
+        },
+        60000);
 }
 
 struct Fixtures {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <QCryptographicHash>
 
 #include <atomic>
@@ -372,7 +374,7 @@ TEST(PictogramWorker, PausedRequestsRunInOrderAndStopCancelsTheGeneration) {
     worker.setGenerator([&](const std::string &path, const std::atomic<bool> &cancel) {
         if (path == "gate") {
             inGate = true;
-            while (!openGate.load() && !cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            openGate.wait(false);  // opened (and notified) by the test
             return Pictogram::of({0.5f});
         }
         if (path == "slow") {
@@ -389,12 +391,18 @@ TEST(PictogramWorker, PausedRequestsRunInOrderAndStopCancelsTheGeneration) {
     // The worker is held inside the gate's generation while the pause and the
     // requests arrive, so its next look at the queue certainly sees them all.
     worker.request("gate");
+    // Whatever happens below, the gate opens before the worker is stopped.
+    const auto openAtEnd = qScopeGuard([&] {
+        openGate = true;
+        openGate.notify_all();
+    });
     ASSERT_TRUE(test::waitFor([&] { return inGate.load(); }, 30000));
     worker.setPaused(true);
     worker.request("b");
     worker.request("a");
     worker.request("slow");
     openGate = true;
+    openGate.notify_all();
     // The gate's ready callback is the worker's last step before it decides
     // between waiting and taking "b": a worker that ignored the pause would
     // start "b" at once, well inside the span below.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -76,14 +78,12 @@ public:
         events_.clear();
     }
     bool waitFor(const std::string &event, int seconds = 60) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            for (auto &e : events())
-                if (e == event) return true;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                const auto seen = events();
+                return std::find(seen.begin(), seen.end(), event) != seen.end();
+            },
+            seconds * 1000);
     }
 
 private:
@@ -299,9 +299,7 @@ TEST(ThumbnailAtlasRegistry, DestroyedMidBuildWithoutCrashing) {
     // A worker the destructor detached past its budget ends on its next abort
     // check; waiting for every worker thread to be gone lets the sanitizer
     // builds see whatever it touched on its way out.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (threadsNamedLikeMain() > threadsBefore && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QTest::qWaitFor([&] { return threadsNamedLikeMain() <= threadsBefore; }, 60000);
     EXPECT_LE(threadsNamedLikeMain(), threadsBefore);
     EXPECT_FALSE(std::filesystem::exists(dir / "d.atlas")) << "a cancelled build leaves no sidecar";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QElapsedTimer>
 #include <QQmlComponent>
@@ -115,12 +116,18 @@ struct PreviewHarness {
     }
     // Waits until the item's centre shows `want`; returns the last grab.
     QImage waitForCentre(const QColor &want, int tolerance) {
+        return grabUntil([&](const QImage &f) { return near(f.pixelColor(500, 500), want, tolerance); });
+    }
+    // Grabs the window until `shows` accepts the picture (15 s at most);
+    // returns the last grab.
+    QImage grabUntil(const std::function<bool(const QImage &)> &shows) {
         QImage frame;
-        for (int i = 0; i < 100; ++i) {
-            frame = window->grabWindow();
-            if (near(frame.pixelColor(500, 500), want, tolerance)) break;
-            QTest::qWait(50);
-        }
+        QTest::qWaitFor(
+            [&] {
+                frame = window->grabWindow();
+                return shows(frame);
+            },
+            15000);
         return frame;
     }
 };
@@ -183,13 +190,9 @@ TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     const QColor overlay = decodedCentre(h.cache, green, 0);
     // Canvas (480, 270) and (1440, 810) in the item: x / 1.92, 218 + y / 1.92.
     const QPoint pipCentre(250, 359), photoCentre(750, 640);
-    QImage frame;
-    for (int i = 0; i < 100; ++i) {
-        frame = h.window->grabWindow();
-        if (near(frame.pixelColor(pipCentre), overlay, 3) && near(frame.pixelColor(photoCentre), Qt::magenta, 3))
-            break;
-        QTest::qWait(50);
-    }
+    QImage frame = h.grabUntil([&](const QImage &f) {
+        return near(f.pixelColor(pipCentre), overlay, 3) && near(f.pixelColor(photoCentre), Qt::magenta, 3);
+    });
     EXPECT_TRUE(near(frame.pixelColor(pipCentre), overlay, 3)) << frame.pixelColor(pipCentre).name().toStdString();
     EXPECT_TRUE(near(frame.pixelColor(photoCentre), Qt::magenta, 3))
         << frame.pixelColor(photoCentre).name().toStdString();
@@ -283,11 +286,7 @@ TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
     ASSERT_TRUE(h.show());
     // Canvas (960, 918): item (500, 218 + 918 / 1.92).
     const QPoint at(500, 696);
-    QImage frame;
-    for (int i = 0; i < 100 && !near(frame.pixelColor(at), Qt::red, 3); ++i) {
-        QTest::qWait(50);
-        frame = h.window->grabWindow();
-    }
+    QImage frame = h.grabUntil([&](const QImage &f) { return near(f.pixelColor(at), Qt::red, 3); });
     EXPECT_TRUE(near(frame.pixelColor(at), Qt::red, 3)) << frame.pixelColor(at).name().toStdString();
     const int width = [&] {
         int n = 0;
@@ -300,12 +299,11 @@ TEST(PreviewRendererGl, CaptionIsDrawnAtItsAnchorAndFollowsItsText) {
     h.session.rebuildCompositionSnapshot();
     Q_EMIT h.session.previewFrameSourceChanged();
     int wider = 0;
-    for (int i = 0; i < 100 && wider <= width; ++i) {
-        QTest::qWait(50);
-        frame = h.window->grabWindow();
+    frame = h.grabUntil([&](const QImage &f) {
         wider = 0;
-        for (int x = 0; x < 1000; ++x) wider += near(frame.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
-    }
+        for (int x = 0; x < 1000; ++x) wider += near(f.pixelColor(x, 696), Qt::red, 3) ? 1 : 0;
+        return wider > width;
+    });
     EXPECT_GT(wider, width + 50);
 }
 
@@ -327,11 +325,7 @@ TEST(PreviewRendererGl, TitleTemplateIsComposedAtItsNormalisedCentre) {
     h.session.rebuildCompositionSnapshot();
     ASSERT_TRUE(h.show());
     const QPoint centre(500, 500);
-    QImage frame;
-    for (int i = 0; i < 100 && !near(frame.pixelColor(centre), Qt::red, 3); ++i) {
-        QTest::qWait(50);
-        frame = h.window->grabWindow();
-    }
+    QImage frame = h.grabUntil([&](const QImage &f) { return near(f.pixelColor(centre), Qt::red, 3); });
     EXPECT_TRUE(near(frame.pixelColor(centre), Qt::red, 3)) << frame.pixelColor(centre).name().toStdString();
     EXPECT_FALSE(near(frame.pixelColor(QPoint(500, 300)), Qt::red, 40));
     jx::tpl::setBuiltinTitleTemplateDir({});
@@ -361,11 +355,7 @@ TEST(PreviewRendererGl, TitleDecorationsCoverTheCanvasInTheBackgroundColour) {
         h.session.project().page().subtitleTracks.front().items = {caption};
         h.session.rebuildCompositionSnapshot();
         ASSERT_TRUE(h.show());
-        QImage frame;
-        for (int i = 0; i < 100 && !near(frame.pixelColor(c.covered), Qt::green, 3); ++i) {
-            QTest::qWait(50);
-            frame = h.window->grabWindow();
-        }
+        QImage frame = h.grabUntil([&](const QImage &f) { return near(f.pixelColor(c.covered), Qt::green, 3); });
         EXPECT_TRUE(near(frame.pixelColor(c.covered), Qt::green, 3))
             << c.titleType << " " << frame.pixelColor(c.covered).name().toStdString();
         EXPECT_FALSE(near(frame.pixelColor(c.clear), Qt::green, 40))
