@@ -86,7 +86,9 @@ Item {
             const started = Date.now()
             tipAnchor.want = true
             tryCompare(tip, "opened", true, 5000)
-            verify(Date.now() - started >= 400)
+            // The delay runs on a coarse timer, which may fire up to 5% early;
+            // load only makes it later, so the lower bound is the one to check.
+            verify(Date.now() - started >= 370, "shown after " + (Date.now() - started) + " ms")
             tipAnchor.want = false
             tryCompare(tip, "opened", false, 5000)
         }
