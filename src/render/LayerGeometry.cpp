@@ -1,5 +1,6 @@
 #include "render/LayerGeometry.h"
 
+#include "project/CompositionLayer.h"
 #include "render/DrawRecords.h"
 
 #include <algorithm>
@@ -294,6 +295,28 @@ PixelRect alignSubtitleRectY(PixelRect rect, int anchorBox, double posYNorm, int
     const double ay = anchorY(anchorBox, anchorPointY01);
     rect.y = int32_t(std::lround((0.5 - ay) * refHeight + canvasHeight * posYNorm - offsetYPx - rect.height * 0.5));
     return rect;
+}
+
+PixelRect rotatedBoundingRect(PixelRect r, double degrees)
+{
+    const double a = degrees * M_PI / 180.0;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const double w = r.width * c + r.height * s, h = r.width * s + r.height * c;
+    const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
+            int32_t(std::lround(h))};
+}
+
+PixelRect transformLayerRect(PixelRect r, const AnimationState &m, int canvasW, int canvasH)
+{
+    if (m.scale == 1.0 && m.translateX == 0.0 && m.translateY == 0.0)
+        return r;
+    const double s = m.scale > 0.0 ? m.scale : 0.0;
+    const double w = r.width * s, h = r.height * s;
+    const double cx = r.x + r.width / 2.0 + m.translateX * canvasW;
+    const double cy = r.y + r.height / 2.0 - m.translateY * canvasH; // positive is upward
+    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
+            int32_t(std::lround(h))};
 }
 
 } // namespace jx

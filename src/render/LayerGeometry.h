@@ -19,6 +19,8 @@
 
 namespace jx {
 
+struct AnimationState;
+
 // Where a text block is anchored on the canvas. Text items and text layers
 // carry these fields; textAnchorOf copies them from either.
 struct TextAnchor {
@@ -64,6 +66,11 @@ PixelRect clipBaseRectPx(int canvasWidth, int canvasHeight, int sourceWidth, int
                          const CropRectF &crop, const TransformModel &transform);
 // baseRect scaled, anchored and offset by the transform; rotation is not applied.
 PixelRect applyTransformToRect(PixelRect canvasRect, PixelRect baseRect, const TransformModel &transform);
+// The axis-aligned box of rect turned by degrees about its centre.
+PixelRect rotatedBoundingRect(PixelRect rect, double degrees);
+// rect scaled about its centre by the motion scale and moved by the motion
+// translation (fractions of the canvas; positive y is up).
+PixelRect transformLayerRect(PixelRect rect, const AnimationState &motion, int canvasW, int canvasH);
 LayerBounds layerBoundsPx(int canvasWidth, int canvasHeight, int sourceWidth, int sourceHeight,
                           const TransformModel &transform, const CropRectF &crop, bool fill);
 // True when the clip must be painted through a plate before it is blended.

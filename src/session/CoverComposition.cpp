@@ -387,26 +387,6 @@ struct Composer {
 };
 } // namespace
 
-PixelRect rotatedBoundingRect(const PixelRect &rect, double degrees) {
-    const double rad = degrees * M_PI / 180.0;
-    const double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
-    const double w = rect.width * c + rect.height * s, h = rect.width * s + rect.height * c;
-    const double cx = rect.x + rect.width / 2.0, cy = rect.y + rect.height / 2.0;
-    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
-            int32_t(std::lround(h))};
-}
-
-PixelRect transformLayerRect(const PixelRect &rect, const AnimationState &motion, int canvasWidth, int canvasHeight) {
-    if (motion.scale == 1.0 && motion.translateX == 0.0 && motion.translateY == 0.0)
-        return rect;
-    const double s = motion.scale > 0.0 ? motion.scale : 0.0;
-    const double w = rect.width * s, h = rect.height * s;
-    const double cx = rect.x + rect.width / 2.0 + motion.translateX * canvasWidth;
-    const double cy = rect.y + rect.height / 2.0 - motion.translateY * canvasHeight; // positive is upward
-    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
-            int32_t(std::lround(h))};
-}
-
 void blendComponentsOntoCanvas(QPainter &painter, QImage &canvas, const QRectF &rect, const QImage &image,
                                int blendMode) {
     painter.end();

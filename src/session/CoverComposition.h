@@ -20,7 +20,6 @@
 
 namespace jx {
 
-struct AnimationState;
 struct CompositionFrame;
 struct CompositionLayer;
 
@@ -57,11 +56,6 @@ QImage blurByDownscale(const QImage &image, double factor);
 // canvas painter is ended for it and begun again with smooth transformation.
 void blendComponentsOntoCanvas(QPainter &painter, QImage &canvas, const QRectF &rect, const QImage &image,
                                int blendMode);
-
-// The axis-aligned box around rect turned by degrees about its centre.
-PixelRect rotatedBoundingRect(const PixelRect &rect, double degrees);
-// rect scaled about its centre and moved by a motion state (canvas fractions).
-PixelRect transformLayerRect(const PixelRect &rect, const AnimationState &motion, int canvasWidth, int canvasHeight);
 
 } // namespace cover
 } // namespace jx

@@ -264,3 +264,21 @@ TEST(FullCrop, ToleranceAndNaN) {
 }
 
 } // namespace
+
+TEST(LayerMotion, TurnedBoxAndMotionScaleAboutTheCentre) {
+    const PixelRect r{100, 50, 200, 100};
+    // A quarter turn swaps the sides about the same centre; 45° grows both.
+    EXPECT_EQ(jx::rotatedBoundingRect(r, 90), (PixelRect{150, 0, 100, 200}));
+    EXPECT_EQ(jx::rotatedBoundingRect(r, -270), (PixelRect{150, 0, 100, 200}));
+    EXPECT_EQ(jx::rotatedBoundingRect(r, 45), (PixelRect{94, -6, 212, 212}));
+
+    jx::AnimationState still;
+    EXPECT_EQ(jx::transformLayerRect(r, still, 1920, 1080), r);
+    jx::AnimationState m;
+    m.scale = 0.5;
+    m.translateX = 0.1;  // a tenth of the canvas to the right
+    m.translateY = 0.25; // a quarter of the canvas up
+    EXPECT_EQ(jx::transformLayerRect(r, m, 1000, 400), (PixelRect{250, -25, 100, 50}));
+    m.scale = -1.0; // a negative scale collapses instead of mirroring
+    EXPECT_EQ(jx::transformLayerRect(r, m, 1000, 400), (PixelRect{300, 0, 0, 0}));
+}

@@ -31,25 +31,6 @@ void place(DrawTransform &t, const CompositionLayer &l, double rotation) {
 
 } // namespace
 
-PixelRect rotatedBoundingRect(PixelRect r, double degrees) {
-    const double a = degrees * kPi / 180.0;
-    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-    const double w = r.width * c + r.height * s, h = r.width * s + r.height * c;
-    const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
-    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
-            int32_t(std::lround(h))};
-}
-
-PixelRect transformLayerRect(PixelRect r, const AnimationState &m, int canvasW, int canvasH) {
-    if (m.scale == 1.0 && m.translateX == 0.0 && m.translateY == 0.0) return r;
-    const double s = m.scale > 0.0 ? m.scale : 0.0;
-    const double w = r.width * s, h = r.height * s;
-    const double cx = r.x + r.width / 2.0 + m.translateX * canvasW;
-    const double cy = r.y + r.height / 2.0 - m.translateY * canvasH;
-    return {int32_t(std::lround(cx - w / 2)), int32_t(std::lround(cy - h / 2)), int32_t(std::lround(w)),
-            int32_t(std::lround(h))};
-}
-
 void croppedSize(const CropRectF &c, int w, int h, int *outW, int *outH) {
     *outW = std::max(1, int(std::lround(std::max(c.right - c.left, 1e-6) * w)));
     *outH = std::max(1, int(std::lround(std::max(c.bottom - c.top, 1e-6) * h)));

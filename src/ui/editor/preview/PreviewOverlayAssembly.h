@@ -21,16 +21,10 @@
 
 namespace jx {
 
-struct AnimationState;
 struct CompositionLayer;
 struct CropRectF;
 struct TransformModel;
 
-// The axis-aligned box of rect turned by degrees about its centre.
-PixelRect rotatedBoundingRect(PixelRect rect, double degrees);
-// rect scaled about its centre by the motion scale and moved by the motion
-// translation (fractions of the canvas; positive y is up).
-PixelRect transformLayerRect(PixelRect rect, const AnimationState &motion, int canvasW, int canvasH);
 // Source size w x h reduced by the crop, each side at least 1.
 void croppedSize(const CropRectF &crop, int w, int h, int *outW, int *outH);
 
