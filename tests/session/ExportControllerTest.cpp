@@ -100,8 +100,10 @@ TEST(ExportController, ExportToFillsTheConfigurationAndRelaysStartedProgressFini
 
     // Zero size, rate and bit rate take the canvas and the defaults; an
     // unknown fit mode becomes fit. Audio-only skips the cover.
+    // (The scripted work may finish before exportTo returns, so whether it
+    // still counts as exporting here is a race; the running state is checked
+    // where the work is held.)
     ASSERT_TRUE(f.exporter.exportTo(f.out(), 0, 0, 0, 0, 7, true));
-    EXPECT_TRUE(f.exporter.isExporting());
     ASSERT_TRUE(finished.wait(10000));
 
     EXPECT_EQ(started.size(), 1);

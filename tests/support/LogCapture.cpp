@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 
 namespace jx::test {
@@ -26,18 +27,34 @@ protected:
     void flush_() override {}
 };
 
+namespace {
+
+// The default logger's sink list is not safe to change while other threads
+// log through it (workers of a session outlive a test body), so captures come
+// and go inside one distributing sink, whose own lock covers both the
+// delivery and the change. It joins the default logger once per logger.
+std::shared_ptr<spdlog::sinks::dist_sink_mt> captureHub() {
+    static std::mutex mutex;
+    static auto hub = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    std::lock_guard lock(mutex);
+    auto &sinks = spdlog::default_logger()->sinks();
+    if (std::find(sinks.begin(), sinks.end(), hub) == sinks.end())
+        sinks.push_back(hub);
+    return hub;
+}
+
+} // namespace
+
 LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
     auto logger = spdlog::default_logger();
     previousLevel_ = logger->level();
     logger->set_level(spdlog::level::trace);
-    logger->sinks().push_back(sink_);
+    captureHub()->add_sink(sink_);
 }
 
 LogCapture::~LogCapture() {
-    auto logger = spdlog::default_logger();
-    auto &sinks = logger->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    logger->set_level(previousLevel_);
+    captureHub()->remove_sink(sink_);
+    spdlog::default_logger()->set_level(previousLevel_);
 }
 
 std::vector<CapturedLine> LogCapture::lines() const { return sink_->snapshot(); }
