@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "editor/LambdaCommand.h"
@@ -36,31 +37,45 @@ int64_t clampFadeUs(double seconds, int64_t maxUs) {
     return std::min(us / kFadeStepUs * kFadeStepUs, maxUs);
 }
 
+// The fade sheet's view of one item: its fades, length, bounds and source.
+// All zero for an item that is not there.
+struct FadeView {
+    int64_t inUs = 0, outUs = 0, durationUs = 0, startUs = 0, mediaBeginUs = 0, mediaDurationUs = 0;
+    QString assetPath;
+};
+
+QVariantMap fadeMap(const FadeView &v) {
+    return {{QStringLiteral("fadeInSec"), v.inUs / 1e6},
+            {QStringLiteral("fadeOutSec"), v.outUs / 1e6},
+            {QStringLiteral("durationSec"), v.durationUs / 1e6},
+            {QStringLiteral("maxFadeSec"), maxFadeUs(v.durationUs) / 1e6},
+            {QStringLiteral("startMs"), qlonglong{v.startUs / 1000}},
+            {QStringLiteral("endMs"), qlonglong{(v.startUs + v.durationUs) / 1000}},
+            {QStringLiteral("assetPath"), v.assetPath},
+            {QStringLiteral("mediaBeginUs"), qlonglong{v.mediaBeginUs}},
+            {QStringLiteral("mediaDurationUs"), qlonglong{v.mediaDurationUs}}};
+}
+
+// One undoable fade write: execute stores the new pair, undo the old one,
+// both through write (which stores and announces).
+std::unique_ptr<LambdaCommand> fadeCommand(const char *label, std::function<bool(int64_t, int64_t)> write,
+                                           int64_t oldIn, int64_t oldOut, int64_t newIn, int64_t newOut) {
+    return std::make_unique<LambdaCommand>(
+        label, [write, newIn, newOut] { return write(newIn, newOut); },
+        [write, oldIn, oldOut] { write(oldIn, oldOut); });
+}
+
 } // namespace
 
 QVariantMap EffectsController::sliceFade(const QString &uuid) const {
-    QVariantMap map{{QStringLiteral("fadeInSec"), 0.0},      {QStringLiteral("fadeOutSec"), 0.0},
-                    {QStringLiteral("durationSec"), 0.0},    {QStringLiteral("maxFadeSec"), 0.0},
-                    {QStringLiteral("startMs"), qlonglong{0}}, {QStringLiteral("endMs"), qlonglong{0}},
-                    {QStringLiteral("assetPath"), QString()}, {QStringLiteral("mediaBeginUs"), qlonglong{0}},
-                    {QStringLiteral("mediaDurationUs"), qlonglong{0}}};
-    if (!session_ || !session_->hasProject() || uuid.isEmpty())
-        return map;
-    const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
+    const VideoSlice *s =
+        session_ && session_->hasProject() && !uuid.isEmpty() ? session_->findVideoSlice(uuid.toStdString()) : nullptr;
     if (!s)
-        return map;
+        return fadeMap({});
     const int64_t mediaDuration =
         s->endUs > s->beginUs ? s->endUs - s->beginUs : std::max<int64_t>(0, s->mediaInfo.durationUs - s->beginUs);
-    map[QStringLiteral("fadeInSec")] = s->fadeInIntervalUs / 1e6;
-    map[QStringLiteral("fadeOutSec")] = s->fadeOutIntervalUs / 1e6;
-    map[QStringLiteral("durationSec")] = s->displayDurationUs / 1e6;
-    map[QStringLiteral("maxFadeSec")] = maxFadeUs(s->displayDurationUs) / 1e6;
-    map[QStringLiteral("startMs")] = qlonglong{s->startTimeUs / 1000};
-    map[QStringLiteral("endMs")] = qlonglong{(s->startTimeUs + s->displayDurationUs) / 1000};
-    map[QStringLiteral("assetPath")] = QString::fromStdString(s->mediaInfo.imagePath);
-    map[QStringLiteral("mediaBeginUs")] = qlonglong{s->beginUs};
-    map[QStringLiteral("mediaDurationUs")] = qlonglong{mediaDuration};
-    return map;
+    return fadeMap({s->fadeInIntervalUs, s->fadeOutIntervalUs, s->displayDurationUs, s->startTimeUs, s->beginUs,
+                    mediaDuration, QString::fromStdString(s->mediaInfo.imagePath)});
 }
 
 bool EffectsController::previewSliceFade(const QString &uuid, double inSeconds, double outSeconds) {
@@ -94,9 +109,7 @@ bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, doub
         announceSlice(id);
         return true;
     };
-    return pushCommand(std::make_unique<LambdaCommand>(
-        "Set Slice Fade", [write, newIn, newOut] { return write(newIn, newOut); },
-        [write, oldIn, oldOut] { write(oldIn, oldOut); }));
+    return pushCommand(fadeCommand("Set Slice Fade", write, oldIn, oldOut, newIn, newOut));
 }
 
 // --- Music items ------------------------------------------------------------------
@@ -129,26 +142,12 @@ void EffectsController::announceMusic(const std::string &uuid) {
 }
 
 QVariantMap EffectsController::musicFade(const QString &uuid) const {
-    QVariantMap map{{QStringLiteral("fadeInSec"), 0.0},      {QStringLiteral("fadeOutSec"), 0.0},
-                    {QStringLiteral("durationSec"), 0.0},    {QStringLiteral("maxFadeSec"), 0.0},
-                    {QStringLiteral("startMs"), qlonglong{0}}, {QStringLiteral("endMs"), qlonglong{0}},
-                    {QStringLiteral("assetPath"), QString()}, {QStringLiteral("mediaBeginUs"), qlonglong{0}},
-                    {QStringLiteral("mediaDurationUs"), qlonglong{0}}};
-    if (!session_ || !session_->hasProject() || uuid.isEmpty())
-        return map;
-    const MusicItem *m = session_->findMusicItem(uuid.toStdString());
+    const MusicItem *m =
+        session_ && session_->hasProject() && !uuid.isEmpty() ? session_->findMusicItem(uuid.toStdString()) : nullptr;
     if (!m)
-        return map;
-    map[QStringLiteral("fadeInSec")] = musicFadeInUs(*m) / 1e6;
-    map[QStringLiteral("fadeOutSec")] = musicFadeOutUs(*m) / 1e6;
-    map[QStringLiteral("durationSec")] = m->sliceDurationUs / 1e6;
-    map[QStringLiteral("maxFadeSec")] = maxFadeUs(m->sliceDurationUs) / 1e6;
-    map[QStringLiteral("startMs")] = qlonglong{m->startTimeUs / 1000};
-    map[QStringLiteral("endMs")] = qlonglong{(m->startTimeUs + m->sliceDurationUs) / 1000};
-    map[QStringLiteral("assetPath")] = QString::fromStdString(m->path);
-    map[QStringLiteral("mediaBeginUs")] = qlonglong{m->beginUs};
-    map[QStringLiteral("mediaDurationUs")] = qlonglong{m->sliceDurationUs};
-    return map;
+        return fadeMap({});
+    return fadeMap({musicFadeInUs(*m), musicFadeOutUs(*m), m->sliceDurationUs, m->startTimeUs, m->beginUs,
+                    m->sliceDurationUs, QString::fromStdString(m->path)});
 }
 
 bool EffectsController::previewMusicFade(const QString &uuid, double inSeconds, double outSeconds) {
@@ -194,9 +193,7 @@ bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, doub
         announceMusic(id);
         return true;
     };
-    return pushCommand(std::make_unique<LambdaCommand>(
-        "Set Music Fade", [write, newIn, newOut] { return write(newIn, newOut); },
-        [write, oldIn, oldOut] { write(oldIn, oldOut); }));
+    return pushCommand(fadeCommand("Set Music Fade", write, oldIn, oldOut, newIn, newOut));
 }
 
 bool EffectsController::applyFadeToAllVideoSlices(const QString &referenceUuid, double inSeconds,
