@@ -327,6 +327,29 @@ TEST_F(ReplaceTrimTest, TheAuditionLoopsOverTheSelectionFromTheInPoint) {
     EXPECT_FALSE(controlBar.playing());
 }
 
+TEST_F(ReplaceTrimTest, ACandidateThePreviewCannotLoadLeavesTheTimelineTransportAlone) {
+    // The file probes, then disappears before the preview opens it.
+    const std::filesystem::path doomed = folder().parent_path() / "doomed.mp4";
+    std::filesystem::copy_file(media().video10s.toStdString(), doomed);
+    session.setPlayheadUs(1'500'000);
+    ASSERT_TRUE(vm.requestReplace("m2", QString::fromStdString(doomed.string())));
+    std::filesystem::remove(doomed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm.isOpen() || !vm.assetHash().isEmpty(); }, 30000));
+    clock.advance(ReplaceTrimViewModel::kPrepareTimeoutMs);
+    ASSERT_TRUE(vm.isOpen()) << "the window opens without a preview";
+    EXPECT_FALSE(session.foreignPreviewActive());
+    EXPECT_FALSE(vm.playing());
+
+    vm.togglePlay();
+    vm.scrollToIn(3.0);
+    clock.advance(ReplaceTrimViewModel::kScrollSettleMs);
+    clock.advance(10'000);
+    EXPECT_FALSE(session.playing()) << "the timeline does not play in place of the candidate";
+    EXPECT_EQ(session.playheadMs(), 1500) << "nor does its playhead move";
+    vm.cancel();
+    EXPECT_FALSE(session.playing());
+}
+
 TEST_F(ReplaceTrimTest, CancelLeavesTheClipAndANewRequestClosesAnOpenWindow) {
     const std::string page = pageJson();
     const size_t entries = undoCount();

@@ -232,22 +232,33 @@ void ReplaceTrimViewModel::openDialog() {
     Q_EMIT preparingChanged();
     Q_EMIT stateChanged();
     Q_EMIT workingChanged();
-    startForeignPreview();
-    playing_ = true;
-    playFromInPoint();
+    // Without the candidate in the preview the window stays open but does
+    // not play: the transport would otherwise play and seek the timeline.
+    playing_ = startForeignPreview();
+    if (playing_)
+        playFromInPoint();
     Q_EMIT playbackChanged();
     nudgePreview();
 }
 
-void ReplaceTrimViewModel::startForeignPreview() {
+bool ReplaceTrimViewModel::startForeignPreview() {
     if (!session_ || !session_->playback())
-        return;
-    if (!session_->playback()->startForeignPreview(assetPath_, kForeignVideoAssetType, assetDurationUs_ / 1000))
+        return false;
+    if (!session_->playback()->startForeignPreview(assetPath_, kForeignVideoAssetType, assetDurationUs_ / 1000)) {
         SPDLOG_WARN("replaceTrim: startForeignPreview failed for '{}'", assetPath_.toStdString());
+        return false;
+    }
+    return true;
+}
+
+// The control bar drives the candidate only while the foreign preview runs;
+// otherwise it is the timeline's transport.
+bool ReplaceTrimViewModel::auditionAvailable() const {
+    return controlBar_ && session_ && session_->foreignPreviewActive();
 }
 
 void ReplaceTrimViewModel::playFromInPoint() {
-    if (!controlBar_)
+    if (!auditionAvailable())
         return;
     controlBar_->seekToDisplayedMs(inPointUs_ / 1000);
     if (!controlBar_->playing())
@@ -262,7 +273,7 @@ void ReplaceTrimViewModel::nudgePreview() {
 }
 
 void ReplaceTrimViewModel::onPlayheadMsChanged() {
-    if (!isOpen_ || !controlBar_)
+    if (!isOpen_ || !auditionAvailable())
         return;
     const int64_t p =
         std::clamp<int64_t>(controlBar_->playheadMs() * 1000 - inPointUs_, 0, std::max<int64_t>(0, selectionDurationUs_));
@@ -299,7 +310,7 @@ void ReplaceTrimViewModel::scrollToIn(double seconds) {
 }
 
 void ReplaceTrimViewModel::onScrollSettled() {
-    if (!isOpen_ || !controlBar_)
+    if (!isOpen_ || !auditionAvailable())
         return;
     if (playing_) {
         playFromInPoint();
@@ -310,7 +321,7 @@ void ReplaceTrimViewModel::onScrollSettled() {
 }
 
 void ReplaceTrimViewModel::togglePlay() {
-    if (!isOpen_ || !controlBar_)
+    if (!isOpen_ || !auditionAvailable())
         return;
     if (playing_) {
         controlBar_->togglePlay();
@@ -327,7 +338,7 @@ void ReplaceTrimViewModel::togglePlay() {
 void ReplaceTrimViewModel::stopAuditionPlayback() {
     loopTimer_->stop();
     scrollSettleTimer_->stop();
-    if (playing_ && controlBar_)
+    if (playing_ && auditionAvailable())
         controlBar_->togglePlay();
     playing_ = false;
     if (session_ && session_->playback())

@@ -116,7 +116,8 @@ private:
     void connectAtlasWatch();
     void disconnectAtlasWatch();
     void openDialog();
-    void startForeignPreview();
+    bool startForeignPreview();
+    bool auditionAvailable() const;
     void playFromInPoint();
     void stopAuditionPlayback();
     void nudgePreview();
