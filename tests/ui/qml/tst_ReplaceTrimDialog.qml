@@ -33,6 +33,13 @@ Item {
         function scrollToIn(s) { record("scroll:" + s.toFixed(2)); inPointSeconds = s; workingChanged() }
     }
 
+    // Stands in for the editor's clip shortcuts beneath the window.
+    property int deletes: 0
+    Shortcut {
+        sequence: "Delete"
+        onActivated: host.deletes++
+    }
+
     ReplaceTrimDialog {
         id: dialog
         vm: fakeVm
@@ -90,6 +97,17 @@ Item {
                 mouseClick(part(data.action))
             tryCompare(dialog, "visible", false)
             compare(fakeVm.calls, [data.expected])
+        }
+
+        function test_editorShortcutsBeneathAreBlockedWhileOpen() {
+            host.deletes = 0
+            openDialog()
+            keyClick(Qt.Key_Delete)
+            compare(host.deletes, 0)
+            fakeVm.close()
+            tryCompare(dialog, "visible", false)
+            keyClick(Qt.Key_Delete)
+            compare(host.deletes, 1)
         }
 
         function test_playButtonReadoutAndMarker() {

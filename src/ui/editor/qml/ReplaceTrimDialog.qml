@@ -28,6 +28,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: Overlay.overlay
+    // Modal in the window's own overlay: it blocks the editor's shortcuts
+    // beneath it by itself.
     modal: true
     dim: true
     focus: true
@@ -80,9 +82,6 @@ Popup {
         if (root.vm && root.vm.isOpen)
             root.vm.cancel()
     }
-    // The editor's clip shortcuts stay off while the window is up.
-    onVisibleChanged: ModalDialogCounter.setOpen(root, root.visible)
-    Component.onDestruction: ModalDialogCounter.setOpen(root, false)
 
     background: Rectangle {
         color: Theme.bgPanel
