@@ -127,12 +127,10 @@ Popup {
             radius: 4
             clip: true
 
-            Loader {
+            PreviewFboItem {
                 anchors.fill: parent
-                active: !!root.previewVM && root.visible
-                sourceComponent: PreviewFboItem {
-                    vm: root.previewVM
-                }
+                visible: !!root.previewVM
+                vm: root.previewVM
             }
         }
 
