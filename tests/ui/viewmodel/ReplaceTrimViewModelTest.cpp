@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
 #include "project/AssetImport.h"
@@ -231,6 +232,14 @@ TEST_F(ReplaceTrimTest, AHashArrivingAfterCancelOpensNothing) {
     EXPECT_TRUE(vm.assetHash().isEmpty());
     EXPECT_EQ(state.count(), 1) << "only the cancel itself";
     EXPECT_EQ(registry()->atlasStateOf("00000000000000aa"), ThumbnailAtlasRegistry::Missing);
+}
+
+TEST_F(ReplaceTrimTest, AFailedHashOpensTheWindowWithABlankStrip) {
+    vm.setContentHasher([](const QString &) -> QString { throw std::runtime_error("unreadable"); });
+    ASSERT_TRUE(vm.requestReplace("m2", media().video10s));
+    ASSERT_TRUE(waitOpen());
+    EXPECT_TRUE(vm.assetHash().isEmpty());
+    EXPECT_TRUE(session.foreignPreviewActive()) << "the candidate still plays";
 }
 
 TEST_F(ReplaceTrimTest, OnlyTheSecondRequestsHashIsDelivered) {

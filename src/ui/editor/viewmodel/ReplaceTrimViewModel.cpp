@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
@@ -149,8 +150,18 @@ bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUu
 void ReplaceTrimViewModel::startAssetHashProbe(const QString &path) {
     // Re-pointing the watcher drops an earlier request's future: its result
     // is never delivered.
-    hashWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                             [hasher = hasher_, path] { return hasher(path); }));
+    hashWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [hasher = hasher_, path] {
+        // Exceptions stop at the job: an empty hash opens the window with a
+        // blank filmstrip.
+        try {
+            return hasher(path);
+        } catch (const std::exception &e) {
+            SPDLOG_WARN("replaceTrim: hashing '{}' failed: {}", path.toStdString(), e.what());
+        } catch (...) {
+            SPDLOG_WARN("replaceTrim: hashing '{}' failed", path.toStdString());
+        }
+        return QString();
+    }));
 }
 
 void ReplaceTrimViewModel::onHashProbeFinished() {
