@@ -50,6 +50,7 @@
 #include "ui/editor/viewmodel/AsyncTaskThumbnailProvider.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "ui/editor/viewmodel/EditorViewModel.h"
+#include "ui/editor/viewmodel/ReplaceTrimViewModel.h"
 #include "ui/editor/viewmodel/SessionClipEditPort.h"
 #include "ui/editor/viewmodel/SessionImportPort.h"
 #include "ui/editor/viewmodel/SessionPlaybackPort.h"
@@ -161,6 +162,9 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     cropVM_ = std::make_unique<CropViewModel>(session_.get(), this);
     cropVM_->setPlaybackPort(playbackPort_.get());
     trimPanelVM_ = std::make_unique<TrimPanelViewModel>(session_.get(), controlBarVM_.get(), preferences_.get(), this);
+    // The replace window auditions the candidate through the control bar, which
+    // follows the foreign preview while it runs.
+    replaceTrimVM_ = std::make_unique<ReplaceTrimViewModel>(session_.get(), controlBarVM_.get(), this);
     fadePanelVM_ = std::make_unique<FadePanelViewModel>(session_.get(), controlBarVM_.get(), this);
     recordPanelVM_ = std::make_unique<RecordPanelViewModel>(session_.get(), this);
     transitionPanelVM_ = std::make_unique<TransitionPanelViewModel>(session_.get(), this);
@@ -225,6 +229,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("autoCaptionVM"), QVariant::fromValue<QObject *>(autoCaptionVM_.get()));
     initial.insert(QStringLiteral("cropVM"), QVariant::fromValue<QObject *>(cropVM_.get()));
     initial.insert(QStringLiteral("trimPanelVM"), QVariant::fromValue<QObject *>(trimPanelVM_.get()));
+    initial.insert(QStringLiteral("replaceTrimVM"), QVariant::fromValue<QObject *>(replaceTrimVM_.get()));
     initial.insert(QStringLiteral("fadePanelVM"), QVariant::fromValue<QObject *>(fadePanelVM_.get()));
     initial.insert(QStringLiteral("recordPanelVM"), QVariant::fromValue<QObject *>(recordPanelVM_.get()));
     initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));

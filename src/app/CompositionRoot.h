@@ -19,6 +19,7 @@ class AutoCaptionViewModel;
 class ControlBarViewModel;
 class CropViewModel;
 class TrimPanelViewModel;
+class ReplaceTrimViewModel;
 class FadePanelViewModel;
 class RecordPanelViewModel;
 class TransitionPanelViewModel;
@@ -73,6 +74,7 @@ public:
     AsyncTaskListModel *asyncTaskListModel() const { return asyncTaskListModel_.get(); }
     CropViewModel *cropViewModel() const { return cropVM_.get(); }
     TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
+    ReplaceTrimViewModel *replaceTrimViewModel() const { return replaceTrimVM_.get(); }
     TransitionPanelViewModel *transitionPanelViewModel() const { return transitionPanelVM_.get(); }
     ZoomPanelViewModel *zoomPanelViewModel() const { return zoomPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<AsyncTaskListModel> asyncTaskListModel_;
     std::unique_ptr<CropViewModel> cropVM_;
     std::unique_ptr<TrimPanelViewModel> trimPanelVM_;
+    std::unique_ptr<ReplaceTrimViewModel> replaceTrimVM_;
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<RecordPanelViewModel> recordPanelVM_;
     std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;

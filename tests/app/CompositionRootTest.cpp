@@ -19,6 +19,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
+#include "ui/editor/viewmodel/ReplaceTrimViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/home/model/HomeProjectListModel.h"
 #include "ui/home/viewmodel/HomeViewModel.h"
@@ -73,6 +74,8 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         EXPECT_EQ(main->property("transitionPanelVM").value<QObject *>(), transitions);
         for (const char *name : {"zoomPanelVM", "elementColorPanelVM"})
             EXPECT_NE(main->property(name).value<QObject *>(), nullptr) << name;
+        ASSERT_NE(root->replaceTrimViewModel(), nullptr);
+        EXPECT_EQ(main->property("replaceTrimVM").value<QObject *>(), root->replaceTrimViewModel());
         Q_EMIT root->timelineViewModel()->tailTransitionRequested();
         EXPECT_TRUE(transitions->isOpen());
         EXPECT_EQ(transitions->mode(), jx::TransitionPanelViewModel::Tail);
@@ -160,6 +163,10 @@ TEST(CompositionRoot, EditorPageMountsItsRootLayout) {
     QObject *editorRoot = engine.rootObjects().first()->findChild<QObject *>(QStringLiteral("editorRoot"));
     ASSERT_NE(editorRoot, nullptr);
     EXPECT_EQ(editorRoot->property("editorLayout").toInt(), root->toolbarViewModel()->editorLayout());
+    // The replace window is mounted directly on the page with the root's view model.
+    QObject *replaceDialog = editorRoot->findChild<QObject *>(QStringLiteral("replaceTrimDialog"));
+    ASSERT_NE(replaceDialog, nullptr);
+    EXPECT_EQ(replaceDialog->property("vm").value<QObject *>(), root->replaceTrimViewModel());
     root->session()->closeProject();
     QCoreApplication::processEvents();
     EXPECT_TRUE(qmlErrors.isEmpty()) << qmlErrors.join(QLatin1Char('\n')).toStdString();

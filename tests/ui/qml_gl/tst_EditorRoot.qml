@@ -281,7 +281,11 @@ TestCase {
         id: fakeReplaceVm
         QtObject {
             property bool preparing: false
+            property bool isOpen: false
+            signal stateChanged()
+            signal closeRequested()
             function cancelPreparing() { tc.logged("replace.cancelPreparing") }
+            function cancel() { tc.logged("replace.cancel"); isOpen = false; stateChanged(); closeRequested() }
         }
     }
     // A motion-style sheet: presets by index, and the three results.
@@ -1194,6 +1198,22 @@ TestCase {
             replace.preparing = false
             tryCompare(card, "visible", false)
         }
+        replace.destroy()
+    }
+
+    // The replace window is on the page itself: it opens with its view model
+    // and Escape cancels through it.
+    function test_replaceWindowOpensWithItsViewModel() {
+        const replace = fakeReplaceVm.createObject(tc)
+        makePage({ replaceTrimVM: replace })
+        const dialog = find("replaceTrimDialog")
+        compare(dialog.vm, replace)
+        replace.isOpen = true
+        replace.stateChanged()
+        tryCompare(dialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(EditorSession.log.calls, ["replace.cancel"])
         replace.destroy()
     }
 

@@ -1412,6 +1412,14 @@ Item {
         sourceComponent: root.photoCutoutProgressDelegate
     }
 
+    // The replace window opens itself when its view model opens.
+    ReplaceTrimDialog {
+        id: replaceTrimDialog
+        objectName: "replaceTrimDialog"
+        vm: root.replaceTrimVM
+        previewVM: root.previewVM
+    }
+
     // The replacement file's hash and filmstrip report no progress: the card
     // shows 0 % with a spinning ring until the view model is ready.
     ProcessingPopup {
