@@ -12,6 +12,7 @@
 #include "project/FxKeyTable.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "project/TimeMath.h"
 #include "project/VideoSlice.h"
 #include "render/fx/BasicFxDurationSpec.h"
 #include "render/fx/FxScriptRegistry.h"
@@ -52,15 +53,20 @@ const FxParameters *currentFx(const VideoSlice &slice) {
 
 qlonglong secondsToMs(double seconds) { return static_cast<qlonglong>(seconds * 1000.0 + 0.5); }
 
-// Times from callers and scripts in microseconds, truncated, kept far from
-// the ends of the 64-bit range so sums and differences stay exact.
-constexpr int64_t kTimeLimitUs = int64_t{1} << 52;
-int64_t msToUs(qlonglong ms) { return std::clamp<int64_t>(ms, -kTimeLimitUs / 1000, kTimeLimitUs / 1000) * 1000; }
+// Times from callers and scripts in microseconds, truncated and held within
+// the query range so sums and differences of them stay exact.
+int64_t msToUs(qlonglong ms) { return std::clamp<int64_t>(ms, -kMaxQueryUs / 1000, kMaxQueryUs / 1000) * 1000; }
 int64_t scriptSecondsToUs(double seconds) {
-    return static_cast<int64_t>(std::clamp(seconds * 1e6, -double(kTimeLimitUs), double(kTimeLimitUs)));
+    return static_cast<int64_t>(std::clamp(seconds * 1e6, -double(kMaxQueryUs), double(kMaxQueryUs)));
 }
 
 } // namespace
+
+int64_t sourceDeltaToDisplayUs(int64_t sourceDeltaUs, int64_t sourceSpanUs, int64_t displayDurationUs) {
+    if (sourceSpanUs <= 0 || displayDurationUs <= 0) return sourceDeltaUs;
+    return saturatingUsFromDouble(static_cast<double>(sourceDeltaUs) * static_cast<double>(displayDurationUs) /
+                                  static_cast<double>(sourceSpanUs));
+}
 
 // The window of `fx` after the slice lost headTrimUs at its head and now shows
 // newDisplayDurationUs; none when less than 0.2 s of the window remains.
