@@ -207,6 +207,11 @@ bool EffectsController::setSliceFxParam(const QString &uuid, const QString &key,
     const FxParameters *current = currentFx(*slice);
     if (!current) return true;
     const std::string name = key.toStdString();
+    if (!std::isfinite(value)) {
+        // A project file cannot hold it: it would be saved as null.
+        SPDLOG_WARN("setSliceFxParam: refusing non-finite value for '{}' on '{}'", name, id);
+        return false;
+    }
     if (const auto it = current->params.find(name); it != current->params.end() && it->second == value) return true;
     FxParameters next = *current;
     next.params[name] = value;

@@ -332,3 +332,32 @@ TEST(BasicFxDurationSpec, LimitsByCode) {
             << c.type;
     }
 }
+
+TEST(FxScriptRegistry, ShippedScriptsLoadAndTheirParametersReferenceRealChannels) {
+    const std::filesystem::path root =
+        std::filesystem::path(JX_SHADER_SOURCE_DIR).parent_path() / "BuiltinAssets" / "Fx";
+    FxScriptRegistry registry(root.string());
+    int scripts = 0;
+    for (const auto &folder : std::filesystem::directory_iterator(root)) {
+        const std::string id = folder.path().filename().string();
+        const FxScript *script = registry.find(id);
+        ASSERT_NE(script, nullptr) << id;
+        ++scripts;
+        EXPECT_LE(script->minLength, script->defaultLength) << id;
+        EXPECT_LE(script->defaultLength, script->maxLength) << id;
+        for (const FxLayer &layer : script->layers)
+            for (const FxEffectAdjust &adjust : layer.adjusts) EXPECT_GT(adjust.kind, 0) << id << " " << adjust.id;
+        for (const FxAdjustParam &param : script->params) {
+            EXPECT_LE(param.min, param.defaultValue) << id << " " << param.key;
+            EXPECT_LE(param.defaultValue, param.max) << id << " " << param.key;
+            for (const FxAdjustReference &ref : param.references) {
+                bool found = false;
+                for (const FxLayer &layer : script->layers)
+                    for (const FxEffectAdjust &adjust : layer.adjusts)
+                        found = found || (adjust.id == ref.adjustId && adjust.numericChannels.count(ref.channel));
+                EXPECT_TRUE(found) << id << ": " << param.key << " -> " << ref.adjustId << "." << ref.channel;
+            }
+        }
+    }
+    EXPECT_GT(scripts, 0);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QSignalSpy>
 
 #include "render/fx/FxScriptRegistry.h"
@@ -138,6 +140,8 @@ TEST_F(FxTest, EditsOfOneEffectMergeAndAnotherEffectStartsANewEntry) {
     ASSERT_TRUE(fx().setSliceFxParam("s", "strength", 2.5));
     ASSERT_TRUE(fx().setSliceFxParam("s", "other", 1));
     ASSERT_TRUE(fx().clearSliceFxParam("s", "other"));
+    EXPECT_FALSE(fx().setSliceFxParam("s", "strength", std::nan(""))) << "a file could not hold it";
+    EXPECT_EQ(entry()->params.at("strength"), 2.5);
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(session.undoText(), "Set Slice FX");
     EXPECT_TRUE(fx().setSliceFxByKey("s", kMoveUp, 3000, 1000)) << "unchanged";
