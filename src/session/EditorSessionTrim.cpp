@@ -134,7 +134,8 @@ bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, q
     const TrimPlacement p = computeTrimPlacement(*s, newBeginUs, newDisplayDurationUs);
     const bool hasEffects = !s->fxParametersArray.empty();
     // The effect window lives in display time: the in-point's move counts at the clip's speed.
-    const int64_t headTrimUs = sourceDeltaToDisplayUs(p.beginUs - s->beginUs, s->endUs - s->beginUs, s->displayDurationUs);
+    const int64_t headTrimUs =
+        sourceDeltaToDisplayUs(p.beginUs - s->beginUs, s->endUs - s->beginUs, s->displayDurationUs);
 
     const TrimValue oldValue{s->beginUs, s->endUs, s->displayDurationUs, s->startTimeUs, p.hasStart, p.onMainTrack};
     const TrimValue newValue{p.beginUs,         newEndUs,     p.displayDurationUs,

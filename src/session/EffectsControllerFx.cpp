@@ -30,8 +30,8 @@ struct FxCommandTraits<FxParameters> {
 namespace {
 
 constexpr int32_t kNotBasicFx = 1000;
-constexpr double kMinLoopSeconds = 0.001;     // shorter default loops count as none
-constexpr int64_t kMinLoopUs = 200'000;       // loop periods of every effect but the flashes
+constexpr double kMinLoopSeconds = 0.001;        // shorter default loops count as none
+constexpr int64_t kMinLoopUs = 200'000;          // loop periods of every effect but the flashes
 constexpr int64_t kMaxLoopUs = 5'000'000;
 constexpr double kMinTrimmedWindowSeconds = 0.2; // a shorter window left by a trim is dropped
 
@@ -71,7 +71,7 @@ int64_t sourceDeltaToDisplayUs(int64_t sourceDeltaUs, int64_t sourceSpanUs, int6
 // The window of `fx` after the slice lost headTrimUs at its head and now shows
 // newDisplayDurationUs; none when less than 0.2 s of the window remains.
 static std::optional<FxParameters> clampSliceFxToWindow(const FxParameters &fx, int64_t headTrimUs,
-                                                 int64_t newDisplayDurationUs) {
+                                                        int64_t newDisplayDurationUs) {
     double s = fx.localStart - static_cast<double>(headTrimUs) / 1e6;
     const double e = std::min(static_cast<double>(newDisplayDurationUs) / 1e6, s + fx.length);
     s = std::max(s, 0.0);
