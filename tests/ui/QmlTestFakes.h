@@ -18,6 +18,7 @@
 #include "ClipDelegateFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
@@ -595,6 +596,13 @@ public:
     // stores them in the settings.
     Q_INVOKABLE QObject *newToolbarViewModel() {
         auto *vm = new ToolbarViewModel;
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
+        return vm;
+    }
+    // Without a session: a 1920 x 1080 canvas, converting by the item size
+    // the preview view publishes.
+    Q_INVOKABLE QObject *newPreviewViewModel() {
+        auto *vm = new PreviewViewModel(nullptr);
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
         return vm;
     }
