@@ -288,6 +288,8 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
     Q_PROPERTY(QObject *effects READ controller CONSTANT)
     Q_PROPERTY(QObject *cutout READ controller CONSTANT)
+    // The preview's library hover frame, off unless a test turns it on.
+    Q_PROPERTY(bool mediaHoverPreviewActive MEMBER mediaHoverPreviewActive_ NOTIFY mediaHoverPreviewChanged)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr)
@@ -429,8 +431,11 @@ Q_SIGNALS:
     void editNavStateChanged();
     void sliceTopologyChanged();
     void clipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
+    void mediaHoverPreviewChanged();
+    void compositionSnapshotRebuilt();
 
 private:
+    bool mediaHoverPreviewActive_ = false;
     bool hasProject_ = false;
     QString maskPanelTargetUuid_;
     QString trimClipId_;

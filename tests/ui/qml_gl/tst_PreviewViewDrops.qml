@@ -268,6 +268,33 @@ TestCase {
         compare(calls, [], "an unavailable overlay cell imports nothing")
     }
 
+    // The hovered cell over the rendered canvas: blue while available, red
+    // while not, the others dark; nothing of the view is drawn above it.
+    function test_hoveredCellColoursTheCanvas_data() {
+        return [
+            { tag: "available", flags: [true, true, true, true, true, true], blue: true, shot: "preview_drop_available.png" },
+            { tag: "unavailable", flags: [true, true, true, true, false, true], blue: false, shot: "preview_drop_refused.png" },
+        ]
+    }
+    function test_hoveredCellColoursTheCanvas(d) {
+        makeView(10000)
+        editor.flags = d.flags
+        const src = startDrag(mediaKeys([tc.a]), 350, 420)
+        compare(panel().destination, panel().destReplace)
+        verify(waitForRendering(view))
+        const shot = grabImage(host)
+        shot.save(screenshotDir + "/" + d.shot)
+        // Points clear of the labels, in window pixels: the area starts at (12, 12).
+        const hovered = shot.pixel(12 + 300, 12 + 380)
+        const other = shot.pixel(12 + 400, 12 + 200)
+        if (d.blue)
+            verify(hovered.b > hovered.r + 0.2 && hovered.b > 0.3, "blue: " + hovered)
+        else
+            verify(hovered.r > hovered.b + 0.2 && hovered.r > 0.3, "red: " + hovered)
+        verify(Math.max(other.r, other.g, other.b) < 0.2, "the other cells stay dark: " + other)
+        leaveDrag(src)
+    }
+
     function test_noTargetShowsTheHighlightAndRefusesTheDrop() {
         makeView(10000)
         editor.target = ""
