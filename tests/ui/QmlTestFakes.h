@@ -18,6 +18,7 @@
 #include "ClipDelegateFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
+#include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
@@ -287,6 +288,8 @@ class FakeEditorSession : public QObject {
     Q_PROPERTY(QObject *clipEdit READ controller CONSTANT)
     Q_PROPERTY(QObject *effects READ controller CONSTANT)
     Q_PROPERTY(QObject *cutout READ controller CONSTANT)
+    // The preview's library hover frame, off unless a test turns it on.
+    Q_PROPERTY(bool mediaHoverPreviewActive MEMBER mediaHoverPreviewActive_ NOTIFY mediaHoverPreviewChanged)
 
 public:
     explicit FakeEditorSession(QObject *parent = nullptr)
@@ -428,8 +431,11 @@ Q_SIGNALS:
     void editNavStateChanged();
     void sliceTopologyChanged();
     void clipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
+    void mediaHoverPreviewChanged();
+    void compositionSnapshotRebuilt();
 
 private:
+    bool mediaHoverPreviewActive_ = false;
     bool hasProject_ = false;
     QString maskPanelTargetUuid_;
     QString trimClipId_;
@@ -595,6 +601,13 @@ public:
     // stores them in the settings.
     Q_INVOKABLE QObject *newToolbarViewModel() {
         auto *vm = new ToolbarViewModel;
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
+        return vm;
+    }
+    // Without a session: a 1920 x 1080 canvas, converting by the item size
+    // the preview view publishes.
+    Q_INVOKABLE QObject *newPreviewViewModel() {
+        auto *vm = new PreviewViewModel(nullptr);
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
         return vm;
     }

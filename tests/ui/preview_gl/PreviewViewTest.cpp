@@ -4,13 +4,15 @@
 // click selection into and out of edit mode, a move drag as one undo entry,
 // snapping with its guide, the cursor and macro hand-back of drags that end
 // unusually, and a screenshot of a rotated clip's frame over the composed
-// picture.
+// picture; and file drags from the system onto the canvas.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -633,5 +635,93 @@ TEST(PreviewViewGl, BlurAimDotPutsTheCentreUnderThePointerAsOneEntry) {
     EXPECT_FALSE(layer->isVisible());
 }
 
+// Stands in for the editor and replace-and-trim view models of a canvas
+// drop, recording each call with its arguments.
+class RecordingDropTarget : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList calls;
+    QList<bool> flags = QList<bool>(6, true);
+
+    Q_INVOKABLE QString resolveDropTargetClipUuid() {
+        calls << QStringLiteral("resolve");
+        return QStringLiteral("main");
+    }
+    Q_INVOKABLE QList<bool> dropDestinationAvailability(const QString &clip, const QStringList &paths) {
+        calls << QStringLiteral("availability %1 %2").arg(clip, paths.join('|'));
+        return flags;
+    }
+    Q_INVOKABLE bool dispatchCanvasDropBatch(const QString &clip, const QStringList &paths, int dest) {
+        calls << QStringLiteral("dispatch %1 %2 %3").arg(clip, paths.join('|')).arg(dest);
+        return true;
+    }
+    Q_INVOKABLE bool requestReplace(const QString &clip, const QString &path) {
+        calls << QStringLiteral("requestReplace %1 %2").arg(clip, path);
+        return true;
+    }
+    Q_INVOKABLE bool notifyReplaceRejectedIfTooShort(const QString &clip, const QString &path) {
+        calls << QStringLiteral("tooShort %1 %2").arg(clip, path);
+        return true;
+    }
+};
+
+// A drag from the file manager: the files ride as the URL list of the
+// event, not as drag keys. Names with a space, '#' and '%' come back as
+// the same local paths; a text file and a web link are left out.
+TEST(PreviewViewGl, SystemFileDragPicksACellAndDropsTheLocalPaths) {
+    Harness &h = harness();
+    h.resetProject();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    RecordingDropTarget target;
+    for (const char *name : {"editorVM", "clipListModel", "replaceTrimVM"})
+        v.view->setProperty(name, QVariant::fromValue<QObject *>(&target));
+    QQuickItem *panel = v.item("dropDestPanel");
+    ASSERT_TRUE(panel);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/drops/my clip #1.mp4"), QUrl::fromLocalFile("/tmp/drops/50%.png"),
+                  QUrl::fromLocalFile("/tmp/drops/readme.txt"), QUrl("https://example.com/c.mp4")});
+    const QString files = QStringLiteral("/tmp/drops/my clip #1.mp4|/tmp/drops/50%.png");
+    const auto send = [&](QEvent &e) { QCoreApplication::sendEvent(v.window, &e); };
+
+    // Enters over the Overlay cell, moves to Before, drops there.
+    QDragEnterEvent enter(View::at({500, 70}), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    send(enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->property("destination").toInt(), 4);
+    QDragMoveEvent move(View::at({100, 250}), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    send(move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(panel->property("destination").toInt(), 1);
+    QDropEvent drop(View::at({100, 250}), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    send(drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(target.calls, QStringList({"resolve", "availability main " + files,
+                                         // Reversed: each insert pushes the earlier ones on.
+                                         "dispatch main /tmp/drops/50%.png|/tmp/drops/my clip #1.mp4 1"}));
+    EXPECT_FALSE(panel->isVisible());
+
+    // One file on Replace while the view model withdrew it: the cell shows
+    // red and the drop only asks whether the file was too short.
+    target.calls.clear();
+    target.flags = {true, true, true, true, false, true};
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile("/tmp/drops/short.mp4")});
+    QDragEnterEvent enterReplace(View::at({350, 420}), Qt::CopyAction, &one, Qt::LeftButton, {});
+    send(enterReplace);
+    EXPECT_EQ(panel->property("destination").toInt(), 5);
+    QDropEvent dropReplace(View::at({350, 420}), Qt::CopyAction, &one, Qt::LeftButton, {});
+    send(dropReplace);
+    EXPECT_FALSE(dropReplace.isAccepted());
+    EXPECT_EQ(target.calls, QStringList({"resolve", "availability main /tmp/drops/short.mp4",
+                                         "tooShort main /tmp/drops/short.mp4"}));
+}
+
 } // namespace
 } // namespace jx::test
+
+#include "PreviewViewTest.moc"

@@ -138,6 +138,321 @@ Item {
             root.previewVM.previewItemSize = Qt.size(Math.round(fbo.width), Math.round(fbo.height))
     }
 
+    // ---- drops on the canvas --------------------------------------------
+
+    // Title-template tiles of the text library, placed at the drop point.
+    DropArea {
+        id: templateDropArea
+        objectName: "templateDropArea"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        keys: [DropRouter.titleTemplateMimeType]
+        onPositionChanged: drag => drag.accept(Qt.CopyAction)
+        onDropped: drop => root._handleTemplateDrop(drop)
+    }
+
+    // Sticker tiles of the sticker library, placed at the drop point.
+    DropArea {
+        id: elementDropArea
+        objectName: "elementDropArea"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        keys: [DropRouter.elementTileMimeType]
+        onPositionChanged: drag => drag.accept(Qt.CopyAction)
+        onDropped: drop => root._handleElementDrop(drop)
+    }
+
+    // Media files (from the system or the media library's tiles): imported
+    // straight onto the main track of an empty project; on a project with
+    // content the destination panel picks where they land relative to a
+    // target clip. Declared above the tile areas: a drop area that refuses a
+    // drag's keys but lies on top takes the drag over on every move, which
+    // would make this one leave and re-enter (resolving the target and
+    // probing the files again) at each step.
+    DropArea {
+        id: canvasDropArea
+        objectName: "canvasDropArea"
+        x: fbo.x
+        y: fbo.y
+        width: fbo.width
+        height: fbo.height
+        keys: ["text/uri-list"]
+        enabled: !!root.editorVM && !!root.clipListModel
+
+        readonly property bool projectEmpty: EditorSession.projectDurationMs === 0
+        property string activeDragTargetUuid: ""
+        property int _lastKnownMediaCount: 0
+        // Kept when the drag leaves: the platform may report the leave
+        // before the drop when the button is released.
+        property int _lastDropDest: dropDestPanel.destNone
+        property string _lastDropTargetUuid: ""
+        property bool _dragAccepted: false
+        readonly property bool _panelInPlay: !projectEmpty && !!root.editorVM && activeDragTargetUuid !== ""
+
+        onEntered: drag => root._canvasDragEntered(drag)
+        onPositionChanged: drag => root._canvasDragMoved(drag)
+        onExited: root._canvasDragExited()
+        onDropped: drop => root._canvasDropped(drop)
+
+        Rectangle {
+            objectName: "canvasDropHighlight"
+            anchors.fill: parent
+            visible: canvasDropArea.containsDrag && canvasDropArea._dragAccepted && !canvasDropArea._panelInPlay
+            color: Qt.rgba(1, 1, 1, 0.08)
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.3)
+        }
+
+        DropDestinationPanel {
+            id: dropDestPanel
+            objectName: "dropDestPanel"
+            anchors.fill: parent
+            availability: [false, false, false, false, false, false]
+            visible: canvasDropArea.containsDrag && canvasDropArea._dragAccepted && canvasDropArea._panelInPlay
+        }
+    }
+
+    function _isAudioLibraryDrag(drag) {
+        if (!drag || !drag.keys)
+            return false
+        const prefix = DropRouter.audioClipNameMimeType
+        for (let i = 0; i < drag.keys.length; ++i) {
+            const k = drag.keys[i]
+            if (typeof k === "string" && k.startsWith(prefix))
+                return true
+        }
+        return false
+    }
+
+    function _isMediaUrl(url) {
+        return DropRouter.acceptsDrag({ urls: [url] }, DropRouter.kindVideo)
+    }
+
+    function _hasMediaUrl(urls) {
+        return !!urls && urls.some(u => root._isMediaUrl(u))
+    }
+
+    // The drag-time availability query and the drop both read this, so the
+    // two never disagree on which files count.
+    function _mediaPathsFromUrls(urls) {
+        if (!urls)
+            return []
+        return urls.filter(u => root._isMediaUrl(u)).map(u => PathUtils.urlToLocalPath(u))
+    }
+
+    function _queryDropAvailability(paths) {
+        const flags = root.editorVM.dropDestinationAvailability(canvasDropArea.activeDragTargetUuid, paths)
+        dropDestPanel.availability = flags ? flags : [false, false, false, false, false, false]
+    }
+
+    function _trackDragPoint(drag) {
+        dropDestPanel.updateWithPoint(drag.x, drag.y)
+        canvasDropArea._lastDropDest = dropDestPanel.destination
+    }
+
+    function _canvasDragEntered(drag) {
+        const area = canvasDropArea
+        const urls = DropRouter.dragUrls(drag)
+        area._dragAccepted = urls.length > 0 && !root._isAudioLibraryDrag(drag) && root._hasMediaUrl(urls)
+        area.activeDragTargetUuid = ""
+        area._lastKnownMediaCount = 0
+        if (!area._dragAccepted) {
+            drag.accepted = false
+            return
+        }
+        drag.accept(Qt.CopyAction)
+        if (area.projectEmpty || !root.editorVM)
+            return
+        // Resolved afresh at every entry, so a clip deleted since the last
+        // drag is never the target.
+        const target = root.editorVM.resolveDropTargetClipUuid() || ""
+        area.activeDragTargetUuid = target
+        area._lastDropTargetUuid = target
+        if (target === "")
+            return
+        const paths = root._mediaPathsFromUrls(urls)
+        area._lastKnownMediaCount = paths.length
+        root._queryDropAvailability(paths)
+        root._trackDragPoint(drag)
+    }
+
+    function _canvasDragMoved(drag) {
+        const area = canvasDropArea
+        if (!area._dragAccepted)
+            return
+        // Every move must be accepted again, or the drag counts as refused
+        // from here on and the drop never arrives.
+        drag.accept(Qt.CopyAction)
+        if (area.projectEmpty || area.activeDragTargetUuid === "" || !root.editorVM)
+            return
+        // The platform may fill a multi-file list in lazily: Replace and
+        // Cover must turn unavailable as soon as a second file shows up.
+        const paths = root._mediaPathsFromUrls(DropRouter.dragUrls(drag))
+        if (paths.length !== area._lastKnownMediaCount) {
+            area._lastKnownMediaCount = paths.length
+            root._queryDropAvailability(paths)
+        }
+        root._trackDragPoint(drag)
+    }
+
+    function _canvasDragExited() {
+        dropDestPanel.destination = dropDestPanel.destNone
+        canvasDropArea.activeDragTargetUuid = ""
+        canvasDropArea._lastKnownMediaCount = 0
+        canvasDropArea._dragAccepted = false
+    }
+
+    function _resetCanvasDrop() {
+        dropDestPanel.destination = dropDestPanel.destNone
+        canvasDropArea._lastDropDest = dropDestPanel.destNone
+        canvasDropArea._lastDropTargetUuid = ""
+    }
+
+    function _canvasDropped(drop) {
+        const area = canvasDropArea
+        // The platform has delivered drops after a refused entry.
+        if (root._isAudioLibraryDrag(drop) || !root.editorVM) {
+            drop.accepted = false
+            return
+        }
+        const paths = root._mediaPathsFromUrls(DropRouter.dragUrls(drop))
+        const dest = area._lastDropDest
+        // Taken once: the first import makes the project non-empty, and
+        // every file of the drop must follow the same path.
+        const wasEmpty = area.projectEmpty
+        let targetUuid = area.activeDragTargetUuid !== "" ? area.activeDragTargetUuid : area._lastDropTargetUuid
+        area._dragAccepted = false
+        area.activeDragTargetUuid = ""
+        area._lastKnownMediaCount = 0
+        if (paths.length === 0) {
+            drop.accepted = false
+            root._resetCanvasDrop()
+            return
+        }
+        if (targetUuid === "" && !wasEmpty)
+            targetUuid = root.editorVM.resolveDropTargetClipUuid() || ""
+        if (wasEmpty) {
+            drop.accept(Qt.CopyAction)
+            if (paths.length === 1)
+                root._dispatchCanvasDrop(paths[0], wasEmpty, targetUuid, dest)
+            else
+                root._dispatchCanvasDropBatch(paths, wasEmpty, targetUuid, dest)
+            // The imports after the first may move the playhead; the user
+            // starts at the beginning of the new timeline.
+            if (paths.length > 1 && EditorSession.playback)
+                EditorSession.playback.seek(0)
+            root._resetCanvasDrop()
+            return
+        }
+        const replacing = dest === root._destReplace || dest === dropDestPanel.destReplaceFromCursor
+        if (replacing && paths.length > 1) {
+            console.log("[Preview] multi-file drop on Replace/Cover rejected (" + paths.length + " files)")
+            drop.accepted = false
+            root._resetCanvasDrop()
+            return
+        }
+        if (targetUuid === "" || !dropDestPanel._availableFor(dest)) {
+            console.log("[Preview] drop rejected: destination " + dest + " is unavailable")
+            if (dest === root._destReplace && paths.length === 1 && targetUuid !== "" && root.replaceTrimVM)
+                root.replaceTrimVM.notifyReplaceRejectedIfTooShort(targetUuid, paths[0])
+            drop.accepted = false
+            root._resetCanvasDrop()
+            return
+        }
+        drop.accept(Qt.CopyAction)
+        root._dispatchCanvasDropBatch(paths, wasEmpty, targetUuid, dest)
+        root._resetCanvasDrop()
+    }
+
+    // Both dispatchers take the drop's snapshot as arguments rather than the
+    // live state, so earlier imports of one drop cannot change the path of
+    // later ones.
+    function _dispatchCanvasDrop(path, wasEmpty, targetUuid, dest) {
+        if (wasEmpty) {
+            root.editorVM.importVideoOrPhotoFileToTrack(path, "", -1, true)
+            return
+        }
+        root._dispatchCanvasDropBatch([path], wasEmpty, targetUuid, dest)
+    }
+
+    function _dispatchCanvasDropBatch(paths, wasEmpty, targetUuid, dest) {
+        const vm = root.editorVM
+        if (paths.length === 0)
+            return
+        if (wasEmpty) {
+            vm.importBatchToMainTrack(paths, -1)
+            return
+        }
+        if (dest === dropDestPanel.destAtCursor) {
+            vm.dispatchCanvasDropBatch(targetUuid, paths, dest)
+        } else if (dest === dropDestPanel.destBefore || dest === dropDestPanel.destAfter) {
+            // Each insert pushes the earlier ones away from the insertion
+            // point, so the reversed list ends up in the order of the drop.
+            vm.dispatchCanvasDropBatch(targetUuid, paths.slice().reverse(), dest)
+        } else if (dest === root._destReplace && paths.length === 1 && root.replaceTrimVM) {
+            // The replace-and-trim view model decides between its window and
+            // an immediate replacement; view models do not call one another.
+            root.replaceTrimVM.requestReplace(targetUuid, paths[0])
+        } else {
+            vm.dispatchCanvasDropBatch(targetUuid, paths, dest)
+        }
+    }
+
+    // The canvas-normalised drop point and the tile's payload key, or null
+    // when the drop cannot be placed. The point is not clamped: a drop on a
+    // letterbox bar lands outside 0 to 1.
+    function _tileDropPlacement(drop, targetVM, insertName, payloadKey) {
+        if (!targetVM || typeof targetVM[insertName] !== "function" || !root.previewVM)
+            return null
+        const key = payloadKey(drop)
+        if (!key)
+            return null
+        return { key: key, norm: root.previewVM.previewPxToCanvasNorm(Qt.point(drop.x, drop.y)) }
+    }
+
+    function _handleTemplateDrop(drop) {
+        root._answerTileDrop(drop, root._insertTemplateAtDrop(drop))
+    }
+
+    function _answerTileDrop(drop, taken) {
+        if (taken)
+            drop.accept(Qt.CopyAction)
+        else
+            drop.accepted = false
+    }
+
+    function _handleElementDrop(drop) {
+        const p = root._tileDropPlacement(drop, root.elementsVM, "insertItemAt", d => DropRouter.elementItemId(d))
+        if (p)
+            root.elementsVM.insertItemAt(p.key, p.norm.x, p.norm.y)
+        root._answerTileDrop(drop, !!p)
+    }
+
+    // True when the tile was handed to the text panel's view model.
+    function _insertTemplateAtDrop(drop) {
+        const p = root._tileDropPlacement(drop, root.textVM, "insertTemplateAt", d => DropRouter.titleTemplateKey(d))
+        if (!p)
+            return false
+        const prefix = "default:"
+        if (!p.key.startsWith(prefix)) {
+            root.textVM.insertTemplateAt(p.key, p.norm.x, p.norm.y)
+            return true
+        }
+        const typeText = p.key.substring(prefix.length)
+        // A style type that is not a plain decimal number names no style;
+        // read as a number it would silently become style 0.
+        if (!/^[0-9]+$/.test(typeText) || typeof root.textVM.insertDefaultStyleAt !== "function") {
+            console.log("[Preview] template drop ignored: bad style type '" + typeText + "'")
+            return false
+        }
+        root.textVM.insertDefaultStyleAt(parseInt(typeText, 10), p.norm.x, p.norm.y)
+        return true
+    }
+
     // ---- radial blur centre ---------------------------------------------
 
     // The aim dot on the radial blur's centre (layer UV of the target clip):

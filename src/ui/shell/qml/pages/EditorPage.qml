@@ -79,6 +79,9 @@ Item {
                 editorVM: root.editorVM
                 clipListModel: root.clipListModel
                 replaceTrimVM: root.replaceTrimVM
+                // The library tabs' view models, for title-template and sticker tile drops.
+                textVM: root.resourceVM && root.resourceVM.textVM ? root.resourceVM.textVM : null
+                elementsVM: root.resourceVM && root.resourceVM.elementsVM ? root.resourceVM.elementsVM : null
                 // A click on the selected text opens it in the text panel.
                 onEditTextRequested: EditorSession.requestEditText(EditorSession.selectedClipId)
             }
