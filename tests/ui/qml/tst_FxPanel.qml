@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import JX
+
+// The FX sheet over a recording stand-in of its view model: what a tile pick
+// writes and in which order (key first, then the window fitted into the
+// slice, then the replay), the settings overlay and its sliders, the period
+// clamp on the open slice, the header's navigation, the action bar and the
+// window's edge handles.
+Item {
+    id: host
+    width: 900
+    height: 330
+
+    ListModel {
+        id: fakeRows
+    }
+
+    QtObject {
+        id: fakeVm
+        signal stateChanged()
+        property bool isOpen: true
+        property string clipUuid: "c1"
+        property string selectedKey: ""
+        property double savedStartSeconds: 10
+        property double sliceDurationSeconds: 6
+        property double durationSeconds: 1
+        property double minDurationSeconds: 0.3
+        property double maxDurationSeconds: 5
+        property double startOffsetSeconds: 0
+        property int currentIndex: 0
+        property int totalCount: 1
+        property var adjustables: fakeRows
+        property double periodSeconds: 0
+        property double periodMaxSeconds: 0
+        // The length an effect gets when picked.
+        property double defaultSeconds: 5
+        property var calls: []
+        function record(c) { calls = calls.concat([c]) }
+        function pauseIfPlaying() { record("pause") }
+        function setSelectedKey(k) { record("key:" + k); selectedKey = k; durationSeconds = k === "" ? 0 : defaultSeconds }
+        function setDuration(ms) { record("dur:" + ms); durationSeconds = ms / 1000 }
+        function setStartOffset(ms) { record("start:" + ms); startOffsetSeconds = ms / 1000 }
+        function replay() { record("replay") }
+        function resetAllAdjustables() { record("reset") }
+        function setAdjustable(k, v) { record("adjust:" + k + "=" + v.toFixed(2)) }
+        function togglePlay() { record("toggle") }
+        function prev() { record("prev") }
+        function next() { record("next") }
+        function applyToAll() { record("applyAll") }
+        function cancel() { record("cancel") }
+        function confirm() { record("confirm") }
+    }
+
+    Item {
+        id: frame
+        anchors.fill: parent
+        FxPanel {
+            id: sheet
+            vm: fakeVm
+            slideMs: 0
+        }
+    }
+
+    TestCase {
+        name: "FxPanel"
+        when: windowShown
+
+        readonly property string spin01: "E727A8C88E83D6DDFA1C3C70AB4B0C22"
+        readonly property string moveUp: "20250728_move_scene_up"
+
+        function part(name) {
+            const item = findChild(sheet, name)
+            verify(item !== null, "no item " + name)
+            return item
+        }
+
+        function tile(key) {
+            return sheet._allTiles.find(t => t.key === key)
+        }
+
+        // Binds the sheet afresh to a slice in the given state.
+        function bind(key, startSec, durSec) {
+            fakeVm.isOpen = false
+            fakeVm.stateChanged()
+            fakeVm.selectedKey = key
+            fakeVm.startOffsetSeconds = startSec
+            fakeVm.durationSeconds = durSec
+            fakeVm.isOpen = true
+            fakeVm.stateChanged()
+            fakeVm.calls = []
+        }
+
+        function init() {
+            fakeRows.clear()
+            fakeVm.totalCount = 1
+            fakeVm.currentIndex = 0
+            fakeVm.periodSeconds = 0
+            fakeVm.periodMaxSeconds = 0
+            fakeVm.defaultSeconds = 5
+            EditorSession.playheadMs = 12000 // 2 s into the slice
+            bind("", 0, 1)
+        }
+
+        function test_catalogue() {
+            compare(sheet._allTiles.length, 80)
+            compare(sheet._categoryStarts, [0, 1, 17, 33, 39, 43, 46, 50, 55, 63, 67, 71, 77])
+        }
+
+        function test_tileClickWritesKeyThenFitsTheWindowAndPlays() {
+            mouseClick(part("fxTile_" + spin01))
+            // The window starts at the playhead and is cut to the slice's end.
+            compare(fakeVm.calls, ["pause", "key:" + spin01, "dur:4000", "start:2000", "replay", "reset"])
+            compare(sheet._selectedKey, spin01)
+            compare(sheet._categoryIndex, 1)
+        }
+
+        function test_windowPlacement_data() {
+            return [
+                { tag: "near the slice end", from: "", fromStart: 0, playhead: 15900, pick: spin01,
+                  calls: ["key:" + spin01, "dur:300", "start:5700", "replay", "reset"] },
+                { tag: "move-scene from none covers the slice", from: "", fromStart: 0, playhead: 12000, pick: moveUp,
+                  calls: ["key:" + moveUp, "dur:6000", "start:0", "replay", "reset"] },
+                { tag: "move-scene after another kind keeps the start", from: spin01, fromStart: 1.5,
+                  playhead: 12000, pick: moveUp, calls: ["key:" + moveUp, "dur:4500", "replay", "reset"] },
+                { tag: "a switch keeps the start", from: spin01, fromStart: 2, playhead: 10000,
+                  pick: "A605EF8698A3B68DBB751F960C69D30C",
+                  calls: ["key:A605EF8698A3B68DBB751F960C69D30C", "dur:4000", "start:2000", "replay", "reset"] },
+                { tag: "none neither places nor plays", from: spin01, fromStart: 2, playhead: 12000, pick: "",
+                  calls: ["key:", "reset"] }
+            ]
+        }
+
+        function test_windowPlacement(data) {
+            bind(data.from, data.fromStart, 1)
+            EditorSession.playheadMs = data.playhead
+            sheet._pickTile(tile(data.pick))
+            compare(fakeVm.calls, ["pause"].concat(data.calls))
+        }
+
+        function test_secondClickOpensTheSettingsOnlyWithRows() {
+            bind(spin01, 1, 1)
+            sheet._pickTile(tile(spin01))
+            verify(!sheet._v2SettingsOpen, "no rows: the effect plays again")
+            compare(fakeVm.calls, ["pause", "key:" + spin01, "start:1000", "replay"])
+
+            fakeRows.append({ key: "effect_adjust_intensity", labelKey: "message.intensity", minValue: 0.1,
+                              maxValue: 3.0, currentValue: 1.0, stepValue: 0.01, resetValue: 1.0 })
+            fakeVm.calls = []
+            sheet._pickTile(tile(spin01))
+            verify(sheet._v2SettingsOpen)
+            compare(fakeVm.calls, ["pause"])
+            verify(!part("fxTileList").visible)
+            verify(!part("fxActionBar").visible)
+        }
+
+        function test_settingsSlidersWriteOnReleaseAndTheBarActs() {
+            fakeRows.append({ key: sheet.periodKey, labelKey: "message.period", minValue: 0.2, maxValue: 5.0,
+                              currentValue: 2.5, stepValue: 0.01, resetValue: 2.5 })
+            fakeRows.append({ key: "effect_adjust_intensity", labelKey: "message.intensity", minValue: 0.1,
+                              maxValue: 3.0, currentValue: 1.0, stepValue: 0.01, resetValue: 1.0 })
+            bind(moveUp, 0, 6)
+            sheet._v2SettingsOpen = true
+            const row = part("fxSliderRow1")
+            const slider = findChild(row, "fxSlider")
+            compare(slider.from, 0.1)
+            compare(slider.to, 3.0)
+            compare(slider.value, 1.0)
+            mousePress(slider, slider.width * 0.5, slider.height / 2)
+            mouseMove(slider, slider.width, slider.height / 2)
+            compare(fakeVm.calls, [])
+            mouseRelease(slider, slider.width, slider.height / 2)
+            compare(fakeVm.calls, ["adjust:effect_adjust_intensity=3.00"])
+            // The stored value shows again after the gesture.
+            fakeRows.setProperty(1, "currentValue", 2.0)
+            compare(slider.value, 2.0)
+
+            fakeVm.calls = []
+            mouseClick(part("fxSettingsReset"))
+            mouseClick(part("fxSettingsPlay"))
+            compare(fakeVm.calls, ["reset", "toggle"])
+            mouseClick(part("fxSettingsDone"))
+            verify(!sheet._v2SettingsOpen)
+        }
+
+        function test_periodClampOnTheOpenSlice_data() {
+            return [
+                { tag: "past its track", period: 0.8, max: 0.5, calls: ["adjust:" + "com.quillon.editor.fx.loop.period=0.50"] },
+                { tag: "inside its track", period: 0.4, max: 0.5, calls: [] },
+                { tag: "no period row", period: 0.8, max: 0, calls: [] }
+            ]
+        }
+
+        function test_periodClampOnTheOpenSlice(data) {
+            fakeVm.periodSeconds = data.period
+            fakeVm.periodMaxSeconds = data.max
+            fakeVm.stateChanged()
+            compare(fakeVm.calls, data.calls)
+        }
+
+        function test_anotherSliceRebindsTheViewState() {
+            sheet._v2SettingsOpen = true
+            fakeVm.clipUuid = "c2"
+            fakeVm.selectedKey = moveUp
+            fakeVm.startOffsetSeconds = 1.25
+            fakeVm.stateChanged()
+            compare(sheet._selectedKey, moveUp)
+            compare(sheet._fxStartSec, 1.25)
+            verify(!sheet._v2SettingsOpen)
+            compare(fakeVm.calls, [])
+            fakeVm.clipUuid = "c1"
+        }
+
+        function test_headerNavigation_data() {
+            return [
+                { tag: "first of three", index: 0, total: 3, text: "1/3", prev: false, next: true },
+                { tag: "middle", index: 1, total: 3, text: "2/3", prev: true, next: true },
+                { tag: "last", index: 2, total: 3, text: "3/3", prev: true, next: false },
+                { tag: "alone", index: 0, total: 1, text: "1/1", prev: false, next: false },
+                { tag: "empty list", index: 0, total: 0, text: "1/1", prev: false, next: false }
+            ]
+        }
+
+        function test_headerNavigation(data) {
+            fakeVm.currentIndex = data.index
+            fakeVm.totalCount = data.total
+            compare(part("fxIndex").text, data.text)
+            compare(part("fxPrev").enabled, data.prev)
+            compare(part("fxNext").enabled, data.next)
+        }
+
+        function test_actionBar() {
+            fakeVm.totalCount = 3
+            fakeVm.currentIndex = 1
+            mouseClick(part("fxPrev"))
+            mouseClick(part("fxNext"))
+            mouseClick(part("fxCancel"))
+            mouseClick(part("fxPlay"))
+            mouseClick(part("fxApplyAll"))
+            mouseClick(part("fxConfirm"))
+            compare(fakeVm.calls, ["prev", "next", "cancel", "toggle", "applyAll", "confirm"])
+            compare(part("fxPlay").glyph, "play")
+            EditorSession.playing = true
+            compare(part("fxPlay").glyph, "pause")
+            EditorSession.playing = false
+        }
+
+        function test_edgeHandlesWriteLengthAndStart() {
+            bind(spin01, 1, 2) // window [1 s, 3 s] of a 6 s slice
+            const strip = part("fxStrip")
+            const pxPerSec = strip.width / 6
+            const right = part("fxHandleRight")
+            // Drag the right edge to 4 s: only the length changes.
+            mousePress(right, 4, 20)
+            mouseMove(right, 4 + pxPerSec, 20)
+            mouseRelease(right, 4 + pxPerSec, 20)
+            compare(fakeVm.calls.length, 2)
+            compare(fakeVm.calls[0], "pause")
+            verify(fakeVm.calls[1].startsWith("dur:"), fakeVm.calls[1])
+            fuzzyCompare(fakeVm.durationSeconds, 3, 0.05)
+            fakeVm.calls = []
+            // Drag the left edge 0.5 s to the right: the end stays at 4 s and
+            // the shorter length is written before the later start.
+            const left = part("fxHandleLeft")
+            mousePress(left, 4, 20)
+            mouseMove(left, 4 + pxPerSec * 0.5, 20)
+            mouseRelease(left, 4 + pxPerSec * 0.5, 20)
+            compare(fakeVm.calls.length, 3)
+            compare(fakeVm.calls[0], "pause")
+            verify(fakeVm.calls[1].startsWith("dur:"), fakeVm.calls[1])
+            verify(fakeVm.calls[2].startsWith("start:"), fakeVm.calls[2])
+            fuzzyCompare(sheet._fxStartSec, 1.5, 0.05)
+            fuzzyCompare(sheet._fxStartSec + fakeVm.durationSeconds, 4, 0.05)
+        }
+
+        function test_displayLabel_data() {
+            return [
+                { tag: "two digits", s: "Spin 01", out: "Spin\n01" },
+                { tag: "words", s: "Mini Star 02", out: "Mini Star\n02" },
+                { tag: "no number", s: "Move Left", out: "Move Left" },
+                { tag: "grid", s: "1x2", out: "1x2" },
+                { tag: "three digits", s: "Spin 001", out: "Spin 001" }
+            ]
+        }
+
+        function test_displayLabel(data) {
+            compare(sheet._displayLabel(data.s), data.out)
+        }
+    }
+}
