@@ -122,6 +122,11 @@ Rectangle {
     function _tr(key) {
         return typeof i18n !== "undefined" && i18n ? i18n.tr(key) : key
     }
+    // A number the view model reports, or the fallback while it has none.
+    function _num(name, fallback) {
+        const v = vm ? Number(vm[name]) : NaN
+        return isFinite(v) ? v : fallback
+    }
     function _ms(seconds) {
         return Math.round(seconds * 1000)
     }
@@ -316,7 +321,7 @@ Rectangle {
         Text {
             objectName: "fxIndex"
             anchors.centerIn: parent
-            text: root.vm && root.vm.totalCount > 0 ? (root.vm.currentIndex + 1) + "/" + root.vm.totalCount : "1/1"
+            text: root._num("totalCount", 0) > 0 ? (root._num("currentIndex", 0) + 1) + "/" + root._num("totalCount", 0) : "1/1"
             color: Theme.textPrimary
             font.family: Theme.fontFamily
             font.pixelSize: 13
@@ -349,10 +354,10 @@ Rectangle {
         anchors.rightMargin: 24
         height: 40
 
-        readonly property real sliceSec: Math.max(0.001, root.vm ? root.vm.sliceDurationSeconds : 0)
+        readonly property real sliceSec: Math.max(0.001, root._num("sliceDurationSeconds", 0))
         readonly property real pxPerSec: width / sliceSec
-        readonly property real minSec: root.vm ? root.vm.minDurationSeconds : 0.3
-        readonly property real maxSec: root.vm ? root.vm.maxDurationSeconds : 4.0
+        readonly property real minSec: root._num("minDurationSeconds", 0.3)
+        readonly property real maxSec: root._num("maxDurationSeconds", 4.0)
 
         // Length and start of a window move, shrinking first so the
         // controller never sees a window past the slice's end.
@@ -378,7 +383,7 @@ Rectangle {
             objectName: "fxWindow"
             visible: root._selectedKey !== ""
             x: root._fxStartSec * stripArea.pxPerSec
-            width: Math.max(0, (root.vm ? root.vm.durationSeconds : 0) * stripArea.pxPerSec)
+            width: Math.max(0, root._num("durationSeconds", 0) * stripArea.pxPerSec)
             height: parent.height
             color: "#33FFCC01"
             border.color: Theme.timelineClipSelected
@@ -390,7 +395,7 @@ Rectangle {
                 width: parent.width - 16
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                text: root._selectedTileLabel() + " " + (root.vm ? root.vm.durationSeconds.toFixed(1) : "0") + "s"
+                text: root._selectedTileLabel() + " " + root._num("durationSeconds", 0).toFixed(1) + "s"
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
@@ -458,7 +463,7 @@ Rectangle {
             y: -3
             color: "white"
             x: {
-                const t = root._playheadMs() / 1000 - (root.vm ? root.vm.savedStartSeconds : 0)
+                const t = root._playheadMs() / 1000 - root._num("savedStartSeconds", 0)
                 return Math.max(0, Math.min(t, stripArea.sliceSec)) * stripArea.pxPerSec - 1
             }
         }
