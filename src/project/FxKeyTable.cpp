@@ -62,4 +62,6 @@ std::string fxUniqueKeyForType(int32_t type) {
     return {};
 }
 
+bool isBasicFxPresetType(int32_t type) { return type >= 210 && type <= 237; }
+
 } // namespace jx

@@ -423,9 +423,9 @@ bool GpuRasterPrimitive::Impl::bindFxV2Uniforms(GpuRasterPrimitive &owner, const
         setUniform4f(q, "u_contentRect", cr[0], cr[1], cr[2], cr[3]);
         const int cw = int(float(canvasW) * cr[2]), ch = int(float(canvasH) * cr[3]);
         setUniform2f(q, "u_overlayAspect", float(pw) / float(std::max(1, cw)), float(ph) / float(std::max(1, ch)));
-        setUniform4f(q, "u_resize", adjust.resizeX.value, adjust.resizeX.reference, adjust.resizeY.value,
-                     adjust.resizeY.reference);
-        setUniform2f(q, "u_resizeValid", adjust.resizeX.enabled ? 1.0f : 0.0f, adjust.resizeY.enabled ? 1.0f : 0.0f);
+        setUniform4f(q, "u_resize", adjust.resizeX.start, adjust.resizeX.end, adjust.resizeY.start,
+                     adjust.resizeY.end);
+        setUniform2f(q, "u_resizeValid", adjust.resizeX.valid ? 1.0f : 0.0f, adjust.resizeY.valid ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, picture);
         finish(sourceTexture);

@@ -1,4 +1,5 @@
 #include "render/FxV2Kinds.h"
+#include "render/fx/BundleFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,17 +56,7 @@ void warnFxV2RotationUnsupportedOnce() {
 }
 
 std::string locateFiltersBundleDirFrom(const std::string &applicationDir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path dir(applicationDir); // paths are UTF-8 bytes here
-    if (fs::exists(dir / "filters", ec)) return fs::absolute(dir / "filters", ec).string();
-    for (int level = 0; level < 4; ++level) {
-        const fs::path candidate = dir / "resources" / "filters";
-        if (fs::exists(candidate, ec)) return fs::absolute(candidate, ec).string();
-        if (!dir.has_parent_path() || dir.parent_path() == dir) break;
-        dir = dir.parent_path();
-    }
-    return {};
+    return locateBundleFolderFrom(applicationDir, "filters");
 }
 
 std::string locateFiltersBundleDir() {

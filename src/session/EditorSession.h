@@ -353,6 +353,11 @@ public:
     }
     qulonglong sliceTopologyRevision() const { return sliceTopologyRevision_; }
     qulonglong transitionRevision() const { return transitionRevision_; }
+    // A transition or clip effect changed: views that draw them refresh.
+    void bumpTransitionRevision() {
+        ++transitionRevision_;
+        Q_EMIT transitionRevisionChanged();
+    }
     QSize projectCanvasSize() const;
     bool projectHasAudio() const;
     int projectFrameType() const;

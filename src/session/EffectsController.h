@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "project/Keyframe.h"
 #include "project/SliceRecords.h"
 #include "project/SubtitleTextStyle.h"
 
@@ -176,6 +177,41 @@ public:
     // "Apply Zoom to All" entry (or inside the open session macro).
     Q_INVOKABLE bool applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType);
 
+    // --- Clip effect window (FX) of video slices ---------------------------------
+    // (defined in EffectsControllerFx.cpp) A slice holds at most one effect,
+    // named by its unique key: a basic effect (a key with a type code) or a
+    // scripted one (a key the script registry knows). Times are milliseconds;
+    // none of these writes looks at the clip lock.
+    // Sets the effect and its window: a length below 1 ms takes the effect's
+    // default; the length is kept within the effect's limits and the window
+    // inside the slice. An empty key removes the effect. Edits of one effect
+    // on one slice merge into one "Set Slice FX" entry.
+    Q_INVOKABLE bool setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs,
+                                     qlonglong startOffsetMs);
+    Q_INVOKABLE bool setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs);
+    // 0 switches looping off; other periods are kept within 0.2 s to 5 s (the
+    // flashes: within their own loop limits).
+    Q_INVOKABLE bool setSliceFxLoopLength(const QString &uuid, qlonglong loopLengthMs);
+    Q_INVOKABLE bool setSliceFxParam(const QString &uuid, const QString &key, double value);
+    Q_INVOKABLE bool clearSliceFxParam(const QString &uuid, const QString &key);
+    // Keeps the effect window inside a slice whose head lost headTrimUs and
+    // whose display length becomes newDisplayDurationUs; removes the effect
+    // when less than 0.2 s of it remains. Callers run it inside their trim
+    // macro so it shares the trim's undo entry.
+    Q_INVOKABLE bool clampSliceFxForTrim(const QString &uuid, qlonglong headTrimUs, qlonglong newDisplayDurationUs);
+    // The effect of a type code (1000 removes) on every unlocked slice of the
+    // reference's scope: the main track, or every overlay lane, as one
+    // "Apply FX to All" entry.
+    Q_INVOKABLE bool applyFxToAllVideoSlices(const QString &referenceUuid, int typeInt, qlonglong durationMs,
+                                             qlonglong startOffsetMs);
+    Q_INVOKABLE bool applyFxToAllVideoSlices(const QString &referenceUuid, int typeInt, qlonglong durationMs);
+    // The basic type code of the slice's effect; 1000 for none or a scripted one.
+    Q_INVOKABLE int sliceFxType(const QString &uuid) const;
+    // The window of the slice's effect; 0 without one.
+    Q_INVOKABLE qlonglong sliceFxDurationMs(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceFxStartOffsetMs(const QString &uuid) const;
+    Q_INVOKABLE qlonglong sliceFxLoopLengthMs(const QString &uuid) const;
+
     // --- Sticker colours ------------------------------------------------------
     // (defined in EffectsControllerSvgColor.cpp) Colours are six upper-case
     // hexadecimal digits without '#'. A colour map sends a sticker's own
@@ -236,6 +272,12 @@ private:
     void runInMacro(const QString &description, const std::function<void()> &body);
     const VideoSlice *zoomTarget(const char *op, const std::string &uuid) const;
     bool pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType, float newIntensity);
+
+    // The slice an effect-window edit works on; null (logged as op's refusal)
+    // without a project or when the slice is missing. No lock check.
+    const VideoSlice *fxTarget(const char *op, const std::string &uuid) const;
+    bool pushSliceFxCommand(const std::string &uuid, bool hadOld, const FxParameters &oldFx, bool hasNew,
+                            const FxParameters &newFx);
 
     bool writeSvgColorMap(const std::string &uuid, const std::string &json);
     const VideoSlice *cutoutTarget(const char *op, const std::string &uuid) const;

@@ -10,11 +10,12 @@
 
 namespace jx {
 
-// How an overlay picture of an adjust is resized on one axis.
+// The sub-range of an overlay picture along one axis; `valid` is 1 when the
+// script gave one.
 struct FxResizeSpec {
-    bool enabled = false;
-    float value = 0.0f;
-    float reference = 0.0f;
+    int32_t valid = 0;
+    float start = 0.0f;
+    float end = 1.0f;
 };
 
 struct FxEvalAdjust {
