@@ -41,6 +41,7 @@
 #include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/RecordPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/FxPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
@@ -171,6 +172,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
             &TransitionPanelViewModel::openForTail);
     zoomPanelVM_ = std::make_unique<ZoomPanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    fxPanelVM_ = std::make_unique<FxPanelViewModel>(session_.get(), controlBarVM_.get(), this);
     cutoutPanelVM_ = std::make_unique<CutoutPanelViewModel>(session_.get(), this);
     elementColorPanelVM_ = std::make_unique<ElementColorPanelViewModel>(session_.get(), inspectorVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
@@ -229,6 +231,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("recordPanelVM"), QVariant::fromValue<QObject *>(recordPanelVM_.get()));
     initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
     initial.insert(QStringLiteral("zoomPanelVM"), QVariant::fromValue<QObject *>(zoomPanelVM_.get()));
+    initial.insert(QStringLiteral("fxPanelVM"), QVariant::fromValue<QObject *>(fxPanelVM_.get()));
     initial.insert(QStringLiteral("cutoutPanelVM"), QVariant::fromValue<QObject *>(cutoutPanelVM_.get()));
     initial.insert(QStringLiteral("elementColorPanelVM"), QVariant::fromValue<QObject *>(elementColorPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));
