@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -132,6 +133,9 @@ bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, q
         return false;
     const TrimPlacement p = computeTrimPlacement(*s, newBeginUs, newDisplayDurationUs);
     const bool hasEffects = !s->fxParametersArray.empty();
+    // The effect window lives in display time: the in-point's move counts at the clip's speed.
+    const int64_t headTrimUs =
+        sourceDeltaToDisplayUs(p.beginUs - s->beginUs, s->endUs - s->beginUs, s->displayDurationUs);
 
     const TrimValue oldValue{s->beginUs, s->endUs, s->displayDurationUs, s->startTimeUs, p.hasStart, p.onMainTrack};
     const TrimValue newValue{p.beginUs,         newEndUs,     p.displayDurationUs,
@@ -144,8 +148,8 @@ bool EditorSession::commitPanelTrim(const QString &uuid, qlonglong newBeginUs, q
                               v.hasStart ? std::optional<int64_t>(v.startUs) : std::nullopt, v.onMainTrack);
     };
     commandStack_->push(std::make_unique<PanelTrimCommand>(id, oldValue, newValue, applier));
-    // Fitting the effects to the new trim belongs to the effects controller,
-    // which joins the session later; the macro already groups its writes.
+    if (hasEffects && effects_)
+        effects_->clampSliceFxForTrim(uuid, headTrimUs, p.displayDurationUs);
     if (ownMacro)
         commandStack_->endMacro();
     if (!sessionMacroOpen_)

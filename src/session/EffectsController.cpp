@@ -276,8 +276,17 @@ bool EffectsController::setSliceSpeed(const QString &uuid, double speed) {
         announceSlice(id);
         return true;
     };
-    return pushCommand(std::make_unique<LambdaCommand>(
-        "Set Slice Speed", [set, speed] { return set(speed); }, [set, old] { set(old); }));
+    auto command = std::make_unique<LambdaCommand>(
+        "Set Slice Speed", [set, speed] { return set(speed); }, [set, old] { set(old); });
+    if (s->fxParametersArray.empty()) return pushCommand(std::move(command));
+    // The clip's new length may cut its effect window: both share one entry.
+    bool ok = false;
+    runInMacro(QStringLiteral("Set Slice Speed"), [&] {
+        ok = pushCommand(std::move(command));
+        if (const VideoSlice *changed = ok ? session_->findVideoSlice(id) : nullptr)
+            clampSliceFxForTrim(uuid, 0, changed->displayDurationUs);
+    });
+    return ok;
 }
 
 qlonglong EffectsController::sliceSourceDurationUs(const QString &uuid) const {

@@ -33,6 +33,11 @@ namespace jx {
 class EditorSession;
 struct VideoSlice;
 
+// A move of a slice's in-point by sourceDeltaUs of source time, as display
+// time at the slice's average speed before the move (its display length over
+// its source span); unchanged when the span is empty.
+int64_t sourceDeltaToDisplayUs(int64_t sourceDeltaUs, int64_t sourceSpanUs, int64_t displayDurationUs);
+
 class EffectsController : public QObject {
     Q_OBJECT
 

@@ -12,6 +12,7 @@
 #include "project/FxKeyTable.h"
 #include "project/PageState.h"
 #include "project/Project.h"
+#include "project/TimeMath.h"
 #include "project/VideoSlice.h"
 #include "render/fx/BasicFxDurationSpec.h"
 #include "render/fx/FxScriptRegistry.h"
@@ -29,8 +30,8 @@ struct FxCommandTraits<FxParameters> {
 namespace {
 
 constexpr int32_t kNotBasicFx = 1000;
-constexpr double kMinLoopSeconds = 0.001;     // shorter default loops count as none
-constexpr int64_t kMinLoopUs = 200'000;       // loop periods of every effect but the flashes
+constexpr double kMinLoopSeconds = 0.001;        // shorter default loops count as none
+constexpr int64_t kMinLoopUs = 200'000;          // loop periods of every effect but the flashes
 constexpr int64_t kMaxLoopUs = 5'000'000;
 constexpr double kMinTrimmedWindowSeconds = 0.2; // a shorter window left by a trim is dropped
 
@@ -52,20 +53,25 @@ const FxParameters *currentFx(const VideoSlice &slice) {
 
 qlonglong secondsToMs(double seconds) { return static_cast<qlonglong>(seconds * 1000.0 + 0.5); }
 
-// Times from callers and scripts in microseconds, truncated, kept far from
-// the ends of the 64-bit range so sums and differences stay exact.
-constexpr int64_t kTimeLimitUs = int64_t{1} << 52;
-int64_t msToUs(qlonglong ms) { return std::clamp<int64_t>(ms, -kTimeLimitUs / 1000, kTimeLimitUs / 1000) * 1000; }
+// Times from callers and scripts in microseconds, truncated and held within
+// the query range so sums and differences of them stay exact.
+int64_t msToUs(qlonglong ms) { return std::clamp<int64_t>(ms, -kMaxQueryUs / 1000, kMaxQueryUs / 1000) * 1000; }
 int64_t scriptSecondsToUs(double seconds) {
-    return static_cast<int64_t>(std::clamp(seconds * 1e6, -double(kTimeLimitUs), double(kTimeLimitUs)));
+    return static_cast<int64_t>(std::clamp(seconds * 1e6, -double(kMaxQueryUs), double(kMaxQueryUs)));
 }
 
 } // namespace
 
+int64_t sourceDeltaToDisplayUs(int64_t sourceDeltaUs, int64_t sourceSpanUs, int64_t displayDurationUs) {
+    if (sourceSpanUs <= 0 || displayDurationUs <= 0) return sourceDeltaUs;
+    return saturatingUsFromDouble(static_cast<double>(sourceDeltaUs) * static_cast<double>(displayDurationUs) /
+                                  static_cast<double>(sourceSpanUs));
+}
+
 // The window of `fx` after the slice lost headTrimUs at its head and now shows
 // newDisplayDurationUs; none when less than 0.2 s of the window remains.
 static std::optional<FxParameters> clampSliceFxToWindow(const FxParameters &fx, int64_t headTrimUs,
-                                                 int64_t newDisplayDurationUs) {
+                                                        int64_t newDisplayDurationUs) {
     double s = fx.localStart - static_cast<double>(headTrimUs) / 1e6;
     const double e = std::min(static_cast<double>(newDisplayDurationUs) / 1e6, s + fx.length);
     s = std::max(s, 0.0);
@@ -201,6 +207,11 @@ bool EffectsController::setSliceFxParam(const QString &uuid, const QString &key,
     const FxParameters *current = currentFx(*slice);
     if (!current) return true;
     const std::string name = key.toStdString();
+    if (!std::isfinite(value)) {
+        // A project file cannot hold it: it would be saved as null.
+        SPDLOG_WARN("setSliceFxParam: refusing non-finite value for '{}' on '{}'", name, id);
+        return false;
+    }
     if (const auto it = current->params.find(name); it != current->params.end() && it->second == value) return true;
     FxParameters next = *current;
     next.params[name] = value;

@@ -11,6 +11,7 @@
 #include "project/SpeedCurve.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/EffectsController.h"
 #include "session/TimelineDragController.h"
 #include "session/PinManager.h"
 #include "session/TimelineSnap.h"
@@ -617,9 +618,14 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
             return true;
         };
         // With linked layers a ripple can leave overlay items too short to
-        // keep; their deletes join the trim's own entry.
+        // keep; their deletes join the trim's own entry, as does the fitting
+        // of the clip's effect window to the trimmed clip.
         const bool pinCascade = main && session_->linkLayersEnabled() && startShift == 0;
-        const bool ownMacro = pinCascade && !session_->isMacroOpen();
+        const bool hasFx = !slice->fxParametersArray.empty();
+        // The window lives in display time: the in-point's move counts at the clip's speed.
+        const int64_t headTrimUs =
+            sourceDeltaToDisplayUs(beginAfter - t.beginUs, t.endUs - t.beginUs, t.displayDurationUs);
+        const bool ownMacro = (pinCascade || hasFx) && !session_->isMacroOpen();
         if (ownMacro)
             session_->beginMacro("Trim Slice");
         session_->commandStack().push(std::make_unique<TrimSliceCommand>(
@@ -631,6 +637,8 @@ bool TimelineDragController::commitVideoTrim(const std::string &sliceId, const Q
             for (const std::string &uuid : report.deletedSubtitleUuids)
                 pushCascadeDeleteSubtitleItem(uuid, pageId);
         }
+        if (hasFx && session_->effects())
+            session_->effects()->clampSliceFxForTrim(QString::fromStdString(sliceId), headTrimUs, durAfter);
         if (ownMacro)
             session_->endMacro();
         session_->notifyUndoStateChanged();

@@ -27,6 +27,11 @@ TEST(FxKeyTable, KeysAndNumbersMapBothWays) {
         EXPECT_EQ(fxTypeForUniqueKey(key), type) << key;
     }
     EXPECT_EQ(rows, 34);
+    // The presets keep their loop through a trim; the scene moves and unknown numbers are not presets.
+    for (const auto &[type, preset] : std::vector<std::pair<int, bool>>{
+             {200, false}, {205, false}, {209, false}, {210, true}, {236, true}, {237, true}, {238, false},
+             {1000, false}})
+        EXPECT_EQ(isBasicFxPresetType(type), preset) << type;
 }
 
 TEST(ImportJsonReaders, NumberReadersConvertByType) {

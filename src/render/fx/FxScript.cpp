@@ -215,8 +215,9 @@ FxEvalResult evaluateFxScript(const FxScript &script, float progress, double len
     result.localTimeSeconds = narrow(t);
     result.localTimeUs = std::llround(t * 1000000.0);
     for (const FxLayer &layer : script.layers) {
-        const double end = static_cast<double>(layer.localStart) + layer.length;
-        const bool active = layer.length > 0.0f && phase >= layer.localStart && (phase < end || end >= 1.0);
+        // In single precision like the fields, so a span of 0.2 + 0.3 ends at 0.5.
+        const float end = layer.localStart + layer.length;
+        const bool active = layer.length > 0.0f && phase >= layer.localStart && (phase < end || end >= 1.0f);
         if (!active) continue;
         const float v = narrow(std::clamp((phase - layer.localStart) / layer.length, 0.0, 1.0));
         FxEvalLayer out;
