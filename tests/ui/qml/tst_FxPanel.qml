@@ -29,6 +29,11 @@ Item {
         property double minDurationSeconds: 0.3
         property double maxDurationSeconds: 5
         property double startOffsetSeconds: 0
+        property double savedBeginSeconds: 0
+        property double savedEndSeconds: 6
+        property string assetPath: ""
+        property string thumbPath: "/photos/p.png"
+        property bool isPhoto: false
         property int currentIndex: 0
         property int totalCount: 1
         property var adjustables: fakeRows
@@ -99,6 +104,7 @@ Item {
             fakeVm.periodSeconds = 0
             fakeVm.periodMaxSeconds = 0
             fakeVm.defaultSeconds = 5
+            EditorSession.projectDurationMs = 60000
             EditorSession.playheadMs = 12000 // 2 s into the slice
             bind("", 0, 1)
         }
@@ -246,32 +252,136 @@ Item {
             EditorSession.playing = false
         }
 
+        // A point of an item in the host's frame, fixed while items move.
+        function at(item, x, y) {
+            return item.mapToItem(host, x, y)
+        }
+
         function test_edgeHandlesWriteLengthAndStart() {
-            bind(spin01, 1, 2) // window [1 s, 3 s] of a 6 s slice
-            const strip = part("fxStrip")
-            const pxPerSec = strip.width / 6
+            bind(spin01, 1, 2) // window [1 s, 3 s] of a 6 s slice, 100 px a second
             const right = part("fxHandleRight")
-            // Drag the right edge to 4 s: only the length changes.
-            mousePress(right, 4, 20)
-            mouseMove(right, 4 + pxPerSec, 20)
-            mouseRelease(right, 4 + pxPerSec, 20)
-            compare(fakeVm.calls.length, 2)
-            compare(fakeVm.calls[0], "pause")
-            verify(fakeVm.calls[1].startsWith("dur:"), fakeVm.calls[1])
-            fuzzyCompare(fakeVm.durationSeconds, 3, 0.05)
+            let p = at(right, right.width / 2, right.height / 2)
+            mousePress(host, p.x, p.y)
+            mouseMove(host, p.x + 100, p.y)
+            mouseRelease(host, p.x + 100, p.y)
+            compare(fakeVm.calls, ["dur:3000"])
+            // Past the slice's end: the window stops at the end.
             fakeVm.calls = []
-            // Drag the left edge 0.5 s to the right: the end stays at 4 s and
-            // the shorter length is written before the later start.
+            p = at(right, right.width / 2, right.height / 2)
+            mousePress(host, p.x, p.y)
+            mouseMove(host, p.x + 500, p.y)
+            mouseRelease(host, p.x + 500, p.y)
+            compare(fakeVm.calls, ["dur:5000"])
+            fakeVm.setDuration(3000)
+
+            // The left edge half a second right: the end stays at 4 s, the
+            // length is written before the start.
+            fakeVm.calls = []
             const left = part("fxHandleLeft")
-            mousePress(left, 4, 20)
-            mouseMove(left, 4 + pxPerSec * 0.5, 20)
-            mouseRelease(left, 4 + pxPerSec * 0.5, 20)
-            compare(fakeVm.calls.length, 3)
-            compare(fakeVm.calls[0], "pause")
-            verify(fakeVm.calls[1].startsWith("dur:"), fakeVm.calls[1])
-            verify(fakeVm.calls[2].startsWith("start:"), fakeVm.calls[2])
-            fuzzyCompare(sheet._fxStartSec, 1.5, 0.05)
-            fuzzyCompare(sheet._fxStartSec + fakeVm.durationSeconds, 4, 0.05)
+            p = at(left, left.width / 2, left.height / 2)
+            mousePress(host, p.x, p.y)
+            mouseMove(host, p.x + 50, p.y)
+            mouseRelease(host, p.x + 50, p.y)
+            compare(fakeVm.calls, ["dur:2500", "start:1500"])
+            compare(sheet._fxStartSec, 1.5)
+            // Far right: the minimum length holds.
+            fakeVm.calls = []
+            p = at(left, left.width / 2, left.height / 2)
+            mousePress(host, p.x, p.y)
+            mouseMove(host, p.x + 400, p.y)
+            mouseRelease(host, p.x + 400, p.y)
+            compare(fakeVm.calls, ["dur:300", "start:3700"])
+        }
+
+        function test_quickDragOnTheWindowScrubsAndHoldMovesIt() {
+            bind(spin01, 1, 2)
+            EditorSession.setPlaybackAttached(true)
+            const playback = EditorSession.fakePlayback()
+            playback.clearSeeks()
+            const body = part("fxWindowBody")
+            // The playhead (2 s in) stands at the centre line.
+            fuzzyCompare(sheet._contentX + part("fxStrip").width / 2, 200, 0.5)
+            let p = at(body, 30, 20)
+            mousePress(host, p.x, p.y)
+            mouseMove(host, p.x - 3, p.y) // under the threshold
+            mouseMove(host, p.x - 10, p.y) // arms the pan, moves nothing
+            compare(playback.seeks, [])
+            mouseMove(host, p.x - 110, p.y) // one second later
+            mouseRelease(host, p.x - 110, p.y)
+            compare(playback.seeks, [13000])
+            compare(fakeVm.calls, ["pause"])
+            compare(sheet._fxStartSec, 1, "a pan never moves the window")
+            verify(!sheet._scrubbing)
+
+            // Held still, then dragged: the window moves, within the slice.
+            fakeVm.calls = []
+            p = at(body, 30, 20)
+            mousePress(host, p.x, p.y)
+            tryVerify(() => body._moveActive, 2000)
+            verify(!part("fxHandleLeft").parent.visible, "handles hide while moving")
+            mouseMove(host, p.x + 100, p.y)
+            compare(fakeVm.calls, ["start:2000"])
+            mouseMove(host, p.x + 900, p.y)
+            mouseRelease(host, p.x + 900, p.y)
+            compare(fakeVm.calls, ["start:2000", "start:4000"])
+            verify(part("fxHandleLeft").parent.visible)
+            EditorSession.setPlaybackAttached(false)
+        }
+
+        function test_stripFollowsThePlayheadWithoutSeeking() {
+            bind(spin01, 1, 2)
+            EditorSession.setPlaybackAttached(true)
+            const playback = EditorSession.fakePlayback()
+            playback.clearSeeks()
+            const w = part("fxStrip").width
+            EditorSession.playheadMs = 14500
+            fuzzyCompare(sheet._contentX + w / 2, 450, 0.5)
+            EditorSession.playheadMs = 30000 // past the slice: its end under the line
+            fuzzyCompare(sheet._contentX + w / 2, 600, 0.5)
+            compare(playback.seeks, [])
+            EditorSession.setPlaybackAttached(false)
+        }
+
+        function test_scrubSeeksStayInsideTheSlice() {
+            const w = part("fxStrip").width
+            compare(sheet._playheadMsFromContentX(-w / 2 - 50), 10000)
+            compare(sheet._playheadMsFromContentX(600 - w / 2), 15999)
+            compare(sheet._playheadMsFromContentX(250 - w / 2), 12500)
+        }
+
+        function test_timeAxisCounts_data() {
+            return [
+                { tag: "2 s", slice: 2.0, major: 5, minor: 21 },
+                { tag: "2.3 s", slice: 2.3, major: 5, minor: 23 },
+                { tag: "1 ms", slice: 0.001, major: 1, minor: 1 }
+            ]
+        }
+
+        function test_timeAxisCounts(data) {
+            fakeVm.sliceDurationSeconds = data.slice
+            const axis = part("fxTimeAxis")
+            compare(axis._majorCount, data.major)
+            compare(axis._minorCount, data.minor)
+            compare(axis._fmt(1.5), "1.5")
+            compare(axis._fmt(2), "2")
+            fakeVm.sliceDurationSeconds = 6
+        }
+
+        function test_photoCells_data() {
+            return [
+                { tag: "3 s", slice: 3.0, full: 7, trailing: 13 },
+                { tag: "0.4 s", slice: 0.4, full: 0, trailing: 40 },
+                { tag: "0.41 s", slice: 0.41, full: 1, trailing: 0 },
+                { tag: "a 1 px residual", slice: 0.42, full: 1, trailing: 0 }
+            ]
+        }
+
+        function test_photoCells(data) {
+            fakeVm.sliceDurationSeconds = data.slice
+            const cells = part("fxPhotoStrip")
+            compare(cells._fullCount, data.full)
+            compare(cells._trailingWidth, data.trailing)
+            fakeVm.sliceDurationSeconds = 6
         }
 
         function test_displayLabel_data() {

@@ -115,6 +115,13 @@ Rectangle {
     property real _fxStartSec: 0
     property bool _v2SettingsOpen: false
     property string _prevClipUuid: ""
+    property bool _scrubbing: false
+    property bool _suppressAutoSeek: false
+    readonly property real _stripPxPerSec: 100
+    // The strip's scroll in the centred convention: the strip x at the
+    // viewport's left edge; the slice time under the centre line is
+    // (_contentX + width / 2) / _stripPxPerSec.
+    readonly property real _contentX: flick.contentX - stripArea.width / 2
     readonly property bool _isV2Selected: _v2Keys.indexOf(_selectedKey) >= 0
     readonly property bool _hasFxSettings: !!vm && !!vm.adjustables && vm.adjustables.count > 0
     readonly property bool _playing: typeof EditorSession !== "undefined" && !!EditorSession && EditorSession.playing === true
@@ -130,8 +137,62 @@ Rectangle {
     function _ms(seconds) {
         return Math.round(seconds * 1000)
     }
+    function _session() {
+        return typeof EditorSession !== "undefined" && EditorSession ? EditorSession : null
+    }
     function _playheadMs() {
-        return typeof EditorSession !== "undefined" && EditorSession ? Number(EditorSession.playheadMs) : 0
+        const s = _session()
+        return s ? Number(s.playheadMs) : 0
+    }
+
+    // ---- Playhead and strip offset.
+    function _contentXFromPlayhead() {
+        const w = stripArea.width, p = stripArea.pxPerSec
+        if (p <= 0)
+            return -w / 2
+        const t = Math.max(0, Math.min(_playheadMs() / 1000 - _num("savedStartSeconds", 0), stripArea.sliceSec))
+        return stripArea._clampContentX(t * p - w / 2)
+    }
+    // The timeline millisecond under the centre line; never the next
+    // slice's first frame.
+    function _playheadMsFromContentX(cx) {
+        const w = stripArea.width, p = stripArea.pxPerSec
+        const start = _num("savedStartSeconds", 0)
+        const c = p > 0 ? (cx + w / 2) / p : 0
+        let ms = Math.floor((c + start) * 1000 + 0.5)
+        const startMs = Math.floor(start * 1000 + 0.5)
+        const endMs = Math.floor((start + _num("sliceDurationSeconds", 0)) * 1000 + 0.5)
+        if (ms < startMs)
+            ms = startMs
+        if (ms >= endMs)
+            ms = endMs - 1
+        return ms
+    }
+    function _contentXFromFxStart() {
+        const w = stripArea.width, p = stripArea.pxPerSec
+        return p > 0 ? stripArea._clampContentX(_fxStartSec * p - w / 2) : -w / 2
+    }
+    function _setContentX(target) {
+        flick.contentX = target + stripArea.width / 2
+    }
+    // The window's start under the centre line, without a seek: the replay
+    // that follows seeks by itself.
+    function _alignPlayheadToFxStart() {
+        _suppressAutoSeek = true
+        _setContentX(_contentXFromFxStart())
+        _suppressAutoSeek = false
+    }
+    // Every scroll of the strip, whatever moved it, brings the frame under
+    // the centre line onto the preview.
+    function _onStripScrolled(p) {
+        if (_suppressAutoSeek || !vm || !vm.isOpen)
+            return
+        const s = _session()
+        if (!s || !s.playback)
+            return
+        const next = _playheadMsFromContentX(p - stripArea.width / 2)
+        if (next !== _playheadMs())
+            s.playback.seek(next)
     }
 
     // A tile click: select it (a second click on the selected tile opens the
@@ -175,8 +236,10 @@ Rectangle {
             _fxStartSec = start
             vm.setStartOffset(_ms(start))
         }
-        if (!isNone)
+        if (!isNone) {
+            _alignPlayheadToFxStart()
             vm.replay()
+        }
         if (styleChanged)
             vm.resetAllAdjustables()
     }
@@ -252,12 +315,34 @@ Rectangle {
         _selectedKey = vm.selectedKey
         _syncCategoryAndScrollToSelected()
         _fxStartSec = vm.startOffsetSeconds
+        _setContentX(_contentXFromPlayhead())
     }
 
     Connections {
         target: root.vm
         ignoreUnknownSignals: true
         function onStateChanged() { root._onStateChanged() }
+    }
+    // The strip follows the playhead unless the user is scrubbing it.
+    Connections {
+        target: root._session()
+        ignoreUnknownSignals: true
+        function onPlayheadMsChanged() {
+            if (!root.vm || !root.vm.isOpen || root._scrubbing)
+                return
+            root._suppressAutoSeek = true
+            root._setContentX(root._contentXFromPlayhead())
+            root._suppressAutoSeek = false
+        }
+    }
+    // A scrub whose end never arrives must not keep the follow off.
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveChanged() {
+            if (root.Window.window && !root.Window.window.active)
+                root._scrubbing = false
+        }
     }
     onVmChanged: {
         _prevOpen = !!vm && vm.isOpen
@@ -341,8 +426,11 @@ Rectangle {
         }
     }
 
-    // ---- Strip: the slice fitted to the width, the effect window on it with
-    // a handle on each edge, and the playhead.
+    // ---- Strip: the slice at a fixed scale under a still playhead line at
+    // the centre. Scrolling the strip scrubs the preview; while nobody
+    // scrolls it, the strip follows the playhead. The effect window sits on
+    // it: its edge handles resize it, a press held still moves it, a quick
+    // drag across it scrolls the strip instead.
     Item {
         id: stripArea
         objectName: "fxStrip"
@@ -350,130 +438,456 @@ Rectangle {
         anchors.topMargin: 9
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
         height: 40
+        clip: true
 
         readonly property real sliceSec: Math.max(0.001, root._num("sliceDurationSeconds", 0))
-        readonly property real pxPerSec: width / sliceSec
-        readonly property real minSec: root._num("minDurationSeconds", 0.3)
-        readonly property real maxSec: root._num("maxDurationSeconds", 4.0)
+        readonly property real pxPerSec: root._stripPxPerSec
+        readonly property real contentWidth: sliceSec * pxPerSec
+        readonly property real fxWidthPx: Math.max(0, root._num("durationSeconds", 0) * pxPerSec)
+        readonly property real fxStartPx: root._fxStartSec * pxPerSec
+        readonly property color fxAccent: Theme.timelineClipSelected
+        readonly property real handleW: Theme.sliceSideTrimHitHalfWidth * 2
+        readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+        readonly property real borderW: snap(2)
+        readonly property string _assetHash: {
+            const path = root.vm && root.vm.assetPath ? String(root.vm.assetPath) : ""
+            const s = root._session()
+            return path !== "" && s && typeof s.assetHashFromImagePath === "function" ? s.assetHashFromImagePath(path) : ""
+        }
+        property bool _dragging: false
 
-        // Length and start of a window move, shrinking first so the
-        // controller never sees a window past the slice's end.
-        function writeWindow(startSec, lengthSec) {
-            const vm = root.vm
-            const shrinking = lengthSec < vm.durationSeconds
-            root._fxStartSec = startSec
-            if (shrinking)
-                vm.setDuration(root._ms(lengthSec))
-            vm.setStartOffset(root._ms(startSec))
-            if (!shrinking)
-                vm.setDuration(root._ms(lengthSec))
+        // A length that covers whole device pixels.
+        function snap(v) {
+            return Math.round(v * _dpr) / _dpr
+        }
+        function _clampContentX(x) {
+            const lo = -width / 2
+            const hi = Math.max(lo, contentWidth - width / 2)
+            return Math.max(lo, Math.min(x, hi))
         }
 
-        Rectangle {
+        Flickable {
+            id: flick
+            objectName: "fxStripFlick"
             anchors.fill: parent
-            radius: 4
-            color: "#2a2d31"
-        }
-
-        Rectangle {
-            id: fxWindow
-            objectName: "fxWindow"
-            visible: root._selectedKey !== ""
-            x: root._fxStartSec * stripArea.pxPerSec
-            width: Math.max(0, root._num("durationSeconds", 0) * stripArea.pxPerSec)
-            height: parent.height
-            color: "#33FFCC01"
-            border.color: Theme.timelineClipSelected
-            border.width: 2
-            radius: 4
-
-            Text {
-                anchors.centerIn: parent
-                width: parent.width - 16
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignHCenter
-                text: root._selectedTileLabel() + " " + root._num("durationSeconds", 0).toFixed(1) + "s"
-                color: Theme.textPrimary
-                font.family: Theme.fontFamily
-                font.pixelSize: 10
-            }
-
-            // Body: moves the window, keeping its length.
-            MouseArea {
-                objectName: "fxWindowBody"
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                property real pressX: 0
-                property real pressStart: 0
-                onPressed: mouse => {
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: stripArea.width + stripArea.contentWidth
+            contentHeight: height
+            // Off during a window move, a pan or a resize: it must not track
+            // the same pointer in parallel.
+            interactive: !bodyDrag._moveActive && !bodyDrag._panActive && !stripArea._dragging
+            onContentXChanged: root._onStripScrolled(contentX)
+            onMovementStarted: {
+                root.forceActiveFocus()
+                root._scrubbing = true
+                if (root.vm)
                     root.vm.pauseIfPlaying()
-                    pressX = mapToItem(stripArea, mouse.x, 0).x
-                    pressStart = root._fxStartSec
+            }
+            onMovementEnded: root._scrubbing = false
+
+            Item {
+                id: stripContent
+                x: stripArea.width / 2
+                width: stripArea.contentWidth
+                height: 40
+
+                TimelineThumbStrip {
+                    id: thumbStrip
+                    anchors.fill: parent
+                    visible: !(root.vm && root.vm.isPhoto)
+                    atlasId: stripArea._assetHash
+                    mediaBeginUs: Math.round(root._num("savedBeginSeconds", 0) * 1e6)
+                    mediaEndUs: Math.round(root._num("savedEndSeconds", 0) * 1e6)
+                    pixelsPerSecond: stripArea.pxPerSec
+                    viewportLeftPx: Math.max(0, root._contentX)
+                    viewportWidthPx: stripArea.width
+                    isReverse: false
+                    Component.onCompleted: {
+                        const s = root._session()
+                        if (s && s.atlasRegistry)
+                            setRegistry(s.atlasRegistry)
+                    }
                 }
-                onPositionChanged: mouse => {
-                    const dx = mapToItem(stripArea, mouse.x, 0).x - pressX
-                    const len = root.vm.durationSeconds
-                    const s = Math.max(0, Math.min(pressStart + dx / stripArea.pxPerSec, stripArea.sliceSec - len))
-                    root._fxStartSec = s
-                    root.vm.setStartOffset(root._ms(s))
+
+                // A photo: its thumbnail in square cells with a 1 px seam, the
+                // last one cut so the painting ends with the slice.
+                Item {
+                    id: photoStrip
+                    objectName: "fxPhotoStrip"
+                    anchors.fill: parent
+                    readonly property string thumbPath: root.vm && root.vm.thumbPath ? String(root.vm.thumbPath) : ""
+                    visible: !!root.vm && root.vm.isPhoto === true && thumbPath !== ""
+                    readonly property url source: thumbPath === "" ? ""
+                        : "file://" + encodeURIComponent(thumbPath).replace(/%2F/g, "/")
+                    readonly property int _cellQuad: Math.max(1, Math.round(height))
+                    readonly property int _cellPitch: _cellQuad + 1
+                    readonly property int _stripWidth: Math.max(0, Math.floor(width))
+                    readonly property int _fullCount: Math.max(0, Math.floor(_stripWidth / _cellPitch))
+                    readonly property int _residual: _stripWidth - _fullCount * _cellPitch
+                    readonly property int _seamPx: _cellPitch - _cellQuad
+                    readonly property int _trailingWidth: _residual > _seamPx ? Math.min(_residual, _cellQuad) : 0
+                    readonly property real _cellY: Math.max(0, (height - _cellQuad) / 2)
+
+                    Repeater {
+                        model: photoStrip.visible ? photoStrip._fullCount : 0
+                        delegate: Image {
+                            required property int index
+                            x: index * photoStrip._cellPitch
+                            y: photoStrip._cellY
+                            width: photoStrip._cellQuad
+                            height: photoStrip._cellQuad
+                            source: photoStrip.source
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            cache: true
+                            mipmap: true
+                        }
+                    }
+                    Item {
+                        x: photoStrip._fullCount * photoStrip._cellPitch
+                        y: photoStrip._cellY
+                        width: photoStrip._trailingWidth
+                        height: photoStrip._cellQuad
+                        clip: true
+                        visible: photoStrip.visible && width > 0
+                        Image {
+                            width: photoStrip._cellQuad
+                            height: photoStrip._cellQuad
+                            source: parent.visible ? photoStrip.source : ""
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            cache: true
+                            mipmap: true
+                        }
+                    }
+                }
+
+                Item {
+                    id: fxWindow
+                    objectName: "fxWindow"
+                    visible: root._selectedKey !== ""
+                    x: stripArea.fxStartPx
+                    width: stripArea.fxWidthPx
+                    height: parent.height
+
+                    Rectangle {
+                        anchors.fill: parent
+                        color: "#33FFD400"
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: 2
+                        anchors.bottomMargin: 2
+                        color: "#68581a"
+                        opacity: 0.72
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: stripArea.borderW
+                        color: stripArea.fxAccent
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: stripArea.borderW
+                        color: stripArea.fxAccent
+                    }
+                    Rectangle {
+                        visible: bodyDrag._moveActive
+                        width: stripArea.borderW
+                        height: parent.height
+                        color: stripArea.fxAccent
+                    }
+                    Rectangle {
+                        visible: bodyDrag._moveActive
+                        anchors.right: parent.right
+                        width: stripArea.borderW
+                        height: parent.height
+                        color: stripArea.fxAccent
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        lineHeight: 0.9
+                        text: root._selectedTileLabel() + "\n" + root._num("durationSeconds", 0).toFixed(2)
+                        color: stripArea.fxAccent
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
+
+                    // A quick drag scrolls the strip; a press held still for
+                    // 200 ms moves the window.
+                    MouseArea {
+                        id: bodyDrag
+                        objectName: "fxWindowBody"
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton
+                        hoverEnabled: true
+                        preventStealing: true
+                        pressAndHoldInterval: 200
+                        cursorShape: _moveActive ? Qt.SizeAllCursor : Qt.ClosedHandCursor
+                        readonly property real panArmThresholdPx: 6
+                        property bool _moveActive: false
+                        property real _activateContentX: 0
+                        property real _activateStartSec: 0
+                        property bool _panActive: false
+                        property real _pressStripX: 0
+                        property real _panPressStripX: 0
+                        property real _panPressContentX: 0
+
+                        function _end() {
+                            _moveActive = false
+                            if (_panActive) {
+                                _panActive = false
+                                root._scrubbing = false
+                            }
+                        }
+
+                        onPressed: mouse => {
+                            _moveActive = false
+                            _panActive = false
+                            _pressStripX = mapToItem(stripArea, mouse.x, 0).x
+                        }
+                        onPressAndHold: mouse => {
+                            // The travel threshold, not the platform's, decides
+                            // whether the press was held in place.
+                            if (_panActive)
+                                return
+                            _moveActive = true
+                            _activateContentX = fxWindow.x + mouse.x
+                            _activateStartSec = root._fxStartSec
+                        }
+                        onPositionChanged: mouse => {
+                            if (!pressed)
+                                return
+                            if (_moveActive) {
+                                // Strip coordinates: the window moves under the cursor.
+                                const dx = (fxWindow.x + mouse.x - _activateContentX) / stripArea.pxPerSec
+                                const maxStart = Math.max(0, stripArea.sliceSec - root._num("durationSeconds", 0))
+                                const s = Math.min(Math.max(0, _activateStartSec + dx), maxStart)
+                                root._fxStartSec = s
+                                root.vm.setStartOffset(root._ms(s))
+                                return
+                            }
+                            // The viewport frame: the scrolling content stays out of the delta.
+                            const x = mapToItem(stripArea, mouse.x, 0).x
+                            if (!_panActive) {
+                                if (Math.abs(x - _pressStripX) < panArmThresholdPx)
+                                    return
+                                _panActive = true
+                                _panPressStripX = x
+                                _panPressContentX = root._contentX
+                                root._scrubbing = true
+                                root.vm.pauseIfPlaying()
+                                return
+                            }
+                            root._setContentX(stripArea._clampContentX(_panPressContentX + _panPressStripX - x))
+                        }
+                        onReleased: _end()
+                        onCanceled: _end()
+                    }
+                }
+
+                Rectangle {
+                    id: leftHandle
+                    visible: root._selectedKey !== "" && !bodyDrag._moveActive
+                    x: stripArea.fxStartPx - stripArea.handleW
+                    width: stripArea.handleW
+                    height: parent.height
+                    color: stripArea.fxAccent
+                    radius: 3
+                    // Square inner corners.
+                    Rectangle {
+                        anchors.right: parent.right
+                        width: 3
+                        height: parent.height
+                        color: stripArea.fxAccent
+                    }
+                    Image {
+                        anchors.centerIn: parent
+                        width: 6
+                        height: 10
+                        sourceSize: Qt.size(12, 20)
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                        source: Theme.iconBase + "editor/clip/dragger_arrow_left.svg"
+                    }
+                    // The end stays where it was at the press.
+                    MouseArea {
+                        id: leftDrag
+                        objectName: "fxHandleLeft"
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        acceptedButtons: Qt.LeftButton
+                        preventStealing: true
+                        cursorShape: Qt.SizeHorCursor
+                        property real _pressContentX: 0
+                        property real _pressStartSec: 0
+                        property real _pressDurSec: 0
+                        onPressed: mouse => {
+                            stripArea._dragging = true
+                            _pressContentX = leftHandle.x + mapToItem(leftHandle, mouse.x, 0).x
+                            _pressStartSec = root._fxStartSec
+                            _pressDurSec = root._num("durationSeconds", 0)
+                        }
+                        onReleased: stripArea._dragging = false
+                        onCanceled: stripArea._dragging = false
+                        onPositionChanged: mouse => {
+                            if (!pressed)
+                                return
+                            const dx = (leftHandle.x + mapToItem(leftHandle, mouse.x, 0).x - _pressContentX) / stripArea.pxPerSec
+                            const fixedEnd = _pressStartSec + _pressDurSec
+                            const minDur = root._num("minDurationSeconds", 0.3)
+                            const maxDur = root._num("maxDurationSeconds", 4.0)
+                            let s = Math.max(0, _pressStartSec + dx)
+                            s = Math.min(s, fixedEnd - minDur)
+                            let d = fixedEnd - s
+                            if (d > maxDur) {
+                                d = maxDur
+                                s = fixedEnd - d
+                            }
+                            root._fxStartSec = s
+                            root.vm.setDuration(root._ms(d))
+                            root.vm.setStartOffset(root._ms(s))
+                        }
+                    }
+                }
+
+                Rectangle {
+                    id: rightHandle
+                    visible: root._selectedKey !== "" && !bodyDrag._moveActive
+                    x: stripArea.fxStartPx + stripArea.fxWidthPx
+                    width: stripArea.handleW
+                    height: parent.height
+                    color: stripArea.fxAccent
+                    radius: 3
+                    Rectangle {
+                        width: 3
+                        height: parent.height
+                        color: stripArea.fxAccent
+                    }
+                    Image {
+                        anchors.centerIn: parent
+                        width: 6
+                        height: 10
+                        sourceSize: Qt.size(12, 20)
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                        source: Theme.iconBase + "editor/clip/dragger_arrow_right.svg"
+                    }
+                    // The start stays; the window never runs past the slice's end.
+                    MouseArea {
+                        id: rightDrag
+                        objectName: "fxHandleRight"
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        acceptedButtons: Qt.LeftButton
+                        preventStealing: true
+                        cursorShape: Qt.SizeHorCursor
+                        property real _pressContentX: 0
+                        property real _pressDurSec: 0
+                        onPressed: mouse => {
+                            stripArea._dragging = true
+                            _pressContentX = rightHandle.x + mapToItem(rightHandle, mouse.x, 0).x
+                            _pressDurSec = root._num("durationSeconds", 0)
+                        }
+                        onReleased: stripArea._dragging = false
+                        onCanceled: stripArea._dragging = false
+                        onPositionChanged: mouse => {
+                            if (!pressed)
+                                return
+                            const minDur = root._num("minDurationSeconds", 0.3)
+                            let d = _pressDurSec + (rightHandle.x + mapToItem(rightHandle, mouse.x, 0).x - _pressContentX)
+                                    / stripArea.pxPerSec
+                            const maxDur = Math.min(root._num("maxDurationSeconds", 4.0),
+                                                    Math.max(minDur, stripArea.sliceSec - root._fxStartSec))
+                            d = Math.min(Math.max(d, minDur), maxDur)
+                            root.vm.setDuration(root._ms(d))
+                        }
+                    }
                 }
             }
-            // Left edge: moves the start, the end stays.
-            MouseArea {
-                objectName: "fxHandleLeft"
-                anchors.left: parent.left
-                width: 8
-                height: parent.height
-                cursorShape: Qt.SizeHorCursor
-                onPressed: root.vm.pauseIfPlaying()
-                onPositionChanged: mouse => {
-                    const end = root._fxStartSec + root.vm.durationSeconds
-                    const x = mapToItem(stripArea, mouse.x, 0).x
-                    let s = Math.max(0, Math.min(x / stripArea.pxPerSec, end - stripArea.minSec))
-                    s = Math.max(s, end - stripArea.maxSec)
-                    stripArea.writeWindow(s, end - s)
-                }
-            }
-            // Right edge: moves the end.
-            MouseArea {
-                objectName: "fxHandleRight"
-                anchors.right: parent.right
-                width: 8
-                height: parent.height
-                cursorShape: Qt.SizeHorCursor
-                onPressed: root.vm.pauseIfPlaying()
-                onPositionChanged: mouse => {
-                    const x = mapToItem(stripArea, mouse.x, 0).x
-                    const room = stripArea.sliceSec - root._fxStartSec
-                    const len = Math.max(stripArea.minSec,
-                                         Math.min(x / stripArea.pxPerSec - root._fxStartSec, stripArea.maxSec, room))
-                    root.vm.setDuration(root._ms(len))
-                }
-            }
+        }
+    }
+
+    // Slice time under the strip: minor ticks every 0.1 s, labelled major
+    // ticks every 0.5 s.
+    Item {
+        id: timeAxis
+        objectName: "fxTimeAxis"
+        anchors.top: stripArea.bottom
+        anchors.topMargin: 7
+        anchors.left: stripArea.left
+        anchors.right: stripArea.right
+        height: 20
+        clip: true
+        readonly property int _majorCount: Math.floor(stripArea.sliceSec / 0.5) + 1
+        readonly property int _minorCount: Math.floor(stripArea.sliceSec / 0.1) + 1
+
+        function _fmt(t) {
+            const r = Math.round(t * 10) / 10
+            return Math.abs(r - Math.floor(r)) < 1e-6 ? r.toFixed(0) : r.toFixed(1)
         }
 
-        Rectangle {
-            objectName: "fxPlayhead"
-            width: 2
-            height: parent.height + 6
-            y: -3
-            color: "white"
-            x: {
-                const t = root._playheadMs() / 1000 - root._num("savedStartSeconds", 0)
-                return Math.max(0, Math.min(t, stripArea.sliceSec)) * stripArea.pxPerSec - 1
+        Item {
+            id: axisContent
+            x: -root._contentX
+            width: stripArea.contentWidth
+            height: parent.height
+            Repeater {
+                model: timeAxis._minorCount
+                delegate: Rectangle {
+                    required property int index
+                    visible: index % 5 !== 0
+                    x: index * (stripArea.pxPerSec * 0.1)
+                    width: 1
+                    height: 3
+                    color: Theme.textSecondary
+                    opacity: 0.45
+                }
+            }
+            Repeater {
+                model: timeAxis._majorCount
+                delegate: Item {
+                    required property int index
+                    x: index * (stripArea.pxPerSec * 0.5)
+                    Rectangle {
+                        width: 1
+                        height: 5
+                        color: Theme.textSecondary
+                        opacity: 0.85
+                    }
+                    Text {
+                        y: 6
+                        x: -width / 2
+                        text: timeAxis._fmt(index * 0.5)
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 9
+                    }
+                }
             }
         }
+    }
+
+    Rectangle {
+        objectName: "fxPlayhead"
+        z: 1
+        width: 2
+        x: stripArea.x + stripArea.width / 2 - 1
+        y: stripArea.y - 3
+        height: timeAxis.y + timeAxis.height + 3 - y
+        color: "white"
     }
 
     // ---- Category row.
     Row {
         id: categoryRow
-        anchors.top: stripArea.bottom
-        anchors.topMargin: 17
+        anchors.top: timeAxis.bottom
+        anchors.topMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
         height: 24
         spacing: 18
