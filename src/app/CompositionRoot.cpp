@@ -1,6 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -138,6 +139,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     context->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
     context->setContextProperty(QStringLiteral("appDirUrl"),
                                 QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    // The FX sheet's tile previews are files beside the executable; without
+    // them the tiles show their placeholders instead of failing to load.
+    const QDir fxPreviews(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/components/editor/cliptoolbar/fx/preview"));
+    context->setContextProperty(QStringLiteral("fxPreviewBaseUrl"),
+                                fxPreviews.exists() ? QUrl::fromLocalFile(fxPreviews.path() + QLatin1Char('/')) : QUrl());
 
     windowChrome_ = std::make_unique<WindowChrome>(this);
     qmlRegisterSingletonInstance("JX", 1, 0, "WindowChrome", windowChrome_.get());

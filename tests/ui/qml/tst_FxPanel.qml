@@ -161,6 +161,21 @@ Item {
             verify(!part("fxActionBar").visible)
         }
 
+        function test_tileMarksFollowTheSelection() {
+            const none = part("fxTile_none")
+            const spin = part("fxTile_" + spin01)
+            compare(findChild(none, "fxTileFrame").border.width, 2)
+            compare(findChild(spin, "fxTileFrame").border.width, 0)
+            bind(spin01, 0, 1)
+            compare(findChild(spin, "fxTileFrame").border.width, 2)
+            verify(!findChild(spin, "fxTileTint").visible, "no rows: the frame only")
+            fakeRows.append({ key: "effect_adjust_intensity", labelKey: "message.intensity", minValue: 0.1,
+                              maxValue: 3.0, currentValue: 1.0, stepValue: 0.01, resetValue: 1.0 })
+            verify(findChild(spin, "fxTileTint").visible)
+            // The whole catalogue scrolls with 8 px at each end.
+            compare(part("fxTileList")._sidePadding, 8)
+        }
+
         function test_settingsSlidersWriteOnReleaseAndTheBarActs() {
             fakeRows.append({ key: sheet.periodKey, labelKey: "message.period", minValue: 0.2, maxValue: 5.0,
                               currentValue: 2.5, stepValue: 0.01, resetValue: 2.5 })

@@ -86,7 +86,8 @@ Rectangle {
             const cat = _categories[c]
             for (const tile of cat.tiles) {
                 if (_isTileVisible(tile.key, c < 2))
-                    out.push({ key: tile.key, name: tile.name, label: tile.label, category: c })
+                    out.push({ key: tile.key, name: tile.name, label: tile.label, category: c,
+                               preview: c === 0 ? "style/none.svg" : cat.id + "/" + tile.name + ".gif" })
             }
         }
         return out
@@ -256,18 +257,29 @@ Rectangle {
         return /^.* [0-9]{2}$/.test(s) ? s.replace(/ ([0-9]{2})$/, "\n$1") : s
     }
 
+    // Repeated picks that clamp to the same edge start no empty animation.
+    function _animateTileScrollTo(target) {
+        if (Math.abs(target - tileList.contentX) < 0.5)
+            return
+        tileScroll.stop()
+        tileScroll.to = target
+        tileScroll.start()
+    }
+
+    // The leading spacer lies at negative content x: the scroll range
+    // starts at originX, not 0.
     function _centerTileAtIndex(idx) {
         const stride = 50 + tileList.spacing
         const minX = tileList.originX
         const maxX = Math.max(minX, minX + tileList.contentWidth - tileList.width)
-        const target = minX + idx * stride - (tileList.width - 50) / 2
-        tileList.contentX = Math.max(minX, Math.min(target, maxX))
+        const target = minX + tileList._sidePadding + idx * stride - (tileList.width - 50) / 2
+        _animateTileScrollTo(Math.max(minX, Math.min(target, maxX)))
     }
 
     function _scrollToCategory(catIdx) {
         _categoryIndex = catIdx
         if (catIdx <= 1)
-            tileList.contentX = tileList.originX
+            _animateTileScrollTo(tileList.originX)
         else
             _centerTileAtIndex(_categoryStarts[catIdx])
     }
@@ -917,7 +929,14 @@ Rectangle {
         }
     }
 
-    // ---- Tiles.
+    // ---- Tiles: one 50 px preview per effect with its name under it; the
+    // selected tile is framed, and tinted with a settings mark when a second
+    // click opens the settings.
+    // The preview folder beside the executable; empty when it is not
+    // installed, and the tiles keep their placeholders.
+    readonly property string _previewBase: typeof fxPreviewBaseUrl !== "undefined" && fxPreviewBaseUrl
+                                           ? String(fxPreviewBaseUrl) : ""
+
     ListView {
         id: tileList
         objectName: "fxTileList"
@@ -925,46 +944,125 @@ Rectangle {
         anchors.topMargin: 6
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
         height: 88
         orientation: ListView.Horizontal
         spacing: 4
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         visible: !root._v2SettingsOpen
         model: root._allTiles
 
-        delegate: Rectangle {
-            id: tile
+        readonly property real _tileContentWidth: count * 50 + Math.max(0, count - 1) * 4
+        // Few tiles sit centred; many scroll with 8 px at each end.
+        readonly property real _sidePadding: Math.max(8, (width - _tileContentWidth) / 2)
+        header: Item { width: tileList._sidePadding; height: tileList.height }
+        footer: Item { width: tileList._sidePadding; height: tileList.height }
+
+        NumberAnimation {
+            id: tileScroll
+            target: tileList
+            property: "contentX"
+            duration: 400
+            easing.type: Easing.OutCubic
+        }
+
+        delegate: Item {
+            id: tileItem
             required property var modelData
             required property int index
-            readonly property bool chosen: modelData.key === root._selectedKey
+            readonly property bool _selected: modelData.key === root._selectedKey
+            readonly property bool _isV2SelectedTile: _selected && root._hasFxSettings
+            readonly property bool _isSvg: modelData.preview.endsWith(".svg")
+            readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
+            readonly property real _artMargin: Math.round(3 * _dpr) / _dpr
+            readonly property real _borderW: Math.round(2 * _dpr) / _dpr
 
             objectName: "fxTile_" + (modelData.key === "" ? "none" : modelData.key)
             width: 50
-            height: 80
-            radius: 4
-            color: tileMouse.containsMouse ? Theme.neutralChipActiveBg : Theme.presetGridChipBg
-            border.width: chosen ? 2 : 0
-            border.color: Theme.timelineClipSelected
+            height: tileList.height
 
+            Item {
+                id: tileBox
+                width: 50
+                height: 50
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: tileItem._artMargin
+                    radius: tileItem._artMargin
+                    color: "#22FFFFFF"
+                }
+                // A missing or half-decoded preview leaves the placeholder.
+                AnimatedImage {
+                    anchors.fill: parent
+                    anchors.margins: tileItem._artMargin
+                    source: tileItem._isSvg || root._previewBase === "" ? "" : root._previewBase + tileItem.modelData.preview
+                    visible: status === AnimatedImage.Ready
+                    fillMode: Image.PreserveAspectCrop
+                    playing: visible
+                    cache: true
+                    asynchronous: true
+                    smooth: true
+                }
+                Image {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    sourceSize: Qt.size(48, 48)
+                    visible: tileItem._isSvg
+                    source: tileItem._isSvg && root._previewBase !== "" ? root._previewBase + tileItem.modelData.preview : ""
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    smooth: true
+                }
+                Rectangle {
+                    objectName: "fxTileTint"
+                    anchors.fill: parent
+                    anchors.margins: tileItem._artMargin
+                    radius: tileItem._artMargin
+                    color: "#CC584907"
+                    visible: tileItem._isV2SelectedTile
+                }
+                Rectangle {
+                    objectName: "fxTileFrame"
+                    anchors.fill: parent
+                    radius: 6
+                    color: "transparent"
+                    border.color: tileItem._selected ? Theme.timelineClipSelected : "transparent"
+                    border.width: tileItem._selected ? tileItem._borderW : 0
+                }
+                Image {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    sourceSize: Qt.size(36, 36)
+                    visible: tileItem._isV2SelectedTile
+                    source: Theme.iconBase + "editor/cliptoolbar/fx/setting.svg"
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    smooth: true
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root._pickTile(tileItem.modelData)
+                }
+            }
             Text {
-                anchors.fill: parent
-                anchors.margins: 3
+                anchors.top: tileBox.bottom
+                anchors.topMargin: 4
+                anchors.horizontalCenter: tileBox.horizontalCenter
+                width: 48
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignBottom
-                wrapMode: Text.Wrap
-                text: root._displayLabel(root._tr(tile.modelData.label))
-                color: tile.chosen ? Theme.textPrimary : Theme.textSecondary
+                wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                text: root._displayLabel(root._tr(tileItem.modelData.label))
+                color: Theme.textPrimary
+                opacity: tileItem._selected ? 1.0 : 0.7
                 font.family: Theme.fontFamily
                 font.pixelSize: 9
-            }
-            MouseArea {
-                id: tileMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root._pickTile(tile.modelData)
             }
         }
     }
