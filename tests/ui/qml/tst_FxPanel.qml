@@ -107,6 +107,11 @@ Item {
             EditorSession.projectDurationMs = 60000
             EditorSession.playheadMs = 12000 // 2 s into the slice
             bind("", 0, 1)
+            sheet._v2SettingsOpen = false
+            // The tile list back at its left edge, so the first tiles exist.
+            const list = part("fxTileList")
+            sheet._scrollToCategory(0)
+            tryCompare(list, "contentX", list.originX)
         }
 
         function test_catalogue() {
@@ -176,26 +181,33 @@ Item {
             compare(part("fxTileList")._sidePadding, 8)
         }
 
-        function test_settingsSlidersWriteOnReleaseAndTheBarActs() {
+        function test_settingsSlidersWriteOnEveryMoveAndTheBarActs() {
             fakeRows.append({ key: sheet.periodKey, labelKey: "message.period", minValue: 0.2, maxValue: 5.0,
                               currentValue: 2.5, stepValue: 0.01, resetValue: 2.5 })
             fakeRows.append({ key: "effect_adjust_intensity", labelKey: "message.intensity", minValue: 0.1,
                               maxValue: 3.0, currentValue: 1.0, stepValue: 0.01, resetValue: 1.0 })
             bind(moveUp, 0, 6)
             sheet._v2SettingsOpen = true
+            tryCompare(sheet, "_slideOpen", 1)
             const row = part("fxSliderRow1")
             const slider = findChild(row, "fxSlider")
             compare(slider.from, 0.1)
             compare(slider.to, 3.0)
             compare(slider.value, 1.0)
+            // Every step of the drag writes.
             mousePress(slider, slider.width * 0.5, slider.height / 2)
+            mouseMove(slider, slider.width * 0.75, slider.height / 2)
             mouseMove(slider, slider.width, slider.height / 2)
-            compare(fakeVm.calls, [])
-            mouseRelease(slider, slider.width, slider.height / 2)
-            compare(fakeVm.calls, ["adjust:effect_adjust_intensity=3.00"])
-            // The stored value shows again after the gesture.
+            verify(fakeVm.calls.length >= 2, fakeVm.calls)
+            compare(fakeVm.calls[fakeVm.calls.length - 1], "adjust:effect_adjust_intensity=3.00")
+            // A value coming back while the handle is held does not move it.
             fakeRows.setProperty(1, "currentValue", 2.0)
+            compare(slider.value, 3.0)
+            mouseRelease(slider, slider.width, slider.height / 2)
             compare(slider.value, 2.0)
+            // A stored value outside the range puts the handle at the end.
+            fakeRows.setProperty(1, "currentValue", 7.0)
+            compare(slider.value, 3.0)
 
             fakeVm.calls = []
             mouseClick(part("fxSettingsReset"))
@@ -203,6 +215,16 @@ Item {
             compare(fakeVm.calls, ["reset", "toggle"])
             mouseClick(part("fxSettingsDone"))
             verify(!sheet._v2SettingsOpen)
+
+            // Two rows take half the sheet; a click on the dimmed part closes
+            // the panel and calls nothing.
+            fakeVm.calls = []
+            sheet._v2SettingsOpen = true
+            tryCompare(sheet, "_slideOpen", 1)
+            compare(part("fxSettings").height, host.height / 2)
+            mouseClick(part("fxSettingsScrim"), 20, 20)
+            verify(!sheet._v2SettingsOpen)
+            compare(fakeVm.calls, [])
         }
 
         function test_periodClampOnTheOpenSlice_data() {

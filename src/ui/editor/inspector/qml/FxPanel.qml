@@ -1102,29 +1102,58 @@ Rectangle {
         }
     }
 
-    // ---- Settings overlay: one slider per adjustable value.
-    MouseArea {
+    // ---- Settings: one slider per adjustable value of the selected effect,
+    // over a scrim that dims and blocks the rest of the sheet. Every move
+    // writes at once; done and a click on the scrim only close it.
+    property real _slideOpen: 0
+    readonly property real _settingsRowsHeight: {
+        const n = vm && vm.adjustables ? vm.adjustables.count : 0
+        return n > 0 ? 22 * n + 16 * (n - 1) : 0
+    }
+    readonly property real _contentHeight: 1 + 24 + _settingsRowsHeight + 24 + 48
+    on_V2SettingsOpenChanged: {
+        settingsSlide.stop()
+        settingsSlide.to = _v2SettingsOpen ? 1 : 0
+        settingsSlide.start()
+    }
+    NumberAnimation {
+        id: settingsSlide
+        target: root
+        property: "_slideOpen"
+        duration: 240
+        easing.type: Easing.OutCubic
+    }
+
+    Rectangle {
         objectName: "fxSettingsScrim"
         anchors.fill: parent
+        z: 4
+        color: "#99000000"
         visible: root._v2SettingsOpen
-        onClicked: root._v2SettingsOpen = false
-        Rectangle {
+        MouseArea {
             anchors.fill: parent
-            color: "#80000000"
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+            onClicked: root._v2SettingsOpen = false
         }
     }
     Rectangle {
         id: settings
         objectName: "fxSettings"
-        visible: root._v2SettingsOpen
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 1 + 24 + rows.height + 24 + 48
-        color: Theme.bgPanel
+        z: 5
+        width: parent.width
+        height: Math.min(root.height, Math.max(root.height / 2, root._contentHeight))
+        y: root.height - height * root._slideOpen
+        visible: root._slideOpen > 0.001
+        color: "#313339"
 
+        // Empty panel space neither closes it nor reaches what lies below.
         MouseArea {
             anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
         }
         Rectangle {
             width: parent.width
@@ -1133,16 +1162,14 @@ Rectangle {
         }
         Column {
             id: rows
-            anchors.top: parent.top
-            anchors.topMargin: 25
+            y: 25
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width - 48, 480)
-            spacing: 8
+            width: Math.min(640, parent.width - 80)
+            spacing: 16
 
             Repeater {
                 model: root.vm ? root.vm.adjustables : null
-                delegate: Row {
-                    id: sliderRow
+                delegate: SliderRow {
                     required property string key
                     required property string labelKey
                     required property double minValue
@@ -1152,43 +1179,12 @@ Rectangle {
                     required property int index
                     objectName: "fxSliderRow" + index
                     width: rows.width
-                    height: 28
-                    spacing: 12
-
-                    Text {
-                        width: 80
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root._tr(sliderRow.labelKey)
-                        color: Theme.textSecondary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                    }
-                    Slider {
-                        id: slider
-                        objectName: "fxSlider"
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: sliderRow.width - 80 - 48 - 24
-                        from: sliderRow.minValue
-                        to: sliderRow.maxValue
-                        stepSize: sliderRow.stepValue
-                        value: sliderRow.currentValue
-                        // One write per gesture, on release.
-                        onPressedChanged: {
-                            if (pressed || !root.vm)
-                                return
-                            root.vm.setAdjustable(sliderRow.key, value)
-                            value = Qt.binding(() => sliderRow.currentValue)
-                        }
-                    }
-                    Text {
-                        width: 48
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: slider.value.toFixed(2)
-                        color: Theme.textPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 12
-                    }
+                    label: root._tr(labelKey)
+                    from: minValue
+                    to: maxValue
+                    stepSize: stepValue
+                    value: currentValue
+                    onCommitted: v => root.vm.setAdjustable(key, v)
                 }
             }
         }
@@ -1216,6 +1212,88 @@ Rectangle {
                 glyph: "check"
                 onClicked: root._v2SettingsOpen = false
             }
+        }
+    }
+
+    // A labelled slider with a readout. While the handle is held, values
+    // coming back from the model do not fight the hand.
+    component SliderRow: Item {
+        id: sliderRow
+        property string label: ""
+        property real value: 0
+        property real from: 0
+        property real to: 1
+        property real stepSize: 0.01
+        property var formatValue: v => Number(v).toFixed(2)
+        signal committed(real v)
+        implicitHeight: 22
+        height: implicitHeight
+
+        Text {
+            id: srowLabel
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            text: sliderRow.label
+            color: Theme.textPrimary
+            opacity: 0.85
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+        }
+        Slider {
+            id: slider
+            objectName: "fxSlider"
+            anchors.left: srowLabel.right
+            anchors.right: srowValue.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            implicitHeight: 18
+            from: sliderRow.from
+            to: sliderRow.to
+            stepSize: sliderRow.stepSize
+            onMoved: sliderRow.committed(value)
+            background: Item {
+                x: slider.leftPadding
+                y: slider.topPadding + (slider.availableHeight - 2) / 2
+                width: slider.availableWidth
+                height: 2
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 1
+                    color: Theme.separator
+                }
+                Rectangle {
+                    width: slider.visualPosition * parent.width
+                    height: 2
+                    radius: 1
+                    color: "#E2A93A"
+                }
+            }
+            handle: Rectangle {
+                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - 10)
+                y: slider.topPadding + (slider.availableHeight - 10) / 2
+                width: 10
+                height: 10
+                radius: 5
+                color: "white"
+            }
+            Binding on value {
+                when: !slider.pressed
+                value: Math.min(Math.max(sliderRow.value, sliderRow.from), sliderRow.to)
+                restoreMode: Binding.RestoreNone
+            }
+        }
+        Text {
+            id: srowValue
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 50
+            horizontalAlignment: Text.AlignRight
+            text: sliderRow.formatValue(slider.pressed ? slider.value : sliderRow.value)
+            color: Theme.textPrimary
+            opacity: 0.85
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
         }
     }
 
