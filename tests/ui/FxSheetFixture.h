@@ -52,6 +52,20 @@ public:
                                                   : QString();
     }
     Q_INVOKABLE int undoCount() { return static_cast<int>(session_.commandStack().undoCount()); }
+    // Stores an effect directly, as a project file would hold it.
+    Q_INVOKABLE void storeFx(const QString &uuid, const QString &key, double lengthSec, double loopSec) {
+        VideoSlice *s = session_.findVideoSlice(uuid.toStdString());
+        if (!s) return;
+        FxParameters fx;
+        fx.uniqueKey = key.toStdString();
+        fx.length = lengthSec;
+        fx.loopLength = loopSec;
+        s->fxParametersArray = {fx};
+    }
+    Q_INVOKABLE double fxLoopSeconds(const QString &uuid) {
+        const VideoSlice *s = session_.findVideoSlice(uuid.toStdString());
+        return s && !s->fxParametersArray.empty() ? s->fxParametersArray.front().loopLength : -1.0;
+    }
 
 private:
     QTemporaryDir dir_;

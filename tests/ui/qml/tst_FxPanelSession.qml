@@ -57,5 +57,19 @@ Item {
             compare(host.fixture.fxKey("v1"), spin01)
             compare(host.fixture.undoCount(), before + 1)
         }
+
+        // A stored loop longer than the window is capped while the sheet is
+        // open; cancel rolls the cap back too and the sheet adds nothing.
+        function test_cancelRollsBackWithoutTheSheetWritingAgain() {
+            const vm = host.fixture.vm
+            host.fixture.storeFx("v2", "20250728_move_scene_up", 2.0, 4.0)
+            const before = host.fixture.undoCount()
+            vm.openForUuid("v2")
+            compare(vm.periodSeconds, 2)
+            mouseClick(part("fxCancel"))
+            verify(!vm.isOpen)
+            compare(host.fixture.fxLoopSeconds("v2"), 4)
+            compare(host.fixture.undoCount(), before)
+        }
     }
 }

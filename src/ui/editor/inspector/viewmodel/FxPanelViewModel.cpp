@@ -266,7 +266,9 @@ void FxPanelViewModel::refreshFromSession() {
 }
 
 void FxPanelViewModel::onClipChanged(const QString &, int, int, const QString &) {
-    if (isOpen_)
+    // A rollback in progress reports half-restored states: the sheet would
+    // answer them with writes that outlive the cancel.
+    if (isOpen_ && !rollingBack_)
         refreshFromSession();
 }
 
@@ -323,8 +325,10 @@ void FxPanelViewModel::cancel() {
             // Everything written since this slice was opened goes, and with
             // it every trace in the history.
             panelMacroOpen_ = false;
+            rollingBack_ = true;
             if (session_->isMacroOpen())
                 session_->cancelMacro();
+            rollingBack_ = false;
         } else {
             writeSnapshotBack();
         }

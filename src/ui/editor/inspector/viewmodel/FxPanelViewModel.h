@@ -182,6 +182,8 @@ private:
     // This sheet opened "Edit FX" for the current slice and it is still open;
     // a macro that another part had open is never taken for this one.
     bool panelMacroOpen_ = false;
+    // cancel is rolling the macro back; clip changes are not mirrored.
+    bool rollingBack_ = false;
 };
 
 } // namespace jx
