@@ -282,6 +282,7 @@ Item {
             mouseClick(part("fxPlay"))
             mouseClick(part("fxApplyAll"))
             mouseClick(part("fxConfirm"))
+            mouseClick(part("fxConfirm"), 14, 14, Qt.RightButton) // left button only
             compare(fakeVm.calls, ["prev", "next", "cancel", "toggle", "applyAll", "confirm"])
             compare(part("fxPlay").glyph, "play")
             EditorSession.playing = true

@@ -505,6 +505,11 @@ Rectangle {
                 width: stripArea.contentWidth
                 height: 40
 
+                // The slice's extent while its frames load (or without any).
+                Rectangle {
+                    anchors.fill: parent
+                    color: "#2a2d31"
+                }
                 TimelineThumbStrip {
                     id: thumbStrip
                     anchors.fill: parent
@@ -1314,45 +1319,49 @@ Rectangle {
             onHeightChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")
-                const w = width, h = height
-                ctx.clearRect(0, 0, w, h)
+                ctx.reset()
                 ctx.strokeStyle = "white"
                 ctx.fillStyle = "white"
-                ctx.lineWidth = 2
+                ctx.lineWidth = 1.6
                 ctx.lineCap = "round"
                 ctx.lineJoin = "round"
+                const cx = width / 2, cy = height / 2
                 ctx.beginPath()
                 switch (glyphButton.glyph) {
                 case "x":
-                    ctx.moveTo(w * 0.28, h * 0.28); ctx.lineTo(w * 0.72, h * 0.72)
-                    ctx.moveTo(w * 0.72, h * 0.28); ctx.lineTo(w * 0.28, h * 0.72)
-                    ctx.stroke()
-                    break
-                case "check":
-                    ctx.moveTo(w * 0.22, h * 0.52); ctx.lineTo(w * 0.42, h * 0.72); ctx.lineTo(w * 0.78, h * 0.30)
+                    ctx.moveTo(cx - 6, cy - 6); ctx.lineTo(cx + 6, cy + 6)
+                    ctx.moveTo(cx + 6, cy - 6); ctx.lineTo(cx - 6, cy + 6)
                     ctx.stroke()
                     break
                 case "play":
-                    ctx.moveTo(w * 0.34, h * 0.24); ctx.lineTo(w * 0.76, h * 0.5); ctx.lineTo(w * 0.34, h * 0.76)
+                    ctx.moveTo(cx - 4, cy - 6); ctx.lineTo(cx + 6, cy); ctx.lineTo(cx - 4, cy + 6)
                     ctx.closePath()
                     ctx.fill()
                     break
                 case "pause":
-                    ctx.fillRect(w * 0.30, h * 0.24, w * 0.14, h * 0.52)
-                    ctx.fillRect(w * 0.56, h * 0.24, w * 0.14, h * 0.52)
+                    ctx.fillRect(cx - 5, cy - 6, 3, 12)
+                    ctx.fillRect(cx + 2, cy - 6, 3, 12)
+                    break
+                case "check":
+                    ctx.moveTo(cx - 6, cy); ctx.lineTo(cx - 1, cy + 5); ctx.lineTo(cx + 7, cy - 4)
+                    ctx.stroke()
                     break
                 case "reset":
-                    ctx.arc(w * 0.5, h * 0.5, w * 0.26, -Math.PI * 0.35, Math.PI * 1.4)
+                    // Three quarters of a circle from twelve to nine o'clock,
+                    // with an arrowhead at twelve pointing right.
+                    ctx.arc(cx, cy, 5.5, -Math.PI / 2, Math.PI, false)
                     ctx.stroke()
                     ctx.beginPath()
-                    ctx.moveTo(w * 0.70, h * 0.18); ctx.lineTo(w * 0.72, h * 0.34); ctx.lineTo(w * 0.56, h * 0.34)
-                    ctx.stroke()
+                    ctx.moveTo(cx, cy - 5.5); ctx.lineTo(cx - 3, cy - 8); ctx.lineTo(cx - 3, cy - 3)
+                    ctx.closePath()
+                    ctx.fill()
                     break
                 }
             }
         }
         MouseArea {
             anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: glyphButton.clicked()
