@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "editor/CommandStack.h"
+#include "editor/LambdaCommand.h"
 #include "render/fx/FxScriptRegistry.h"
 #include "session/EffectsController.h"
 #include "session/SessionqFixture.h"
@@ -308,6 +309,21 @@ TEST_F(FxPanelTest, CancelAfterWalkingRestoresOnlyTheSliceOpenedLast) {
     EXPECT_EQ(fxKeyOf("v1"), kSpin01.toStdString());
     EXPECT_EQ(fxKeyOf("v2"), "");
     EXPECT_EQ(undoCount(), before + 1); // v1's edits, as one entry
+}
+
+TEST_F(FxPanelTest, BackgroundPushWhileOpenSurvivesCancelAsItsOwnEntry) {
+    vm.openForUuid("v1");
+    vm.setSelectedKey(kSpin01);
+    // A background result (an import patch, a caption commit) arrives while
+    // the sheet's macro is open: it waits behind the macro, not inside it.
+    int applied = 0;
+    const size_t before = undoCount();
+    session.commandStack().pushNoMerge(std::make_unique<LambdaCommand>(
+        "Background", [&applied] { ++applied; return true; }, [&applied] { --applied; }));
+    vm.cancel();
+    EXPECT_EQ(fxKeyOf("v1"), "");
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(undoCount(), before + 1);
 }
 
 TEST_F(FxPanelTest, CancelWritesTheSnapshotBackWhenAnotherMacroIsOpen) {
