@@ -1,6 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -41,6 +42,7 @@
 #include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/RecordPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/FxPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
@@ -138,6 +140,12 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     context->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());
     context->setContextProperty(QStringLiteral("appDirUrl"),
                                 QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+    // The FX sheet's tile previews are files beside the executable; without
+    // them the tiles show their placeholders instead of failing to load.
+    const QDir fxPreviews(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/components/editor/cliptoolbar/fx/preview"));
+    context->setContextProperty(QStringLiteral("fxPreviewBaseUrl"),
+                                fxPreviews.exists() ? QUrl::fromLocalFile(fxPreviews.path() + QLatin1Char('/')) : QUrl());
 
     windowChrome_ = std::make_unique<WindowChrome>(this);
     qmlRegisterSingletonInstance("JX", 1, 0, "WindowChrome", windowChrome_.get());
@@ -175,6 +183,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     connect(timelineVM_.get(), &TimelineViewModel::tailTransitionRequested, transitionPanelVM_.get(),
             &TransitionPanelViewModel::openForTail);
     zoomPanelVM_ = std::make_unique<ZoomPanelViewModel>(session_.get(), controlBarVM_.get(), this);
+    fxPanelVM_ = std::make_unique<FxPanelViewModel>(session_.get(), controlBarVM_.get(), this);
     cutoutPanelVM_ = std::make_unique<CutoutPanelViewModel>(session_.get(), this);
     elementColorPanelVM_ = std::make_unique<ElementColorPanelViewModel>(session_.get(), inspectorVM_.get(), this);
     previewVM_ = std::make_unique<PreviewViewModel>(session_.get(), this);
@@ -234,6 +243,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     initial.insert(QStringLiteral("recordPanelVM"), QVariant::fromValue<QObject *>(recordPanelVM_.get()));
     initial.insert(QStringLiteral("transitionPanelVM"), QVariant::fromValue<QObject *>(transitionPanelVM_.get()));
     initial.insert(QStringLiteral("zoomPanelVM"), QVariant::fromValue<QObject *>(zoomPanelVM_.get()));
+    initial.insert(QStringLiteral("fxPanelVM"), QVariant::fromValue<QObject *>(fxPanelVM_.get()));
     initial.insert(QStringLiteral("cutoutPanelVM"), QVariant::fromValue<QObject *>(cutoutPanelVM_.get()));
     initial.insert(QStringLiteral("elementColorPanelVM"), QVariant::fromValue<QObject *>(elementColorPanelVM_.get()));
     initial.insert(QStringLiteral("previewVM"), QVariant::fromValue<QObject *>(previewVM_.get()));

@@ -22,6 +22,7 @@ class TrimPanelViewModel;
 class ReplaceTrimViewModel;
 class FadePanelViewModel;
 class RecordPanelViewModel;
+class FxPanelViewModel;
 class TransitionPanelViewModel;
 class ZoomPanelViewModel;
 class ElementColorPanelViewModel;
@@ -76,6 +77,7 @@ public:
     TrimPanelViewModel *trimPanelViewModel() const { return trimPanelVM_.get(); }
     ReplaceTrimViewModel *replaceTrimViewModel() const { return replaceTrimVM_.get(); }
     TransitionPanelViewModel *transitionPanelViewModel() const { return transitionPanelVM_.get(); }
+    FxPanelViewModel *fxPanelViewModel() const { return fxPanelVM_.get(); }
     ZoomPanelViewModel *zoomPanelViewModel() const { return zoomPanelVM_.get(); }
     AutoCaptionViewModel *autoCaptionViewModel() const { return autoCaptionVM_.get(); }
     HomeViewModel *homeViewModel() const { return homeVM_.get(); }
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<FadePanelViewModel> fadePanelVM_;
     std::unique_ptr<RecordPanelViewModel> recordPanelVM_;
     std::unique_ptr<TransitionPanelViewModel> transitionPanelVM_;
+    std::unique_ptr<FxPanelViewModel> fxPanelVM_;
     std::unique_ptr<ZoomPanelViewModel> zoomPanelVM_;
     std::unique_ptr<ElementColorPanelViewModel> elementColorPanelVM_;
     std::unique_ptr<CutoutPanelViewModel> cutoutPanelVM_;

@@ -72,7 +72,7 @@ TEST(CompositionRoot, BootHandsServicesToQml) {
         jx::TransitionPanelViewModel *transitions = root->transitionPanelViewModel();
         ASSERT_NE(transitions, nullptr);
         EXPECT_EQ(main->property("transitionPanelVM").value<QObject *>(), transitions);
-        for (const char *name : {"zoomPanelVM", "elementColorPanelVM"})
+        for (const char *name : {"zoomPanelVM", "elementColorPanelVM", "fxPanelVM"})
             EXPECT_NE(main->property(name).value<QObject *>(), nullptr) << name;
         ASSERT_NE(root->replaceTrimViewModel(), nullptr);
         EXPECT_EQ(main->property("replaceTrimVM").value<QObject *>(), root->replaceTrimViewModel());

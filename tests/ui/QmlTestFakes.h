@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include "ClipDelegateFixture.h"
+#include "FxSheetFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
@@ -594,6 +595,12 @@ public:
     // A session with one selected text item and the inspector over it.
     Q_INVOKABLE QObject *newTextInspectorFixture() {
         auto *fixture = new TextInspectorFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // Two main-track clips with the FX panel view model over them.
+    Q_INVOKABLE QObject *newFxSheetFixture() {
+        auto *fixture = new FxSheetFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }

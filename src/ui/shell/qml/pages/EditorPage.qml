@@ -110,6 +110,10 @@ Item {
         transitionSheetDelegate: Component {
             TransitionSheet {}
         }
+        // The FX sheet, opened from the clip toolbar's FX button and Ctrl+F.
+        fxSheetDelegate: Component {
+            FxPanel {}
+        }
         // The video cutout sheet, opened from the clip toolbar.
         cutoutSheetDelegate: Component {
             CutoutSheet {}
