@@ -889,6 +889,10 @@ Item {
                                                             && timelineArea.item.collapsedContentHeight !== undefined
                                                             ? timelineArea.item.collapsedContentHeight : _contentHeight
             readonly property real _collapsedPanelHeight: _collapsedContentHeight + 10 + Theme.clipActionBarHeight
+            // The effect sheet's rows do not shrink: the block grows for it
+            // while it is open (the preview gives up the height).
+            readonly property real _fxSheetHeight: fxOverlay.loadedSheet && fxOverlay.loadedSheet.fitHeight > 0
+                                                   ? fxOverlay.loadedSheet.fitHeight : 0
             property real _sideMargin: root.editorLayout === 3 || root.editorLayout === 4 ? root._panelGap : 0
             Behavior on _sideMargin {
                 NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
@@ -896,6 +900,7 @@ Item {
 
             Layout.fillWidth: true
             Layout.preferredHeight: Math.max(_contentHeight + 10 + Theme.clipActionBarHeight,
+                                             root._isOpen(root.fxPanelVM) ? _fxSheetHeight : 0,
                                              maskPanel.visible ? maskOverlay.panelHeight : 0,
                                              mosaicPanel.visible ? mosaicOverlay.panelHeight : 0,
                                              magnifierPanel.visible ? magnifierOverlay.panelHeight : 0)
@@ -986,7 +991,7 @@ Item {
                 id: fxOverlay
                 objectName: "fxOverlay"
                 z: 203
-                height: timelineAndToolbar._collapsedPanelHeight
+                height: Math.max(timelineAndToolbar._collapsedPanelHeight, timelineAndToolbar._fxSheetHeight)
                 vm: root.fxPanelVM
                 sheet: root.fxSheetDelegate
             }

@@ -495,6 +495,70 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
     EXPECT_TRUE(found);
 }
 
+// The effect sheet as a user works it: the clip toolbar's FX cell opens it on
+// the selected clip, a click on a tile picks the effect, the tick keeps it.
+constexpr const char *kRoadEffectKey = "E727A8C88E83D6DDFA1C3C70AB4B0C22"; // first basic tile
+
+bool applyEffectByClicks(QObject *panel) {
+    QQuickItem *cell = nullptr;
+    if (!waitUntil([&] { return (cell = findVisibleItem(window(), QStringLiteral("cell_fx"))) != nullptr; }, 5000)) {
+        ADD_FAILURE() << "the clip toolbar shows no FX cell";
+        return false;
+    }
+    clickItem(window(), cell);
+    if (!waitUntil([&] { return panel->property("isOpen").toBool(); }, 5000)) {
+        ADD_FAILURE() << "the FX cell opened no sheet; a press on it goes to " << pressTarget(window(), cell).toStdString();
+        return false;
+    }
+    QQuickItem *tile = nullptr;
+    if (!waitUntil(
+            [&] {
+                tile = findVisibleItem(window(), QStringLiteral("fxTile_%1").arg(QLatin1String(kRoadEffectKey)));
+                QQuickItem *sheet = findVisibleItem(window(), QStringLiteral("fxPanel"));
+                return tile && sheet && sheet->isEnabled() && std::abs(sheet->property("_openOffset").toDouble()) < 1e-3;
+            },
+            5000)) {
+        ADD_FAILURE() << "the FX sheet did not show its first basic tile";
+        return false;
+    }
+    saveShot("road-fx-sheet.png");
+    clickItem(window(), tile);
+    if (!waitUntil([&] { return panel->property("selectedKey").toString() == QLatin1String(kRoadEffectKey); }, 5000)) {
+        ADD_FAILURE() << "a click on the tile did not pick its effect; it goes to " << pressTarget(window(), tile).toStdString();
+        return false;
+    }
+    QQuickItem *confirm = findVisibleItem(window(), QStringLiteral("fxConfirm"));
+    if (!confirm || !clickItem(window(), confirm)) {
+        ADD_FAILURE() << "the FX sheet shows no tick";
+        return false;
+    }
+    if (!waitUntil([&] { return !panel->property("isOpen").toBool(); }, 5000)) {
+        ADD_FAILURE() << "the tick left the FX sheet open; a click on it goes to " << pressTarget(window(), confirm).toStdString();
+        return false;
+    }
+    return true;
+}
+
+TEST_F(MainRoad, Step5bAnEffectOnTheFirstClipByClicksWithUndoAndRedo) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QObject *fxPanel = window()->property("fxPanelVM").value<QObject *>();
+    ASSERT_NE(fxPanel, nullptr) << "the FX panel is not composed";
+    const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
+    session()->setSelectedClipId(first);
+    const auto effectKeyOfFirst = [&] {
+        for (const auto &slice : session()->project().page().videoTracks.front().items)
+            if (QString::fromStdString(slice.uuid) == first)
+                return slice.fxParametersArray.empty() ? std::string() : slice.fxParametersArray.front().uniqueKey;
+        return std::string("(clip gone)");
+    };
+    ASSERT_EQ(effectKeyOfFirst(), "");
+    checkEditUndoRedo("an effect on the first clip", [&] { return applyEffectByClicks(fxPanel); });
+    EXPECT_EQ(effectKeyOfFirst(), kRoadEffectKey);
+    // The later steps compare the export with the preview of the plain clips.
+    session()->undo();
+    EXPECT_EQ(effectKeyOfFirst(), "");
+}
+
 // The clip's own sound as the file holds it: the left channel of its first
 // `seconds`, decoded by ffmpeg at the output's rate.
 std::vector<double> sourceLeftChannel(const fs::path &media, double seconds) {

@@ -373,6 +373,9 @@ Rectangle {
     }
 
     objectName: "fxPanel"
+    // The height its fixed rows need: border, header, strip, axis, categories,
+    // tiles and the action bar. The host gives it at least this much.
+    readonly property real fitHeight: tileList.y + tileList.height + 48
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     height: parent ? parent.height : 300
