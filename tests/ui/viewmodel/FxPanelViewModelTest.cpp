@@ -498,5 +498,21 @@ TEST(FxPanelViewModelNoSession, EveryCallIsHarmless) {
     EXPECT_EQ(vm.adjustables()->count(), 0);
 }
 
+TEST_F(FxPanelRowsTest, OnlyEffectsThatCanBeDrawnAreOffered) {
+    const struct {
+        const char *key;
+        bool available;
+    } cases[] = {
+        {"", true},                                  // none
+        {"E727A8C88E83D6DDFA1C3C70AB4B0C22", true},  // a built-in effect
+        {"flash_white", true},
+        {"test_fx_rows_plain", true},                // a script the bundle holds
+        {"rain_not_in_bundle", false},               // a catalogue key without a script
+        {"../test_fx_rows_plain", false},            // never outside the bundle
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vm.isEffectAvailable(QString::fromLatin1(c.key)), c.available) << c.key;
+}
+
 } // namespace
 } // namespace jx::test

@@ -76,9 +76,13 @@ Rectangle {
     readonly property string periodKey: "com.quillon.editor.fx.loop.period"
 
     // The first two categories are always shown; the others only with keys the
-    // renderer draws (every key outside them, for now).
+    // renderer draws (a built-in effect or a script the bundle holds).
     function _isTileVisible(key, basicOrNone) {
-        return basicOrNone || key !== ""
+        if (basicOrNone)
+            return true
+        if (key === "")
+            return false
+        return !vm || typeof vm.isEffectAvailable !== "function" || vm.isEffectAvailable(key)
     }
     readonly property var _allTiles: {
         const out = []

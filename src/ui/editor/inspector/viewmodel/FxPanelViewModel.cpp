@@ -615,4 +615,11 @@ void FxPanelViewModel::onClampTimeout() {
         toggleControlBar();
 }
 
+bool FxPanelViewModel::isEffectAvailable(const QString &uniqueKey) const {
+    if (uniqueKey.isEmpty())
+        return true;
+    const std::string key = uniqueKey.toStdString();
+    return fxTypeForUniqueKey(key) != 1000 || FxScriptRegistry::instance().find(key) != nullptr;
+}
+
 } // namespace jx

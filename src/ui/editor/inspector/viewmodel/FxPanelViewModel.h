@@ -116,6 +116,9 @@ public:
     Q_INVOKABLE void pauseIfPlaying();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
+    // Whether an effect key can be applied and drawn: none, a built-in
+    // effect, or a script the effect bundle holds.
+    Q_INVOKABLE bool isEffectAvailable(const QString &uniqueKey) const;
 
 public Q_SLOTS:
     void onClipChanged(const QString &pageId, int row, int roleHint, const QString &trackUuid);
