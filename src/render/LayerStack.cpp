@@ -44,6 +44,7 @@ bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLaye
     const int64_t localUs = timelineUs - windowStartUs;
     const float progress = std::clamp(float(double(localUs) / double(lengthUs)), 0.0f, 1.0f);
     const int64_t loopUs = std::max<int64_t>(0, secondsToUs(entry.loopLength));
+    float localSeconds = float(double(localUs) / 1e6);
     ClipFxParams fx;
     fx.basicKind = fxTypeForUniqueKey(entry.uniqueKey);
     if (fx.basicKind == 1000) {
@@ -53,6 +54,7 @@ bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLaye
             evaluateFxScript(*script, progress, double(lengthUs) / 1e6, double(loopUs) / 1e6, entry.params);
         if (evaluated.layers.empty()) return false;
         fx.layers = std::move(evaluated.layers);
+        localSeconds = evaluated.localTimeSeconds;  // within the loop when the script loops
     }
     fx.frame = layer.yuv;
     fx.contentRect = {layer.x, layer.y, layer.width, layer.height};
@@ -66,7 +68,7 @@ bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLaye
     fx.lengthUs = lengthUs;
     fx.loopLengthUs = loopUs;
     fx.intensity = intensityOf(entry);
-    fx.localTimeSeconds = float(double(localUs) / 1e6);
+    fx.localTimeSeconds = localSeconds;
     *out = std::move(fx);
     return true;
 }
