@@ -41,8 +41,12 @@ int PreviewFxPlates::paint(GpuRasterPrimitive &gpu, LayerStack &stack, int width
     std::vector<ClipFxParams *> wanted;
     for (VideoLayer &v : stack.videos)
         if (hasActiveFx(v.fx)) wanted.push_back(&v.fx);
+    // Mosaics and magnifiers work on the picture below them, never through a plate.
+    const auto photoWants = [](const PhotoLayer &p) {
+        return hasActiveFx(p.fx) && !p.mosaicEnabled && !p.magnifierEnabled;
+    };
     for (PhotoLayer &p : stack.photos)
-        if (hasActiveFx(p.fx)) wanted.push_back(&p.fx);
+        if (photoWants(p)) wanted.push_back(&p.fx);
     if (wanted.empty()) return 0;
     if (pool_.plateWidth() != width || pool_.plateHeight() != height) {
         pool_.releaseAll();
@@ -74,7 +78,7 @@ int PreviewFxPlates::paint(GpuRasterPrimitive &gpu, LayerStack &stack, int width
         if (hasActiveFx(v.fx)) paintOne(v, v.scaleMode);
     // A photo's record is already fitted to its picture: its frame fills it.
     for (PhotoLayer &p : stack.photos)
-        if (hasActiveFx(p.fx)) paintOne(p, kScaleFill);
+        if (photoWants(p)) paintOne(p, kScaleFill);
     return int(framePlates_.size());
 }
 
