@@ -58,7 +58,6 @@ bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLaye
     }
     fx.frame = layer.yuv;
     fx.contentRect = {layer.x, layer.y, layer.width, layer.height};
-    fx.point = {float(layer.x) + float(layer.width) / 2.0f, float(layer.y) + float(layer.height) / 2.0f};
     fx.rotationDeg = layer.transform.rotationDeg;
     fx.unrotatedWidth = layer.transform.unrotatedWidth;
     fx.unrotatedHeight = layer.transform.unrotatedHeight;
