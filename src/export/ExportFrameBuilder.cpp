@@ -96,6 +96,7 @@ void ExportFrameBuilder::release()
     slots_.clear();
     stills_.clear();
     stillYuv_.clear();
+    photoAlpha_.clear();
     animatedNow_.clear();
     animatedYuv_.clear();
     animated_.clear();
@@ -319,6 +320,20 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
                     base.transform.unrotatedWidth = p.unrotatedWidth;
                     base.transform.unrotatedHeight = p.unrotatedHeight;
                 }
+                if (!s.fx.empty()) {
+                    // The effect needs a rect even where the compositor fits the picture itself.
+                    VideoLayer placed = base;
+                    if (placed.width < 1 || placed.height < 1) {
+                        const PixelRect b = layerBoundsPx(W, H, base.yuv->width, base.yuv->height, s.transform,
+                                                          s.crop, base.scaleMode == kScaleFill)
+                                                .bounds;
+                        placed.x = b.x;
+                        placed.y = b.y;
+                        placed.width = b.width;
+                        placed.height = b.height;
+                    }
+                    buildLayerFxParams(s.fx, placed, t, s.timelineStartUs, &base.fx);
+                }
             }
         }
         stack->videos.push_back(base);
@@ -368,6 +383,7 @@ void ExportFrameBuilder::buildVideoLayers(int64_t t, const ExportFrameLists &lis
             layer.transform.unrotatedWidth = int(std::lround(uw * ms));
             layer.transform.unrotatedHeight = int(std::lround(uh * ms));
         }
+        if (!s.fx.empty()) buildLayerFxParams(s.fx, layer, t, s.timelineStartUs, &layer.fx);
         stack->videos.push_back(layer);
         videoLayerSegments_.push_back(index);
     }
@@ -487,9 +503,36 @@ void ExportFrameBuilder::buildPhotoLayers(const ExportFrameLists &lists, LayerSt
         l.cropAngleRad = float(s.crop.angle * kPi / 180.0);
         l.isCanvasBase = photoBase_ && stack->photos.empty();
         l.zIndex = s.z;
+        if (!s.fx.empty()) resolvePhotoFx(index, &l);
         stack->photos.push_back(l);
         photoLayerSegments_.push_back(index);
     }
+}
+
+void ExportFrameBuilder::resolvePhotoFx(int32_t index, PhotoLayer *l)
+{
+    const ExportSegment &s = work_[index];
+    const VideoFrameYuv420 *yuv = photoYuv(index);
+    if (!yuv) return;
+    // The effect draws the photo like a video frame filling the photo's rect.
+    VideoLayer record;
+    record.yuv = yuv;
+    record.scaleMode = fitFlag(s.scaleMode);
+    record.x = l->x;
+    record.y = l->y;
+    record.width = l->width;
+    record.height = l->height;
+    record.transform = l->transform;
+    if (!buildLayerFxParams(s.fx, record, nowUs_, s.timelineStartUs, &l->fx)) return;
+    // Stills are checked once (an opaque one keeps an empty entry); animated
+    // photos change their picture every frame.
+    auto it = photoAlpha_.find(index);
+    if (it == photoAlpha_.end() || s.isAnimated) {
+        VideoFrameYuv420 alpha;
+        if (const RgbaPremulImage *image = photoImage(index)) alphaPlaneToYuv420(*image, &alpha);
+        it = photoAlpha_.insert_or_assign(index, std::move(alpha)).first;
+    }
+    if (it->second.usable()) l->fx.alphaFrame = &it->second;
 }
 
 void ExportFrameBuilder::buildTextLayers(const ExportFrameLists &lists, LayerStack *stack)
@@ -628,7 +671,9 @@ void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
     for (size_t i = 0; i < stack.videos.size() && i < videoLayerSegments_.size(); ++i) {
         const VideoLayer &v = stack.videos[i];
         const int32_t index = videoLayerSegments_[i];
-        if (index < 0 || !isFrameValid(v.yuv) || v.width <= 0 || v.height <= 0 || !needsOwnPlate(work_[index]))
+        const bool fx = hasActiveFx(v.fx);
+        if (index < 0 || !isFrameValid(v.yuv) || (!fx && (v.width <= 0 || v.height <= 0)) ||
+            !(fx || needsOwnPlate(work_[index])))
             continue;
         ExportPlateRequest look;
         requestPlate(work_[index], index, *v.yuv, &look);
@@ -645,12 +690,18 @@ void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
         r.chroma = look.chroma;
         r.look.crop.srcRect = v.cropRect;
         r.look.crop.cropAngleRad = v.cropAngleRad;
+        if (fx) {
+            r.fx = v.fx;
+            r.look.plateRect = {v.fx.contentRect[0], v.fx.contentRect[1], v.fx.contentRect[2], v.fx.contentRect[3]};
+        }
     }
     // Photos other than the canvas base, mosaics and magnifiers.
     for (size_t i = 0; i < stack.photos.size(); ++i) {
         const PhotoLayer &p = stack.photos[i];
-        if (p.isCanvasBase || !p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled ||
-            i >= photoLayerSegments_.size() || !needsOwnPlate(work_[photoLayerSegments_[i]]))
+        const bool fx = hasActiveFx(p.fx);
+        if (!p.pixels || p.width <= 0 || p.height <= 0 || p.mosaicEnabled || p.magnifierEnabled ||
+            i >= photoLayerSegments_.size() ||
+            !(fx || (!p.isCanvasBase && needsOwnPlate(work_[photoLayerSegments_[i]]))))
             continue;
         ExportPlateRequest &r = request(ExportLayerPlate::Layer::Photo, i, p);
         r.rgba = p.pixels;
@@ -666,6 +717,12 @@ void ExportFrameBuilder::requestLayerPlates(const LayerStack &stack)
         r.chroma = {p.chromaEnabled, p.chroma[0], p.chroma[1], p.chroma[2], p.chroma[3], p.chroma[4]};
         r.look.crop.srcRect = p.cropRect;
         r.look.crop.cropAngleRad = p.cropAngleRad;
+        if (fx) {
+            // Drawn from its 4:2:0 frame, which the effect fills into the photo's rect.
+            r.fx = p.fx;
+            r.frame = p.fx.frame;
+            r.scaleMode = kScaleFill;
+        }
     }
     // Texts drawn with a blend mode.
     for (size_t i = 0; i < stack.texts.size(); ++i) {

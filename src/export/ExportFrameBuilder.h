@@ -81,6 +81,8 @@ private:
     void buildBackground(int64_t tUs, const ExportFrameLists &lists, LayerStack *stack);
     const RgbaPremulImage *photoImage(int32_t index);
     const VideoFrameYuv420 *photoYuv(int32_t index);
+    // The photo's effect at the frame time into l->fx, with its alpha when it has one.
+    void resolvePhotoFx(int32_t index, PhotoLayer *l);
     const ExportSegment *findVisual(const std::string &sliceId, int32_t *index) const;
 
     const ExportConfig &config_;
@@ -92,6 +94,7 @@ private:
     std::map<int32_t, VideoFrameYuv420> stillYuv_;
     std::map<int32_t, RgbaPremulImage> animatedNow_; // current frame of each animated photo
     std::map<int32_t, VideoFrameYuv420> animatedYuv_;
+    std::map<int32_t, VideoFrameYuv420> photoAlpha_; // luma = alpha, for photo effects
     AnimatedImageFrames animated_;
     int64_t nowUs_ = 0;
     std::unique_ptr<ExportTextRaster> text_;

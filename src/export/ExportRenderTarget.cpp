@@ -30,7 +30,9 @@ const ClipPlate *paintPlate(OffscreenRenderer &renderer, const ExportPlateReques
     look.chroma = request.chroma.enabled ? &request.chroma : nullptr;
     look.mask = &request.mask;
     look.animMask = &request.animMask;
-    if (request.frame) return renderer.paintClipPlate(*request.frame, request.scaleMode, look, nullptr, nullptr);
+    if (request.frame)
+        return renderer.paintClipPlate(*request.frame, request.scaleMode, look, nullptr,
+                                       hasActiveFx(request.fx) ? &request.fx : nullptr);
     if (request.rgba) return renderer.paintClipPlateRgba(request.rgba, request.rgbaWidth, request.rgbaHeight, look);
     return nullptr;
 }

@@ -30,6 +30,7 @@ struct ExportPlateRequest {
     PlateChromaOptions chroma;
     MaskModel mask;
     MaskModel animMask;
+    ClipFxParams fx; // drawn through the effect when it has one
 };
 
 // A layer of the stack drawn from a plate (outside transitions): blend modes,

@@ -1,16 +1,75 @@
 #include "render/LayerStack.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "project/FxKeyTable.h"
+#include "render/fx/FxScriptRegistry.h"
 
 #include "render/TransitionShaderRegistry.h"
 
 namespace jx {
 
-bool buildLayerFxParams(const VideoFrameYuv420 *frame, double /*localTimeSeconds*/, ClipFxParams *fx) {
-    if (!fx) return false;
-    *fx = ClipFxParams{};
-    fx->frame = frame;
-    return false;
+namespace {
+
+// Seconds to whole microseconds; NaN and infinities count as 0 so a damaged
+// entry never produces a window.
+int64_t secondsToUs(double seconds) {
+    if (!std::isfinite(seconds)) return 0;
+    return std::llround(std::clamp(seconds, -1e9, 1e9) * 1e6);
+}
+
+float intensityOf(const FxParameters &entry) {
+    const auto it = entry.params.find("effect_adjust_intensity");
+    if (it == entry.params.end() || !std::isfinite(it->second)) return 1.0f;
+    return float(it->second);
+}
+
+} // namespace
+
+bool hasActiveFx(const ClipFxParams &fx) {
+    return fx.frame != nullptr && !(fx.basicKind == 1000 && fx.layers.empty());
+}
+
+bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLayer &layer, int64_t timelineUs,
+                        int64_t layerStartUs, ClipFxParams *out) {
+    if (!out) return false;
+    *out = ClipFxParams{};
+    if (fxList.empty() || !isFrameValid(layer.yuv) || layer.width <= 0 || layer.height <= 0) return false;
+    const FxParameters &entry = fxList.front();
+    const int64_t lengthUs = secondsToUs(entry.length);
+    const int64_t windowStartUs = layerStartUs + secondsToUs(entry.localStart);
+    if (lengthUs <= 0 || timelineUs < windowStartUs || timelineUs >= windowStartUs + lengthUs) return false;
+
+    const int64_t localUs = timelineUs - windowStartUs;
+    const float progress = std::clamp(float(double(localUs) / double(lengthUs)), 0.0f, 1.0f);
+    const int64_t loopUs = std::max<int64_t>(0, secondsToUs(entry.loopLength));
+    float localSeconds = float(double(localUs) / 1e6);
+    ClipFxParams fx;
+    fx.basicKind = fxTypeForUniqueKey(entry.uniqueKey);
+    if (fx.basicKind == 1000) {
+        const FxScript *script = FxScriptRegistry::instance().find(entry.uniqueKey);
+        if (!script) return false;
+        FxEvalResult evaluated =
+            evaluateFxScript(*script, progress, double(lengthUs) / 1e6, double(loopUs) / 1e6, entry.params);
+        if (evaluated.layers.empty()) return false;
+        fx.layers = std::move(evaluated.layers);
+        localSeconds = evaluated.localTimeSeconds;  // within the loop when the script loops
+    }
+    fx.frame = layer.yuv;
+    fx.contentRect = {layer.x, layer.y, layer.width, layer.height};
+    fx.rotationDeg = layer.transform.rotationDeg;
+    fx.unrotatedWidth = layer.transform.unrotatedWidth;
+    fx.unrotatedHeight = layer.transform.unrotatedHeight;
+    fx.flipX = layer.transform.flipX;
+    fx.flipY = layer.transform.flipY;
+    fx.progress = progress;
+    fx.lengthUs = lengthUs;
+    fx.loopLengthUs = loopUs;
+    fx.intensity = intensityOf(entry);
+    fx.localTimeSeconds = localSeconds;
+    *out = std::move(fx);
+    return true;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/VideoFrameYuv420.h"
+#include "project/Keyframe.h"
 #include "project/EffectStates.h"
 #include "render/CanvasBackgroundDesc.h"
 #include "render/DrawRecords.h"
@@ -41,12 +42,6 @@ struct ClipFxParams {
     float intensity = 1.0f;
     float localTimeSeconds = 0.0f;
 };
-
-// Fills fx for a layer at localTimeSeconds. No effect-script engine is linked
-// into this build: the record comes back as "no effect" (basic kind 1000, no
-// layers) with the layer's picture, so the painter draws the plain picture.
-// Returns true when an effect applies.
-bool buildLayerFxParams(const VideoFrameYuv420 *frame, double localTimeSeconds, ClipFxParams *fx);
 
 struct VideoLayer {
     const VideoFrameYuv420 *yuv = nullptr;
@@ -78,6 +73,20 @@ struct VideoLayer {
 
     void copyAdjustments(float *adjust12, float *hsl24) const;
 };
+
+// The effect the plate painter draws for a layer at timelineUs. Only the
+// first entry of fxList counts. Its window starts at layerStartUs plus the
+// entry's localStart and lasts its length (seconds, rounded to microseconds).
+// Engaged (true, *out filled) only while timelineUs lies in that window, the
+// layer has a valid picture and a rect of positive sides, and the effect is a
+// basic one or a script of the registry that gives layers at that time. out
+// is reset in every case; its rectangle and sizes are canvas pixels.
+bool buildLayerFxParams(const std::vector<FxParameters> &fxList, const VideoLayer &layer, int64_t timelineUs,
+                        int64_t layerStartUs, ClipFxParams *out);
+
+// Whether a record asks for an effect draw: a picture with a basic effect, or
+// with a script's layers.
+bool hasActiveFx(const ClipFxParams &fx);
 
 struct PhotoLayer {
     const uint8_t *pixels = nullptr;

@@ -91,16 +91,16 @@ void drawLayerBackground(QPainter &painter, const LayerBackground &background, c
     }
 }
 
-// The effect's own window in the layer's local time, and the renderer's answer.
+// The renderer's effect resolution for the layer's picture placed at rect.
 bool defaultResolveFx(const CompositionLayer &layer, int64_t timelineUs, const VideoFrameYuv420 *frame,
-                      ClipFxParams *fx) {
-    if (layer.fxParameters.empty())
-        return false;
-    const FxParameters &first = layer.fxParameters.front();
-    const double local = double(timelineUs - layer.startUs) / 1e6;
-    if (first.length <= 0.0 || local < first.localStart || local >= first.localStart + first.length)
-        return false;
-    return buildLayerFxParams(frame, local, fx);
+                      const PixelRect &rect, ClipFxParams *fx) {
+    VideoLayer record;
+    record.yuv = frame;
+    record.x = rect.x;
+    record.y = rect.y;
+    record.width = rect.width;
+    record.height = rect.height;
+    return buildLayerFxParams(layer.fxParameters, record, timelineUs, layer.startUs, fx);
 }
 
 struct Composer {
@@ -169,7 +169,7 @@ struct Composer {
             return false;
         ClipFxParams fx;
         const bool active = services.resolveFx ? services.resolveFx(layer, timeUs, &frame, &fx)
-                                               : defaultResolveFx(layer, timeUs, &frame, &fx);
+                                               : defaultResolveFx(layer, timeUs, &frame, rect, &fx);
         if (!active)
             return false;
         fx.frame = &frame;

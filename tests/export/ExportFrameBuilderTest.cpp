@@ -230,3 +230,65 @@ TEST(ExportFrameBuilder, AnimatedPhotosLoopFromTheirOwnStart)
     EXPECT_NE(pixelsAt(2200000), first);
     EXPECT_EQ(pixelsAt(2500000), first); // looped after the last frame
 }
+
+TEST(ExportFrameBuilder, ClipEffectsEngageInsideTheirWindowsAndAskForPlates)
+{
+    const auto fxEntry = [](const char *key, double start, double length) {
+        FxParameters f;
+        f.uniqueKey = key;
+        f.localStart = start;
+        f.length = length;
+        return std::vector<FxParameters>{f};
+    };
+    ExportConfig c = frameConfig();
+    ExportSegment base = video(clipPath(), "m", 0, 2000000);
+    base.fx = fxEntry("flash_white", 0.5, 0.5); // [0.5 s, 1 s)
+    ExportSegment pip = video(clipPath(), "p", 0, 2000000, 1);
+    pip.fx = fxEntry("flash_black", 1.0, 0.5); // [1 s, 1.5 s)
+    ExportSegment photo;
+    photo.kind = ExportSegmentKind::Photo;
+    photo.sourcePath = test::makeImageFixture("builder_fx_photo.png", 64, 36).string();
+    photo.timelineEndUs = 2000000;
+    photo.z = 2;
+    photo.fx = fxEntry("flash_white", 0.0, 0.5); // [0, 0.5 s)
+    c.segments = {base, pip, photo};
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    struct Case {
+        int64_t t;
+        bool base, pip, photo;
+    };
+    const Case cases[] = {{250000, false, false, true},
+                          {750000, true, false, false},
+                          {1250000, false, true, false},
+                          {1750000, false, false, false}};
+    for (const Case &k : cases) {
+        ExportFrameLists lists;
+        LayerStack stack;
+        builder.prepare(k.t, &lists);
+        builder.build(k.t * 30 / 1000000, k.t, lists, &stack);
+        ASSERT_EQ(stack.videos.size(), 2u) << k.t;
+        ASSERT_EQ(stack.photos.size(), 1u) << k.t;
+        EXPECT_EQ(hasActiveFx(stack.videos[0].fx), k.base) << k.t;
+        EXPECT_EQ(hasActiveFx(stack.videos[1].fx), k.pip) << k.t;
+        EXPECT_EQ(hasActiveFx(stack.photos[0].fx), k.photo) << k.t;
+        if (k.base) {
+            // The unplaced base still gives its effect the picture's place on the canvas.
+            EXPECT_EQ(stack.videos[0].fx.contentRect, (std::array<int32_t, 4>{0, 0, kW, kH}));
+            EXPECT_EQ(stack.videos[0].fx.basicKind, 237);
+        }
+        if (k.photo) {
+            EXPECT_EQ(stack.photos[0].fx.frame->width, 64) << "the photo's own 4:2:0 picture";
+            EXPECT_EQ(stack.photos[0].fx.contentRect[2], stack.photos[0].width);
+        }
+        // Each engaged layer is painted through a plate of its own, with its effect.
+        int fxPlates = 0;
+        for (const ExportLayerPlate &plate : builder.transitionPlates().layers) {
+            if (!hasActiveFx(plate.request.fx)) continue;
+            ++fxPlates;
+            EXPECT_NE(plate.request.frame, nullptr) << k.t;
+            EXPECT_GT(plate.request.look.plateRect.width, 0) << k.t;
+        }
+        EXPECT_EQ(fxPlates, int(k.base) + int(k.pip) + int(k.photo)) << k.t;
+    }
+}

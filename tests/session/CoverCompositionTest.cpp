@@ -424,6 +424,38 @@ TEST(CoverComposition, TheSessionCutsOutWithTheClipsMatteOnItsThreadAndOnAWorker
     }
 }
 
+TEST(CoverComposition, TheRenderersEffectResolutionDecidesTheBakeByDefault) {
+    // A layer starting at 0.05 s with a white flash over [0.1 s, 0.3 s) of the timeline.
+    CompositionLayer clip = videoLayer(solidVideo("cover_red.mp4", "red"), 0);
+    clip.startUs = 50'000;
+    clip.endUs = 1'050'000;
+    FxParameters fx;
+    fx.uniqueKey = "flash_white";
+    fx.localStart = 0.05;
+    fx.length = 0.2;
+    clip.fxParameters = {fx};
+    std::vector<ClipFxParams> requests;
+    cover::CoverServices services;  // no resolveFx: the renderer's own resolution
+    services.bakeFx = [&](int cw, int ch, const CoverFxGpu::BakeRequest &request) {
+        requests.push_back(*request.fx);
+        QImage green(cw, ch, QImage::Format_ARGB32_Premultiplied);
+        green.fill(Qt::green);
+        return green;
+    };
+    for (const auto &[timeUs, baked] : {std::pair{99'999, false}, std::pair{100'000, true},
+                                        std::pair{200'000, true}, std::pair{300'000, false}}) {
+        requests.clear();
+        CompositionFrame frame = frameOf({clip});
+        frame.timeUs = timeUs;
+        EXPECT_TRUE(colourNear(compose(frame, services), {160, 120}, baked ? Qt::green : Qt::red)) << timeUs;
+        ASSERT_EQ(requests.size(), baked ? 1u : 0u) << timeUs;
+        if (!baked) continue;
+        EXPECT_EQ(requests[0].basicKind, 237);
+        EXPECT_NEAR(requests[0].progress, double(timeUs - 100'000) / 200'000, 1e-6);
+        EXPECT_EQ(requests[0].contentRect, (std::array<int32_t, 4>{0, 0, 640, 480})) << "the layer's canvas rect";
+    }
+}
+
 TEST(CoverComposition, EffectsAreBakedOnlyForUnturnedVideosWithAnActiveEffect) {
     CompositionLayer clip = videoLayer(solidVideo("cover_red.mp4", "red"), 0);
     FxParameters fx;

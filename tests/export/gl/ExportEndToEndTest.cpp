@@ -379,3 +379,64 @@ TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
     EXPECT_GT(multiply[0], 200); // white multiplied onto red stays red
     EXPECT_LT(multiply[1], 40);
 }
+
+// Clip effects: a white flash over the main clip and a black flash over a
+// placed photo show inside their windows; outside both the frame is the one
+// exported without effects.
+TEST(ExportClipEffects, FlashesShowInsideTheirWindowsOnly)
+{
+    test::TempDir dir;
+    const auto navy = dir / "navy.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x203060:s=320x180:r=30:d=1", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", navy.string()}));
+    const auto magenta = dir / "magenta.png";
+    QImage png(64, 64, QImage::Format_RGBA8888);
+    png.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(png.save(QString::fromStdString(magenta.string())));
+    const auto effect = [](const char *key, double start, double length) {
+        FxParameters f;
+        f.uniqueKey = key;
+        f.localStart = start;
+        f.length = length;
+        return std::vector<FxParameters>{f};
+    };
+    const auto exportWith = [&](bool effects) {
+        ExportConfig c = exportConfig(dir / (effects ? "fx.mp4" : "plain.mp4"));
+        c.includeAudio = false;
+        c.segments = {videoSegment(navy, "v", 0, 1000000, 0)};
+        ExportSegment sticker;
+        sticker.kind = ExportSegmentKind::Photo;
+        sticker.sourcePath = magenta.string();
+        sticker.timelineEndUs = 1000000;
+        sticker.z = 1;
+        c.segments.push_back(sticker);
+        if (effects) {
+            c.segments[0].fx = effect("flash_white", 0.1, 0.4); // peak at 0.3 s, frame 9
+            c.segments[1].fx = effect("flash_black", 0.5, 0.4); // peak at 0.7 s, frame 21
+        }
+        ExportPipeline pipeline;
+        EXPECT_EQ(pipeline.run(c), kExportOk);
+        return c.outputPath;
+    };
+    const std::string plain = exportWith(false), fx = exportWith(true);
+    const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+    const size_t corner = (size_t(5) * kW + 5) * 3;
+    const auto rgb = [](const std::string &f, size_t at) {
+        return std::array<int, 3>{uint8_t(f[at]), uint8_t(f[at + 1]), uint8_t(f[at + 2])};
+    };
+
+    const std::string plain9 = frameRgb(plain, 9), fx9 = frameRgb(fx, 9);
+    ASSERT_EQ(fx9.size(), size_t(kW) * kH * 3);
+    EXPECT_LT(rgb(plain9, corner)[0], 80);
+    for (int channel : rgb(fx9, corner)) EXPECT_GT(channel, 230) << "the main clip flashes white";
+    EXPECT_GT(rgb(fx9, centre)[0], 200) << "the photo above it stays";
+    EXPECT_LT(rgb(fx9, centre)[1], 60);
+
+    const std::string plain21 = frameRgb(plain, 21), fx21 = frameRgb(fx, 21);
+    ASSERT_EQ(fx21.size(), size_t(kW) * kH * 3);
+    EXPECT_GT(rgb(plain21, centre)[0], 200);
+    for (int channel : rgb(fx21, centre)) EXPECT_LT(channel, 40) << "the photo flashes black";
+    EXPECT_NEAR(rgb(fx21, corner)[2], rgb(plain21, corner)[2], 12) << "only over the photo";
+
+    EXPECT_LT(meanAbsDiff(frameRgb(plain, 28), frameRgb(fx, 28)), 2.0) << "outside both windows";
+}

@@ -30,7 +30,7 @@ TEST(CoverFxGpuBake, PaintsTheLayerIntoACanvasSizedPictureAndReinitialisesOnlyOn
     jx::CoverFxGpu &gpu = *session.coverFxGpu();
     const jx::VideoFrameYuv420 frame = solidFrame(32, 32, 81, 90, 240);
     jx::ClipFxParams fx;
-    jx::buildLayerFxParams(&frame, 0.0, &fx);
+    fx.frame = &frame;  // no effect: the plain picture
     jx::CoverFxGpu::BakeRequest r;
     r.frame = &frame;
     r.fx = &fx;

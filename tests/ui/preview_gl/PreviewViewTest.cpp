@@ -70,6 +70,16 @@ std::string solidPng(const char *name, int w, int h, QColor colour) {
     return img.save(QString::fromStdString(out.string())) ? out.string() : std::string();
 }
 
+// A dark blue portrait clip of one colour, so a flash over it cannot be mistaken for its picture.
+std::string darkPortraitClip() {
+    const auto out = privateHome() / "fixtures" / "preview_view_dark_portrait.mp4";
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=0x203060:s=540x960:r=30:d=2", "-vf", "format=yuv420p",
+                               "-c:v", "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
 std::string magentaPhoto() { return solidPng("preview_view_magenta.png", 400, 400, QColor(255, 0, 255)); }
 std::string greenLandscape() { return solidPng("preview_view_green_16x9.png", 1600, 900, QColor(0, 255, 0)); }
 
@@ -410,6 +420,49 @@ TEST(PreviewViewGl, RotatedClipFrameOverTheComposedPicture) {
         EXPECT_TRUE(c.red() > 200 && c.green() < 60 && c.blue() > 200)
             << corner.x() << "," << corner.y() << " " << c.name().toStdString();
     }
+}
+
+// Mean of red + green + blue over a 9 x 9 patch around p.
+double patchBrightness(const QImage &img, QPoint p) {
+    double sum = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            const QColor c = img.pixelColor(p + QPoint(dx, dy));
+            sum += c.red() + c.green() + c.blue();
+        }
+    return sum / 81.0;
+}
+
+TEST(PreviewViewGl, ClipEffectPickedForTheMainClipShowsInThePicture) {
+    Harness &h = harness();
+    h.resetProject();
+    const std::string dark = darkPortraitClip();
+    ASSERT_FALSE(dark.empty());
+    h.session.findVideoSlice("main")->mediaInfo.imagePath = dark;
+    h.session.rebuildCompositionSnapshot();
+    View v;
+    ASSERT_TRUE(v.show(h.vm));
+    // Below the photo and above the text, on the main video (canvas 0.5, 0.6).
+    const QPoint sample = View::at(QPointF(359.375 + 281.25 / 2, 0.6 * 500));
+    const auto brightness = [&] { return patchBrightness(v.window->grabWindow(), sample); };
+
+    // The white flash peaks in the middle of each of its loops (or of its window).
+    ASSERT_TRUE(h.session.effects()->setSliceFxByKey("main", "flash_white", 1600, 200));
+    const VideoSlice *main = h.session.findVideoSlice("main");
+    ASSERT_TRUE(main && !main->fxParametersArray.empty());
+    const FxParameters fx = main->fxParametersArray.front();
+    const double peak = fx.localStart + (fx.loopLength > 0.0 ? fx.loopLength : fx.length) / 2.0;
+    h.session.setPlayheadUs(int64_t(std::llround(peak * 1e6)));
+    const bool white = QTest::qWaitFor([&] { return brightness() > 3 * 235; }, 5000);
+    QDir().mkpath(JX_TEST_SCREENSHOT_DIR);
+    v.window->grabWindow().save(QDir(JX_TEST_SCREENSHOT_DIR).filePath("preview_fx_flash_white.png"));
+    EXPECT_TRUE(white) << "flash at its peak: " << brightness();
+
+    // Without the effect the same frame shows the clip's own picture.
+    h.session.undo();
+    ASSERT_TRUE(h.session.findVideoSlice("main")->fxParametersArray.empty());
+    const bool plain = QTest::qWaitFor([&] { return brightness() < 3 * 120; }, 5000);
+    EXPECT_TRUE(plain) << "plain picture: " << brightness();
 }
 
 // The centre of an item of the view, in window coordinates.

@@ -6,6 +6,7 @@
 
 #include "project/CompositionLayer.h"
 #include "PreviewTestFrames.h"
+#include "ui/editor/preview/PreviewLayerAssembly.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
 #include "render/TitleTemplateRegistry.h"
 #include "support/TestEnvironment.h"
@@ -194,6 +195,91 @@ TEST(PreviewTemplateText, ComposedImageSitsAtItsNormalisedCentreThenTheTransform
     l.titleTemplateMd5 = "absent";
     EXPECT_FALSE(texts.composeTemplate(l, 1920, 1080, 0).image);
     tpl::setBuiltinTitleTemplateDir({});
+}
+
+// Effects of the base, overlay videos and photos, each in a window of its own.
+TEST(PreviewLayerEffects, EachLayerResolvesItsEffectAtTheFrameTime) {
+    const auto flash = [](double start) {
+        FxParameters f;
+        f.uniqueKey = "flash_white";
+        f.localStart = start;
+        f.length = 1.0;
+        return std::vector<FxParameters>{f};
+    };
+    CompositionLayer main = video("main", 0), pip = video("pip", 1), still = photo("still");
+    main.transform.scale = 1.0;  // identity placement: the compositor fits it
+    main.fxParameters = flash(0.0);  // [0, 1 s)
+    pip.fxParameters = flash(1.0);   // [1 s, 2 s)
+    still.fxParameters = flash(2.0); // [2 s, 3 s)
+    VideoSlotPool pool;
+    pool.ensure(3);
+    const auto fetch = [&](uint64_t slot, const CompositionLayer &l) {
+        pool.frames[slot] = flatPreviewFrame(1920, 1080);
+        pool.recordFrameSource(slot, l.sourcePath, l.sourceUsAt(0));
+        return true;
+    };
+    auto yuv = std::make_shared<PreviewPhotoYuvCache::Entry>();
+    yuv->frame = flatPreviewFrame(100, 100);
+    yuv->alpha = flatPreviewFrame(100, 100);
+    bool yuvReady = true;
+    struct Case {
+        int64_t frameUs;
+        bool base, overlay, picture;
+    };
+    const Case cases[] = {{500'000, true, false, false},
+                          {1'500'000, false, true, false},
+                          {2'500'000, false, false, true},
+                          {3'500'000, false, false, false}};
+    for (const Case &c : cases) {
+        LayerStack stack;
+        CanvasBaseInputs base;
+        base.frameUs = c.frameUs;
+        base.slots = &pool;
+        base.fetchMainFrame = [&](const CompositionLayer &l) { return fetch(0, l); };
+        appendCanvasBase(stack, {&main, &pip}, base);
+        OverlayInputs overlays;
+        overlays.frameUs = c.frameUs;
+        overlays.slots = &pool;
+        overlays.fetch = fetch;
+        appendPipVideos(stack, {&main, &pip}, overlays);
+        std::vector<PreviewPhotoYuvCache::EntryPtr> heldYuv;
+        PhotoInputs photos;
+        photos.frameUs = c.frameUs;
+        photos.image = [](const CompositionLayer &) { return image(100, 100); };
+        photos.yuv = [&](const CompositionLayer &) { return yuvReady ? yuv : nullptr; };
+        photos.heldYuv = &heldYuv;
+        appendPhotos(stack, {&still}, photos);
+        ASSERT_EQ(stack.videos.size(), 2u) << c.frameUs;
+        ASSERT_EQ(stack.photos.size(), 1u) << c.frameUs;
+        EXPECT_EQ(hasActiveFx(stack.videos[0].fx), c.base) << c.frameUs;
+        EXPECT_EQ(hasActiveFx(stack.videos[1].fx), c.overlay) << c.frameUs;
+        EXPECT_EQ(hasActiveFx(stack.photos[0].fx), c.picture) << c.frameUs;
+        if (c.base) {
+            EXPECT_EQ(stack.videos[0].width, 0) << "the compositor still fits the plain picture";
+            EXPECT_EQ(stack.videos[0].fx.contentRect, (std::array<int32_t, 4>{0, 0, 1920, 1080}));
+        }
+        if (c.overlay) {
+            const VideoLayer &v = stack.videos[1];
+            EXPECT_EQ(v.fx.contentRect, (std::array<int32_t, 4>{v.x, v.y, v.width, v.height}));
+        }
+        if (c.picture) {
+            const PhotoLayer &p = stack.photos[0];
+            EXPECT_EQ(p.fx.frame, &yuv->frame);
+            EXPECT_EQ(p.fx.alphaFrame, &yuv->alpha);
+            EXPECT_EQ(p.fx.contentRect, (std::array<int32_t, 4>{p.x, p.y, p.width, p.height}));
+            EXPECT_EQ(heldYuv.size(), 1u) << "kept alive until the compose returns";
+        }
+    }
+    // A photo whose 4:2:0 frame is still converting shows plain this frame.
+    yuvReady = false;
+    LayerStack converting;
+    PhotoInputs photos;
+    photos.frameUs = 2'500'000;
+    photos.image = [](const CompositionLayer &) { return image(100, 100); };
+    photos.yuv = [&](const CompositionLayer &) { return yuvReady ? yuv : nullptr; };
+    appendPhotos(converting, {&still}, photos);
+    ASSERT_EQ(converting.photos.size(), 1u);
+    EXPECT_FALSE(hasActiveFx(converting.photos[0].fx));
 }
 
 } // namespace

@@ -168,6 +168,22 @@ CanvasBaseResult appendCanvasBase(LayerStack &stack, const std::vector<const Com
         base.cropRect = turnCropQuad(crop, L.rotation);
     }
     if (!res.baseIsPlaceholder) {
+        if (!L.fxParameters.empty()) {
+            // The effect needs a rect even where the compositor fits the picture itself.
+            VideoLayer placed = base;
+            if (placed.width < 1 || placed.height < 1) {
+                const bool hasFrame = frame && frame->usable();
+                const LayerBounds b = layerBoundsPx(in.canvasWidth, in.canvasHeight,
+                                                    hasFrame ? frame->width : in.canvasWidth,
+                                                    hasFrame ? frame->height : in.canvasHeight, L.transform, crop,
+                                                    base.scaleMode != kScaleFit);
+                placed.x = b.bounds.x;
+                placed.y = b.bounds.y;
+                placed.width = b.bounds.width;
+                placed.height = b.bounds.height;
+            }
+            buildLayerFxParams(L.fxParameters, placed, in.frameUs, L.startUs, &base.fx);
+        }
         stack.videos.push_back(base);
     } else {
         stack.videos.push_back(fillerLayer(in.scratch));

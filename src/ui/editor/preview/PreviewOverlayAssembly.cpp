@@ -275,6 +275,7 @@ void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer
                       float(l.cropRect.bottom)};
         v.cropAngleRad = float(l.cropRect.angle * kPi / 180.0);
         v.zIndex = l.zOrder;
+        if (!l.fxParameters.empty()) buildLayerFxParams(l.fxParameters, v, in.frameUs, l.startUs, &v.fx);
         stack.videos.push_back(v);
         SPDLOG_TRACE("[RENDER-STEP] video pip i={} uuid={} step=pushed yuvW={} yuvH={}", i, shortId(l.sliceUuid),
                      frame.width, frame.height);
@@ -376,6 +377,23 @@ void appendPhotos(LayerStack &stack, const std::vector<const CompositionLayer *>
         p.cropAngleRad = float(c.angle * kPi / 180.0);
         p.isCanvasBase = i == 0 && in.mainIsPhoto && l.isMainTrackPhoto;
         p.zIndex = l.zOrder;
+        if (!l.fxParameters.empty() && in.yuv) {
+            // The effect draws the photo like a video frame filling the photo's rect.
+            if (PreviewPhotoYuvCache::EntryPtr entry = in.yuv(l); entry && !entry->negative()) {
+                VideoLayer record;
+                record.yuv = &entry->frame;
+                record.scaleMode = kScaleFill;
+                record.x = p.x;
+                record.y = p.y;
+                record.width = p.width;
+                record.height = p.height;
+                record.transform = p.transform;
+                if (buildLayerFxParams(l.fxParameters, record, in.frameUs, l.startUs, &p.fx)) {
+                    if (entry->alpha.usable()) p.fx.alphaFrame = &entry->alpha;
+                    if (in.heldYuv) in.heldYuv->push_back(std::move(entry));
+                }
+            }
+        }
         if (in.held) in.held->push_back(img);
         stack.photos.push_back(std::move(p));
     }

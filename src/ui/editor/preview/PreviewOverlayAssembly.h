@@ -16,6 +16,7 @@
 #include "render/LayerStack.h"
 #include "render/PhotoLoader.h"
 #include "render/PixelRect.h"
+#include "ui/editor/preview/PreviewPhotoYuvCache.h"
 
 #include <QPointF>
 
@@ -85,6 +86,10 @@ struct PhotoInputs {
     std::function<std::shared_ptr<const RgbaPremulImage>(const CompositionLayer &)> image;
     // Keeps every image drawn this frame alive until the compose returns.
     std::vector<std::shared_ptr<const RgbaPremulImage>> *held = nullptr;
+    // The photo's 4:2:0 frame for its effect, or null while it converts;
+    // asked only for photos with effects. Entries used are kept in heldYuv.
+    std::function<PreviewPhotoYuvCache::EntryPtr(const CompositionLayer &)> yuv;
+    std::vector<PreviewPhotoYuvCache::EntryPtr> *heldYuv = nullptr;
     // The last good image of each recoloured photo, by uuid (pruned here).
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> *lastGoodVariants = nullptr;
 };

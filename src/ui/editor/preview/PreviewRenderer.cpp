@@ -126,6 +126,13 @@ void scaleLayerRect(Layer &l, const PreviewScale &s) {
     if (l.transform.unrotatedWidth > 0) l.transform.unrotatedWidth = s.scaleLength(l.transform.unrotatedWidth);
     if (l.transform.unrotatedHeight > 0) l.transform.unrotatedHeight = s.scaleLength(l.transform.unrotatedHeight);
     l.borderWidth = s.scaleLength(l.borderWidth);
+    ClipFxParams &fx = l.fx;
+    if (fx.contentRect[2] > 0 && fx.contentRect[3] > 0) {
+        const PixelRect c = s.scaleRect({fx.contentRect[0], fx.contentRect[1], fx.contentRect[2], fx.contentRect[3]});
+        fx.contentRect = {c.x, c.y, c.width, c.height};
+    }
+    if (fx.unrotatedWidth > 0) fx.unrotatedWidth = s.scaleLength(fx.unrotatedWidth);
+    if (fx.unrotatedHeight > 0) fx.unrotatedHeight = s.scaleLength(fx.unrotatedHeight);
 }
 
 } // namespace
@@ -138,6 +145,7 @@ PreviewRenderer::~PreviewRenderer() {
         backend_->shutdown();
         backendReady_ = false;
     }
+    fxPlates_.releaseAll();
     backend_.reset();
     offscreenFbo_.reset();
 }
@@ -463,6 +471,13 @@ void PreviewRenderer::render() {
     photos.canvasHeight = canvasH;
     photos.image = [this](const CompositionLayer &l) { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); };
     photos.held = &frameImages_;
+    frameYuv_.clear();
+    photos.yuv = [this](const CompositionLayer &l) {
+        return photoYuv_.ensure(photoVariantPath(l.sourcePath, l.svgColorMap), previewMaxEdge_, false,
+                                [this, &l] { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); },
+                                requestRepaint_);
+    };
+    photos.heldYuv = &frameYuv_;
     photos.lastGoodVariants = &lastGoodVariants_;
     appendPhotos(stack, layers_.photos, photos);
     appendTexts(stack, canvasW, canvasH);
@@ -724,7 +739,6 @@ void PreviewRenderer::appendTransition(LayerStack &stack) {
 
 void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
     telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();
-    // No plates are baked here yet: every layer is drawn directly.
     if (scale.scales()) {
         for (VideoLayer &v : stack.videos) scaleLayerRect(v, scale);
         for (PhotoLayer &p : stack.photos) scaleLayerRect(p, scale);
@@ -736,11 +750,14 @@ void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, 
             t.height = r.height;
         }
     }
+    // Layers with an engaged effect are painted into plates of their own.
+    fxPlates_.paint(backend_->primitive(), stack, cw, ch);
     telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
     SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),
                  stack.photos.size(), stack.texts.size(), cw, ch);
     if (const int rc = backend_->compose(stack); rc != 0)
         SPDLOG_WARN("PreviewRenderer::render: compositor.compose failed rc={}", rc);
+    fxPlates_.releaseFrame();
     SPDLOG_TRACE("[RENDER-STEP] compose done");
 
     QOpenGLFramebufferObject *target = framebufferObject();

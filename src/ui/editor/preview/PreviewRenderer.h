@@ -31,6 +31,7 @@
 #include "project/CompositionLayer.h"
 #include "render/LayerStack.h"
 #include "ui/editor/preview/PreviewFrameTelemetry.h"
+#include "ui/editor/preview/PreviewFxPlates.h"
 #include "ui/editor/preview/PreviewLayerAssembly.h"
 #include "ui/editor/preview/PreviewMatteState.h"
 #include "ui/editor/preview/PreviewPhotoYuvCache.h"
@@ -133,6 +134,8 @@ private:
     PreviewMatteState matteState_;
     IPreviewMatteSource *matteSource_ = nullptr;  // no cutout matte provider in this build
     PreviewPhotoYuvCache photoYuv_;
+    std::vector<PreviewPhotoYuvCache::EntryPtr> frameYuv_;  // photo frames drawn with effects this frame
+    PreviewFxPlates fxPlates_;
     VideoFrameYuv420 scratchFrame_;
     ClassifiedLayers layers_;
     PreviewTextRaster textRaster_;
