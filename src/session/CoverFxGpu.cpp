@@ -153,7 +153,7 @@ QImage CoverFxGpu::paintWithRenderer(Job &job) {
     look.chroma = job.chroma ? &*job.chroma : nullptr;
     look.mask = job.mask ? &*job.mask : nullptr;
     QImage result;
-    const ClipPlate *plate = renderer_->paintClipPlate(job.frame, job.fill ? 1001 : 1000, look, nullptr, &job.fx);
+    const ClipPlate *plate = renderer_->paintClipPlate(job.frame, job.fill ? kScaleFill : kScaleFit, look, nullptr, &job.fx);
     if (!plate) {
         SPDLOG_WARN("CoverFxGpu: paintClipPlate failed (pool exhausted or invalid src)");
     } else {

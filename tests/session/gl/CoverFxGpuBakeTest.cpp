@@ -50,3 +50,24 @@ TEST(CoverFxGpuBake, PaintsTheLayerIntoACanvasSizedPictureAndReinitialisesOnlyOn
     ASSERT_FALSE(bake(48, 32).isNull());
     EXPECT_EQ(gpu.rendererInitCount(), 2);
 }
+
+TEST(CoverFxGpuBake, FillCoversTheRectangleAndFitLetterboxesAWidePicture) {
+    jx::EditorSession session(nullptr);
+    jx::CoverFxGpu &gpu = *session.coverFxGpu();
+    const jx::VideoFrameYuv420 wide = solidFrame(64, 16, 81, 90, 240); // 4:1 into a square
+    jx::ClipFxParams fx;
+    fx.frame = &wide;
+    for (const int fill : {0, 1}) {
+        SCOPED_TRACE(fill ? "fill" : "fit");
+        jx::CoverFxGpu::BakeRequest r;
+        r.frame = &wide;
+        r.fx = &fx;
+        r.fill = fill;
+        r.destRect = {16, 16, 32, 32};
+        const QImage a = std::async(std::launch::async, [&] { return gpu.bakeFx(64, 64, r); }).get();
+        ASSERT_FALSE(a.isNull());
+        EXPECT_GT(QColor(a.pixel(32, 32)).red(), 200) << "the middle of the rectangle shows the picture";
+        // Near the rectangle's top edge: covered when filling, the bar when fitting.
+        EXPECT_EQ(qAlpha(a.pixel(32, 19)) > 0, fill == 1);
+    }
+}
