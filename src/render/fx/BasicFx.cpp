@@ -350,20 +350,37 @@ float easeCurveSlope(int32_t key, float x) {
     return dydt / dxdt;
 }
 
+namespace {
+
+float mix(float a, float b, float e) { return a + (b - a) * e; }
+
+std::array<float, 4> mix(const std::array<float, 4> &a, const std::array<float, 4> &b, float e) {
+    return {mix(a[0], b[0], e), mix(a[1], b[1], e), mix(a[2], b[2], e), mix(a[3], b[3], e)};
+}
+
+// A keyframed value at p: held before the first and after the last point,
+// else eased from the previous point by the easing of the segment's end.
+template <class Point, class Value, class Read>
+Value keyframeValue(const Point *points, int32_t count, float p, Value none, Read read) {
+    if (!points || count < 1) return none;
+    if (p <= points[0].t) return read(points[0]);
+    if (count == 1 || p >= points[count - 1].t) return read(points[count - 1]);
+    for (int32_t i = 1; i < count; ++i) {
+        if (p > points[i].t) continue;
+        const Point &a = points[i - 1], &b = points[i];
+        const float span = b.t - a.t;
+        if (span <= 0.0f) return read(b);
+        return mix(read(a), read(b), easeCurve(b.easeKey, (p - a.t) / span));
+    }
+    return read(points[count - 1]);
+}
+
+} // namespace
+
 // ---- Curves ------------------------------------------------------------------
 
 float basicFxCurveValue(const BasicFxCurvePoint *points, int32_t count, float p) {
-    if (!points || count < 1) return 0.0f;
-    if (p <= points[0].t) return points[0].value;
-    if (count == 1 || p >= points[count - 1].t) return points[count - 1].value;
-    for (int32_t i = 1; i < count; ++i) {
-        if (p > points[i].t) continue;
-        const BasicFxCurvePoint &a = points[i - 1], &b = points[i];
-        const float span = b.t - a.t;
-        if (span <= 0.0f) return b.value;
-        return a.value + easeCurve(b.easeKey, (p - a.t) / span) * (b.value - a.value);
-    }
-    return points[count - 1].value;
+    return keyframeValue(points, count, p, 0.0f, [](const BasicFxCurvePoint &k) { return k.value; });
 }
 
 float basicFxCurveSlope(const BasicFxCurvePoint *points, int32_t count, float p) {
@@ -379,25 +396,13 @@ float basicFxCurveSlope(const BasicFxCurvePoint *points, int32_t count, float p)
 }
 
 std::array<float, 4> interpolateColorKeyframes(const BasicFxColorPoint *points, int32_t count, float p) {
-    auto unpack = [](uint32_t c) {
-        return std::array<float, 4>{float((c >> 24) & 0xFFu) / 255.0f, float((c >> 16) & 0xFFu) / 255.0f,
-                                    float((c >> 8) & 0xFFu) / 255.0f, float(c & 0xFFu) / 255.0f};
-    };
-    if (!points || count <= 0) return {0.0f, 0.0f, 0.0f, 0.0f};
-    if (p <= points[0].t) return unpack(points[0].color);
-    if (count == 1 || p >= points[count - 1].t) return unpack(points[count - 1].color);
-    for (int32_t i = 1; i < count; ++i) {
-        if (p > points[i].t) continue;
-        const BasicFxColorPoint &a = points[i - 1], &b = points[i];
-        const float span = b.t - a.t;
-        if (span <= 0.0f) return unpack(b.color);
-        const float e = easeCurve(b.easeKey, (p - a.t) / span);
-        const std::array<float, 4> ca = unpack(a.color), cb = unpack(b.color);
-        std::array<float, 4> out{};
-        for (std::size_t k = 0; k < 4; ++k) out[k] = ca[k] + (cb[k] - ca[k]) * e;
-        return out;
-    }
-    return unpack(points[count - 1].color);
+    return keyframeValue(points, count, p, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f},
+                         [](const BasicFxColorPoint &k) {
+                             const uint32_t c = k.color;
+                             return std::array<float, 4>{
+                                 float((c >> 24) & 0xFFu) / 255.0f, float((c >> 16) & 0xFFu) / 255.0f,
+                                 float((c >> 8) & 0xFFu) / 255.0f, float(c & 0xFFu) / 255.0f};
+                         });
 }
 
 // ---- Presets -----------------------------------------------------------------
