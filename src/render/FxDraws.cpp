@@ -166,9 +166,9 @@ int GpuRasterPrimitive::drawFxBasic(const VideoFrameYuv420 &frame, int fxType, f
         if (inRange(fxType, 200, 205)) progress = basicFxScaledProgress(progress, span, loop);
         if (fxType == 236 || fxType == 237) progress = basicFxLoopProgress(progress, span, loop);
     }
-    BasicFxTransform t = basicFxTransformAt(fxType, progress);
+    BasicFxState t = basicFxTransformAt(fxType, progress);
     if (inRange(fxType, 200, 205)) t.scale = basicFxIntensityMix(t.scale, intensity);
-    const Matrix4 m = inRange(fxType, 210, 237) ? basicFxTransformMatrix(t, float(fw), float(fh)) : basicFxZoomMatrix(t);
+    const Matrix4 m = inRange(fxType, 210, 237) ? basicFxTransformMatrix(t, fw, fh) : basicFxZoomMatrix(t);
 
     // Velocity blurs.
     const float perSec = lengthUs > 0 ? 1000000.0f / float(lengthUs) : 1.0f;

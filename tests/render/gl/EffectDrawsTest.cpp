@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "render/GpuRasterPrimitive.h"
 #include "render/fx/FxEval.h"
 #include "render/gl/GlTestContext.h"
@@ -88,6 +90,24 @@ TEST_F(EffectDraws, ScratchPassesNeverShowAnEarlierPicture) {
     gpu.setAlphaFrame(&clearAlpha);
     ASSERT_EQ(basic(jx::test::flatFrame(64, 36, 173, 42, 26), 236, 0.0f, 2, 64, 36, 0, 0, 64, 36), 0);
     EXPECT_EQ(gl.pixel(32, 18), kGrey) << show(gl.pixel(32, 18));
+}
+
+// Move Left pans the enlarged picture from its left edge to its right edge:
+// just right of the canvas centre the dark left half shows at the start and
+// the bright right half at the end.
+TEST_F(EffectDraws, MoveScenePansThePictureAcross) {
+    jx::VideoFrameYuv420 halves = jx::test::flatFrame(64, 36, 16, 128, 128);
+    for (int row = 0; row < 36; ++row)
+        std::fill_n(halves.planes[0].begin() + row * 64 + 32, 32, uint8_t(235));
+    const int probeX = 88; // canvas device x 0.1 of a 160 px canvas
+    std::array<Rgba, 2> seen{};
+    for (int end = 0; end < 2; ++end) {
+        gl.makeCanvas(160, 90, kGrey);
+        ASSERT_EQ(basic(halves, 202, float(end), 2, 160, 90, 0, 0, 160, 90), 0);
+        seen[std::size_t(end)] = gl.pixel(probeX, 45);
+    }
+    EXPECT_LT(seen[0][0], 40) << show(seen[0]);
+    EXPECT_GT(seen[1][0], 215) << show(seen[1]);
 }
 
 TEST_F(EffectDraws, EffectScriptRunsItsKernelsAndLandsOverTheTarget) {
