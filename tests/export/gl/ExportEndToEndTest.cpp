@@ -440,3 +440,39 @@ TEST(ExportClipEffects, FlashesShowInsideTheirWindowsOnly)
 
     EXPECT_LT(meanAbsDiff(frameRgb(plain, 28), frameRgb(fx, 28)), 2.0) << "outside both windows";
 }
+
+// The move-scene pans travel the way their names say on the written picture:
+// a clip dark above and bright below, panned up, shows its upper part first
+// and its lower part last (and the reverse for a pan down).
+TEST(ExportClipEffects, PanUpAndDownTravelTheirWay)
+{
+    test::TempDir dir;
+    const auto halves = dir / "halves.mp4";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i",
+                                 "color=c=0x101010:s=320x180:r=30:d=1,drawbox=x=0:y=90:w=320:h=90:color=0xF0F0F0:t=fill",
+                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", halves.string()}));
+    const struct {
+        const char *key;
+        bool brightAtStart;
+    } cases[] = {{"20250728_move_scene_up", false}, {"20250728_move_scene_down", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ExportConfig config = exportConfig(dir / (std::string(c.key) + ".mp4"));
+        config.includeAudio = false;
+        config.segments = {videoSegment(halves, "v", 0, 1000000, 0)};
+        FxParameters pan;
+        pan.uniqueKey = c.key;
+        pan.length = 1.0;
+        config.segments[0].fx = {pan};
+        ExportPipeline pipeline;
+        ASSERT_EQ(pipeline.run(config), kExportOk);
+        // Just below the middle row, where the enlarged picture's halves meet.
+        const size_t probe = (size_t(100) * kW + kW / 2) * 3;
+        const std::string first = frameRgb(config.outputPath, 0), last = frameRgb(config.outputPath, 29);
+        ASSERT_EQ(first.size(), size_t(kW) * kH * 3);
+        ASSERT_EQ(last.size(), size_t(kW) * kH * 3);
+        const int atStart = uint8_t(first[probe]), atEnd = uint8_t(last[probe]);
+        EXPECT_EQ(atStart > 128, c.brightAtStart) << "start " << atStart;
+        EXPECT_EQ(atEnd > 128, !c.brightAtStart) << "end " << atEnd;
+    }
+}
