@@ -25,6 +25,7 @@ public:
     ScaleModeTest() {
         page().renderRatioWidth = 1920;
         page().renderRatioHeight = 1080;
+        page().mFrameType = static_cast<int>(FrameType::R16x9);
         videoTrack(0).items = {slice("m", 0)};
         videoTrack(1).items = {slice("o", kSec)};
         reindex();

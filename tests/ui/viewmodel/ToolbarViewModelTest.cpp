@@ -170,9 +170,11 @@ TEST_F(ToolbarTargets, RotateMirrorFlipReachThePlayheadClipAndUndo) {
 }
 
 TEST_F(ToolbarTargets, FitFillButtonTogglesTheSelectedSlicesModeAndItsState) {
-    // A square picture on a wide canvas: fit and fill look different.
+    // A square picture on a wide canvas of its own (one that does not follow
+    // the first clip): fit and fill look different.
     page().renderRatioWidth = 1920;
     page().renderRatioHeight = 1080;
+    page().mFrameType = static_cast<int>(FrameType::R16x9);
     VideoSlice &s = *session.findVideoSlice("v1");
     s.mediaInfo.imageWidth = 1080;
     s.mediaInfo.imageHeight = 1080;
