@@ -352,6 +352,12 @@ public:
         Q_EMIT clipLockChanged(clipId);
     }
     qulonglong sliceTopologyRevision() const { return sliceTopologyRevision_; }
+    // Keyframes were added, removed, moved or re-curved outside the timeline's
+    // own edits: views that draw keyframe markers refresh.
+    void noteSliceTopologyChanged() {
+        ++sliceTopologyRevision_;
+        Q_EMIT sliceTopologyChanged();
+    }
     qulonglong transitionRevision() const { return transitionRevision_; }
     // A transition or clip effect changed: views that draw them refresh.
     void bumpTransitionRevision() {

@@ -38,6 +38,10 @@ struct VideoSlice;
 // its source span); unchanged when the span is empty.
 int64_t sourceDeltaToDisplayUs(int64_t sourceDeltaUs, int64_t sourceSpanUs, int64_t displayDurationUs);
 
+// True when two keyframe lists differ in length or, index by index, in time
+// offset or stored curve code: the changes the timeline's markers show.
+bool keyframeTimingDiffers(const KeyframeContext &before, const KeyframeContext &after);
+
 class EffectsController : public QObject {
     Q_OBJECT
 
@@ -112,9 +116,14 @@ public:
     Q_INVOKABLE QVariantMap sliceMediaInfo(const QString &uuid) const;
     // "left", "top", "right", "bottom", "angle"; 0, 0, 1, 1, 0 by default.
     Q_INVOKABLE QVariantMap sliceCropRect(const QString &uuid) const;
-    // The source rectangle that covers the slice's frame overlay; empty while
-    // slices carry no frame overlays.
+    // For a slice held by a frame sticker: "ratioWidth", "ratioHeight" (ints)
+    // and "left", "top", "right", "bottom" of the centred crop that fills the
+    // frame's aspect. Empty without a usable frame record or source size.
     Q_INVOKABLE QVariantMap frameCoverCrop(const QString &uuid) const;
+    // Crops the slice to the centred window of the given aspect (width over
+    // height); an aspect that is not a positive finite number keeps the whole
+    // picture. The size comes from the file when the slice has none stored.
+    Q_INVOKABLE bool coverCropSliceToAspect(const QString &uuid, double targetAspect);
     // One undoable crop change; refused, like every other write, on a locked
     // clip, so a crop is never half applied to a clip the user locked.
     Q_INVOKABLE bool setSliceCropRect(const QString &uuid, double left, double top, double right, double bottom,
@@ -123,6 +132,25 @@ public:
     Q_INVOKABLE bool rotateSliceCcw90(const QString &uuid);
     Q_INVOKABLE bool toggleSliceMirror(const QString &uuid);
     Q_INVOKABLE bool toggleSliceFlip(const QString &uuid);
+
+    // --- Scale mode (fit / fill) ----------------------------------------------
+    // (defined in EffectsControllerScaleMode.cpp) Modes: 1000 fit, 1001 fill,
+    // 1002 the overlay default, placed like fit.
+    // The fit/fill button: a main-track clip moved, scaled or turned off its
+    // quarter turns first gets its framing back and keeps its mode; otherwise
+    // the mode flips (1001 to 1000, anything else to 1001). One "Fit / Fill"
+    // entry (or "Set Slice Flag" for a framed overlay, whose mode alone flips).
+    Q_INVOKABLE bool toggleSliceScaleMode(const QString &uuid);
+    // One "Set Slice Flag" entry; none when the mode is already stored.
+    bool setSliceScaleMode(const QString &uuid, int mode);
+    // The button's state, asked by name from the clip toolbar. All false
+    // without a project or when the slice is not on the current page.
+    Q_INVOKABLE bool sliceScaleModeIsFit(const QString &uuid) const; // mode 1000 only
+    // Centred, unscaled (scale, scaleX, scaleY) at the playhead; rotation aside.
+    Q_INVOKABLE bool sliceTransformIsIdentity(const QString &uuid) const;
+    // Unmoved and unscaled on a quarter turn, with a crop of the canvas's
+    // aspect: fit and fill would look the same.
+    Q_INVOKABLE bool sliceFillsCanvas(const QString &uuid) const;
 
     // The lock of a video slice, audio item or text item; false when unknown.
     // Fades of a video slice: lengths in seconds, floored to 100 ms and capped
@@ -289,6 +317,25 @@ private:
     bool pushCutout(const char *text, const std::string &uuid, std::optional<CutoutState> cutout,
                     std::optional<CutoutStrokeState> stroke);
     bool editStroke(const char *op, const QString &uuid, const std::function<void(CutoutStrokeState &)> &edit);
+
+    // The centred crop of a w x h source, stored turned by quarterTurns, that
+    // shows the aspect; the full crop for unusable sizes or aspects.
+    static CropRectF coverCropRect(int sourceWidth, int sourceHeight, int quarterTurns, double targetAspect);
+    // degrees brought to the nearest of 0, 90, 180, 270 (halves away from zero).
+    static double nearestQuarterTurnDeg(double degrees);
+    // The slice's transform as shown at playheadUs: its keyframes' when it has any.
+    TransformModel effectiveSliceTransform(const VideoSlice &slice, int64_t playheadUs) const;
+    // How near the playhead a keyframe counts as "at" it: 8 pixels at the
+    // current timeline zoom, at least 40 ms.
+    int64_t keyframeToleranceUs() const;
+    // Writes the transform into the keyframe at the playhead in context (one
+    // inserted when none lies within the tolerance); true when it changed.
+    bool upsertTransformKeyframe(const VideoSlice &slice, int64_t playheadUs, const TransformModel &transform,
+                                 int64_t toleranceUs, KeyframeContext &context) const;
+    // One "Set Slice Flag" entry; none when the values are equal.
+    bool pushSliceFlagCommand(const std::string &uuid, int kind, int oldValue, int newValue);
+    // The slice and its track index on the current page; null when absent.
+    const VideoSlice *pageVideoSlice(const QString &uuid, size_t *trackIndex = nullptr) const;
 
     QPointer<EditorSession> session_;
     // The open colour session: its slice and the map text it began with.

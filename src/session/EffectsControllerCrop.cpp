@@ -1,7 +1,9 @@
 // The slice reads and writes of the crop window: media facts, the crop
-// rectangle, quarter turns, mirror and flip.
+// rectangle, the cover crop of a frame's aspect, quarter turns, mirror and flip.
 
 #include <cmath>
+
+#include <QImageReader>
 
 #include "editor/CommandStack.h"
 #include "editor/PropertyCommands.h"
@@ -44,7 +46,79 @@ QVariantMap EffectsController::sliceCropRect(const QString &uuid) const {
             {QStringLiteral("angle"), r.angle}};
 }
 
-QVariantMap EffectsController::frameCoverCrop(const QString &) const { return {}; }
+CropRectF EffectsController::coverCropRect(int sourceWidth, int sourceHeight, int quarterTurns,
+                                           double targetAspect) {
+    const CropRectF full;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || !std::isfinite(targetAspect) || targetAspect <= 0)
+        return full;
+    // The stored picture is shown turned; the window is chosen on the shown
+    // picture and then expressed in the stored one's fractions.
+    const bool sideways = ((quarterTurns % 4) + 4) % 4 % 2 == 1;
+    const double shown = sideways ? double(sourceHeight) / sourceWidth : double(sourceWidth) / sourceHeight;
+    double w = 1.0;
+    double h = 1.0;
+    if (shown > targetAspect)
+        w = targetAspect / shown;
+    else
+        h = shown / targetAspect;
+    if (sideways)
+        std::swap(w, h);
+    CropRectF r;
+    r.left = (1.0 - w) * 0.5;
+    r.top = (1.0 - h) * 0.5;
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    return r;
+}
+
+QVariantMap EffectsController::frameCoverCrop(const QString &uuid) const {
+    if (!session_ || !session_->hasProject() || uuid.isEmpty())
+        return {};
+    const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
+    if (!s)
+        return {};
+    const FrameSvgInfo &frame = s->frameSVGInfo;
+    const int w = s->mediaInfo.imageWidth;
+    const int h = s->mediaInfo.imageHeight;
+    if (!frame.valid || frame.ratioWidth <= 0 || frame.ratioHeight <= 0 || w <= 0 || h <= 0)
+        return {};
+    const CropRectF r = coverCropRect(w, h, s->rotation, double(frame.ratioWidth) / frame.ratioHeight);
+    return {{QStringLiteral("ratioWidth"), frame.ratioWidth}, {QStringLiteral("ratioHeight"), frame.ratioHeight},
+            {QStringLiteral("left"), r.left},                 {QStringLiteral("top"), r.top},
+            {QStringLiteral("right"), r.right},               {QStringLiteral("bottom"), r.bottom}};
+}
+
+bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targetAspect) {
+    if (!session_ || !session_->hasProject())
+        return false;
+    const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
+    if (!s) {
+        SPDLOG_WARN("coverCropSliceToAspect: slice uuid '{}' not found", uuid.toStdString());
+        return false;
+    }
+    int w = s->mediaInfo.imageWidth;
+    int h = s->mediaInfo.imageHeight;
+    if (w < 1 || h < 1) {
+        // Photos imported without a probe: the file's own size, as shown
+        // after its orientation tag.
+        QImageReader reader(QString::fromStdString(s->mediaInfo.imagePath));
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid() && !size.isEmpty()) {
+            w = size.width();
+            h = size.height();
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                std::swap(w, h);
+        }
+    }
+    if (w < 1 || h < 1) {
+        SPDLOG_WARN("coverCropSliceToAspect: slice '{}' has no source dims and '{}' has no readable size",
+                    uuid.toStdString(), s->mediaInfo.imagePath);
+        return false;
+    }
+    const CropRectF r = coverCropRect(w, h, s->rotation, targetAspect);
+    return setSliceCropRect(uuid, r.left, r.top, r.right, r.bottom, r.angle);
+}
 
 bool EffectsController::setSliceCropRect(const QString &uuid, double left, double top, double right, double bottom,
                                          double angle) {
@@ -76,50 +150,20 @@ bool EffectsController::rotateSliceCcw90(const QString &uuid) {
     return setSliceTransform(uuid, t.posXNorm, t.posYNorm, t.scale, rotation, 1.0, 1.0);
 }
 
-namespace {
-using FlagKind = SetSliceFlagCommand::Kind;
-
-// One undoable inversion of the slice's mirror or flip flag.
-bool toggleFlag(EditorSession *session, const std::string &id, FlagKind kind,
-                const std::function<bool(const std::string &, std::int32_t)> &write,
-                const std::function<bool(std::unique_ptr<UndoCommand>)> &push) {
-    const VideoSlice *s = session->findVideoSlice(id);
-    const bool old = kind == FlagKind::Mirror ? s->isMirror : s->isFlip;
-    auto apply = [write](const std::string &target, FlagKind, std::int32_t v) { return write(target, v); };
-    return push(std::make_unique<SetSliceFlagCommand>(id, kind, old ? 1 : 0, old ? 0 : 1, apply));
-}
-} // namespace
-
 bool EffectsController::toggleSliceMirror(const QString &uuid) {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("toggleSliceMirror", id))
         return false;
-    QPointer<EditorSession> session = session_;
-    return toggleFlag(
-        session_, id, FlagKind::Mirror,
-        [this, session](const std::string &target, std::int32_t v) {
-            if (!session || !session->project().setSliceMirror(target, v != 0))
-                return false;
-            announceSlice(target);
-            return true;
-        },
-        [this](std::unique_ptr<UndoCommand> c) { return pushCommand(std::move(c)); });
+    const bool mirrored = session_->findVideoSlice(id)->isMirror;
+    return pushSliceFlagCommand(id, static_cast<int>(SetSliceFlagCommand::Kind::Mirror), mirrored, !mirrored);
 }
 
 bool EffectsController::toggleSliceFlip(const QString &uuid) {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("toggleSliceFlip", id))
         return false;
-    QPointer<EditorSession> session = session_;
-    return toggleFlag(
-        session_, id, FlagKind::Flip,
-        [this, session](const std::string &target, std::int32_t v) {
-            if (!session || !session->project().setSliceFlip(target, v != 0))
-                return false;
-            announceSlice(target);
-            return true;
-        },
-        [this](std::unique_ptr<UndoCommand> c) { return pushCommand(std::move(c)); });
+    const bool flipped = session_->findVideoSlice(id)->isFlip;
+    return pushSliceFlagCommand(id, static_cast<int>(SetSliceFlagCommand::Kind::Flip), flipped, !flipped);
 }
 
 } // namespace jx

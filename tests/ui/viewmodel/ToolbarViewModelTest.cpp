@@ -169,6 +169,38 @@ TEST_F(ToolbarTargets, RotateMirrorFlipReachThePlayheadClipAndUndo) {
     EXPECT_FALSE(session.findVideoSlice("v1")->isMirror);
 }
 
+TEST_F(ToolbarTargets, FitFillButtonTogglesTheSelectedSlicesModeAndItsState) {
+    // A square picture on a wide canvas of its own (one that does not follow
+    // the first clip): fit and fill look different.
+    page().renderRatioWidth = 1920;
+    page().renderRatioHeight = 1080;
+    page().mFrameType = static_cast<int>(FrameType::R16x9);
+    VideoSlice &s = *session.findVideoSlice("v1");
+    s.mediaInfo.imageWidth = 1080;
+    s.mediaInfo.imageHeight = 1080;
+    s.scaleMode = kScaleModeFill;
+    session.setSelectedClipId("v1");
+    QSignalSpy state(&vm, &ToolbarViewModel::selectedSliceFillStateChanged);
+    ASSERT_FALSE(vm.selectedSliceIsFit());
+
+    vm.toggleSelectedClipScaleMode();
+    EXPECT_EQ(session.findVideoSlice("v1")->scaleMode, kScaleModeFit);
+    EXPECT_TRUE(vm.selectedSliceIsFit());
+    EXPECT_GE(state.count(), 1);
+    vm.toggleSelectedClipScaleMode();
+    EXPECT_EQ(session.findVideoSlice("v1")->scaleMode, kScaleModeFill);
+    EXPECT_FALSE(vm.selectedSliceIsFit());
+    vm.undo();
+    EXPECT_TRUE(vm.selectedSliceIsFit());
+
+    // A picture of the canvas's own aspect fills it either way: the button
+    // shows fit and leaves the mode alone.
+    session.findVideoSlice("v1")->mediaInfo.imageWidth = 1920;
+    EXPECT_TRUE(vm.selectedSliceIsFit());
+    vm.toggleSelectedClipScaleMode();
+    EXPECT_EQ(session.findVideoSlice("v1")->scaleMode, kScaleModeFit);
+}
+
 TEST_F(ToolbarTargets, UndoWithAnEmptyStackDoesNothing) {
     QSignalSpy spy(&vm, &ToolbarViewModel::undoStateChanged);
     vm.undo();
