@@ -330,6 +330,8 @@ public:
 
     // --- State surface ----------------------------------------------------------
     bool hasProject() const;
+    // A cover refresh came due during playback and waits for it to stop.
+    bool coverRefreshWaitsForPlayback() const { return coverRefreshPending_; }
     QString projectTitle() const;
     QString projectDirPath() const;
     QString currentPageId() const;

@@ -131,10 +131,11 @@ TEST(ProjectCover, TheGeneratedCoverFollowsEditsButWaitsForPlaybackToStop) {
     QSignalSpy changed(&f.session, &EditorSession::coverChanged);
     f.session.setPlaying(true);
     f.session.project().markModified();
-    QTest::qWait(600);
+    // The refresh comes due and is held back, not written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.session.coverRefreshWaitsForPlayback(); }, 10000));
     EXPECT_EQ(changed.count(), 0) << "deferred while playing";
     f.session.setPlaying(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 10000));
     EXPECT_TRUE(fs::exists(f.coverPng()));
 }
 
