@@ -752,11 +752,15 @@ TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
         << pressTarget(window(), record).toStdString();
     ASSERT_TRUE(waitUntil([] { return session()->playheadMs() >= 1500; }, 10000)) << "the playhead did not run along";
     ASSERT_TRUE(clickItem(window(), record));
+    // The stop lands where the playhead was when the click was handled, which
+    // a loaded machine may make later than 1.5 s.
+    const int64_t stoppedNearMs = session()->playheadMs();
     ASSERT_TRUE(waitUntil([] { return session()->recordState() == jx::EditorSession::Idle; }, 10000));
     const std::vector<jx::MusicItem> takes = voiceItems();
     ASSERT_EQ(takes.size(), 1u) << "the take did not land as one voice clip";
     EXPECT_EQ(takes[0].startTimeUs, 500000);
-    EXPECT_NEAR(double(takes[0].sliceDurationUs), 1.0e6, 0.3e6);
+    EXPECT_GE(takes[0].sliceDurationUs, 700000) << "the take is about a second at least";
+    EXPECT_LE(takes[0].sliceDurationUs, (stoppedNearMs - 500) * 1000 + 300000) << "the take ends where it was stopped";
     EXPECT_EQ(session()->commandStack().undoCount(), undoBeforeTake + 1) << "the take is one undo entry";
     EXPECT_TRUE(waitUntil([] { return findVisibleItem(window(), QStringLiteral("recordEditRow")) != nullptr; }, 5000))
         << "the sheet did not come back in edit mode on the new take";
