@@ -76,6 +76,7 @@ int AppLaunch::start() {
 
     root_ = std::make_unique<CompositionRoot>();
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    routeQmlErrorsToLog(*engine_);
     const auto t3a = Clock::now();
     if (root_->boot(*engine_) != 0) {
         engine_.reset();

@@ -14,6 +14,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QUrl>
 
 #include "platform/DataRoot.h"
@@ -100,6 +102,23 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &m
     const int level = qtMessageLogLevel(type, message);
     if (level < 0) return;
     spdlog::default_logger()->log(static_cast<spdlog::level::level_enum>(level), "[Qt] {}", message);
+}
+
+void logQmlError(const QQmlError &error) {
+    const QUrl url = error.url();
+    const QString file = url.isEmpty() ? QStringLiteral("<unknown file>")
+                         : url.isLocalFile() ? url.toLocalFile() : url.toString();
+    const int level = qtMessageLogLevel(error.messageType(), error.description());
+    if (level < 0) return;
+    spdlog::default_logger()->log(static_cast<spdlog::level::level_enum>(level), "[QML] {}:{}:{}: {}", file,
+                                  error.line(), error.column(), error.description());
+}
+
+void routeQmlErrorsToLog(QQmlEngine &engine) {
+    engine.setOutputWarningsToStandardError(false);
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) logQmlError(error);
+    });
 }
 
 long leadingInteger(const std::string &text) {

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QtGlobal>
 
+class QQmlEngine;
+class QQmlError;
+
 namespace jx {
 
 // Application version, also the QCoreApplication version.
@@ -27,6 +30,13 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QSt
 
 // Log level (spdlog numbering) for a Qt message; -1 means not logged.
 int qtMessageLogLevel(QtMsgType type, const QString &message);
+
+// Every error the QML engine reports (a component that fails to compile or
+// to load, a failing binding or signal handler) as one log line naming its
+// file, line and column: "[QML] <file>:<line>:<column>: <message>". The
+// engine stops printing them itself, so each is logged once.
+void routeQmlErrorsToLog(QQmlEngine &engine);
+void logQmlError(const QQmlError &error);
 
 // Names of the per-user objects that keep one instance running.
 inline constexpr const char *kSingleInstanceName = "DeZoruza_SingleInstance";

@@ -2,7 +2,15 @@
 
 #include "main/Startup.h"
 
+#include <memory>
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include "support/LogCapture.h"
 
 namespace {
@@ -26,6 +34,31 @@ TEST(QtMessageToLog, LevelsFollowMessageType) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(jx::qtMessageLogLevel(c.type, QString::fromLatin1(c.text)), c.level) << c.text;
+}
+
+// A component that fails to load says which file, which line and why,
+// once, in the log; the engine no longer prints it on its own.
+TEST(QmlErrorsToLog, AFailingComponentIsLoggedWithItsFileLineAndMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath(QStringLiteral("Broken.qml"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("import QtQuick\nItem {\n    notAProperty: 3\n}\n");
+    }
+    QQmlEngine engine;
+    jx::routeQmlErrorsToLog(engine);
+    jx::test::LogCapture capture;
+    QQmlComponent host(&engine);
+    host.setData("import QtQuick\nLoader { source: \"Broken.qml\" }\n",
+                 QUrl::fromLocalFile(dir.filePath(QStringLiteral("Host.qml"))));
+    ASSERT_TRUE(host.isReady()) << host.errorString().toStdString();
+    std::unique_ptr<QObject> loader(host.create());
+    ASSERT_NE(loader, nullptr);
+    const std::string where = "[QML] " + broken.toStdString() + ":3:";
+    EXPECT_EQ(capture.count(where), 1) << "no single log line names the file and line of the failing component";
+    EXPECT_TRUE(capture.contains("notAProperty", spdlog::level::warn));
 }
 
 TEST(QtMessageToLog, PrefixesQtTag) {

@@ -68,6 +68,14 @@ Item {
         }
     }
 
+    Component {
+        id: freshSheet
+        FxPanel {
+            vm: fakeVm
+            slideMs: 0
+        }
+    }
+
     TestCase {
         name: "FxPanel"
         when: windowShown
@@ -112,6 +120,16 @@ Item {
             const list = part("fxTileList")
             sheet._scrollToCategory(0)
             tryCompare(list, "contentX", list.originX)
+        }
+
+        // Entering the editor builds the sheet: its tile list makes its
+        // tiles with no component failing on the way.
+        function test_aFreshSheetMakesItsTilesWithoutAFailingComponent() {
+            failOnWarning(/Component is not ready/)
+            const fresh = createTemporaryObject(freshSheet, frame, { width: 900, height: 330 })
+            verify(fresh !== null)
+            const list = findChild(fresh, "fxTileList")
+            tryVerify(() => list.count === 80 && list.itemAtIndex(0) !== null, 5000, "the first tile was made")
         }
 
         function test_catalogue() {

@@ -285,6 +285,13 @@ Item {
         target: rail.inspectorVM
         ignoreUnknownSignals: true
         function onSelectionChanged() { rail.onSelection() }
+        // A request to edit the selected text (a click on it in the preview)
+        // shows the Edit panel, whose field then takes the typing.
+        function onRequestFocusTextEditor() {
+            const vm = rail.inspectorVM
+            if (vm.kind === 4 && vm.isTitleTemplate !== true && vm.isTextLocked !== true && !rail.isShown("textInput"))
+                rail.showPanel("textInput")
+        }
     }
 
     // Editing a text on the canvas opens the Edit panel; it never closes it.

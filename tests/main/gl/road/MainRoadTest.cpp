@@ -559,6 +559,107 @@ TEST_F(MainRoad, Step5bAnEffectOnTheFirstClipByClicksWithUndoAndRedo) {
     EXPECT_EQ(effectKeyOfFirst(), "");
 }
 
+// ---- Reorder by dragging (self-contained) ---------------------------------------------
+
+// The main track's slice uuids in time order.
+std::vector<std::string> mainTrackOrder() {
+    std::vector<std::pair<int64_t, std::string>> slices;
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        slices.emplace_back(slice.startTimeUs, slice.uuid);
+    std::sort(slices.begin(), slices.end());
+    std::vector<std::string> order;
+    for (const auto &s : slices) order.push_back(s.second);
+    return order;
+}
+
+// The main-track delegate (video or photo) that draws the slice.
+QQuickItem *mainTrackDelegateOf(const std::string &uuid) {
+    QQuickItem *row = findVisibleItem(window(), QStringLiteral("mainVideoRow"));
+    if (!row) return nullptr;
+    for (QQuickItem *child : row->childItems())
+        if (child->property("clipId").toString().toStdString() == uuid && child->isVisible()) return child;
+    return nullptr;
+}
+
+// A user presses the third clip of the main track, holds it until the lane
+// turns into cards, drags it one card to the left and lets go: it lands
+// between the first two clips as one undo entry, the caret shows that place
+// under the pointer while the card is held, and nothing above the timeline
+// moves while the lane is in card mode.
+TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QObject *timeline = window()->property("timelineVM").value<QObject *>();
+    ASSERT_NE(timeline, nullptr);
+    const std::vector<std::string> before = mainTrackOrder();
+    ASSERT_GE(before.size(), 3u);
+    if (!session()->trimClipId().isEmpty())
+        if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
+    // The third clip under the viewport's centre, where the playhead is held.
+    qlonglong thirdStartMs = 0;
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (slice.uuid == before[2]) thirdStartMs = slice.startTimeUs / 1000 + slice.displayDurationUs / 2000;
+    ASSERT_TRUE(seekTo(thirdStartMs));
+    QQuickItem *third = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (third = mainTrackDelegateOf(before[2])) != nullptr; }, 5000))
+        << "no delegate draws the third clip";
+    QQuickItem *flick = findVisibleItem(window(), QStringLiteral("timelineFlick"));
+    ASSERT_NE(flick, nullptr);
+    const QRectF shown = third->mapRectToScene(QRectF(0, 0, third->width(), third->height()))
+                             .intersected(flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height())));
+    ASSERT_FALSE(shown.isEmpty()) << "the third clip is outside the viewport";
+    const QPoint press = shown.center().toPoint();
+    QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
+    QQuickItem *timelineView = findVisibleItem(window(), QStringLiteral("timelineView"));
+    ASSERT_TRUE(preview && timelineView);
+    const QRectF previewBefore = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    const qreal timelineHeightBefore = timelineView->height();
+    const std::size_t undoBefore = session()->commandStack().undoCount();
+    const nlohmann::json pageBefore = pageJson();
+
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, press);
+    const bool cards = waitUntil([&] { return timeline->property("draggingKind").toString() == QLatin1String("video"); },
+                                 5000);
+    if (!cards) QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_TRUE(cards) << "holding the clip did not start a reorder; the press went to "
+                       << pressTarget(window(), third).toStdString();
+    // One card pitch (41 px) to the left, in small steps as a hand moves.
+    const int pitch = 41;
+    QPoint at = press;
+    for (int step = 0; step < 6; ++step) {
+        at.rx() -= (step < 5 ? 8 : pitch - 40);
+        QTest::mouseMove(window(), at);
+    }
+    QQuickItem *caret = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            caret = findVisibleItem(window(), QStringLiteral("insertCaret"));
+            return caret != nullptr;
+        },
+        5000))
+        << "no caret shows where the card will land";
+    if (caret) {
+        const qreal caretX = caret->mapToScene(QPointF(caret->width() / 2, 0)).x();
+        EXPECT_LE(std::abs(caretX - at.x()), pitch) << "the caret is not under the pointer";
+    }
+    saveShot("road-reorder-drag.png");
+    const QRectF previewDuring = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    EXPECT_EQ(previewDuring, previewBefore) << "the preview moved or resized when the lane turned into cards";
+    EXPECT_EQ(timelineView->height(), timelineHeightBefore) << "the timeline changed height in card mode";
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitUntil([&] { return timeline->property("draggingSliceId").toString().isEmpty(); }, 5000));
+
+    const std::vector<std::string> expected = {before[0], before[2], before[1]};
+    const std::vector<std::string> after = mainTrackOrder();
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), expected)
+        << "the third clip did not land between the first two";
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBefore + 1) << "the reorder is one undo entry";
+    // The later steps work on the order the import made.
+    session()->undo();
+    EXPECT_EQ(mainTrackOrder(), before);
+    EXPECT_TRUE(pageJson() == pageBefore) << "undo of the reorder left: " << pageDiff(pageBefore, pageJson());
+}
+
 // The clip's own sound as the file holds it: the left channel of its first
 // `seconds`, decoded by ffmpeg at the output's rate.
 std::vector<double> sourceLeftChannel(const fs::path &media, double seconds) {

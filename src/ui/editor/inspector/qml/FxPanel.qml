@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import JX
@@ -8,6 +7,11 @@ import JX
 // length and start, the body moves it), tunes the effect's adjustable values
 // in the settings overlay, auditions it, and keeps (✓) or discards (✕) the
 // result. The sheet keeps view state only; every write goes to `vm`.
+//
+// No "pragma ComponentBehavior: Bound" here: on Qt 6.4 a bound document
+// whose ListView has a header or footer cannot create that list's delegates
+// ("QQmlComponent: Component is not ready", once per tile, on every entry
+// into the editor). The delegates use required properties all the same.
 Rectangle {
     id: root
 
@@ -91,7 +95,7 @@ Rectangle {
             for (const tile of cat.tiles) {
                 if (_isTileVisible(tile.key, c < 2))
                     out.push({ key: tile.key, name: tile.name, label: tile.label, category: c,
-                               preview: c === 0 ? "style/none.svg" : cat.id + "/" + tile.name + ".gif" })
+                               preview: c === 0 ? "editor/cliptoolbar/fx/none.svg" : cat.id + "/" + tile.name + ".gif" })
             }
         }
         return out
@@ -1022,7 +1026,9 @@ Rectangle {
                     height: 24
                     sourceSize: Qt.size(48, 48)
                     visible: tileItem._isSvg
-                    source: tileItem._isSvg && root._previewBase !== "" ? root._previewBase + tileItem.modelData.preview : ""
+                    // The "none" glyph ships with the module; the animated
+                    // previews of the effects are an optional folder.
+                    source: tileItem._isSvg ? Theme.iconBase + tileItem.modelData.preview : ""
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                     smooth: true

@@ -77,9 +77,21 @@ Item {
             root._revision++
         }
         function onRequestFocusTextEditor() {
-            if (root.active && !root.vm.isTitleTemplate)
-                contentEdit.forceActiveFocus()
+            // The rail shows this panel on the same request; the field takes
+            // the focus once it is shown, with its whole text selected so the
+            // first keystroke replaces a default text rather than adding to it.
+            Qt.callLater(root.focusContent)
         }
+    }
+
+    // Puts the caret in the content field with its text selected; false
+    // when the panel is hidden or the text takes no typing.
+    function focusContent() {
+        if (!root.active || !root.visible || root.vm.isTitleTemplate || root.vm.isTextLocked)
+            return false
+        contentEdit.forceActiveFocus()
+        contentEdit.selectAll()
+        return contentEdit.activeFocus
     }
 
     onVmChanged: {

@@ -68,6 +68,10 @@ SubtitleListModel::SubtitleListModel(EditorSession *session, const QString &trac
         connect(session, &EditorSession::selectedClipIdChanged, this, &SubtitleListModel::onSelectionChanged);
         connect(session, &EditorSession::projectChanged, this, &SubtitleListModel::resetRows);
         connect(session, &EditorSession::subtitleTracksChanged, this, &SubtitleListModel::resetRows);
+        // Content and style writes of a text (typing in the text panel, their
+        // undo and redo) announce only that some text changed: every row reads
+        // its text and look again, so a chip shows what was typed at once.
+        connect(session, &EditorSession::subtitlesChanged, this, &SubtitleListModel::onSubtitlesRestyled);
     }
     resetRows();
 }
@@ -225,6 +229,14 @@ void SubtitleListModel::onSubtitleChanged(const QString &, int row, const QStrin
         return;
     syncRows(true);
     refreshRow(row, {});
+}
+
+void SubtitleListModel::onSubtitlesRestyled() {
+    const int n = rowCount();
+    if (n > 0)
+        Q_EMIT dataChanged(index(0, 0), index(n - 1, 0),
+                           {ContentRole, EditableContentRole, FontFamilyRole, FontPointSizeRole, BoldRole, ItalicRole,
+                            FillColorRole, AlignmentRole, PlaceholderRole});
 }
 
 void SubtitleListModel::onSubtitleTrackBatchChanged(const QString &trackUuid) {

@@ -59,6 +59,7 @@ public:
     Q_INVOKABLE void onSubtitleRemoved(const QString &pageId, int row, const QString &trackUuid);
     Q_INVOKABLE void onSubtitleChanged(const QString &pageId, int row, const QString &trackUuid);
     Q_INVOKABLE void onSubtitleTrackBatchChanged(const QString &trackUuid);
+    void onSubtitlesRestyled();
     Q_INVOKABLE void onSelectionChanged();
 
 protected:

@@ -623,8 +623,22 @@ Item {
         function _beginMove() {
             if (EditorSession.trimClipId !== "")
                 EditorSession.trimClipId = ""
+            // A main-lane move turns the lane into cards: the viewport holds
+            // the picked card under the pointer, so the pointer's travel in
+            // card pitches is the slot travel the drop commits.
+            const flick = root.useMainTrackLayout ? root._findTimelineFlickable() : null
+            if (flick && flick.cardDragAnchorX !== undefined)
+                flick.cardDragAnchorX = _pressSceneX - flick.mapToItem(null, 0, 0).x
             root.timelineVM.beginMoveSlice(root.clipId, root.subLaneIndex)
             _isDragging = root.timelineVM.draggingSliceId === root.clipId
+        }
+
+        // A card travels between the first and the last slot of its lane.
+        function _cardDx(dx) {
+            const row = root.parent
+            const n = row && row._laneClipCount !== undefined ? row._laneClipCount : root._itemCount
+            const left = Math.max(0, Math.min(Math.max(0, n - 1) * Theme.clipCardPitch, root._baseX + dx))
+            return left - root._baseX
         }
 
         function _pxPerLane() {
@@ -657,7 +671,9 @@ Item {
             }
             if (_isDragging) {
                 const row = root.parent
-                if (root.useMainTrackLayout) {
+                if (root._cardMode) {
+                    root.timelineVM.updateMoveSlice(_cardDx(dx), 0)
+                } else if (root.useMainTrackLayout) {
                     root.timelineVM.updateMoveSlice(
                         Theme.clampTimelineSliceDragDx(row, root._baseX, root.width, dx), 0)
                 } else {

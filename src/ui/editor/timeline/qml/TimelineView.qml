@@ -49,6 +49,10 @@ Item {
                                                ? String(timelineVM.draggingSliceId) : ""
     readonly property bool isReordering: _draggingSliceId !== ""
     readonly property bool _videoDragActive: isReordering && timelineVM.draggingKind === "video"
+    on_VideoDragActiveChanged: {
+        if (!_videoDragActive)
+            flick.cardDragAnchorX = -1
+    }
     readonly property bool isScrolling: flick.movingHorizontally
     readonly property bool previewHoverScrubEnabled: !EditorSession.playing
     // The screen's ratio; tests set it to check the snapping at other ratios.
@@ -441,10 +445,18 @@ Item {
                 return slot >= 0 ? slot : Number(vm.draggingSourceRow)
             }
 
+            // Where in the viewport the dragged card is held: under the
+            // pointer that picked it up (set by the clip delegate when the
+            // move begins), so the card and every slot boundary stand where
+            // the pointer's travel takes them; the viewport centre without one.
+            property real cardDragAnchorX: -1
+            readonly property real _cardAnchorX: cardDragAnchorX >= 0 && cardDragAnchorX <= width ? cardDragAnchorX
+                                                                                                  : width / 2
+
             readonly property real _rawDesiredContentX: {
                 if (root._videoDragActive && _dragSourceCardSlot >= 0)
                     return body._leftPadPx + _dragSourceCardSlot * Theme.clipCardPitch + Theme.clipCardSize / 2
-                           - width / 2
+                           - _cardAnchorX
                 if (_pinPlayhead && root.timelineVM) {
                     // Dependencies the view model's answer rests on.
                     root._pxPerMs; root._originMs; EditorSession.playheadMs
@@ -803,7 +815,10 @@ Item {
                     photoListModel: root.photoListModel
                     timelineVM: root.timelineVM
                     emptyProject: root._projectEmpty
-                    visible: !root._videoDragActive
+                    // Faded, never hidden: it keeps its slot in the column so
+                    // the timeline's height (and the page above it) stays put
+                    // while the main lane is reordered.
+                    opacity: root._videoDragActive ? 0 : EditorSession.trimClipId !== "" ? 0.15 : 1
                     enabled: !root._videoDragActive
                 }
             }

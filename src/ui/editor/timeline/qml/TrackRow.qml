@@ -37,6 +37,43 @@ Rectangle {
                                            && timelineVM.draggingTrackUuid === trackUuid
     readonly property int itemCount: (primaryRepeater.model ? primaryRepeater.count : 0)
                                      + (secondaryRepeater.model ? secondaryRepeater.count : 0)
+
+    // ---- Ripple-insert preview of a main-lane reorder: a tile in the slot
+    // the moved card came from and a caret on the boundary where it lands.
+    // Both follow the view model's drag state alone, with the slot arithmetic
+    // the clip delegate commits with, so the caret shows where the drop goes.
+    readonly property bool _mainLaneRow: rowKind === DropRouter.kindVideo && trackUuid === ""
+    readonly property int _laneClipCount: _mainLaneRow && timelineVM ? (timelineVM.mainLaneOrderRevision,
+                                                                        timelineVM.mainLaneClipCount())
+                                                                     : itemCount
+    readonly property int _dragSourceCardSlot: {
+        if (!_cardMode || !timelineVM)
+            return -1
+        timelineVM.mainLaneOrderRevision
+        const id = timelineVM.draggingSliceId
+        if (!id)
+            return -1
+        const m = timelineVM.mainLaneCardIndex(id)
+        return m >= 0 ? m : Number(timelineVM.draggingSourceRow)
+    }
+    readonly property int _previewTargetRow: {
+        const pitch = Theme.clipCardPitch
+        const n = _laneClipCount
+        const src = _dragSourceCardSlot
+        if (n <= 0 || pitch <= 0 || src < 0)
+            return 0
+        const dxRows = Math.floor(Number(timelineVM.draggingDxPx) / pitch + 0.5)
+        return Math.max(0, Math.min(n - 1, src + dxRows))
+    }
+    readonly property int _previewBoundarySlot: _previewTargetRow > _dragSourceCardSlot ? _previewTargetRow + 1
+                                                                                          : _previewTargetRow
+    readonly property bool _rowMatchesDrag: _cardMode && !!timelineVM
+                                            && (timelineVM.draggingSliceId,
+                                                timelineVM.videoTrackRowMatchesActiveDrag(trackUuid))
+    readonly property bool _showRippleInsertCaret: _cardMode && _laneClipCount > 1 && _dragSourceCardSlot >= 0
+                                                   && _previewTargetRow !== _dragSourceCardSlot && _rowMatchesDrag
+    readonly property int _srcCardSlotIndex: !_cardMode || !timelineVM ? -1 : _dragSourceCardSlot
+    readonly property bool _showSourcePlaceholder: _cardMode && _srcCardSlotIndex >= 0 && _rowMatchesDrag
     property alias dropArea: dropArea
 
     color: (_cardMode || emptyTrack) ? "transparent"
@@ -96,6 +133,45 @@ Rectangle {
         id: secondaryRepeater
         model: row.secondaryModel
         delegate: row.secondaryDelegateComponent
+    }
+
+    Rectangle {
+        id: sourceSlotPlaceholder
+        objectName: "sourceSlotPlaceholder"
+        x: row._srcCardSlotIndex * Theme.clipCardPitch
+        y: 0
+        z: 0
+        width: Theme.clipCardSize
+        height: Theme.clipCardSize
+        color: Theme.timelineWaveformSelectedBg
+        border.width: 2
+        border.color: Theme.timelineClipSelected
+        radius: 2
+        opacity: row._showSourcePlaceholder ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    }
+
+    // A white I-beam centred on the gutter in front of the boundary's slot,
+    // reaching half a row above and below the row.
+    Item {
+        id: insertCaret
+        objectName: "insertCaret"
+        readonly property real _barW: 1
+        readonly property real _capW: 8
+        readonly property real _capH: 2
+        width: Theme.clipCardSize / 4
+        height: 2 * row.height
+        y: -0.5 * row.height
+        x: row._previewBoundarySlot * Theme.clipCardPitch - 0.5 - width / 2
+        z: 1000
+        visible: row._showRippleInsertCaret
+        Rectangle { width: insertCaret._barW; height: parent.height; color: "#FFFFFF"
+                    anchors.horizontalCenter: parent.horizontalCenter }
+        Rectangle { width: insertCaret._capW; height: insertCaret._capH; color: "#FFFFFF"
+                    anchors.horizontalCenter: parent.horizontalCenter }
+        Rectangle { width: insertCaret._capW; height: insertCaret._capH; color: "#FFFFFF"; anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter }
     }
 
     DropArea {
