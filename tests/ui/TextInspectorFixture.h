@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "editor/CommandStack.h"
+#include "ui/editor/timeline/model/SubtitleListModel.h"
 #include "project/Project.h"
 #include "project/SubtitleItem.h"
 #include "render/TitleTemplateRegistry.h"
@@ -44,6 +45,13 @@ public:
         session_.rebuildUuidIndex();
         vm_ = new InspectorViewModel(&session_, this);
         session_.setSelectedClipId(QStringLiteral("text-1"));
+        // The text track's chips as the timeline draws them: each change of
+        // a chip's text the model announces is counted.
+        chips_ = new SubtitleListModel(&session_, QStringLiteral("text-track"), this);
+        connect(chips_, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                    if (roles.isEmpty() || roles.contains(SubtitleListModel::ContentRole)) ++chipUpdates_;
+                });
     }
 
     ~TextInspectorFixture() override {
@@ -101,6 +109,13 @@ public:
         if (field == QLatin1String("content")) return QString::fromStdString(t->content);
         return {};
     }
+    // What a click on the selected text in the preview asks for.
+    Q_INVOKABLE void requestEditText() { session_.requestEditText(session_.selectedClipId()); }
+    // The first chip's text and how often the model announced a new one.
+    Q_INVOKABLE QString chipText() const {
+        return chips_->rowCount() > 0 ? chips_->index(0, 0).data(SubtitleListModel::ContentRole).toString() : QString();
+    }
+    Q_INVOKABLE int chipUpdates() const { return chipUpdates_; }
     Q_INVOKABLE int undoCount() { return static_cast<int>(session_.commandStack().undoCount()); }
     Q_INVOKABLE void undo() { session_.commandStack().undo(); }
     Q_INVOKABLE void select(const QString &uuid) { session_.setSelectedClipId(uuid); }
@@ -109,6 +124,8 @@ private:
     QTemporaryDir dir_;
     EditorSession session_;
     InspectorViewModel *vm_ = nullptr;
+    SubtitleListModel *chips_ = nullptr;
+    int chipUpdates_ = 0;
     bool templateAdded_ = false;
 };
 

@@ -11,8 +11,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "project/ProjectModelFixtures.h"
+#include "session/ClipEditController.h"
 #include "session/EditorSession.h"
 #include "ui/editor/timeline/model/ClipListModel.h"
 #include "ui/editor/timeline/model/PhotoListModel.h"
@@ -124,6 +128,26 @@ public:
     QString mediaPath() const { return mediaPath_; }
     QString folder() const { return folder_; }
     bool ready() const { return timelineVM_ != nullptr; }
+
+    // Splits the main-track clip under `ms` there, as the split command does.
+    Q_INVOKABLE bool splitMainAt(qlonglong ms) {
+        for (const VideoSlice &s : session_.project().page().videoTracks.front().items)
+            if (s.startTimeUs <= ms * 1000 && ms * 1000 < s.startTimeUs + s.displayDurationUs)
+                session_.setSelectedClipId(QString::fromStdString(s.uuid));
+        session_.setPlayheadUs(ms * 1000);
+        return session_.clipEdit()->splitAtPlayhead();
+    }
+    // The main track's slice uuids in time order.
+    Q_INVOKABLE QStringList mainTrackOrder() const {
+        std::vector<std::pair<int64_t, QString>> slices;
+        for (const VideoSlice &s : session_.project().page().videoTracks.front().items)
+            slices.emplace_back(s.startTimeUs, QString::fromStdString(s.uuid));
+        std::sort(slices.begin(), slices.end());
+        QStringList order;
+        for (const auto &s : slices) order << s.second;
+        return order;
+    }
+    Q_INVOKABLE int undoCount() { return static_cast<int>(session_.commandStack().undoCount()); }
 
 private:
     QTemporaryDir dir_;

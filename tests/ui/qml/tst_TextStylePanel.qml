@@ -20,6 +20,33 @@ Item {
         }
     }
 
+    // The inspector rail with the text panel, as the editor page declares it.
+    Component {
+        id: railComponent
+        Item {
+            id: page
+            property var inspectorVM: null
+            property alias rail: rail
+            property list<Item> railPanels: [
+                RailPanel {
+                    panelId: "textInput"
+                    sourceComponent: Component {
+                        TextStylePanel {
+                            vm: page.inspectorVM
+                        }
+                    }
+                }
+            ]
+            width: 256
+            height: 1400
+            InspectorRail {
+                id: rail
+                inspectorVM: page.inspectorVM
+                panels: page.railPanels
+            }
+        }
+    }
+
     TestCase {
         name: "TextStylePanel"
         when: windowShown
@@ -44,6 +71,30 @@ Item {
             const found = findChild(panel, name)
             verify(found, "no child " + name)
             return found
+        }
+
+        // A click on the selected text asks to edit it: the rail shows the
+        // text panel, its field takes the keys with the whole text selected,
+        // so typing replaces the text; the timeline chip follows every key.
+        function test_anEditRequestOpensThePanelAndTypingReplacesTheText() {
+            const page = createTemporaryObject(railComponent, host, { inspectorVM: fixture.vm })
+            verify(page)
+            const rail = page.rail
+            verify(!rail.isShown("textInput"))
+            fixture.requestEditText()
+            tryVerify(() => rail.isShown("textInput"), 2000, "the text panel opened")
+            const edit = findChild(rail.panel("textInput").item, "textContentEdit")
+            verify(edit)
+            tryVerify(() => edit.activeFocus, 2000, "the content field took the keys")
+            compare(edit.selectedText, "Hello", "the whole text is selected")
+            const updatesBefore = fixture.chipUpdates()
+            keyClick("W")
+            keyClick("o")
+            compare(fixture.stored("content"), "Wo")
+            compare(fixture.chipText(), "Wo")
+            verify(fixture.chipUpdates() > updatesBefore, "the chip was told its text changed")
+            fixture.undo()
+            compare(fixture.chipText(), "Hello", "one undo entry for the typing")
         }
 
         function test_flagsAndChoicesWriteOneEntryEach() {

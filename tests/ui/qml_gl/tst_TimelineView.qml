@@ -655,6 +655,80 @@ Item {
             compare(rowsOf().filter(r => r.objectName === "pipRow").length, 0);
         }
 
+        // ---- Main-lane reorder by dragging a clip
+
+        // The main track split into three clips A (0-4 s), B (4-7 s) and C
+        // (7-10 s); a clip is pressed in the viewport, held until the lane
+        // turns into cards, dragged by dx px and released.
+        function test_reorderDropLandsWhereTheCaretShows_data() {
+            return [
+                { tag: "third clip one card left lands between the first two", from: 2, dx: -41,
+                  boundary: 1, order: [0, 2, 1] },
+                { tag: "third clip far left lands first", from: 2, dx: -300, boundary: 0, order: [2, 0, 1] },
+                { tag: "first clip one card right lands after the second", from: 0, dx: 41, boundary: 2,
+                  order: [1, 0, 2] },
+                { tag: "first clip far right lands last", from: 0, dx: 400, boundary: 3, order: [1, 2, 0] },
+                { tag: "just over half a card right moves one slot", from: 1, dx: 21, boundary: 3,
+                  order: [0, 2, 1] },
+                { tag: "just under half a card left stays", from: 1, dx: -20, boundary: -1, order: [0, 1, 2] },
+            ];
+        }
+
+        function test_reorderDropLandsWhereTheCaretShows(data) {
+            makeView();
+            const vm = fixture.timelineVM;
+            verify(fixture.splitMainAt(7000), "the second clip split at 7 s");
+            const ids = fixture.mainTrackOrder();
+            compare(ids.length, 3);
+            const row = findChild(view, "mainVideoRow");
+            tryVerify(() => row.itemCount === 3);
+            // The pressed clip under the viewport's centre.
+            const flick = flickOf();
+            vm.setPxPerMs(0.05);
+            let clip = null;
+            tryVerify(() => {
+                clip = null;
+                for (let i = 0; i < row.children.length; ++i)
+                    if (row.children[i].clipId === ids[data.from])
+                        clip = row.children[i];
+                return clip !== null && clip.width > 0;
+            });
+            const clipRect = clip.mapToItem(flick, 0, 0, clip.width, clip.height);
+            const left = Math.max(0, clipRect.x), right = Math.min(flick.width, clipRect.x + clipRect.width);
+            verify(right - left > 4, "the clip shows in the viewport");
+            const press = flick.mapToItem(host, (left + right) / 2, clipRect.y + clipRect.height / 2);
+            const heightBefore = view.contentHeight;
+            const undoBefore = fixture.undoCount();
+
+            mousePress(host, press.x, press.y);
+            tryCompare(vm, "draggingKind", "video", 3000, "holding the clip turns the lane into cards");
+            // The picked card stands under the pointer.
+            const card = clip.mapToItem(host, clip.width / 2, 0);
+            verify(Math.abs(card.x - press.x) <= 1, "card centre " + card.x + ", pointer " + press.x);
+            const steps = 8;
+            for (let k = 1; k <= steps; ++k)
+                mouseMove(host, press.x + Math.round(data.dx * k / steps), press.y, -1, Qt.LeftButton);
+            const at = press.x + data.dx;
+            compare(row._showRippleInsertCaret, data.boundary >= 0, "caret shown");
+            compare(row._showSourcePlaceholder, true, "the source slot is marked");
+            if (data.boundary >= 0) {
+                compare(row._previewBoundarySlot, data.boundary);
+                const caret = findChild(row, "insertCaret");
+                const caretX = caret.mapToItem(host, caret.width / 2, 0).x;
+                verify(Math.abs(caretX - at) <= 41 || Math.abs(data.dx) > 82,
+                       "the caret at " + caretX + " is within a card of the pointer at " + at);
+            }
+            compare(view.contentHeight, heightBefore, "the timeline keeps its height in card mode");
+            const strip = findChild(view, "mainVideoAudioRow");
+            verify(strip.visible, "the audio strip keeps its slot");
+            tryCompare(strip, "opacity", 0, 2000, "the audio strip fades out");
+            mouseRelease(host, at, press.y);
+            tryCompare(vm, "draggingSliceId", "");
+            const expected = data.order.map(i => ids[i]);
+            compare(fixture.mainTrackOrder(), expected);
+            compare(fixture.undoCount(), undoBefore + (data.boundary >= 0 ? 1 : 0), "one undo entry per reorder");
+        }
+
         function test_screenshotOfTheWholeTimeline() {
             makeView();
             fixture.timelineVM.setPxPerMs(0.09);

@@ -577,7 +577,10 @@ QQuickItem *mainTrackDelegateOf(const std::string &uuid) {
     QQuickItem *row = findVisibleItem(window(), QStringLiteral("mainVideoRow"));
     if (!row) return nullptr;
     for (QQuickItem *child : row->childItems())
-        if (child->property("clipId").toString().toStdString() == uuid && child->isVisible()) return child;
+        // Video delegates name their slice `clipId`, photo delegates `id`.
+        if (const QString id = child->property("clipId").toString() + child->property("id").toString();
+            id.toStdString() == uuid && child->isVisible())
+            return child;
     return nullptr;
 }
 
@@ -658,6 +661,86 @@ TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
     session()->undo();
     EXPECT_EQ(mainTrackOrder(), before);
     EXPECT_TRUE(pageJson() == pageBefore) << "undo of the reorder left: " << pageDiff(pageBefore, pageJson());
+}
+
+// ---- Typing into a new text (self-contained) -------------------------------------------
+
+// A user adds a text from the text lane's header icon, clicks it in the
+// preview and types: the text style panel opens with the default words
+// selected, the typing replaces them, and the text's chip on the timeline
+// shows the new words. Undo takes the typing and the text back.
+TEST_F(MainRoad, Step5dTypingIntoANewTextReplacesItsWords) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    if (!session()->trimClipId().isEmpty())
+        if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
+    const std::size_t undoBefore = session()->commandStack().undoCount();
+    const auto textUuids = [] {
+        std::set<std::string> ids;
+        for (const auto &track : session()->project().page().subtitleTracks)
+            for (const auto &item : track.items) ids.insert(item.uuid);
+        return ids;
+    };
+    const std::set<std::string> before = textUuids();
+    QQuickItem *cell = findVisibleItem(window(), QStringLiteral("textCell0"));
+    QQuickItem *button = cell ? cell->findChild<QQuickItem *>(QStringLiteral("button")) : nullptr;
+    ASSERT_TRUE(button && waitUntil([&] { return button->isEnabled(); }, 5000)) << "no live text lane icon";
+    ASSERT_TRUE(clickItem(window(), button));
+    std::string added;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const std::string &id : textUuids())
+                if (!before.count(id)) added = id;
+            return !added.empty();
+        },
+        5000))
+        << "the text lane's icon added no text";
+    const auto content = [&] {
+        for (const auto &track : session()->project().page().subtitleTracks)
+            for (const auto &item : track.items)
+                if (item.uuid == added) return item.content;
+        return std::string("(gone)");
+    };
+    const std::string defaultWords = content();
+    ASSERT_FALSE(defaultWords.empty());
+
+    // A click on the text in the preview.
+    QQuickItem *frame = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (frame = findVisibleItem(window(), QStringLiteral("previewMoveArea"))) != nullptr; },
+                          5000))
+        << "the new text shows no selection frame in the preview";
+    ASSERT_TRUE(clickItem(window(), frame));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            field = findVisibleItem(window(), QStringLiteral("textContentEdit"));
+            return field && field->hasActiveFocus();
+        },
+        5000))
+        << "a click on the text opened no text panel with the caret in it; the click went to "
+        << pressTarget(window(), frame).toStdString();
+    EXPECT_EQ(field->property("selectedText").toString().toStdString(), defaultWords)
+        << "the default words are not selected";
+    saveShot("road-text-panel.png");
+    for (const char key : std::string("Hello")) QTest::keyClick(window(), key);
+    EXPECT_TRUE(waitUntil([&] { return content() == "Hello"; }, 5000)) << "the text holds '" << content() << "'";
+    // The chip on the timeline shows the typed words.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (QQuickItem *label : findItemsOfClass(window(), "QQuickText"))
+                if (label->objectName() == QLatin1String("textLabel") &&
+                    label->property("text").toString() == QLatin1String("Hello"))
+                    return true;
+            return false;
+        },
+        5000))
+        << "the timeline chip does not show the typed words";
+    // The text and its typing are two undo entries; both go back.
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBefore + 2);
+    session()->undo();
+    EXPECT_EQ(content(), defaultWords);
+    session()->undo();
+    EXPECT_EQ(textUuids(), before);
+    if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
 }
 
 // The clip's own sound as the file holds it: the left channel of its first
