@@ -614,7 +614,18 @@ TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
     QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
     QQuickItem *timelineView = findVisibleItem(window(), QStringLiteral("timelineView"));
     ASSERT_TRUE(preview && timelineView);
-    const QRectF previewBefore = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+    // The page as it stands once what the earlier steps opened and closed
+    // has finished moving: the same on three frames in a row.
+    const auto previewRect = [&] { return preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height())); };
+    QRectF previewBefore = previewRect();
+    int stillFrames = 0;
+    waitUntil([&] {
+        grabFresh(window());
+        const QRectF now = previewRect();
+        stillFrames = now == previewBefore ? stillFrames + 1 : 0;
+        previewBefore = now;
+        return stillFrames >= 3;
+    });
     const qreal timelineHeightBefore = timelineView->height();
     const std::size_t undoBefore = session()->commandStack().undoCount();
     const nlohmann::json pageBefore = pageJson();
@@ -645,7 +656,8 @@ TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
         EXPECT_LE(std::abs(caretX - at.x()), pitch) << "the caret is not under the pointer";
     }
     saveShot("road-reorder-drag.png");
-    const QRectF previewDuring = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+
+    const QRectF previewDuring = previewRect();
     EXPECT_EQ(previewDuring, previewBefore) << "the preview moved or resized when the lane turned into cards";
     EXPECT_EQ(timelineView->height(), timelineHeightBefore) << "the timeline changed height in card mode";
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
