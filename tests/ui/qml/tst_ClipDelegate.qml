@@ -59,7 +59,8 @@ Item {
         property var trimEdges: []
         property int scrollPolicy: 0
         function isInsertionAtMainTrimEdge(ms) { return trimEdges.indexOf(ms) >= 0 }
-        function mainTrackHandleIconBasename(id, left) { return "" }
+        property string handleIcon: ""
+        function mainTrackHandleIconBasename(id, left) { return handleIcon }
         function beginTrim(id) { note("beginTrim", [id]) }
         function trimSliceLeft(ms) { note("trimSliceLeft", [ms]) }
         function trimSliceRight(ms) { note("trimSliceRight", [ms]) }
@@ -147,6 +148,7 @@ Item {
             vm.lastSlice = false
             vm.firstSlice = false
             vm.trimEdges = []
+            vm.handleIcon = ""
             row.expandedDisplay = false
             EditorSession.selectedClipId = ""
             EditorSession.trimClipId = ""
@@ -373,6 +375,28 @@ Item {
             vm.firstSlice = true
             mouseClick(handleOf(clip, true), 12, 12)
             compare(vm.calls, [["requestHeadTransition"]])
+        }
+
+        // A junction that holds a transition shows its picture on the main
+        // track, a drawn SVG or PNG marker per kind of transition.
+        function test_junctionShowsTheTransitionPicture_data() {
+            return [
+                { tag: "dissolve (svg)", icon: "small_dissolve.svg" },
+                { tag: "spin (png)", icon: "small_spin_left.png" },
+                { tag: "wipe (svg)", icon: "small_wipe_from_top.svg" },
+                { tag: "shake (png)", icon: "small_shake_to_bottom_right.png" },
+            ]
+        }
+
+        function test_junctionShowsTheTransitionPicture(data) {
+            vm.junctionRight = "B"
+            vm.handleIcon = data.icon
+            const clip = make()
+            const picture = findChild(handleOf(clip, false), "transitionImage")
+            verify(picture)
+            verify(picture.visible)
+            tryCompare(picture, "status", Image.Ready, 5000, String(picture.source))
+            verify(picture.implicitWidth > 0)
         }
 
         function test_badgeTexts() {

@@ -127,6 +127,7 @@ Item {
             radius: 3
             antialiasing: true
             Image {
+                objectName: "transitionImage"
                 anchors.fill: parent
                 sourceSize: Qt.size(handle._iconSize * 2, handle._iconSize * 2)
                 fillMode: Image.PreserveAspectFit
