@@ -315,6 +315,13 @@ QtObject {
 
     // Holds a horizontal clip drag within the track row; with clampRight false
     // only the left edge is held (the project grows when the drop commits).
+    // A main-lane card travels between the first and the last of the lane's
+    // `cardCount` slots: the drag offset of a card at `baseX`, held there.
+    function clampCardDragDx(baseX, dx, cardCount) {
+        const last = Math.max(0, cardCount - 1) * clipCardPitch
+        return Math.max(0, Math.min(last, baseX + dx)) - baseX
+    }
+
     function clampTimelineSliceDragDx(trackRow, baseX, sliceVisualWidth, dx, clampRight) {
         const holdRight = clampRight === undefined ? true : clampRight
         if (!trackRow)

@@ -584,95 +584,113 @@ QQuickItem *mainTrackDelegateOf(const std::string &uuid) {
     return nullptr;
 }
 
-// A user presses the third clip of the main track, holds it until the lane
-// turns into cards, drags it one card to the left and lets go: it lands
-// between the first two clips as one undo entry, the caret shows that place
-// under the pointer while the card is held, and nothing above the timeline
-// moves while the lane is in card mode.
-TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+// The page as it stands once what came before has finished moving: the
+// preview's place on three frames in a row.
+QRectF settledRectOf(QQuickItem *item) {
+    const auto rect = [item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QRectF last = rect();
+    int stillFrames = 0;
+    waitUntil([&] {
+        grabFresh(window());
+        const QRectF now = rect();
+        stillFrames = now == last ? stillFrames + 1 : 0;
+        last = now;
+        return stillFrames >= 3;
+    });
+    return last;
+}
+
+// Presses a main-track clip off the viewport's centre, holds it until the
+// lane turns into cards, drags it `cards` card pitches and lets go, checking
+// on the way what the user sees: the held card under the pointer, a caret
+// within a card of the pointer, and a page that does not move.
+void dragMainClipByCards(const std::string &uuid, int cards, const char *shot) {
+    SCOPED_TRACE(shot);
     QObject *timeline = window()->property("timelineVM").value<QObject *>();
     ASSERT_NE(timeline, nullptr);
+    // The clip starts a quarter of its length before the viewport's centre
+    // (where the playhead is held), so a press on its visible part's right
+    // half lies well away from that centre.
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (slice.uuid == uuid) ASSERT_TRUE(seekTo(slice.startTimeUs / 1000 + slice.displayDurationUs / 4000));
+    QQuickItem *clip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (clip = mainTrackDelegateOf(uuid)) != nullptr; }, 5000))
+        << "no delegate draws the clip";
+    QQuickItem *flick = findVisibleItem(window(), QStringLiteral("timelineFlick"));
+    QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
+    QQuickItem *timelineView = findVisibleItem(window(), QStringLiteral("timelineView"));
+    ASSERT_TRUE(flick && preview && timelineView);
+    const QRectF previewBefore = settledRectOf(preview);
+    const qreal timelineHeightBefore = timelineView->height();
+    const QRectF shown = clip->mapRectToScene(QRectF(0, 0, clip->width(), clip->height()))
+                             .intersected(flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height())));
+    ASSERT_GT(shown.width(), 8) << "the clip is outside the viewport";
+    const QPoint press(int(shown.left() + shown.width() * 0.75), int(shown.center().y()));
+
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, press);
+    const bool cardMode = waitUntil(
+        [&] { return timeline->property("draggingKind").toString() == QLatin1String("video"); }, 5000);
+    if (!cardMode) QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_TRUE(cardMode) << "holding the clip did not start a reorder; the press went to "
+                          << pressTarget(window(), clip).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(clip->mapToScene(QPointF(clip->width() / 2, 0)).x() - press.x()) <= 1.5; },
+                          5000))
+        << "the held card is not under the pointer: its centre is at "
+        << clip->mapToScene(QPointF(clip->width() / 2, 0)).x() << ", the pointer at " << press.x();
+    // Card pitches (41 px), in small steps as a hand moves.
+    constexpr int kPitch = 41;
+    QPoint at = press;
+    const int steps = 6;
+    for (int step = 1; step <= steps; ++step) {
+        at.setX(press.x() + cards * kPitch * step / steps);
+        QTest::mouseMove(window(), at);
+    }
+    QQuickItem *caret = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (caret = findVisibleItem(window(), QStringLiteral("insertCaret"))) != nullptr; },
+                          5000))
+        << "no caret shows where the card will land";
+    if (caret) {
+        const qreal caretX = caret->mapToScene(QPointF(caret->width() / 2, 0)).x();
+        EXPECT_LE(std::abs(caretX - at.x()), kPitch) << "the caret is not under the pointer";
+    }
+    saveShot(shot);
+    EXPECT_EQ(preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height())), previewBefore)
+        << "the preview moved or resized when the lane turned into cards";
+    EXPECT_EQ(timelineView->height(), timelineHeightBefore) << "the timeline changed height in card mode";
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitUntil([&] { return timeline->property("draggingSliceId").toString().isEmpty(); }, 5000));
+}
+
+// A user drags the third clip of the main track one card to the left: it
+// lands between the first two as one undo entry. The last clip (the photo)
+// is held and dragged the same way. Undo puts the order back each time.
+TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     const std::vector<std::string> before = mainTrackOrder();
     ASSERT_GE(before.size(), 3u);
     if (!session()->trimClipId().isEmpty())
         if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
-    // The third clip under the viewport's centre, where the playhead is held.
-    qlonglong thirdStartMs = 0;
-    for (const auto &slice : session()->project().page().videoTracks.front().items)
-        if (slice.uuid == before[2]) thirdStartMs = slice.startTimeUs / 1000 + slice.displayDurationUs / 2000;
-    ASSERT_TRUE(seekTo(thirdStartMs));
-    QQuickItem *third = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (third = mainTrackDelegateOf(before[2])) != nullptr; }, 5000))
-        << "no delegate draws the third clip";
-    QQuickItem *flick = findVisibleItem(window(), QStringLiteral("timelineFlick"));
-    ASSERT_NE(flick, nullptr);
-    const QRectF shown = third->mapRectToScene(QRectF(0, 0, third->width(), third->height()))
-                             .intersected(flick->mapRectToScene(QRectF(0, 0, flick->width(), flick->height())));
-    ASSERT_FALSE(shown.isEmpty()) << "the third clip is outside the viewport";
-    const QPoint press = shown.center().toPoint();
-    QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
-    QQuickItem *timelineView = findVisibleItem(window(), QStringLiteral("timelineView"));
-    ASSERT_TRUE(preview && timelineView);
-    // The page as it stands once what the earlier steps opened and closed
-    // has finished moving: the same on three frames in a row.
-    const auto previewRect = [&] { return preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height())); };
-    QRectF previewBefore = previewRect();
-    int stillFrames = 0;
-    waitUntil([&] {
-        grabFresh(window());
-        const QRectF now = previewRect();
-        stillFrames = now == previewBefore ? stillFrames + 1 : 0;
-        previewBefore = now;
-        return stillFrames >= 3;
-    });
-    const qreal timelineHeightBefore = timelineView->height();
     const std::size_t undoBefore = session()->commandStack().undoCount();
     const nlohmann::json pageBefore = pageJson();
 
-    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, press);
-    const bool cards = waitUntil([&] { return timeline->property("draggingKind").toString() == QLatin1String("video"); },
-                                 5000);
-    if (!cards) QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, press);
-    ASSERT_TRUE(cards) << "holding the clip did not start a reorder; the press went to "
-                       << pressTarget(window(), third).toStdString();
-    // One card pitch (41 px) to the left, in small steps as a hand moves.
-    const int pitch = 41;
-    QPoint at = press;
-    for (int step = 0; step < 6; ++step) {
-        at.rx() -= (step < 5 ? 8 : pitch - 40);
-        QTest::mouseMove(window(), at);
-    }
-    QQuickItem *caret = nullptr;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            caret = findVisibleItem(window(), QStringLiteral("insertCaret"));
-            return caret != nullptr;
-        },
-        5000))
-        << "no caret shows where the card will land";
-    if (caret) {
-        const qreal caretX = caret->mapToScene(QPointF(caret->width() / 2, 0)).x();
-        EXPECT_LE(std::abs(caretX - at.x()), pitch) << "the caret is not under the pointer";
-    }
-    saveShot("road-reorder-drag.png");
-
-    const QRectF previewDuring = previewRect();
-    EXPECT_EQ(previewDuring, previewBefore) << "the preview moved or resized when the lane turned into cards";
-    EXPECT_EQ(timelineView->height(), timelineHeightBefore) << "the timeline changed height in card mode";
-    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(waitUntil([&] { return timeline->property("draggingSliceId").toString().isEmpty(); }, 5000));
-
-    const std::vector<std::string> expected = {before[0], before[2], before[1]};
-    const std::vector<std::string> after = mainTrackOrder();
-    ASSERT_GE(after.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), expected)
-        << "the third clip did not land between the first two";
+    dragMainClipByCards(before[2], -1, "road-reorder-drag.png");
+    std::vector<std::string> expected = before;
+    std::swap(expected[1], expected[2]);
+    EXPECT_EQ(mainTrackOrder(), expected) << "the third clip did not land between the first two";
     EXPECT_EQ(session()->commandStack().undoCount(), undoBefore + 1) << "the reorder is one undo entry";
     // The later steps work on the order the import made.
     session()->undo();
     EXPECT_EQ(mainTrackOrder(), before);
     EXPECT_TRUE(pageJson() == pageBefore) << "undo of the reorder left: " << pageDiff(pageBefore, pageJson());
+
+    const std::size_t n = before.size();
+    dragMainClipByCards(before[n - 1], -1, "road-reorder-drag-last.png");
+    expected = before;
+    std::swap(expected[n - 2], expected[n - 1]);
+    EXPECT_EQ(mainTrackOrder(), expected) << "the last clip did not land before the one before it";
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBefore + 1);
+    session()->undo();
+    EXPECT_EQ(mainTrackOrder(), before);
 }
 
 // ---- Typing into a new text (self-contained) -------------------------------------------

@@ -627,18 +627,10 @@ Item {
             // the picked card under the pointer, so the pointer's travel in
             // card pitches is the slot travel the drop commits.
             const flick = root.useMainTrackLayout ? root._findTimelineFlickable() : null
-            if (flick && flick.cardDragAnchorX !== undefined)
-                flick.cardDragAnchorX = _pressSceneX - flick.mapToItem(null, 0, 0).x
+            if (flick && typeof flick.holdCardUnderPointer === "function")
+                flick.holdCardUnderPointer(_pressSceneX)
             root.timelineVM.beginMoveSlice(root.clipId, root.subLaneIndex)
             _isDragging = root.timelineVM.draggingSliceId === root.clipId
-        }
-
-        // A card travels between the first and the last slot of its lane.
-        function _cardDx(dx) {
-            const row = root.parent
-            const n = row && row._laneClipCount !== undefined ? row._laneClipCount : root._itemCount
-            const left = Math.max(0, Math.min(Math.max(0, n - 1) * Theme.clipCardPitch, root._baseX + dx))
-            return left - root._baseX
         }
 
         function _pxPerLane() {
@@ -672,7 +664,8 @@ Item {
             if (_isDragging) {
                 const row = root.parent
                 if (root._cardMode) {
-                    root.timelineVM.updateMoveSlice(_cardDx(dx), 0)
+                    root.timelineVM.updateMoveSlice(Theme.clampCardDragDx(root._baseX, dx,
+                        row && row._laneClipCount !== undefined ? row._laneClipCount : root._itemCount), 0)
                 } else if (root.useMainTrackLayout) {
                     root.timelineVM.updateMoveSlice(
                         Theme.clampTimelineSliceDragDx(row, root._baseX, root.width, dx), 0)

@@ -317,6 +317,10 @@ Item {
 
     function _beginMove() {
         _endTrimFocusForMove()
+        // A main-lane photo becomes a card held under the pointer, like the videos beside it.
+        const flick = _mainLane ? _findTimelineFlickable() : null
+        if (flick && typeof flick.holdCardUnderPointer === "function")
+            flick.holdCardUnderPointer(dragArea._pressSceneX)
         timelineVM.beginMoveSlice(id, subLaneIndex)
         dragArea._isDragging = timelineVM.draggingSliceId === id
     }
@@ -467,7 +471,10 @@ Item {
                     return
                 }
                 if (slice._mainLane) {
-                    const cdx = Theme.clampTimelineSliceDragDx(row, slice._baseX, slice.width, dx)
+                    const cdx = slice._cardMode
+                        ? Theme.clampCardDragDx(slice._baseX, dx,
+                                                row._laneClipCount !== undefined ? row._laneClipCount : slice._itemCount)
+                        : Theme.clampTimelineSliceDragDx(row, slice._baseX, slice.width, dx)
                     _lastDyPx = 0
                     slice.timelineVM.updateMoveSlice(cdx, 0)
                 } else {

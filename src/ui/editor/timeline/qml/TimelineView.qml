@@ -450,6 +450,11 @@ Item {
             // move begins), so the card and every slot boundary stand where
             // the pointer's travel takes them; the viewport centre without one.
             property real cardDragAnchorX: -1
+            // Called by a main-lane clip as its move begins, with the scene x
+            // of the press that picked it up.
+            function holdCardUnderPointer(sceneX) {
+                cardDragAnchorX = sceneX - mapToItem(null, 0, 0).x
+            }
             readonly property real _cardAnchorX: cardDragAnchorX >= 0 && cardDragAnchorX <= width ? cardDragAnchorX
                                                                                                   : width / 2
 

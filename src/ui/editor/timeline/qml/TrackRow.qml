@@ -43,7 +43,7 @@ Rectangle {
     // Both follow the view model's drag state alone, with the slot arithmetic
     // the clip delegate commits with, so the caret shows where the drop goes.
     readonly property bool _mainLaneRow: rowKind === DropRouter.kindVideo && trackUuid === ""
-    readonly property int _laneClipCount: _mainLaneRow && timelineVM ? (timelineVM.mainLaneOrderRevision,
+    readonly property int _laneClipCount: _mainLaneRow && timelineVM ? (timelineVM.mainLaneOrderRevision, itemCount,
                                                                         timelineVM.mainLaneClipCount())
                                                                      : itemCount
     readonly property int _dragSourceCardSlot: {
