@@ -89,18 +89,23 @@ TEST(ReaderPcm, BlocksTimedBySampleCountJoinIntoOneStream) {
             joined.insert(joined.end(), block.samples.begin(), block.samples.end());
         }
         EXPECT_EQ(blocks.stats().audioSeeks, 1) << c.name;
+        // A decoder of its own for the second second, when the blocks reach it.
+        EXPECT_EQ(blocks.stats().audioSegmentStarts, firstFrame + count * c.frames > 48000 ? 1 : 0) << c.name;
         AudioPcmS16 one;
         ASSERT_EQ(whole.readAudioPcmAt(100000, c.frames * count, &one), 0);
         EXPECT_TRUE(joined == one.samples) << c.name << " blocks of " << c.frames;
     }
 }
 
+// A read continues from what is decoded when it starts inside it or further
+// on in the same one-second segment; elsewhere it starts that segment's decoder.
 TEST(ReaderPcm, SeekWindowTable) {
     const auto path = toneWav("tone48k_10s.wav", 48000, 2, 10.0);
     struct Case {
         int64_t offsetUs;  // from the cursor after one block at 1 s
         bool seeks;
-    } cases[] = {{0, false}, {-999, false}, {-2000, true}, {4000000, false}, {6000000, true}};
+    } cases[] = {{0, false},      {-999, false},    {-2000, true},   {500000, false},
+                 {960000, false}, {1000000, true},  {4000000, true}, {6000000, true}};
     for (const auto &c : cases) {
         MediaSourceReader r;
         ASSERT_EQ(r.open(path), 0);
