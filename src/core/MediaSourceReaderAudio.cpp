@@ -10,8 +10,9 @@
 // Their output after a seek only approaches what decoding from further back
 // gives. So the grid is cut into one-second segments and every segment is
 // decoded by a decoder of its own, opened afresh and started at the same
-// packet whoever asks: the last packet at or before the segment's start less
-// a pre-roll (codecs need a frame or more of history, Opus asks for 80 ms).
+// packet whoever asks: the first packet stamped at or after the segment's
+// start less a pre-roll (codecs need a frame or more of history, Opus asks
+// for 80 ms), or the head for the first segment.
 // A continuing read that reaches the end of a segment starts the next one the
 // same way, and a read anywhere in a segment decodes from its start. The
 // resampler starts with each decoder on a grid point the source and target
@@ -130,24 +131,15 @@ void MediaSourceReader::Impl::learnAudioTimeGrid() {
 }
 
 // The first sample of a decoded frame, in samples of its rate: its stamp, or
-// on coarse stamps the lattice point its start (or, for a frame cut at the
-// head, its end) rounds from.
+// on coarse stamps the lattice point the stamp was rounded from.
 int64_t MediaSourceReader::Impl::exactFirstSample(const AVFrame *f) const {
     const AVStream *st = format->streams[audioStream];
     const int rate = f->sample_rate;
     const int64_t stamped = av_rescale_q(f->pts, st->time_base, AVRational{1, rate});
     if (audioLatticeStep <= 0 || rate != st->codecpar->sample_rate) return stamped;
-    auto snap = [&](int64_t at, int64_t *out) {
-        const int64_t j = floorDiv(at - audioLatticeOrigin + audioLatticeStep / 2, audioLatticeStep);
-        const int64_t point = audioLatticeOrigin + j * audioLatticeStep;
-        if (std::abs(point - at) > audioStampSlack) return false;
-        *out = point;
-        return true;
-    };
-    int64_t exact = 0;
-    if (snap(stamped, &exact)) return exact;
-    if (snap(stamped + f->nb_samples, &exact)) return exact - f->nb_samples;
-    return stamped;
+    const int64_t j = floorDiv(stamped - audioLatticeOrigin + audioLatticeStep / 2, audioLatticeStep);
+    const int64_t point = audioLatticeOrigin + j * audioLatticeStep;
+    return std::abs(point - stamped) <= audioStampSlack ? point : stamped;
 }
 
 int MediaSourceReader::Impl::ensureSwrContext(const AVFrame *f) {
@@ -212,7 +204,7 @@ int MediaSourceReader::Impl::seekAudio(int64_t segment) {
     const AVStream *st = format->streams[audioStream];
     const int64_t fromUs = segment * kAudioSegmentUs - kAudioPrerollUs;
     const int64_t ts = av_rescale_q(fromUs, AVRational{1, 1000000}, st->time_base);
-    audioDecodeFromTs = ts;
+    audioDecodeFromTs = segment > 0 ? ts : INT64_MIN;
     rc = av_seek_frame(format, audioStream, ts, AVSEEK_FLAG_BACKWARD);
     if (rc < 0 && fromUs < 0) rc = av_seek_frame(format, audioStream, 0, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
@@ -453,6 +445,13 @@ int MediaSourceReader::Impl::readAudioPcmAt(int64_t timeUs, int32_t frames, Audi
                 if (rc < 0) {
                     SPDLOG_WARN("MediaSourceReader: audio decode error: {}", avErrorText(rc));
                     return rc;
+                }
+                // The last samples reach into the next segment: its own
+                // decoder puts them out there.
+                if (resampledNext != INT64_MIN && resampledNext > segmentEnd()) {
+                    restartKeeping(audioSegment + 1);
+                    ++stats.audioSegmentStarts;
+                    continue;
                 }
                 audioAtEnd = true;
                 continue;

@@ -26,11 +26,17 @@ using jx::test::ScopedEnv;
 
 struct Media {
     const char *name;
-    std::string path;
+    std::string fixture;            // file name of the generated medium
+    std::vector<std::string> args;  // the ffmpeg arguments that make it
     int64_t durationUs = 0;
     int64_t frameUs = 0;  // 0: no video
     bool hasAudio = false;
+    // Made on first use in a test process; empty when ffmpeg failed.
+    std::string path() const { return customFixture(fixture, args); }
 };
+
+// Test names and messages show a medium by its name.
+void PrintTo(const Media &m, std::ostream *os) { *os << m.name; }
 
 // The generated media: B-frames with a sine track, variable frame rate, a long
 // GOP, single PNG and JPEG images, chirps at 44.1 and 48 kHz, and audio in
@@ -43,52 +49,47 @@ std::vector<Media> differentialMedia() {
         return a;
     };
     std::vector<Media> media;
-    media.push_back({"bframes_sine", customFixture("diff_bframes.mp4",
-                                                   video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=4",
-                                                          "-f", "lavfi", "-i",
-                                                          "sine=frequency=440:sample_rate=48000:duration=4"},
-                                                         {"-g", "24", "-c:a", "aac", "-ac", "2"})),
+    media.push_back({"bframes_sine", "diff_bframes.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=4", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4"},
+                           {"-g", "24", "-c:a", "aac", "-ac", "2"}),
                      4000000, 33333, true});
     // Every fifth and seventh picture dropped: irregular frame times.
-    media.push_back({"vfr", customFixture("diff_vfr.mp4",
-                                          video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=3", "-vf",
-                                                 "select='not(eq(mod(n,5),4))*not(eq(mod(n,7),3))'", "-fps_mode",
-                                                 "vfr"},
-                                                {"-g", "30"})),
+    media.push_back({"vfr", "diff_vfr.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=3", "-vf",
+                            "select='not(eq(mod(n,5),4))*not(eq(mod(n,7),3))'", "-fps_mode", "vfr"},
+                           {"-g", "30"}),
                      3000000, 33333, false});
-    media.push_back({"long_gop", customFixture("diff_longgop.mp4",
-                                               video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=8"},
-                                                     {"-g", "125", "-keyint_min", "125", "-sc_threshold", "0"})),
+    media.push_back({"long_gop", "diff_longgop.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=8"},
+                           {"-g", "125", "-keyint_min", "125", "-sc_threshold", "0"}),
                      8000000, 40000, false});
-    media.push_back({"png", customFixture("diff_still.png", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v",
-                                                             "1"}),
-                     40000, 40000, false});
-    media.push_back({"jpeg", customFixture("diff_still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=96x64",
-                                                              "-frames:v", "1"}),
-                     40000, 40000, false});
-    auto chirp = [](const std::string &name, int rate, int channels) {
-        return customFixture(name, {"-f", "lavfi", "-i",
-                                    "aevalsrc='0.5*sin(2*PI*(100+1500*t)*t)':s=" + std::to_string(rate) + ":d=3",
-                                    "-ac", std::to_string(channels), "-c:a", "pcm_s16le"});
+    media.push_back({"png", "diff_still.png", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v", "1"}, 40000,
+                     40000, false});
+    media.push_back({"jpeg", "diff_still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v", "1"}, 40000,
+                     40000, false});
+    auto chirp = [](int rate, int channels) {
+        return std::vector<std::string>{"-f", "lavfi", "-i",
+                                        "aevalsrc='0.5*sin(2*PI*(100+1500*t)*t)':s=" + std::to_string(rate) + ":d=3",
+                                        "-ac", std::to_string(channels), "-c:a", "pcm_s16le"};
     };
-    media.push_back({"chirp44k", chirp("diff_chirp44k.wav", 44100, 1), 3000000, 0, true});
-    media.push_back({"chirp48k", chirp("diff_chirp48k.wav", 48000, 2), 3000000, 0, true});
+    media.push_back({"chirp44k", "diff_chirp44k.wav", chirp(44100, 1), 3000000, 0, true});
+    media.push_back({"chirp48k", "diff_chirp48k.wav", chirp(48000, 2), 3000000, 0, true});
     // Audio inside video files: H.264 with B-frames and AAC at 44.1 kHz in
     // MP4 (priming samples cut by the edit list), VP9 with hidden alt-ref
-    // pictures and Opus in WebM (pre-skip, 80 ms seek pre-roll).
+    // pictures and Opus in WebM (pre-skip, 80 ms seek pre-roll, stamps in
+    // whole milliseconds).
     const std::string music = "aevalsrc='0.3*sin(2*PI*(220+300*t)*t)+0.2*sin(2*PI*1375*t)*sin(2*PI*3*t)"
                               "|0.3*sin(2*PI*330*t)+0.1*sin(2*PI*(2000+800*sin(2*PI*t))*t)':s=";
-    media.push_back({"mp4_aac", customFixture("diff_aac.mp4",
-                                              video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5",
-                                                     "-f", "lavfi", "-i", music + "44100:d=5"},
-                                                    {"-g", "24", "-c:a", "aac", "-b:a", "128k"})),
+    media.push_back({"mp4_aac", "diff_aac.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5", "-f", "lavfi", "-i",
+                            music + "44100:d=5"},
+                           {"-g", "24", "-c:a", "aac", "-b:a", "128k"}),
                      5000000, 33333, true});
-    media.push_back({"webm_opus", customFixture("diff_opus.webm",
-                                                {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5", "-f",
-                                                 "lavfi", "-i", music + "48000:d=5", "-c:v", "libvpx-vp9",
-                                                 "-auto-alt-ref", "1", "-lag-in-frames", "16", "-g", "24",
-                                                 "-deadline", "good", "-cpu-used", "8", "-c:a", "libopus", "-b:a",
-                                                 "96k"}),
+    media.push_back({"webm_opus", "diff_opus.webm",
+                     {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5", "-f", "lavfi", "-i",
+                      music + "48000:d=5", "-c:v", "libvpx-vp9", "-auto-alt-ref", "1", "-lag-in-frames", "16", "-g",
+                      "24", "-deadline", "good", "-cpu-used", "8", "-c:a", "libopus", "-b:a", "96k"},
                      5000000, 33333, true});
     return media;
 }
@@ -266,10 +267,10 @@ std::string difference(const Op &op, const Answer &got, const Answer &fresh) {
 }
 
 // Runs the sequence on one reader and on fresh readers; the first difference, or empty.
-std::string firstDifference(const Media &m, uint32_t seed, int count) {
+std::string firstDifference(const Media &m, const std::string &path, uint32_t seed, int count) {
     const auto ops = makeOps(seed, m, count);
     MediaSourceReader reader;
-    if (reader.open(m.path) != 0) return "open failed";
+    if (reader.open(path) != 0) return "open failed";
     int32_t rate = 48000, channels = 2;
     std::map<std::string, Answer> freshAnswers;
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -290,7 +291,7 @@ std::string firstDifference(const Media &m, uint32_t seed, int count) {
             if (it == freshAnswers.end()) {
                 MediaSourceReader fresh;
                 fresh.setTargetAudioFormat(rate, channels);
-                if (fresh.open(m.path) != 0) return nullptr;
+                if (fresh.open(path) != 0) return nullptr;
                 it = freshAnswers.emplace(key, run(fresh, single)).first;
             }
             return &it->second;
@@ -338,24 +339,31 @@ protected:
     ScopedEnv noHw{"JX_DISABLE_HWACCEL", "1"};
 };
 
-TEST_F(ReaderDifferentialTest, EveryCallAnswersAsAFreshReader) {
+// One case per medium, so that they run side by side.
+class ReaderDifferentialPerMedium : public ::testing::TestWithParam<Media> {
+protected:
+    ScopedEnv noHw{"JX_DISABLE_HWACCEL", "1"};
+};
+
+TEST_P(ReaderDifferentialPerMedium, EveryCallAnswersAsAFreshReader) {
     // Seeds that once found a fault stay as fixed cases; JX_READER_DIFF_SEEDS=n
-    // adds the seeds 1000 to 1000 + n - 1, for a longer local run, and
-    // JX_READER_DIFF_MEDIA=<name> keeps to one of the media.
+    // adds the seeds 1000 to 1000 + n - 1, for a longer local run.
     const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039, 1303};
     int extra = 0;
     if (const char *env = std::getenv("JX_READER_DIFF_SEEDS")) extra = std::max(0, std::atoi(env));
-    for (const Media &m : differentialMedia()) {
-        if (const char *only = std::getenv("JX_READER_DIFF_MEDIA"); only && std::string(only) != m.name) continue;
-        ASSERT_FALSE(m.path.empty()) << m.name << ": fixture could not be made";
-        std::vector<uint32_t> seeds(std::begin(fixedSeeds), std::end(fixedSeeds));
-        for (int i = 0; i < extra; ++i) seeds.push_back(1000u + uint32_t(i));
-        for (uint32_t seed : seeds) {
-            const std::string diff = firstDifference(m, seed, 30);
-            EXPECT_TRUE(diff.empty()) << diff;
-        }
+    const Media &m = GetParam();
+    const std::string path = m.path();
+    ASSERT_FALSE(path.empty()) << m.name << ": fixture could not be made";
+    std::vector<uint32_t> seeds(std::begin(fixedSeeds), std::end(fixedSeeds));
+    for (int i = 0; i < extra; ++i) seeds.push_back(1000u + uint32_t(i));
+    for (uint32_t seed : seeds) {
+        const std::string diff = firstDifference(m, path, seed, 30);
+        EXPECT_TRUE(diff.empty()) << diff;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Media, ReaderDifferentialPerMedium, ::testing::ValuesIn(differentialMedia()),
+                         [](const ::testing::TestParamInfo<Media> &info) { return std::string(info.param.name); });
 
 // Presentation times of the key pictures as ffprobe lists them, in microseconds.
 std::vector<int64_t> ffprobeKeyframesUs(const std::string &path) {
@@ -378,11 +386,12 @@ TEST_F(ReaderDifferentialTest, KeyframeListEqualsTheKeyPicturesPresentationTimes
         if (m.frameUs == 0 || m.durationUs <= m.frameUs) continue;  // audio and still images
         // VP9's decoder ignores skip_frame, so ffprobe cannot list its key pictures.
         if (std::string(m.name) == "webm_opus") continue;
-        ASSERT_FALSE(m.path.empty()) << m.name;
-        const auto expected = ffprobeKeyframesUs(m.path);
+        const std::string path = m.path();
+        ASSERT_FALSE(path.empty()) << m.name;
+        const auto expected = ffprobeKeyframesUs(path);
         ASSERT_FALSE(expected.empty()) << m.name;
         MediaSourceReader r;
-        ASSERT_EQ(r.open(m.path), 0) << m.name;
+        ASSERT_EQ(r.open(path), 0) << m.name;
         const auto keys = r.getVideoKeyframeTimestampsUs();
         ASSERT_EQ(keys.size(), expected.size()) << m.name;
         for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(double(keys[i]), double(expected[i]), 1.0) << m.name;
