@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,11 @@ std::vector<Media> differentialMedia() {
     };
     media.push_back({"chirp44k", "diff_chirp44k.wav", chirp(44100, 1), 3000000, 0, true});
     media.push_back({"chirp48k", "diff_chirp48k.wav", chirp(48000, 2), 3000000, 0, true});
+    // MP3 has no index: the demuxer seeks by estimate and learns as it reads.
+    auto mp3 = chirp(44100, 2);
+    mp3.back() = "libmp3lame";
+    mp3.insert(mp3.end(), {"-b:a", "128k"});
+    media.push_back({"chirp_mp3", "diff_chirp.mp3", mp3, 3000000, 0, true});
     // Audio inside video files: H.264 with B-frames and AAC at 44.1 kHz in
     // MP4 (priming samples cut by the edit list), VP9 with hidden alt-ref
     // pictures and Opus in WebM (pre-skip, 80 ms seek pre-roll, stamps in
@@ -234,6 +240,10 @@ Answer run(MediaSourceReader &r, const Op &op) {
     return a;
 }
 
+bool hasSound(const Answer &a) {
+    return std::any_of(a.pcm.samples.begin(), a.pcm.samples.end(), [](int16_t v) { return v != 0; });
+}
+
 // Empty when both answers are the same.
 std::string difference(const Op &op, const Answer &got, const Answer &fresh) {
     std::ostringstream s;
@@ -266,8 +276,10 @@ std::string difference(const Op &op, const Answer &got, const Answer &fresh) {
     return {};
 }
 
-// Runs the sequence on one reader and on fresh readers; the first difference, or empty.
-std::string firstDifference(const Media &m, const std::string &path, uint32_t seed, int count) {
+// Runs the sequence on one reader and on fresh readers; the first difference,
+// or empty. Counts the audio answers that hold sound into *audible, so that
+// a reader answering silence everywhere cannot pass unnoticed.
+std::string firstDifference(const Media &m, const std::string &path, uint32_t seed, int count, int *audible) {
     const auto ops = makeOps(seed, m, count);
     MediaSourceReader reader;
     if (reader.open(path) != 0) return "open failed";
@@ -313,6 +325,7 @@ std::string firstDifference(const Media &m, const std::string &path, uint32_t se
                 single.kind = Op::Audio;
                 single.timeUs = runBlockUs(op, rate, j);
                 const Answer got = run(reader, single);
+                *audible += hasSound(got);
                 const Answer *fresh = freshAnswer(single);
                 if (!fresh) return "fresh open failed";
                 diff = difference(single, got, *fresh);
@@ -321,7 +334,9 @@ std::string firstDifference(const Media &m, const std::string &path, uint32_t se
         } else {
             const Answer *fresh = freshAnswer(op);
             if (!fresh) return "fresh open failed";
-            diff = difference(op, run(reader, op), *fresh);
+            const Answer got = run(reader, op);
+            *audible += hasSound(got);
+            diff = difference(op, got, *fresh);
         }
         if (!diff.empty()) {
             std::ostringstream s;
@@ -356,9 +371,13 @@ TEST_P(ReaderDifferentialPerMedium, EveryCallAnswersAsAFreshReader) {
     ASSERT_FALSE(path.empty()) << m.name << ": fixture could not be made";
     std::vector<uint32_t> seeds(std::begin(fixedSeeds), std::end(fixedSeeds));
     for (int i = 0; i < extra; ++i) seeds.push_back(1000u + uint32_t(i));
+    int audible = 0;
     for (uint32_t seed : seeds) {
-        const std::string diff = firstDifference(m, path, seed, 30);
+        const std::string diff = firstDifference(m, path, seed, 30, &audible);
         EXPECT_TRUE(diff.empty()) << diff;
+    }
+    if (m.hasAudio) {
+        EXPECT_GT(audible, 0) << m.name << ": no audio answer held sound";
     }
 }
 
