@@ -171,7 +171,6 @@ std::vector<std::string> HwEncoderProbe::buildPreferredChain(const Inputs &input
 
 void HwEncoderProbe::probeOnce(const std::atomic<bool> *cancel)
 {
-    installFfmpegLogBridge();
     const auto start = Clock::now();
     Inputs inputs;
     inputs.adapters = av::enumerateAdapters();
@@ -283,7 +282,6 @@ bool HwEncoderProbe::probeHwInput(const std::string &name, int hwPixelFormat)
 
 void HwEncoderProbe::probeZeroCopyOnce()
 {
-    installFfmpegLogBridge();
     const auto start = Clock::now();
     scaleCuda_ = avfilter_get_by_name("scale_cuda") != nullptr;
     cudaInput_ = probeHwInput("h264_nvenc", AV_PIX_FMT_CUDA);
@@ -346,50 +344,6 @@ bool EncoderProbeThread::stop(std::chrono::milliseconds timeout)
                 timeout.count());
     thread_.detach();
     return false;
-}
-
-void ffmpegLogBridge(void *context, int level, const char *format, va_list args)
-{
-    if (level > av_log_get_level() || !format)
-        return;
-    char buf[1024];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(buf, sizeof(buf), format, copy);
-    va_end(copy);
-    if (n <= 0)
-        return;
-    size_t len = std::strlen(buf); // at most 1023: vsnprintf cuts longer messages
-    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r'))
-        --len;
-    if (len == 0)
-        return;
-    const std::string_view text(buf, len);
-
-    const char *component = nullptr;
-    if (context) {
-        const AVClass *cls = *static_cast<const AVClass *const *>(context);
-        if (cls)
-            component = cls->item_name ? cls->item_name(context) : cls->class_name;
-    }
-    spdlog::level::level_enum lvl = spdlog::level::debug;
-    if (level == AV_LOG_PANIC || level == AV_LOG_FATAL || level == AV_LOG_ERROR)
-        lvl = spdlog::level::err;
-    else if (level == AV_LOG_WARNING)
-        lvl = spdlog::level::warn;
-    else if (level == AV_LOG_INFO)
-        lvl = spdlog::level::info;
-    const spdlog::source_loc where{__FILE__, __LINE__, static_cast<const char *>(SPDLOG_FUNCTION)};
-    if (component && *component)
-        spdlog::default_logger_raw()->log(where, lvl, "[ffmpeg:{}] {}", component, text);
-    else
-        spdlog::default_logger_raw()->log(where, lvl, "[ffmpeg] {}", text);
-}
-
-void installFfmpegLogBridge()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(&ffmpegLogBridge); });
 }
 
 } // namespace jx

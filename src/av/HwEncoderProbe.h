@@ -2,8 +2,7 @@
 // Finds out once per process which H.264 encoders open on this machine and in
 // which order to try them (the preferred chain of VA-API, NVENC and QSV
 // encoders, always ending with the software encoder), and separately whether
-// zero-copy GPU input works. Also holds the bridge that routes FFmpeg's own
-// log into the program's logger.
+// zero-copy GPU input works.
 //
 // Each probe runs exactly once, on whichever thread asks first; concurrent
 // callers block until it finished and then read the results without a lock
@@ -101,11 +100,5 @@ private:
     std::shared_ptr<State> state_;
     std::thread thread_;
 };
-
-// FFmpeg's log callback: drops what FFmpeg's level filters out, strips line
-// breaks and logs "[ffmpeg:<component>] text" at the mapped level.
-void ffmpegLogBridge(void *context, int level, const char *format, va_list args);
-// Installs the bridge once per process.
-void installFfmpegLogBridge();
 
 } // namespace jx

@@ -347,6 +347,9 @@ AVCodecContext *MediaSourceReader::Impl::newAudioDecoder(int *rc) {
     *rc = avcodec_parameters_to_context(ctx, st->codecpar);
     if (*rc >= 0) {
         ctx->pkt_timebase = st->time_base;
+        // The reader cuts priming and padding itself, placing the samples by
+        // their packet's stamp (MediaSourceReaderAudio.cpp).
+        ctx->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
         *rc = avcodec_open2(ctx, codec, nullptr);
         if (*rc < 0) SPDLOG_ERROR("MediaSourceReader: avcodec_open2(audio) failed: {}", avErrorText(*rc));
     }
@@ -361,6 +364,7 @@ int MediaSourceReader::Impl::openAudioDecoder() {
     info.sampleRate = audioCtx->sample_rate;
     info.channels = audioCtx->ch_layout.nb_channels;
     info.hasAudio = true;
+    learnAudioTimeGrid();
     return 0;
 }
 

@@ -62,6 +62,7 @@ public:
         int64_t videoSeeks = 0;
         int64_t videoFramesDecoded = 0;
         int64_t audioSeeks = 0;
+        int64_t audioSegmentStarts = 0;  // audio decoders started for the next segment of a continuing read
     };
 
     using FrameCallback = std::function<void(const ThumbnailResponse &, uint64_t index)>;

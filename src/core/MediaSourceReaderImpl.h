@@ -76,9 +76,13 @@ struct MediaSourceReader::Impl {
     void setTargetAudioFormat(int32_t sampleRate, int32_t channels);
     int ensureSwrContext(const AVFrame *frame);
     int receiveAudioFrame(AVFrame *frame, bool *endOfStream);
-    void seekAudio(int64_t timeUs);
+    int seekAudio(int64_t segment);
     void resetAudioPosition();
+    int64_t audioSegmentOf(int64_t gridIndex) const;
+    void learnAudioTimeGrid();
+    int64_t exactFirstSample(const AVFrame *frame) const;
     int appendResampled(const AVFrame *frame);
+    void appendToPcm(int64_t at, const int16_t *data, int64_t frames);
     int drainResampler();
 
     const char *modeWord() const;
@@ -162,6 +166,18 @@ struct MediaSourceReader::Impl {
     bool audioAtEnd = false;
     bool audioEofWarned = false;
     bool audioFlushSent = false;
+    // The audio decoder answers for one segment of the target grid (a second
+    // long) and is started afresh for each: see MediaSourceReaderAudio.cpp.
+    // Unset (INT64_MIN) while no decoder is started.
+    int64_t audioSegment = INT64_MIN;
+    // Where frames of a stream with coarse time stamps really start: on the
+    // lattice origin + j * step (input-rate samples), found at open; step 0
+    // when the stamps are exact or the codec's frames follow no lattice.
+    int64_t audioLatticeOrigin = 0;
+    int64_t audioLatticeStep = 0;
+    int64_t audioStampSlack = 0;  // how far (samples) a stamp may lie from the true start
+    int64_t audioSkipCarry = 0;   // samples still to skip at the head, left over from the last frame
+    int64_t audioDecodeFromTs = INT64_MIN;  // audio packets stamped earlier are passed over (stream units)
 
     // scratch
     AVPacket *packet = nullptr;

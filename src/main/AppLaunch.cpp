@@ -13,6 +13,7 @@
 
 #include "app/CompositionRoot.h"
 #include "app/DebugOptions.h"
+#include "av/FfmpegLogBridge.h"
 #include "main/Startup.h"
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
@@ -63,6 +64,8 @@ int AppLaunch::start() {
         std::fprintf(stderr, "JX: file logging unavailable (%s); continuing without it\n", e.what());
     }
     SPDLOG_INFO("---------- Starting DE Zoruza ----------");
+    // From here on FFmpeg's messages go to our log, named after the component that wrote them.
+    installFfmpegLogBridge();
     applyDebugOptionsFromEnv();
     SPDLOG_INFO("[startup] T0→T1 QGuiApplication: {}ms", msBetween(t0_, t1));
     SPDLOG_INFO("[startup] T1→T2 font registration: {}ms", msBetween(t1, t2));

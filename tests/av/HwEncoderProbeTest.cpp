@@ -1,9 +1,8 @@
-// Vendor tables of the encoder chain probe, the one-time probes and the FFmpeg log bridge.
+// Vendor tables of the encoder chain probe and the one-time probes.
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <cstdarg>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -11,10 +10,6 @@
 #include "av/HwEncoderProbe.h"
 #include "av/SoftwareEncoder.h"
 #include "support/LogCapture.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace jx {
 namespace {
@@ -211,54 +206,6 @@ TEST(HwEncoderProbe, RealProbeEndsInTheSoftwareEncoderAndRunsOnce)
     EXPECT_LE(log.count("HwEncoderProbe: zero-copy probe ("), 1);
     (void)b;
     runEncoderProbeQuietly(); // already probed: returns at once, throws nothing
-}
-
-// A fake FFmpeg context whose class names itself like an encoder.
-const char *itemName(void *) { return "h264_nvenc"; }
-AVClass makeFakeClass()
-{
-    AVClass c{};
-    c.class_name = "FakeClass";
-    c.item_name = itemName;
-    c.version = LIBAVUTIL_VERSION_INT;
-    return c;
-}
-const AVClass kFakeClass = makeFakeClass();
-struct FakeContext {
-    const AVClass *cls = &kFakeClass;
-};
-
-void bridge(void *ctx, int level, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    ffmpegLogBridge(ctx, level, format, args);
-    va_end(args);
-}
-
-TEST(FfmpegLogBridge, MapsLevelsStripsLineBreaksAndNamesTheComponent)
-{
-    test::LogCapture log;
-    FakeContext ctx;
-    bridge(&ctx, AV_LOG_WARNING, "bitrate %d too low\r\n", 5);
-    EXPECT_TRUE(log.contains("[ffmpeg:h264_nvenc] bitrate 5 too low", spdlog::level::warn));
-    bridge(nullptr, AV_LOG_ERROR, "plain %s\n", "error");
-    EXPECT_TRUE(log.contains("[ffmpeg] plain error", spdlog::level::err));
-    bridge(nullptr, AV_LOG_INFO, "info line");
-    EXPECT_TRUE(log.contains("[ffmpeg] info line", spdlog::level::info));
-
-    log.clear();
-    bridge(nullptr, AV_LOG_ERROR, "\r\n\n");
-    bridge(nullptr, AV_LOG_DEBUG, "dropped by FFmpeg's level");
-    EXPECT_TRUE(log.lines().empty());
-
-    const std::string longText(1500, 'x');
-    bridge(nullptr, AV_LOG_ERROR, "%s", longText.c_str());
-    const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    const std::string &line = lines[0].text;
-    EXPECT_NE(line.find("[ffmpeg] " + std::string(1023, 'x')), std::string::npos);
-    EXPECT_EQ(line.find(std::string(1024, 'x')), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,17 +27,21 @@ using jx::test::ScopedEnv;
 
 struct Media {
     const char *name;
-    std::string path;
+    std::string fixture;            // file name of the generated medium
+    std::vector<std::string> args;  // the ffmpeg arguments that make it
     int64_t durationUs = 0;
     int64_t frameUs = 0;  // 0: no video
     bool hasAudio = false;
-    // AAC fills empty bands with random noise, so its PCM after a seek differs
-    // from continued decoding by a few steps: compared by level and shape.
-    bool noiseFill = false;
+    // Made on first use in a test process; empty when ffmpeg failed.
+    std::string path() const { return customFixture(fixture, args); }
 };
 
+// Test names and messages show a medium by its name.
+void PrintTo(const Media &m, std::ostream *os) { *os << m.name; }
+
 // The generated media: B-frames with a sine track, variable frame rate, a long
-// GOP, single PNG and JPEG images, chirps at 44.1 and 48 kHz.
+// GOP, single PNG and JPEG images, chirps at 44.1 and 48 kHz, and audio in
+// video files as cameras, phones and the web make them.
 std::vector<Media> differentialMedia() {
     const std::string x264[] = {"-c:v", "libx264", "-preset", "medium", "-bf", "3", "-pix_fmt", "yuv420p"};
     auto video = [&](std::vector<std::string> a, std::vector<std::string> more) {
@@ -45,48 +50,68 @@ std::vector<Media> differentialMedia() {
         return a;
     };
     std::vector<Media> media;
-    media.push_back({"bframes_sine", customFixture("diff_bframes.mp4",
-                                                   video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=4",
-                                                          "-f", "lavfi", "-i",
-                                                          "sine=frequency=440:sample_rate=48000:duration=4"},
-                                                         {"-g", "24", "-c:a", "aac", "-ac", "2"})),
-                     4000000, 33333, true, true});
+    media.push_back({"bframes_sine", "diff_bframes.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=4", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4"},
+                           {"-g", "24", "-c:a", "aac", "-ac", "2"}),
+                     4000000, 33333, true});
     // Every fifth and seventh picture dropped: irregular frame times.
-    media.push_back({"vfr", customFixture("diff_vfr.mp4",
-                                          video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=3", "-vf",
-                                                 "select='not(eq(mod(n,5),4))*not(eq(mod(n,7),3))'", "-fps_mode",
-                                                 "vfr"},
-                                                {"-g", "30"})),
+    media.push_back({"vfr", "diff_vfr.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=3", "-vf",
+                            "select='not(eq(mod(n,5),4))*not(eq(mod(n,7),3))'", "-fps_mode", "vfr"},
+                           {"-g", "30"}),
                      3000000, 33333, false});
-    media.push_back({"long_gop", customFixture("diff_longgop.mp4",
-                                               video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=8"},
-                                                     {"-g", "125", "-keyint_min", "125", "-sc_threshold", "0"})),
+    media.push_back({"long_gop", "diff_longgop.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=8"},
+                           {"-g", "125", "-keyint_min", "125", "-sc_threshold", "0"}),
                      8000000, 40000, false});
-    media.push_back({"png", customFixture("diff_still.png", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v",
-                                                             "1"}),
-                     40000, 40000, false});
-    media.push_back({"jpeg", customFixture("diff_still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=96x64",
-                                                              "-frames:v", "1"}),
-                     40000, 40000, false});
-    auto chirp = [](const std::string &name, int rate, int channels) {
-        return customFixture(name, {"-f", "lavfi", "-i",
-                                    "aevalsrc='0.5*sin(2*PI*(100+1500*t)*t)':s=" + std::to_string(rate) + ":d=3",
-                                    "-ac", std::to_string(channels), "-c:a", "pcm_s16le"});
+    media.push_back({"png", "diff_still.png", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v", "1"}, 40000,
+                     40000, false});
+    media.push_back({"jpeg", "diff_still.jpg", {"-f", "lavfi", "-i", "testsrc2=size=96x64", "-frames:v", "1"}, 40000,
+                     40000, false});
+    auto chirp = [](int rate, int channels) {
+        return std::vector<std::string>{"-f", "lavfi", "-i",
+                                        "aevalsrc='0.5*sin(2*PI*(100+1500*t)*t)':s=" + std::to_string(rate) + ":d=3",
+                                        "-ac", std::to_string(channels), "-c:a", "pcm_s16le"};
     };
-    media.push_back({"chirp44k", chirp("diff_chirp44k.wav", 44100, 1), 3000000, 0, true});
-    media.push_back({"chirp48k", chirp("diff_chirp48k.wav", 48000, 2), 3000000, 0, true});
+    media.push_back({"chirp44k", "diff_chirp44k.wav", chirp(44100, 1), 3000000, 0, true});
+    media.push_back({"chirp48k", "diff_chirp48k.wav", chirp(48000, 2), 3000000, 0, true});
+    // MP3 has no index: the demuxer seeks by estimate and learns as it reads.
+    auto mp3 = chirp(44100, 2);
+    mp3.back() = "libmp3lame";
+    mp3.insert(mp3.end(), {"-b:a", "128k"});
+    media.push_back({"chirp_mp3", "diff_chirp.mp3", mp3, 3000000, 0, true});
+    // Audio inside video files: H.264 with B-frames and AAC at 44.1 kHz in
+    // MP4 (priming samples cut by the edit list), VP9 with hidden alt-ref
+    // pictures and Opus in WebM (pre-skip, 80 ms seek pre-roll, stamps in
+    // whole milliseconds).
+    const std::string music = "aevalsrc='0.3*sin(2*PI*(220+300*t)*t)+0.2*sin(2*PI*1375*t)*sin(2*PI*3*t)"
+                              "|0.3*sin(2*PI*330*t)+0.1*sin(2*PI*(2000+800*sin(2*PI*t))*t)':s=";
+    media.push_back({"mp4_aac", "diff_aac.mp4",
+                     video({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5", "-f", "lavfi", "-i",
+                            music + "44100:d=5"},
+                           {"-g", "24", "-c:a", "aac", "-b:a", "128k"}),
+                     5000000, 33333, true});
+    media.push_back({"webm_opus", "diff_opus.webm",
+                     {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=5", "-f", "lavfi", "-i",
+                      music + "48000:d=5", "-c:v", "libvpx-vp9", "-auto-alt-ref", "1", "-lag-in-frames", "16", "-g",
+                      "24", "-deadline", "good", "-cpu-used", "8", "-c:a", "libopus", "-b:a", "96k"},
+                     5000000, 33333, true});
     return media;
 }
 
 struct Op {
     // Batch: a sorted batch of pictures at timeUs and the next two picture
     // times, each compared with a single fresh read. Keyframes: the keyframe
-    // list, which reads the index and moves the demuxer.
-    enum Kind { Video, Audio, Format, Batch, Keyframes } kind = Video;
+    // list, which reads the index and moves the demuxer. Run: `count`
+    // consecutive audio blocks from timeUs, as playback reads them (across
+    // the points where the reader starts a new decoder), each compared.
+    enum Kind { Video, Audio, Format, Batch, Keyframes, Run } kind = Video;
     int64_t timeUs = 0;
     int32_t width = 0, height = 0;  // video target size
     int32_t frames = 0;             // audio block length
     int32_t rate = 0, channels = 0; // target audio format
+    int32_t count = 0;              // blocks of a run
 };
 
 std::string describe(const Op &op) {
@@ -96,13 +121,21 @@ std::string describe(const Op &op) {
     if (op.kind == Op::Format) s << "format(" << op.rate << ", " << op.channels << ")";
     if (op.kind == Op::Batch) s << "batch(" << op.timeUs << ", " << op.width << "x" << op.height << ")";
     if (op.kind == Op::Keyframes) s << "keyframes()";
+    if (op.kind == Op::Run) s << "run(" << op.timeUs << ", " << op.count << " x " << op.frames << ")";
     return s.str();
 }
+
+// A run's block times come from a running sample count, as the mixer's do.
+int64_t runBlockUs(const Op &op, int32_t rate, int32_t i) {
+    return op.timeUs + int64_t(i) * op.frames * 1000000 / rate;
+}
+int64_t runLengthUs(const Op &op, int32_t rate) { return runBlockUs(op, rate, op.count) - op.timeUs; }
 
 // Repeats, single steps both ways, small and large jumps, times before the
 // start and past the end, contiguous audio blocks, and audio and video in turn.
 std::vector<Op> makeOps(uint32_t seed, const Media &m, int count) {
     std::mt19937 rng(seed);
+    std::mt19937 runRng(seed + 7919u);
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
     std::vector<Op> ops;
     int64_t lastVideo = 0;
@@ -154,10 +187,13 @@ std::vector<Op> makeOps(uint32_t seed, const Media &m, int count) {
             case 7: t = m.durationUs + pick(-100000, 1000000); break;  // at or past the end
             default: t = pick(0, m.durationUs); break;                 // anywhere
             }
-            op.kind = Op::Audio;
+            // Runs draw from a generator of their own, so the seeds kept
+            // from before runs existed still make their sequences.
+            op.kind = std::uniform_int_distribution<int>(0, 9)(runRng) == 0 ? Op::Run : Op::Audio;
             op.timeUs = t;
             op.frames = frames;
-            lastAudio = t;
+            if (op.kind == Op::Run) op.count = std::uniform_int_distribution<int32_t>(4, 40)(runRng);
+            lastAudio = op.kind == Op::Run ? t + runLengthUs(op, rate) - int64_t(frames) * 1000000 / rate : t;
             lastFrames = frames;
         }
         ops.push_back(op);
@@ -204,14 +240,12 @@ Answer run(MediaSourceReader &r, const Op &op) {
     return a;
 }
 
-double rms(const std::vector<int16_t> &s) {
-    double sum = 0;
-    for (int16_t v : s) sum += double(v) * double(v);
-    return s.empty() ? 0.0 : std::sqrt(sum / double(s.size()));
+bool hasSound(const Answer &a) {
+    return std::any_of(a.pcm.samples.begin(), a.pcm.samples.end(), [](int16_t v) { return v != 0; });
 }
 
 // Empty when both answers are the same.
-std::string difference(const Op &op, const Answer &got, const Answer &fresh, bool noiseFill) {
+std::string difference(const Op &op, const Answer &got, const Answer &fresh) {
     std::ostringstream s;
     if (got.rc != fresh.rc) {
         s << "rc " << got.rc << " vs fresh " << fresh.rc;
@@ -233,18 +267,6 @@ std::string difference(const Op &op, const Answer &got, const Answer &fresh, boo
     const auto &a = got.pcm.samples;
     const auto &b = fresh.pcm.samples;
     if (a.size() != b.size()) return "block length differs";
-    if (noiseFill) {
-        // Equal level within 1 % (of 16 steps for blocks quieter than that,
-        // where the noise itself is the level), and no sample further apart
-        // than the noise: a block shifted by even one sample of a tone is far
-        // outside it.
-        const double la = rms(a), lb = rms(b);
-        if (std::abs(la - lb) > 0.01 * std::max(lb, 16.0)) s << "level " << la << " vs fresh " << lb;
-        for (size_t i = 0; i < a.size() && s.tellp() == 0; ++i) {
-            if (std::abs(int(a[i]) - int(b[i])) > 32) s << "sample " << i << ": " << a[i] << " vs fresh " << b[i];
-        }
-        return s.str();
-    }
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] != b[i]) {
             s << "sample " << i << ": " << a[i] << " vs fresh " << b[i];
@@ -254,11 +276,13 @@ std::string difference(const Op &op, const Answer &got, const Answer &fresh, boo
     return {};
 }
 
-// Runs the sequence on one reader and on fresh readers; the first difference, or empty.
-std::string firstDifference(const Media &m, uint32_t seed, int count) {
+// Runs the sequence on one reader and on fresh readers; the first difference,
+// or empty. Counts the audio answers that hold sound into *audible, so that
+// a reader answering silence everywhere cannot pass unnoticed.
+std::string firstDifference(const Media &m, const std::string &path, uint32_t seed, int count, int *audible) {
     const auto ops = makeOps(seed, m, count);
     MediaSourceReader reader;
-    if (reader.open(m.path) != 0) return "open failed";
+    if (reader.open(path) != 0) return "open failed";
     int32_t rate = 48000, channels = 2;
     std::map<std::string, Answer> freshAnswers;
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -279,7 +303,7 @@ std::string firstDifference(const Media &m, uint32_t seed, int count) {
             if (it == freshAnswers.end()) {
                 MediaSourceReader fresh;
                 fresh.setTargetAudioFormat(rate, channels);
-                if (fresh.open(m.path) != 0) return nullptr;
+                if (fresh.open(path) != 0) return nullptr;
                 it = freshAnswers.emplace(key, run(fresh, single)).first;
             }
             return &it->second;
@@ -292,13 +316,27 @@ std::string firstDifference(const Media &m, uint32_t seed, int count) {
                 const Op single = videoRead(times[j], op);
                 const Answer *fresh = freshAnswer(single);
                 if (!fresh) return "fresh open failed";
-                diff = difference(single, got[j], *fresh, m.noiseFill);
+                diff = difference(single, got[j], *fresh);
                 if (!diff.empty()) diff = "request " + std::to_string(j) + ": " + diff;
+            }
+        } else if (op.kind == Op::Run) {
+            for (int32_t j = 0; j < op.count && diff.empty(); ++j) {
+                Op single = op;
+                single.kind = Op::Audio;
+                single.timeUs = runBlockUs(op, rate, j);
+                const Answer got = run(reader, single);
+                *audible += hasSound(got);
+                const Answer *fresh = freshAnswer(single);
+                if (!fresh) return "fresh open failed";
+                diff = difference(single, got, *fresh);
+                if (!diff.empty()) diff = "block " + std::to_string(j) + " " + describe(single) + ": " + diff;
             }
         } else {
             const Answer *fresh = freshAnswer(op);
             if (!fresh) return "fresh open failed";
-            diff = difference(op, run(reader, op), *fresh, m.noiseFill);
+            const Answer got = run(reader, op);
+            *audible += hasSound(got);
+            diff = difference(op, got, *fresh);
         }
         if (!diff.empty()) {
             std::ostringstream s;
@@ -316,22 +354,35 @@ protected:
     ScopedEnv noHw{"JX_DISABLE_HWACCEL", "1"};
 };
 
-TEST_F(ReaderDifferentialTest, EveryCallAnswersAsAFreshReader) {
+// One case per medium, so that they run side by side.
+class ReaderDifferentialPerMedium : public ::testing::TestWithParam<Media> {
+protected:
+    ScopedEnv noHw{"JX_DISABLE_HWACCEL", "1"};
+};
+
+TEST_P(ReaderDifferentialPerMedium, EveryCallAnswersAsAFreshReader) {
     // Seeds that once found a fault stay as fixed cases; JX_READER_DIFF_SEEDS=n
     // adds the seeds 1000 to 1000 + n - 1, for a longer local run.
     const uint32_t fixedSeeds[] = {3, 11, 26, 41, 1031, 1034, 1039, 1303};
     int extra = 0;
     if (const char *env = std::getenv("JX_READER_DIFF_SEEDS")) extra = std::max(0, std::atoi(env));
-    for (const Media &m : differentialMedia()) {
-        ASSERT_FALSE(m.path.empty()) << m.name << ": fixture could not be made";
-        std::vector<uint32_t> seeds(std::begin(fixedSeeds), std::end(fixedSeeds));
-        for (int i = 0; i < extra; ++i) seeds.push_back(1000u + uint32_t(i));
-        for (uint32_t seed : seeds) {
-            const std::string diff = firstDifference(m, seed, 30);
-            EXPECT_TRUE(diff.empty()) << diff;
-        }
+    const Media &m = GetParam();
+    const std::string path = m.path();
+    ASSERT_FALSE(path.empty()) << m.name << ": fixture could not be made";
+    std::vector<uint32_t> seeds(std::begin(fixedSeeds), std::end(fixedSeeds));
+    for (int i = 0; i < extra; ++i) seeds.push_back(1000u + uint32_t(i));
+    int audible = 0;
+    for (uint32_t seed : seeds) {
+        const std::string diff = firstDifference(m, path, seed, 30, &audible);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+    if (m.hasAudio) {
+        EXPECT_GT(audible, 0) << m.name << ": no audio answer held sound";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Media, ReaderDifferentialPerMedium, ::testing::ValuesIn(differentialMedia()),
+                         [](const ::testing::TestParamInfo<Media> &info) { return std::string(info.param.name); });
 
 // Presentation times of the key pictures as ffprobe lists them, in microseconds.
 std::vector<int64_t> ffprobeKeyframesUs(const std::string &path) {
@@ -352,11 +403,14 @@ std::vector<int64_t> ffprobeKeyframesUs(const std::string &path) {
 TEST_F(ReaderDifferentialTest, KeyframeListEqualsTheKeyPicturesPresentationTimes) {
     for (const Media &m : differentialMedia()) {
         if (m.frameUs == 0 || m.durationUs <= m.frameUs) continue;  // audio and still images
-        ASSERT_FALSE(m.path.empty()) << m.name;
-        const auto expected = ffprobeKeyframesUs(m.path);
+        // VP9's decoder ignores skip_frame, so ffprobe cannot list its key pictures.
+        if (std::string(m.name) == "webm_opus") continue;
+        const std::string path = m.path();
+        ASSERT_FALSE(path.empty()) << m.name;
+        const auto expected = ffprobeKeyframesUs(path);
         ASSERT_FALSE(expected.empty()) << m.name;
         MediaSourceReader r;
-        ASSERT_EQ(r.open(m.path), 0) << m.name;
+        ASSERT_EQ(r.open(path), 0) << m.name;
         const auto keys = r.getVideoKeyframeTimestampsUs();
         ASSERT_EQ(keys.size(), expected.size()) << m.name;
         for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(double(keys[i]), double(expected[i]), 1.0) << m.name;

@@ -89,18 +89,23 @@ TEST(ReaderPcm, BlocksTimedBySampleCountJoinIntoOneStream) {
             joined.insert(joined.end(), block.samples.begin(), block.samples.end());
         }
         EXPECT_EQ(blocks.stats().audioSeeks, 1) << c.name;
+        // A decoder of its own for the second second, when the blocks reach it.
+        EXPECT_EQ(blocks.stats().audioSegmentStarts, firstFrame + count * c.frames > 48000 ? 1 : 0) << c.name;
         AudioPcmS16 one;
         ASSERT_EQ(whole.readAudioPcmAt(100000, c.frames * count, &one), 0);
         EXPECT_TRUE(joined == one.samples) << c.name << " blocks of " << c.frames;
     }
 }
 
+// A read continues from what is decoded when it starts inside it or further
+// on in the same one-second segment; elsewhere it starts that segment's decoder.
 TEST(ReaderPcm, SeekWindowTable) {
     const auto path = toneWav("tone48k_10s.wav", 48000, 2, 10.0);
     struct Case {
         int64_t offsetUs;  // from the cursor after one block at 1 s
         bool seeks;
-    } cases[] = {{0, false}, {-999, false}, {-2000, true}, {4000000, false}, {6000000, true}};
+    } cases[] = {{0, false},      {-999, false},    {-2000, true},   {500000, false},
+                 {960000, false}, {1000000, true},  {4000000, true}, {6000000, true}};
     for (const auto &c : cases) {
         MediaSourceReader r;
         ASSERT_EQ(r.open(path), 0);
@@ -213,6 +218,65 @@ TEST(ReaderPcm, LeadingGapIsKeptAsSilence) {
     const auto seeks = r.stats().audioSeeks;
     ASSERT_EQ(r.readAudioPcmAt(1000000, 4800, &b, &status), 0);
     EXPECT_EQ(r.stats().audioSeeks, seeks);
+}
+
+} // namespace
+
+namespace {
+
+// Audio inside video files lines up with what ffmpeg itself decodes from the
+// head: the priming an MP4 edit list or Opus's pre-skip marks is cut, and
+// Opus frames in WebM (stamped in whole milliseconds) keep their exact place
+// after a seek instead of moving by the rounding.
+TEST(ReaderPcm, AudioInVideoFilesLineUpWithFfmpegsOwnDecode) {
+    jx::test::ScopedEnv noHw("JX_DISABLE_HWACCEL", "1");
+    const std::string chirp = "aevalsrc='0.4*sin(2*PI*(150+400*t)*t)|0.4*sin(2*PI*(300+200*t)*t)':d=3:s=";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int rate;
+    } cases[] = {
+        {"lineup_aac.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=25:duration=3", "-f", "lavfi", "-i", chirp + "44100", "-c:v",
+          "libx264", "-preset", "ultrafast", "-c:a", "aac"},
+         44100},
+        {"lineup_opus.webm",
+         {"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=25:duration=3", "-f", "lavfi", "-i", chirp + "48000", "-c:v",
+          "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"},
+         48000},
+    };
+    for (const auto &c : cases) {
+        const auto path = customFixture(c.name, c.args);
+        ASSERT_FALSE(path.empty()) << c.name;
+        const auto ref = ffmpegPcm(path, c.rate, 2, std::string(c.name) + ".s16");
+        ASSERT_GT(ref.size(), size_t(c.rate) * 2u * 2u) << c.name;
+        // The first block: decoded from the head by both, the same samples.
+        MediaSourceReader head;
+        head.setTargetAudioFormat(c.rate, 2);
+        ASSERT_EQ(head.open(path), 0) << c.name;
+        AudioPcmS16 b;
+        ASSERT_EQ(head.readAudioPcmAt(0, 4096, &b), 0) << c.name;
+        EXPECT_TRUE(std::equal(b.samples.begin(), b.samples.end(), ref.begin())) << c.name << ": head differs";
+        // A block after a seek sits where ffmpeg's continuous decode has it:
+        // of the shifts within 2 ms, none fits better than none.
+        MediaSourceReader later;
+        later.setTargetAudioFormat(c.rate, 2);
+        ASSERT_EQ(later.open(path), 0) << c.name;
+        const int64_t at = 1500000;
+        ASSERT_EQ(later.readAudioPcmAt(at, 2048, &b), 0) << c.name;
+        const int64_t first = at * c.rate / 1000000;
+        auto error = [&](int64_t shift) {
+            int64_t e = 0;
+            for (size_t i = 0; i < b.samples.size(); ++i)
+                e += std::abs(int(b.samples[i]) - int(ref[size_t((first + shift) * 2) + i]));
+            return e;
+        };
+        const int64_t atZero = error(0);
+        for (int64_t shift = -c.rate / 500; shift <= c.rate / 500; ++shift) {
+            if (shift == 0) continue;
+            EXPECT_LT(atZero, error(shift)) << c.name << ": shifted by " << shift;
+        }
+    }
 }
 
 } // namespace

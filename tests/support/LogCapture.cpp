@@ -22,7 +22,8 @@ struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
 
 protected:
     void sink_it_(const spdlog::details::log_msg &msg) override {
-        captured.push_back({msg.level, std::string(msg.payload.begin(), msg.payload.end())});
+        captured.push_back({msg.level, std::string(msg.payload.begin(), msg.payload.end()),
+                            msg.source.empty() || !msg.source.filename ? std::string() : msg.source.filename});
     }
     void flush_() override {}
 };

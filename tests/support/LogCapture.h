@@ -15,6 +15,7 @@ namespace jx::test {
 struct CapturedLine {
     spdlog::level::level_enum level;
     std::string text;
+    std::string source;  // the file (or component) the line names as its source; empty when none
 };
 
 class LogCapture {
