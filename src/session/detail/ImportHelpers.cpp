@@ -88,6 +88,21 @@ const char *importFailureText(int32_t failure) {
     }
 }
 
+const char *importFailureKey(int32_t failure) {
+    switch (failure) {
+    case kImportProbeOpenFailed:
+        return "message.import_failed_unreadable";
+    case kImportNoVideoStream:
+        return "message.import_failed_no_picture";
+    case kImportCopyFailed:
+        return "message.import_failed_copy";
+    case kImportCancelled:
+        return nullptr;
+    default:
+        return "message.import_failed_unknown";
+    }
+}
+
 namespace session_detail {
 
 QString fileNamePart(const QString &path) {
