@@ -17,6 +17,7 @@
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
+#include "session/PlaybackController.h"
 #include "proxy/ProxyDecision.h"
 #include "session/ImportProgressTracker.h"
 #include "session/SessionPreferences.h"
@@ -158,7 +159,8 @@ void ImportController::removeFailedPlaceholder(const Located &where, const char 
                                  session_->uuidLocation(view->second.selectedId.toStdString()));
         if (stillThere) {
             session_->restoreSelection(view->second.selectedId, view->second.trimId, view->second.frameVisible);
-            session_->seekPlayheadMs(view->second.playheadUs / 1000);
+            if (PlaybackController *playback = session_->playback())
+                playback->seek(view->second.playheadUs / 1000);
         } else {
             session_->setSelectedClipId(QString());
         }
