@@ -273,6 +273,8 @@ struct Case {
     int lossSignalsAfterTwoCalls;
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 class ProjectFolderLost : public EditorSessionAutosave, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ProjectFolderLost, NothingIsWrittenWhereTheFolderWasAndTheEditsStayInTheSnapshot) {

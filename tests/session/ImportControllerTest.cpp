@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "session/ImportController.h"
 #include "session/ImportProgressTracker.h"
+#include "session/PlaybackController.h"
 #include "session/SessionqFixture.h"
 #include "session/ImportTestSupport.h"
 #include "session/detail/ImportHelpers.h"
@@ -212,6 +213,8 @@ struct FailedImportCase {
     std::function<QString()> makeFile;
     const char *reasonKey;
 };
+
+void PrintTo(const FailedImportCase &c, std::ostream *os) { *os << c.name; }
 
 class FailedImportTable : public ImportControllerTest, public ::testing::WithParamInterface<FailedImportCase> {};
 

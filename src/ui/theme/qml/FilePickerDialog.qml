@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Qt.labs.folderlistmodel
+import JX
 
 // The program's own dialog for picking files to open. It opens in the folder
 // last used for its kind of file, else in the user's Videos, Pictures or
@@ -203,8 +204,6 @@ Popup {
     }
 
     contentItem: Item {
-        Keys.onReturnPressed: root.accept()
-        Keys.onEnterPressed: root.accept()
 
         Text {
             id: titleText

@@ -312,9 +312,10 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
     auto *field = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("filePickerPath")));
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
-    QTest::keyClicks(window(), QStringLiteral("\"%1\" \"%2\"")
-                                   .arg(QString::fromStdString((folder / "road-notes.mp4").string()),
-                                        QString::fromStdString((folder / "road-empty.mov").string())));
+    const QString typed = QStringLiteral("\"%1\" \"%2\"")
+                              .arg(QString::fromStdString((folder / "road-notes.mp4").string()),
+                                   QString::fromStdString((folder / "road-empty.mov").string()));
+    for (const QChar ch : typed) QTest::keyClick(window(), ch.toLatin1());
     QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
 
