@@ -289,6 +289,16 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
     std::ofstream(folder / "road-notes.mp4") << "Shopping list, not a video\n";
     std::ofstream(folder / "road-empty.mov");
 
+    // The header's buttons wait while a clip holds the edit focus (the import
+    // leaves it on its last clip); a user ends it with a click on an empty
+    // part of the transport bar.
+    if (!session()->trimClipId().isEmpty()) {
+        QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
+        ASSERT_NE(transport, nullptr);
+        const QPointF spot = transport->mapToScene(QPointF(transport->width() * 0.25, transport->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
+        ASSERT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000)) << "the edit focus stayed";
+    }
     ASSERT_TRUE(seekTo(1200));
     const nlohmann::json pageBefore = pageJson();
     const std::size_t undoBefore = session()->commandStack().undoCount();
@@ -305,12 +315,15 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
     ASSERT_TRUE(clickItem(window(), videoCell));
     QObject *dialog = findNamed(window()->contentItem(), QStringLiteral("importVideoDialog"));
     ASSERT_NE(dialog, nullptr) << "the main track's file dialog is not there";
-    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 10000)) << "the file dialog did not open";
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 10000))
+        << "the file dialog did not open; a press on the cell goes to " << pressTarget(window(), videoCell).toStdString()
+;
     auto *title = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("filePickerTitle")));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Add videos and photos"));
     auto *field = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("filePickerPath")));
     ASSERT_NE(field, nullptr);
+    saveShot("road-file-dialog.png");
     field->forceActiveFocus();
     const QString typed = QStringLiteral("\"%1\" \"%2\"")
                               .arg(QString::fromStdString((folder / "road-notes.mp4").string()),

@@ -520,7 +520,6 @@ Rectangle {
         objectName: "importSubtitleDialog"
         title: typeof i18n !== "undefined" && i18n ? i18n.tr("file_dialog.title.import_subtitles") : ""
         kind: "subtitle"
-        nameFilters: bar.editorVM ? [bar.editorVM.subtitleFileFilter()] : []
         onAccepted: bar._onSubtitleFileChosen(selectedFile)
     }
 }
