@@ -162,7 +162,9 @@ void ImportController::removeFailedPlaceholder(const Located &where, const char 
             if (PlaybackController *playback = session_->playback())
                 playback->seek(view->second.playheadUs / 1000);
         } else {
-            session_->setSelectedClipId(QString());
+            // Nothing to go back to: no selection, and no edit focus left on
+            // a clip that is gone.
+            session_->restoreSelection(QString(), QString(), false);
         }
     }
     project.recalculateDuration();
