@@ -148,6 +148,29 @@ bool Project::save(bool preserveModifiedTime) {
     return true;
 }
 
+bool Project::saveTo(const fs::path &newRoot) {
+    if (!open_)
+        return false;
+    std::error_code ec;
+    if (newRoot.empty() || fs::exists(newRoot, ec)) {
+        SPDLOG_ERROR("Project::saveTo: '{}' exists already; nothing written", newRoot.string());
+        return false;
+    }
+    const fs::path oldRoot = folder_.root();
+    if (!folder_.relocate(newRoot))
+        return false;
+    const bool wasModified = modified_;
+    modified_ = true;
+    if (save(false))
+        return true;
+    SPDLOG_ERROR("Project::saveTo: writing '{}' failed; the project stays at '{}'", newRoot.string(),
+                 oldRoot.string());
+    fs::remove_all(newRoot, ec);
+    folder_.relocate(oldRoot, false);
+    modified_ = wasModified;
+    return false;
+}
+
 bool Project::saveSnapshot(const fs::path &target, const std::string &originalPath, const std::string &projectName,
                            int64_t savedAtMs) {
     if (!open_)

@@ -65,6 +65,10 @@ public:
     void closeDiscardingChanges();
     // Writes the page to its step file when modified.
     bool save(bool preserveModifiedTime);
+    // Writes the whole project into the new folder `newRoot`, which must not
+    // exist yet, and goes on there. False, with nothing left behind in
+    // `newRoot` and the project where it was, when that fails.
+    bool saveTo(const std::filesystem::path &newRoot);
     // Writes the autosave snapshot (in-memory transition placement).
     bool saveSnapshot(const std::filesystem::path &target, const std::string &originalPath,
                       const std::string &projectName, int64_t savedAtMs);

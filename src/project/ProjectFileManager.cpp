@@ -289,7 +289,29 @@ std::optional<PageState> ProjectFileManager::loadLatestState() {
     return page;
 }
 
+bool ProjectFileManager::rootExists() const {
+    std::error_code ec;
+    return !root_.empty() && fs::is_directory(root_, ec);
+}
+
+bool ProjectFileManager::relocate(const fs::path &newRoot, bool makeFolders) {
+    const fs::path oldRoot = root_;
+    root_ = newRoot;
+    if (makeFolders && !createDirectoryStructure()) {
+        SPDLOG_ERROR("ProjectFileManager::relocate: cannot make the project folder '{}'", newRoot.string());
+        root_ = oldRoot;
+        return false;
+    }
+    SPDLOG_INFO("ProjectFileManager::relocate: project moves from '{}' to '{}'", oldRoot.string(), newRoot.string());
+    return true;
+}
+
 bool ProjectFileManager::saveStep(const PageState &page, bool preserveModifiedTime) {
+    if (!rootExists()) {
+        SPDLOG_ERROR("ProjectFileManager::saveStep: the project folder '{}' no longer exists; nothing written",
+                     root_.string());
+        return false;
+    }
     const std::string stepName = pageMeta_.steps.empty() ? stepNameFor(nowMs()) : pageMeta_.steps.back();
     const fs::path path = root_ / pageId_ / stepName;
 

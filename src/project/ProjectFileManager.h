@@ -49,8 +49,17 @@ public:
     // The page's latest step (the last name in the page meta's steps).
     std::optional<PageState> loadLatestState();
 
-    // Writes the page to its live step file, then page meta, brief and brief step.
+    // Writes the page to its live step file, then page meta, brief and brief
+    // step. Refused (false) when the project folder itself is gone: a save
+    // never builds a partial project out of the leftovers.
     bool saveStep(const PageState &page, bool preserveModifiedTime);
+    // True while the project folder exists.
+    bool rootExists() const;
+    // Moves the project to `newRoot` (with makeFolders, the folder, its
+    // sub-folders and the page folder are made there); the next saveStep
+    // writes the whole project into it. False, with the project left where
+    // it was, when the folders cannot be made.
+    bool relocate(const std::filesystem::path &newRoot, bool makeFolders = true);
     bool writePageMeta();
     bool writeBriefStep();
 

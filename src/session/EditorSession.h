@@ -98,6 +98,9 @@ class EditorSession : public QObject {
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
     Q_PROPERTY(QString projectTitle READ projectTitle NOTIFY projectChanged)
     Q_PROPERTY(QString projectDirPath READ projectDirPath NOTIFY projectChanged)
+    // The open project's folder was found gone by a save: nothing can be
+    // saved where the project was until it is saved elsewhere.
+    Q_PROPERTY(bool projectFolderMissing READ projectFolderMissing NOTIFY projectFolderMissingChanged)
     Q_PROPERTY(QString currentPageId READ currentPageId NOTIFY currentPageChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     Q_PROPERTY(qlonglong playheadMs READ playheadMs NOTIFY playheadMsChanged)
@@ -239,6 +242,10 @@ public:
     // fails it stays open and closeFailed is emitted.
     Q_INVOKABLE void closeProject();
     Q_INVOKABLE void setProjectTitle(const QString &name);
+    // Saves the whole open project into a new folder inside `parentFolder`
+    // (named like the project's own folder) and goes on there, e.g. after
+    // the project's folder was deleted. False when nothing was saved.
+    Q_INVOKABLE bool saveProjectAs(const QString &parentFolder);
 
     // --- Autosave and recovery ------------------------------------------------
     Q_INVOKABLE QVariantList unfinishedSessions();
@@ -334,6 +341,7 @@ public:
     bool coverRefreshWaitsForPlayback() const { return coverRefreshPending_; }
     QString projectTitle() const;
     QString projectDirPath() const;
+    bool projectFolderMissing() const { return projectFolderMissing_; }
     QString currentPageId() const;
     bool playing() const { return playing_.load(std::memory_order_relaxed); }
     qlonglong playheadMs() const { return playheadUs() / 1000; }
@@ -454,6 +462,11 @@ Q_SIGNALS:
     void usageEvent(const QString &name, const QVariantMap &params);
     // A close that could not keep the unsaved edits safe; the project stays open.
     void closeFailed(const QString &reason);
+    // A save found the project's folder gone (deleted or moved while open);
+    // the edits are not written there. Emitted by every save the user asks
+    // for, and by the autosave when it first finds the folder gone.
+    void projectFolderLost(const QString &folderPath);
+    void projectFolderMissingChanged();
     // The waveform of a source is ready (GUI thread).
     void pictogramReady(const QString &absPath);
     // The import controller recorded a provisional atlas key for a slice.
@@ -637,6 +650,9 @@ private:
     void resetTransientPlaybackState();
     void emitProjectStateSignals();
     void applyInitialSelection(bool logSelection);
+    // False, with the loss noted (and announced when `announce` or when it
+    // is new), when the open project's folder no longer exists.
+    bool projectFolderPresent(bool announce);
     bool writeSnapshotFile(const QString &path);
     void discardSnapshotAfterCleanSave();
     void onProjectOpened();
@@ -724,6 +740,7 @@ private:
     QTimer autosaveTimer_;
     QString selectedClipId_;
     bool previewSelectionFrameVisible_ = false;
+    bool projectFolderMissing_ = false;
     QString trimClipId_;
     bool maskPanelActive_ = false;
     QString maskPanelTargetUuid_;
@@ -770,6 +787,9 @@ private:
 public:
     // Selection and keyboard navigation.
     void setSelectedClipId(const QString &id);
+    // Puts a selection back as it was (selected clip, trim focus, preview
+    // frame), as after a placeholder that took it has gone again.
+    void restoreSelection(const QString &selectedId, const QString &trimId, bool frameVisible);
     void setTrimClipId(const QString &id);
     void applySelection(const QString &id, bool userGesture);
     Q_INVOKABLE void setSelectedClipIdFromUserClick(const QString &id);

@@ -235,6 +235,12 @@ void EditorSession::resetCover() try {
 void EditorSession::writeProjectCover() {
     if (!project_->isOpen())
         return;
+    if (!project_->folder().rootExists()) {
+        // A cover alone would recreate the vanished folder as a husk.
+        SPDLOG_WARN("writeProjectCover: the project folder '{}' is gone; no cover written",
+                    project_->projectDir().generic_string());
+        return;
+    }
     const PageState &page = project_->page();
     const VideoSlice *first = firstMainClipWithMedia(page);
     if (!first)

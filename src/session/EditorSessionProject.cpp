@@ -100,7 +100,45 @@ void EditorSession::resetTransientPlaybackState() {
     }
 }
 
+bool EditorSession::projectFolderPresent(bool announce) {
+    if (!project_->isOpen() || project_->folder().rootExists())
+        return true;
+    const bool isNew = !projectFolderMissing_;
+    projectFolderMissing_ = true;
+    const QString folder = QString::fromStdString(project_->projectDir().generic_string());
+    if (isNew) {
+        SPDLOG_ERROR("EditorSession: the project folder '{}' no longer exists; edits cannot be saved there", folder);
+        Q_EMIT projectFolderMissingChanged();
+    }
+    if (isNew || announce)
+        Q_EMIT projectFolderLost(folder);
+    return false;
+}
+
+bool EditorSession::saveProjectAs(const QString &parentFolder) try {
+    if (!project_->isOpen() || parentFolder.isEmpty())
+        return false;
+    const fs::path target = fs::path(parentFolder.toStdString()) / project_->projectDir().filename();
+    if (!project_->saveTo(target)) {
+        SPDLOG_ERROR("EditorSession::saveProjectAs: the project could not be saved into '{}'", parentFolder);
+        return false;
+    }
+    SPDLOG_INFO("EditorSession::saveProjectAs: project saved to '{}'", target.generic_string());
+    writeProjectCover();
+    discardSnapshotAfterCleanSave();
+    emitProjectStateSignals();
+    return true;
+} catch (...) {
+    reportEntryFailure("saveProjectAs");
+    return false;
+}
+
 void EditorSession::emitProjectStateSignals() {
+    const bool missing = project_->isOpen() && !project_->folder().rootExists();
+    if (missing != projectFolderMissing_) {
+        projectFolderMissing_ = missing;
+        Q_EMIT projectFolderMissingChanged();
+    }
     Q_EMIT projectChanged();
     Q_EMIT projectCanvasSizeChanged();
     Q_EMIT originalProjectCanvasSizeChanged();
@@ -194,6 +232,12 @@ void EditorSession::newProject(const QString &path) try {
 void EditorSession::saveProject() try {
     if (!project_->isOpen())
         return;
+    if (!projectFolderPresent(true)) {
+        // Kept in the autosave snapshot until the user saves elsewhere.
+        if (project_->isModified())
+            writeSnapshotFile(currentSnapshotPath());
+        return;
+    }
     if (!project_->save(false)) {
         SPDLOG_ERROR("EditorSession::saveProject failed");
         return;
@@ -316,6 +360,8 @@ void EditorSession::onAutoSaveTick() {
         else
             SPDLOG_WARN("autosave snapshot write failed: '{}'", path);
     }
+    if (!projectFolderPresent(false))
+        return;
     if (!project_->save(false)) {
         SPDLOG_ERROR("auto-save: failed to save project");
         return;

@@ -113,6 +113,12 @@ void EditorSession::setSelectedClipId(const QString &id) try {
     reportEntryFailure("setSelectedClipId");
 }
 
+void EditorSession::restoreSelection(const QString &selectedId, const QString &trimId, bool frameVisible) {
+    setSelectedClipIdInternal(selectedId);
+    setPreviewSelectionFrameVisibleInternal(frameVisible && !selectedId.isEmpty());
+    setTrimClipIdInternal(trimId);
+}
+
 void EditorSession::applySelection(const QString &id, bool userGesture) {
     setSelectedClipIdInternal(id);
     if (!userGesture)

@@ -196,7 +196,7 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
     const QString uuid = QString::fromStdString(slice.uuid);
     const Located placed = locate(slice.uuid, trackUuid);
     const int64_t startUs = placed.slice ? placed.slice->startTimeUs : slice.startTimeUs;
-    session_->selectClipForTrim(uuid, startUs, slice.displayDurationUs);
+    selectPlaceholder(slice.uuid, startUs, slice.displayDurationUs);
 
     session_detail::VideoImportInputs inputs;
     inputs.placeholderUuid = uuid;
@@ -549,6 +549,18 @@ void ImportController::forgetPlaceholder(const std::string &uuid) {
     placeholderRipples_.erase(uuid);
     placeholderGapCapsUs_.erase(uuid);
     placeholderRightAlignAnchorsUs_.erase(uuid);
+    placeholderViews_.erase(uuid);
+}
+
+void ImportController::selectPlaceholder(const std::string &uuid, int64_t startUs, int64_t durationUs) {
+    ViewBefore before{session_->selectedClipId(), session_->trimClipId(), session_->previewSelectionFrameVisible(),
+                      session_->playheadUs()};
+    // A placeholder selected over another one of the same import takes over
+    // the view from before that import: neither of them is worth returning to.
+    if (auto earlier = placeholderViews_.find(before.selectedId.toStdString()); earlier != placeholderViews_.end())
+        before = earlier->second;
+    placeholderViews_[uuid] = before;
+    session_->selectClipForTrim(QString::fromStdString(uuid), startUs, durationUs);
 }
 
 } // namespace jx

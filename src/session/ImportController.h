@@ -99,6 +99,8 @@ enum ImportFailure : int32_t {
     kImportCancelled = 5,
 };
 const char *importFailureText(int32_t failure);
+// The text key of the reason shown to the user; null for a cancel.
+const char *importFailureKey(int32_t failure);
 
 class ImportController : public QObject {
     Q_OBJECT
@@ -215,6 +217,12 @@ public:
     int runningWorkers() const { return runningWorkers_; }
     int queuedWorkers() const { return static_cast<int>(queuedWorkers_.size()); }
 
+Q_SIGNALS:
+    // A file could not be imported and its placeholder is gone again: the
+    // file's name and the text key of the reason the user is shown. A
+    // cancelled import is no failure and is not announced.
+    void importFailed(const QString &fileName, const QString &reasonKey);
+
 public:
     struct Batch {
         enum class Kind { Slices, Music };
@@ -251,6 +259,14 @@ private:
         int rotation90Step = 0;
     };
 
+    // What the user looked at before a placeholder took the selection.
+    struct ViewBefore {
+        QString selectedId;
+        QString trimId;
+        bool frameVisible = false;
+        int64_t playheadUs = 0;
+    };
+
     Located locate(const std::string &uuid, const std::string &hintTrack) const;
     // Moves an auto-stacked overlay placeholder to the lowest lane where its
     // real span fits among its siblings.
@@ -278,7 +294,13 @@ private:
     bool renewCancelFlagIfIdle();
     void rippleForPlaceholder(const std::string &uuid, const std::string &trackUuid, bool mainTrack, int64_t fromUs,
                               int64_t deltaUs);
-    void removeFailedPlaceholder(const Located &where);
+    // Selects a new placeholder for trimming, keeping what was selected and
+    // where the playhead stood so that a failed import can give them back.
+    void selectPlaceholder(const std::string &uuid, int64_t startUs, int64_t durationUs);
+    // Removes a placeholder whose import failed; the view goes back to what
+    // it showed before the placeholder when the placeholder still held the
+    // selection, and a non-empty reasonKey is announced with importFailed.
+    void removeFailedPlaceholder(const Located &where, const char *reasonKey);
     // Moves back what was shifted to make room for the placeholder that
     // starts (or was to start) at placeholderStartUs.
     void reverseRipples(const std::string &uuid, int64_t placeholderStartUs);
@@ -315,6 +337,7 @@ private:
     std::unordered_map<std::string, int64_t> placeholderGapCapsUs_;
     std::unordered_map<std::string, int64_t> placeholderRightAlignAnchorsUs_;
     std::unordered_map<std::string, std::vector<Ripple>> placeholderRipples_;
+    std::unordered_map<std::string, ViewBefore> placeholderViews_;
 
     // Batches by id; a placeholder knows its batch.
     uint64_t nextBatchId_ = 1;

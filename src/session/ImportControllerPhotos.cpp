@@ -182,7 +182,7 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
         return {};
     }
     const QString uuid = QString::fromStdString(slice.uuid);
-    session_->selectClipForTrim(uuid, slice.startTimeUs, slice.displayDurationUs);
+    selectPlaceholder(slice.uuid, slice.startTimeUs, slice.displayDurationUs);
 
     PhotoTaskInputs inputs;
     inputs.sliceUuid = uuid;
@@ -216,7 +216,7 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     }
     if (!result.ok) {
         SPDLOG_WARN("applyPhotoImportResult: import failed for placeholder {}, removing placeholder", uuid);
-        removeFailedPlaceholder(where);
+        removeFailedPlaceholder(where, "message.import_failed_not_a_picture");
         endUnappliedPlaceholder(result.sliceUuid);
         return;
     }

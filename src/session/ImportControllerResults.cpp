@@ -17,6 +17,7 @@
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
 #include "session/ImportController.h"
+#include "session/PlaybackController.h"
 #include "proxy/ProxyDecision.h"
 #include "session/ImportProgressTracker.h"
 #include "session/SessionPreferences.h"
@@ -135,9 +136,10 @@ void ImportController::reverseRipples(const std::string &uuid, int64_t placehold
         session_->shiftOverlayLayersFrom(placeholderStartUs, -linkedTotal);
 }
 
-void ImportController::removeFailedPlaceholder(const Located &where) {
+void ImportController::removeFailedPlaceholder(const Located &where, const char *reasonKey) {
     Project &project = session_->project();
     const std::string uuid = where.slice->uuid;
+    const QString fileName = QString::fromStdString(where.slice->mediaInfo.originalFileName);
     const QString trackText = QString::fromStdString(where.trackUuid);
     const int row = where.row;
     const int64_t startUs = where.slice->startTimeUs;
@@ -145,14 +147,34 @@ void ImportController::removeFailedPlaceholder(const Located &where) {
     // Only the shifts made for this placeholder are reversed: overlay lanes
     // it never pushed stay where they are.
     reverseRipples(uuid, startUs);
-    if (session_->selectedClipId() == QString::fromStdString(uuid))
-        session_->setSelectedClipId(QString());
+    const bool heldSelection = session_->selectedClipId() == QString::fromStdString(uuid);
+    if (heldSelection) {
+        // The file never became a clip: the selection, the trim focus and the
+        // playhead (and with it the preview and the timeline's scroll) go
+        // back to what they were before it was added.
+        const auto view = placeholderViews_.find(uuid);
+        const bool stillThere = view != placeholderViews_.end() &&
+                                (view->second.selectedId.isEmpty() ||
+                                 session_->findVideoSlice(view->second.selectedId.toStdString()) ||
+                                 session_->uuidLocation(view->second.selectedId.toStdString()));
+        if (stillThere) {
+            session_->restoreSelection(view->second.selectedId, view->second.trimId, view->second.frameVisible);
+            if (PlaybackController *playback = session_->playback())
+                playback->seek(view->second.playheadUs / 1000);
+        } else {
+            // Nothing to go back to: no selection, and no edit focus left on
+            // a clip that is gone.
+            session_->restoreSelection(QString(), QString(), false);
+        }
+    }
     project.recalculateDuration();
     session_->rebuildUuidIndex();
     Q_EMIT session_->clipRemoved(session_->currentPageId(), row, trackText);
     Q_EMIT session_->projectDurationMsChanged();
     Q_EMIT session_->durationMsChanged();
     project.markModified();
+    if (reasonKey && *reasonKey)
+        Q_EMIT importFailed(fileName, QString::fromLatin1(reasonKey));
 }
 
 void ImportController::applyImportProbe(const QString &placeholderUuid, const QString &trackUuid, int32_t width,
@@ -237,7 +259,7 @@ void ImportController::applyImportResult(const ImportResult &result) {
     if (!result.ok) {
         SPDLOG_WARN("applyImportResult: import failed for '{}': {}, removing placeholder",
                     result.displayName.toStdString(), importFailureText(result.failure));
-        removeFailedPlaceholder(where);
+        removeFailedPlaceholder(where, importFailureKey(result.failure));
         // The provisional build goes on for the other slices that joined it.
         for (auto &[key, joiners] : atlasBuildJoiners_)
             joiners.erase(std::remove(joiners.begin(), joiners.end(), result.placeholderUuid), joiners.end());

@@ -258,5 +258,93 @@ TEST_F(EditorSessionAutosave, RenamedTitleReachesTheBriefWithTheNextTick) {
     EXPECT_EQ(reopened.folder().brief().name, "Holiday cut");
 }
 
+// The project folder deleted while the project is open (from a file
+// manager): every way a save is asked for tells the user once the folder is
+// found gone, writes nothing where the folder was (no husk of a folder with
+// only a cover in it) and keeps the edits in the autosave snapshot; saving
+// into another folder then writes the whole project there and goes on there.
+namespace folderloss {
+
+enum class Save { AutosaveTick, SaveProject, CloseProject };
+
+struct Case {
+    const char *name;
+    Save save;
+    int lossSignalsAfterTwoCalls;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class ProjectFolderLost : public EditorSessionAutosave, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ProjectFolderLost, NothingIsWrittenWhereTheFolderWasAndTheEditsStayInTheSnapshot) {
+    const Case &c = GetParam();
+    EditorSession session(nullptr);
+    const fs::path folder = openFresh(session, {{0, 1'000'000}});
+    ASSERT_FALSE(session.projectFolderMissing());
+    session.project().addVideoSlice(makeSlice("edited", 1'000'000, 2'000'000));
+    fs::remove_all(folder);
+    QStringList lost;
+    QObject::connect(&session, &EditorSession::projectFolderLost, [&](const QString &path) { lost << path; });
+
+    for (int i = 0; i < 2; ++i) {
+        switch (c.save) {
+        case Save::AutosaveTick: session.onAutoSaveTick(); break;
+        case Save::SaveProject: session.saveProject(); break;
+        case Save::CloseProject: session.closeProject(); break;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder)) << "a save made a partial project folder";
+    EXPECT_EQ(lost.size(), c.lossSignalsAfterTwoCalls);
+    if (!lost.isEmpty()) {
+        EXPECT_EQ(lost.front().toStdString(), folder.generic_string());
+        EXPECT_TRUE(session.projectFolderMissing());
+    }
+    const fs::path snapshot = sessionsFolderPath() / (folder.filename().string() + ".autosave.jxproj");
+    ASSERT_TRUE(fs::exists(snapshot)) << "the edits are in no snapshot";
+    EXPECT_NE(readFile(snapshot).find("edited"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySave, ProjectFolderLost,
+                         ::testing::Values(Case{"autosaveTellsOnce", Save::AutosaveTick, 1},
+                                           Case{"explicitSaveTellsEachTime", Save::SaveProject, 2},
+                                           Case{"closeKeepsTheSnapshot", Save::CloseProject, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditorSessionAutosave, SavingElsewhereWritesTheWholeProjectAndGoesOnThere) {
+    EditorSession session(nullptr);
+    const fs::path folder = openFresh(session, {{0, 1'000'000}});
+    session.project().addVideoSlice(makeSlice("edited", 1'000'000, 2'000'000));
+    fs::remove_all(folder);
+    session.saveProject();
+    ASSERT_TRUE(session.projectFolderMissing());
+
+    const fs::path elsewhere = dir.path() / "rescued";
+    fs::create_directories(elsewhere);
+    EXPECT_FALSE(session.saveProjectAs(QString()));
+    ASSERT_TRUE(session.saveProjectAs(QString::fromStdString(elsewhere.string())));
+    const fs::path moved = elsewhere / folder.filename();
+    EXPECT_EQ(session.projectDirPath().toStdString(), moved.generic_string());
+    EXPECT_FALSE(session.projectFolderMissing());
+    EXPECT_FALSE(session.project().isModified());
+    EXPECT_TRUE(fs::exists(moved / "brief.json"));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(QFile::exists(session.currentSnapshotPath())) << "a clean save discards the snapshot";
+    // A second rescue into the same place would overwrite it: refused.
+    EXPECT_FALSE(session.saveProjectAs(QString::fromStdString(elsewhere.string())));
+
+    // Later edits are saved in the new place.
+    session.project().addVideoSlice(makeSlice("later", 3'000'000, 1'000'000));
+    session.saveProject();
+    session.closeProject();
+    EditorSession next(nullptr);
+    next.openProject(QString::fromStdString(moved.string()));
+    ASSERT_TRUE(next.hasProject());
+    EXPECT_NE(next.findVideoSlice("edited"), nullptr);
+    EXPECT_NE(next.findVideoSlice("later"), nullptr);
+}
+
+} // namespace folderloss
+
 } // namespace
 } // namespace jx::test

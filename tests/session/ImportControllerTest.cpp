@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "session/ImportController.h"
 #include "session/ImportProgressTracker.h"
+#include "session/PlaybackController.h"
 #include "session/SessionqFixture.h"
 #include "session/ImportTestSupport.h"
 #include "session/detail/ImportHelpers.h"
@@ -201,6 +202,86 @@ TEST_F(ImportControllerTest, CorruptAndUnsupportedFilesFailCleanly) {
     // A batch of nothing importable opens no progress batch.
     importer().importBatchToMainTrack({f.text}, -1);
     EXPECT_FALSE(tracker().active());
+}
+
+// A file that cannot be imported is named to the user with the reason, and
+// the view it briefly took (the placeholder selected for trimming, the
+// playhead on it) goes back to what the user had: the clip selected before,
+// its trim focus and the playhead where it stood.
+struct FailedImportCase {
+    const char *name;
+    std::function<QString()> makeFile;
+    const char *reasonKey;
+};
+
+void PrintTo(const FailedImportCase &c, std::ostream *os) { *os << c.name; }
+
+class FailedImportTable : public ImportControllerTest, public ::testing::WithParamInterface<FailedImportCase> {};
+
+TEST_P(FailedImportTable, NamesTheFileAndGivesTheViewBack) {
+    const FailedImportCase &c = GetParam();
+    addMainSlices({{0, 4'000'000}, {4'000'000, 5'000'000}});
+    const std::vector<SliceView> before = trackView(fx.videoTrack(0));
+    fx.session.setTrimClipId(QStringLiteral("orig-1"));
+    fx.session.playback()->seek(1500);
+    ASSERT_TRUE(pumpUntil([&] { return fx.session.playheadMs() == 1500; }));
+    std::vector<std::pair<QString, QString>> failures;
+    QObject::connect(&importer(), &ImportController::importFailed,
+                     [&](const QString &file, const QString &key) { failures.emplace_back(file, key); });
+
+    const QString path = c.makeFile();
+    importer().importBatchToMainTrack({path}, -1);
+    ASSERT_EQ(fx.videoTrack(0).items.size(), 3u) << "the placeholder is in at once";
+    EXPECT_NE(fx.session.selectedClipId(), QStringLiteral("orig-1"));
+    ASSERT_TRUE(settle());
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, QFileInfo(path).fileName());
+    EXPECT_EQ(failures[0].second, QString::fromLatin1(c.reasonKey));
+    EXPECT_TRUE(sameViews(trackView(fx.videoTrack(0)), before));
+    EXPECT_EQ(fx.session.selectedClipId(), QStringLiteral("orig-1"));
+    EXPECT_EQ(fx.session.trimClipId(), QStringLiteral("orig-1"));
+    EXPECT_TRUE(pumpUntil([&] { return fx.session.playheadMs() == 1500; })) << fx.session.playheadMs();
+}
+
+QString writeTextAs(const char *name) {
+    const std::filesystem::path path =
+        std::filesystem::path(fixtures().text.toStdString()).parent_path() / name;
+    std::ofstream(path) << "plain text, not media\n";
+    return QString::fromStdString(path.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FailedImportTable,
+    ::testing::Values(
+        FailedImportCase{"textNamedAsVideo", [] { return writeTextAs("notes-as-video.mp4"); },
+                         "message.import_failed_unreadable"},
+        FailedImportCase{"soundOnlyVideo",
+                         [] { return QString::fromStdString(test::makeAudioFixture("import-sound-only.mp4").string()); },
+                         "message.import_failed_no_picture"},
+        FailedImportCase{"textNamedAsPhoto", [] { return writeTextAs("notes-as-photo.png"); },
+                         "message.import_failed_not_a_picture"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImportControllerTest, FailedFilesOfABatchAreEachNamedAndTheGoodOnesStay) {
+    addMainSlices({{0, 4'000'000}});
+    fx.session.setSelectedClipId(QStringLiteral("orig-1"));
+    QStringList named;
+    QObject::connect(&importer(), &ImportController::importFailed,
+                     [&](const QString &file, const QString &) { named << file; });
+    const QString bad1 = writeTextAs("batch-bad-1.mp4"), bad2 = writeTextAs("batch-bad-2.mov");
+    importer().importBatchToMainTrack({bad1, fixtures().mp4, bad2}, -1);
+    ASSERT_TRUE(settle());
+    named.sort();
+    EXPECT_EQ(named, (QStringList{QStringLiteral("batch-bad-1.mp4"), QStringLiteral("batch-bad-2.mov")}));
+    EXPECT_EQ(fx.videoTrack(0).items.size(), 2u) << "the good file stays";
+
+    // A cancelled import is no failure to tell about.
+    named.clear();
+    importer().importBatchToMainTrack({fixtures().mp4, fixtures().rotated}, -1);
+    tracker().cancel();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(named.isEmpty());
 }
 
 TEST_F(ImportControllerTest, FailedOverlayPlaceholderLeavesOtherLanesAlone) {

@@ -25,6 +25,16 @@
 
 namespace jx::test {
 
+// The import controller's failure notice, raised by the tests.
+class FakeImporter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void emitImportFailed(const QString &file, const QString &key) { Q_EMIT importFailed(file, key); }
+Q_SIGNALS:
+    void importFailed(const QString &fileName, const QString &reasonKey);
+};
+
 // The import batch progress as the session reports it: every property is
 // announced by the one `changed()` signal, and `beginBatch` sets the count
 // before it turns the batch active, as the real tracker does.
@@ -253,6 +263,12 @@ private:
 class FakeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject *importProgress READ importProgress NOTIFY importProgressChanged)
+    Q_PROPERTY(QObject *importer READ importer CONSTANT)
+    // A vanished project folder: the test sets the state and raises the
+    // notice; saveProjectAs is logged and answers saveAsSucceeds.
+    Q_PROPERTY(bool projectFolderMissing MEMBER projectFolderMissing_ NOTIFY projectFolderMissingChanged)
+    Q_PROPERTY(QString projectDirPath MEMBER projectDirPath_ NOTIFY projectChanged)
+    Q_PROPERTY(bool saveAsSucceeds MEMBER saveAsSucceeds_)
     Q_PROPERTY(bool hasModalDialogOpen READ hasModalDialogOpen WRITE setHasModalDialogOpen NOTIFY
                    hasModalDialogOpenChanged)
     // What the main window reads and calls; the test drives the values.
@@ -304,6 +320,18 @@ public:
     }
 
     QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
+    QObject *importer() const { return importer_; }
+    Q_INVOKABLE void emitProjectFolderLost(const QString &path) { Q_EMIT projectFolderLost(path); }
+    Q_INVOKABLE bool saveProjectAs(const QString &folder) {
+        log_->add(QStringLiteral("saveProjectAs"), {folder});
+        if (saveAsSucceeds_) {
+            projectDirPath_ = folder + QStringLiteral("/moved");
+            projectFolderMissing_ = false;
+            Q_EMIT projectFolderMissingChanged();
+            Q_EMIT projectChanged();
+        }
+        return saveAsSucceeds_;
+    }
     bool hasModalDialogOpen() const { return hasModalDialogOpen_; }
     void setHasModalDialogOpen(bool open) {
         if (open == hasModalDialogOpen_) return;
@@ -412,6 +440,8 @@ Q_SIGNALS:
     void selectedClipIdChanged();
     void playheadMsChanged();
     void closeFailed(const QString &reason);
+    void projectFolderLost(const QString &folderPath);
+    void projectFolderMissingChanged();
     void linkHudMessage(bool linked);
     void photoCutoutJobFinished(const QString &sliceUuid, bool ok);
     // Background jobs and recording refusals; QML tests emit them directly.
@@ -465,6 +495,10 @@ private:
     qlonglong projectDurationMs_ = 0;
     int saveCalls_ = 0;
     FakeImportProgressTracker *tracker_;
+    FakeImporter *importer_ = new FakeImporter(this);
+    bool projectFolderMissing_ = false;
+    QString projectDirPath_;
+    bool saveAsSucceeds_ = true;
     bool withTracker_ = true;
     bool hasModalDialogOpen_ = false;
 };

@@ -73,20 +73,37 @@ bool isVideoFilePath(const QString &path) { return endsWithAny(path, kVideoSuffi
 
 bool isImageFilePath(const QString &path) { return !isVideoFilePath(path) && endsWithAny(path, kImageSuffixes); }
 
-const char *importFailureText(int32_t failure) {
-    switch (failure) {
-    case kImportProbeOpenFailed:
-        return "probe-open-failed (file unreadable / unsupported container)";
-    case kImportNoVideoStream:
-        return "no-video-stream (audio-only or empty container)";
-    case kImportCopyFailed:
-        return "copy-failed (disk full / permissions / sharing-violation)";
-    case kImportCancelled:
-        return "cancelled (import-progress dialog Cancel)";
-    default:
-        return "unknown";
-    }
+namespace {
+
+// What each failure code says: in the log, and to the user (no text key:
+// nothing to tell).
+struct FailureWords {
+    int32_t failure;
+    const char *logText;
+    const char *userKey;
+};
+
+constexpr FailureWords kFailureWords[] = {
+    {kImportProbeOpenFailed, "probe-open-failed (file unreadable / unsupported container)",
+     "message.import_failed_unreadable"},
+    {kImportNoVideoStream, "no-video-stream (audio-only or empty container)", "message.import_failed_no_picture"},
+    {kImportCopyFailed, "copy-failed (disk full / permissions / sharing-violation)", "message.import_failed_copy"},
+    {kImportCancelled, "cancelled (import-progress dialog Cancel)", nullptr},
+};
+constexpr FailureWords kUnknownFailure{0, "unknown", "message.import_failed_unknown"};
+
+const FailureWords &wordsFor(int32_t failure) {
+    for (const FailureWords &words : kFailureWords)
+        if (words.failure == failure)
+            return words;
+    return kUnknownFailure;
 }
+
+} // namespace
+
+const char *importFailureText(int32_t failure) { return wordsFor(failure).logText; }
+
+const char *importFailureKey(int32_t failure) { return wordsFor(failure).userKey; }
 
 namespace session_detail {
 

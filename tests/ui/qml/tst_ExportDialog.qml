@@ -145,6 +145,53 @@ Item {
             compare(dialog.phase, "config")
         }
 
+        // The last screen says the export is complete and names the file
+        // and its folder, whatever the separators of the path.
+        function test_aFinishedExportNamesItsFileAndFolder_data() {
+            return [
+                { tag: "posix", out: "/tmp/jx-home/Videos/JX/1765000000000000.mp4",
+                  file: "1765000000000000.mp4", folder: "/tmp/jx-home/Videos/JX" },
+                { tag: "mixed separators", out: "C:\\Users\\a\\Videos\\JX/17.mp3",
+                  file: "17.mp3", folder: "C:\\Users\\a\\Videos\\JX" },
+            ]
+        }
+
+        function test_aFinishedExportNamesItsFileAndFolder(data) {
+            openDialog()
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(100)
+            stubSession.exportProgress(97, 100, 3.0)
+            verify(!part("doneInfo").visible)
+            stubSession.exportFinished(true, 0, data.out)
+            compare(dialog.phase, "done")
+            verify(part("doneInfo").visible)
+            compare(part("doneTitle").text, "Export complete (100%)")
+            compare(part("doneFile").text, data.file)
+            compare(part("doneFolder").text, "Saved in " + data.folder)
+            verify(part("openFolderBtn").visible)
+            verify(part("dismissBtn").visible)
+            // The text keeps clear of both buttons.
+            const info = part("doneInfo")
+            verify(info.x >= part("openFolderBtn").x + part("openFolderBtn").width)
+            verify(info.x + info.width <= part("dismissBtn").x)
+        }
+
+        // The dialog keeps its no-auto-close policy: Escape closes nothing,
+        // in any phase; the close button and Done do.
+        function test_escapeDoesNothingInAnyPhase() {
+            openDialog()
+            keyClick(Qt.Key_Escape)
+            verify(dialog.visible)
+            mouseClick(part("exportBtn"))
+            stubSession.exportStarted(10)
+            keyClick(Qt.Key_Escape)
+            verify(dialog.visible)
+            compare(stubExporter.calls.filter(c => c[0] === "cancelExport").length, 0)
+            stubSession.exportFinished(true, 0, "/tmp/out/1.mp4")
+            keyClick(Qt.Key_Escape)
+            verify(dialog.visible)
+        }
+
         function test_aRefusalShowsItsReasonInRedAndLeavesTheDialogUsable() {
             stubExporter.accept = false
             stubExporter.refusal = "project has no clips to export"

@@ -116,6 +116,8 @@ TestCase {
         QtObject {
             signal exportRequested()
             signal toggleAsyncTaskList()
+            signal closeHeldForMissingFolder()
+            signal closeProjectRequested()
         }
     }
     Component {
@@ -1238,6 +1240,56 @@ TestCase {
         EditorSession.emitLinkHudMessage(false)
         compare(find("centerToast").message,
                 "Unlinked. Text, stickers, audio and other elements will not move or be deleted with the clip on the main track.")
+    }
+
+    // Files an import could not take are named in one toast with their
+    // reasons; a failure long after the toast went starts a new list.
+    function test_failedImportsAreNamedInOneToast() {
+        makePage({})
+        const toast = find("centerToast")
+        EditorSession.importer.emitImportFailed("notes.mp4", "message.import_failed_unreadable")
+        compare(toast.message, "Couldn't import notes.mp4: it is not a video or picture this program can open.")
+        EditorSession.importer.emitImportFailed("voice.mp4", "message.import_failed_no_picture")
+        compare(toast.message, "Couldn't import notes.mp4: it is not a video or picture this program can open.\n"
+                + "Couldn't import voice.mp4: it has no picture (sound only, or empty).")
+        page._failedImportsShownAt = 0
+        EditorSession.importer.emitImportFailed("a.png", "message.import_failed_not_a_picture")
+        compare(toast.message, "Couldn't import a.png: it is not a picture this program can open.")
+    }
+
+    // The project folder vanished: the dialog names it and offers to save
+    // elsewhere (the folder picker starts in the vanished folder's parent).
+    // Held back from a close, its other answer closes without saving.
+    function test_projectFolderLostOffersToSaveElsewhere() {
+        makePage({})
+        const dialog = find("projectFolderLostDialog")
+        EditorSession.emitProjectFolderLost("/tmp/jx-vanished-project")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.titleText, "The project folder is gone")
+        verify(dialog.messageText.indexOf("/tmp/jx-vanished-project") >= 0, dialog.messageText)
+        compare(dialog.cancelText, "Not now")
+        const closes = spyComp.createObject(tc, { target: vms.editorBridge, signalName: "closeProjectRequested" })
+        dialog._cancel()
+        tryCompare(dialog, "visible", false)
+        compare(closes.count, 0, "\"Not now\" keeps the project open")
+
+        vms.editorBridge.closeHeldForMissingFolder()
+        tryCompare(dialog, "opened", true)
+        compare(dialog.cancelText, "Close without saving")
+        dialog._accept()
+        const picker = find("saveElsewhereDialog")
+        compare(PathUtils.urlToLocalPath(picker.currentFolder), "/tmp")
+        picker.close()
+        page._saveProjectElsewhere(PathUtils.localPathToUrl("/tmp/rescue"))
+        compare(EditorSession.log.calls, ["saveProjectAs:/tmp/rescue"])
+        compare(find("centerToast").message, "Project saved to /tmp/rescue/moved")
+        compare(closes.count, 1, "the held close goes on once saved")
+
+        EditorSession.saveAsSucceeds = false
+        page._saveProjectElsewhere(PathUtils.localPathToUrl("/proc"))
+        compare(find("centerToast").message, "The project could not be saved there. Choose another folder.")
+        EditorSession.saveAsSucceeds = true
+        closes.destroy()
     }
 
     function test_emptyAreaEndsEditMode() {

@@ -528,6 +528,30 @@ TestCase {
         compare(shell.currentPage, "home")
     }
 
+    // Ctrl+W with the project's folder gone stays in the editor and asks
+    // the editor what to do; its answer (saved elsewhere, or close without)
+    // closes the project and goes home.
+    function test_ctrlWWithTheProjectFolderGoneStaysAndAsks() {
+        const w = makeMain({})
+        go("editor")
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        const held = createTemporaryObject(bridgeSpy, tc, { target: w.editorBridge, signalName: "closeHeldForMissingFolder" })
+        EditorSession.hasProject = true
+        EditorSession.projectFolderMissing = true
+        const saves = EditorSession.saveCalls
+        windowKeys.click(w, Qt.Key_W, Qt.ControlModifier)
+        compare(EditorSession.saveCalls, saves + 1, "the save is still tried")
+        compare(held.count, 1)
+        compare(shell.currentPage, "editor")
+
+        EditorSession.log.clear()
+        w.editorBridge.closeProjectRequested()
+        compare(EditorSession.log.calls, ["closeProject"])
+        tryCompare(shell, "currentPage", "home")
+        EditorSession.projectFolderMissing = false
+    }
+
     function test_ctrlSlashOpensTheShortcutsWindowAndGatesTheRest() {
         const w = makeMain({})
         go("editor")

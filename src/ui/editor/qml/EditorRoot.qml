@@ -520,6 +520,96 @@ Item {
         }
     }
 
+    // The project's folder vanished while it was open (deleted from a file
+    // manager, say). Nothing is saved there any more; the dialog offers to
+    // save the project into another folder, the vanished one's parent first.
+    property string _lostProjectFolder: ""
+    property bool _folderLostOnClose: false
+    function _onProjectFolderLost(folderPath) {
+        _lostProjectFolder = folderPath
+        if (!projectFolderLostDialog.visible) {
+            _folderLostOnClose = false
+            projectFolderLostDialog.open()
+        }
+    }
+    function _saveProjectElsewhere(folderUrl) {
+        const folder = PathUtils.urlToLocalPath(folderUrl)
+        if (_session && folder !== "" && _session.saveProjectAs(folder)) {
+            centerToast.show(_tr("message.project_saved_to_%1").arg(_session.projectDirPath), 4000)
+            // The close that was held for this goes on.
+            if (_folderLostOnClose && editorBridge)
+                editorBridge.closeProjectRequested()
+        } else {
+            centerToast.show(_tr("message.project_save_elsewhere_failed"), 4000)
+        }
+    }
+
+    Connections {
+        target: root._session
+        ignoreUnknownSignals: true
+        function onProjectFolderLost(folderPath) {
+            root._onProjectFolderLost(folderPath)
+        }
+    }
+
+    Connections {
+        target: root.editorBridge
+        ignoreUnknownSignals: true
+        function onCloseHeldForMissingFolder() {
+            root._folderLostOnClose = true
+            if (!projectFolderLostDialog.visible)
+                projectFolderLostDialog.open()
+        }
+    }
+
+    AlertDialog {
+        id: projectFolderLostDialog
+        objectName: "projectFolderLostDialog"
+        warningMode: true
+        titleText: root._tr("message.project_folder_lost_title")
+        messageText: root._tr("message.project_folder_lost_%1").arg(root._lostProjectFolder)
+        okText: root._tr("button.save_elsewhere")
+        cancelText: root._tr(root._folderLostOnClose ? "button.close_without_saving" : "button.not_now")
+        onAccepted: {
+            const parentFolder = root._lostProjectFolder.substring(0, root._lostProjectFolder.lastIndexOf("/"))
+            saveElsewhereDialog.currentFolder = PathUtils.localPathToUrl(parentFolder !== "" ? parentFolder : "/")
+            saveElsewhereDialog.open()
+        }
+        onCancelled: {
+            if (root._folderLostOnClose && root.editorBridge)
+                root.editorBridge.closeProjectRequested()
+        }
+    }
+
+    FolderDialog {
+        id: saveElsewhereDialog
+        objectName: "saveElsewhereDialog"
+        title: root._tr("message.project_save_elsewhere_title")
+        onAccepted: root._saveProjectElsewhere(selectedFolder)
+    }
+
+    // Files an import could not take, one line each in one toast: a line is
+    // added while the toast still lists the earlier ones.
+    readonly property int _failedImportsToastMs: 6000
+    property var _failedImports: []
+    property double _failedImportsShownAt: 0
+    function _onImportFailed(fileName, reasonKey) {
+        const now = Date.now()
+        if (now - _failedImportsShownAt > _failedImportsToastMs || centerToast.message !== _failedImports.join("\n"))
+            _failedImports = []
+        _failedImports = _failedImports.concat([_tr("message.import_failed_file").arg(fileName).arg(_tr(reasonKey))])
+        _failedImportsShownAt = now
+        centerToast.show(_failedImports.join("\n"), _failedImportsToastMs)
+    }
+
+    Connections {
+        target: root._session ? root._session.importer : null
+        ignoreUnknownSignals: true
+        function onImportFailed(fileName, reasonKey) {
+            root._onImportFailed(fileName, reasonKey)
+        }
+    }
+
     Connections {
         target: root.editorBridge
         ignoreUnknownSignals: true
@@ -1398,10 +1488,11 @@ Item {
         sourceComponent: root.autoCaptionProcessingDelegate
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: importMusicDialog
         objectName: "importMusicDialog"
-        fileMode: FileDialog.OpenFile
+        title: root._tr("file_dialog.title.import_music")
+        kind: "audio"
         onAccepted: root._onMusicFileChosen(selectedFile)
     }
 

@@ -202,14 +202,23 @@ Popup {
             root._progressHigh = f
     }
 
-    function openFolder() {
-        let p = root.lastOutputPath
-        if (p === "")
-            return
+    // The folder part of the written file: everything before its last
+    // separator; the path itself when it has none past its first character.
+    function _outputFolderPath() {
+        const p = root.lastOutputPath
         const i = Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\"))
-        if (i > 0)
-            p = p.substring(0, i)
-        Qt.openUrlExternally(root._fileUrl(p))
+        return i > 0 ? p.substring(0, i) : p
+    }
+
+    function _outputFileName() {
+        const p = root.lastOutputPath
+        return p.substring(Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\")) + 1)
+    }
+
+    function openFolder() {
+        if (root.lastOutputPath === "")
+            return
+        Qt.openUrlExternally(root._fileUrl(root._outputFolderPath()))
     }
 
     // A local path as a file URL and back: "#", "?" and "%" in a folder name
@@ -995,6 +1004,46 @@ Popup {
                         clip: true
                         Behavior on width { NumberAnimation { duration: 80 } }
                         Rectangle { width: track.width; height: track.height; radius: 6; color: Theme.accent }
+                    }
+                }
+                // A finished export says so and names what it wrote, between
+                // its two buttons; the folder is shortened in the middle.
+                Column {
+                    objectName: "doneInfo"
+                    visible: root.phase === "done"
+                    x: 40 + 130 + 20
+                    width: parent.width - x - 40 - 120 - 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        objectName: "doneTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: i18n.tr("message.export_complete")
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "doneFile"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideMiddle
+                        text: root._outputFileName()
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        objectName: "doneFolder"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideMiddle
+                        text: i18n.tr("message.export_saved_in_%1").arg(root._outputFolderPath())
+                        color: root.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
                     }
                 }
                 Rectangle {

@@ -70,6 +70,20 @@ ApplicationWindow {
     readonly property QtObject editorBridge: QtObject {
         signal exportRequested()
         signal toggleAsyncTaskList()
+        // The shell kept the project open on Ctrl+W because its folder is
+        // gone; the editor asks where to save it (or to close without).
+        signal closeHeldForMissingFolder()
+        // The editor's answer: close the project as it is and go home.
+        signal closeProjectRequested()
+    }
+
+    Connections {
+        target: win.editorBridge
+        function onCloseProjectRequested() {
+            if (win._session)
+                win._session.closeProject()
+            win.shellVM.navigateTo("home")
+        }
     }
 
     readonly property Home homePageItem: Home {
@@ -131,6 +145,12 @@ ApplicationWindow {
     function saveAndNavigateHome() {
         _stopPlayback()
         _save()
+        // Edits that could not be saved where the project was are not left
+        // behind: the editor stays and asks where to save them.
+        if (_session && _session.projectFolderMissing) {
+            editorBridge.closeHeldForMissingFolder()
+            return
+        }
         shellVM.navigateTo("home")
     }
 

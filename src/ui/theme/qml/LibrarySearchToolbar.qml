@@ -289,10 +289,10 @@ Item {
         }
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: filePicker
-        fileMode: FileDialog.OpenFiles
         title: root.importDialogTitle
+        multiple: true
         nameFilters: root.importNameFilters
         onAccepted: root._acceptImportUrls(selectedFiles)
     }

@@ -274,6 +274,86 @@ TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
     road().imported = true;
 }
 
+// ---- A failed import (its own block: the files it makes and the state it
+// checks are its own, and it leaves the project as it found it).
+//
+// Two files that are not media, named as videos, chosen in the main track's
+// file dialog by typing their names: the toast names both with the reason,
+// and nothing else changes: the page, the undo history, the selection and
+// trim focus, the playhead and the timeline's scroll are as before.
+TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QQuickItem *videoCell = findVisibleItem(window(), QStringLiteral("videoCell"));
+    if (!videoCell) GTEST_SKIP() << "track header not mounted (no visible item named 'videoCell')";
+    const fs::path folder = road().video1080.parent_path();
+    std::ofstream(folder / "road-notes.mp4") << "Shopping list, not a video\n";
+    std::ofstream(folder / "road-empty.mov");
+
+    // The header's buttons wait while a clip holds the edit focus (the import
+    // leaves it on its last clip); a user ends it with a click on an empty
+    // part of the transport bar.
+    if (!session()->trimClipId().isEmpty()) {
+        QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
+        ASSERT_NE(transport, nullptr);
+        const QPointF spot = transport->mapToScene(QPointF(transport->width() * 0.25, transport->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
+        ASSERT_TRUE(waitUntil([] { return session()->trimClipId().isEmpty(); }, 5000)) << "the edit focus stayed";
+    }
+    ASSERT_TRUE(seekTo(1200));
+    const nlohmann::json pageBefore = pageJson();
+    const std::size_t undoBefore = session()->commandStack().undoCount();
+    const QString selectedBefore = session()->selectedClipId(), trimBefore = session()->trimClipId();
+    auto *flick = qobject_cast<QQuickItem *>(findNamed(window()->contentItem(), QStringLiteral("timelineFlick")));
+    ASSERT_NE(flick, nullptr);
+    const qreal scrollBefore = flick->property("contentX").toReal();
+    QStringList failed;
+    // The watcher reads this step's list; it ends with the scope, before the list.
+    QObject watchScope;
+    QObject::connect(session()->importer(), &jx::ImportController::importFailed, &watchScope,
+                     [&](const QString &file, const QString &) { failed << file; });
+
+    ASSERT_TRUE(clickItem(window(), videoCell));
+    QObject *dialog = findNamed(window()->contentItem(), QStringLiteral("importVideoDialog"));
+    ASSERT_NE(dialog, nullptr) << "the main track's file dialog is not there";
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 10000))
+        << "the file dialog did not open; a press on the cell goes to " << pressTarget(window(), videoCell).toStdString()
+;
+    auto *title = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("filePickerTitle")));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Add videos and photos"));
+    auto *field = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("filePickerPath")));
+    ASSERT_NE(field, nullptr);
+    saveShot("road-file-dialog.png");
+    field->forceActiveFocus();
+    const QString typed = QStringLiteral("\"%1\" \"%2\"")
+                              .arg(QString::fromStdString((folder / "road-notes.mp4").string()),
+                                   QString::fromStdString((folder / "road-empty.mov").string()));
+    for (const QChar ch : typed) QTest::keyClick(window(), ch.toLatin1());
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
+
+    ASSERT_TRUE(waitUntil([&] { return failed.size() == 2 && session()->importer()->runningWorkers() == 0; },
+                          kImportDeadlineMs))
+        << "the failures were not announced: " << failed.join(QLatin1Char(',')).toStdString();
+    QObject *toast = findNamed(window()->contentItem(), QStringLiteral("centerToast"));
+    ASSERT_NE(toast, nullptr);
+    const QString message = toast->property("message").toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Couldn't import road-notes.mp4"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Couldn't import road-empty.mov"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("not a video or picture"))) << message.toStdString();
+    EXPECT_TRUE(toast->property("visible").toBool());
+
+    EXPECT_EQ(pageJson(), pageBefore) << pageDiff(pageBefore, pageJson());
+    EXPECT_EQ(session()->commandStack().undoCount(), undoBefore);
+    EXPECT_EQ(session()->selectedClipId(), selectedBefore);
+    EXPECT_EQ(session()->trimClipId(), trimBefore) << "the edit focus changed";
+    EXPECT_TRUE(waitUntil([] { return session()->playheadMs() == 1200; }, 5000))
+        << "the playhead stayed at " << session()->playheadMs();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(flick->property("contentX").toReal() - scrollBefore) < 1.0; }, 5000))
+        << "the timeline scrolled from " << scrollBefore << " to " << flick->property("contentX").toReal();
+    saveShot("road-failed-import.png");
+}
+
 TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));

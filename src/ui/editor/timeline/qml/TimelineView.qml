@@ -177,6 +177,10 @@ Item {
         })
     }
 
+    function _dialogTitle(key) {
+        return typeof i18n !== "undefined" && i18n ? i18n.tr(key) : key
+    }
+
     function _nameFilters() {
         const vm = editorVM
         return vm && typeof vm.videoAndImageFileFilter === "function" ? [vm.videoAndImageFileFilter()] : []
@@ -996,23 +1000,31 @@ Item {
         })
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: importOverlayDialog
-        fileMode: FileDialog.OpenFiles
+        objectName: "importOverlayDialog"
+        title: root._dialogTitle("file_dialog.title.import_overlay")
+        kind: "video"
+        multiple: true
         nameFilters: root._nameFilters()
         onAccepted: root._acceptOverlayImport(selectedFiles)
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: importVideoDialog
-        fileMode: FileDialog.OpenFiles
+        objectName: "importVideoDialog"
+        title: root._dialogTitle("file_dialog.title.import_media")
+        kind: "video"
+        multiple: true
         nameFilters: root._nameFilters()
         onAccepted: root._acceptImport(selectedFiles)
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: replaceClipDialog
-        fileMode: FileDialog.OpenFile
+        objectName: "replaceClipDialog"
+        title: root._dialogTitle("file_dialog.title.replace_clip")
+        kind: "video"
         nameFilters: root._nameFilters()
         onAccepted: root._acceptReplace(selectedFiles)
     }

@@ -515,10 +515,11 @@ Rectangle {
             editorVM.importSubtitleFile(path)
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: importSubtitleDialog
         objectName: "importSubtitleDialog"
-        fileMode: FileDialog.OpenFile
+        title: typeof i18n !== "undefined" && i18n ? i18n.tr("file_dialog.title.import_subtitles") : ""
+        kind: "subtitle"
         onAccepted: bar._onSubtitleFileChosen(selectedFile)
     }
 }
