@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #define SDL_MAIN_HANDLED
@@ -58,8 +59,10 @@ int main(int argc, char *argv[]) {
     SPDLOG_INFO("---------- DE Zoruza exited ----------");
     delete launch;
     // ... and those the composition root let go of on its way out (an export
-    // still winding down) before GL and, after main returns, FFmpeg's globals.
+    // still winding down), with the jobs still on Qt's pool, before GL and,
+    // after main returns, FFmpeg's globals.
     jx::ThreadReaper::instance().joinAll();
+    QThreadPool::globalInstance()->waitForDone();
     delete app;
     spdlog::default_logger()->flush();
     return rc;

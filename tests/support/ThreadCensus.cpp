@@ -21,21 +21,23 @@ std::vector<std::string> liveThreadNames() {
     return names;
 }
 
-std::vector<std::string> waitForThreadCountAtMost(std::size_t count, int timeoutMs) {
+std::vector<std::string> threadsAddedSince(const std::vector<std::string> &before,
+                                           const std::function<bool(const std::string &)> &ignore, int timeoutMs) {
+    const auto added = [&] {
+        const std::vector<std::string> now = liveThreadNames();
+        std::vector<std::string> extra;
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(extra));
+        if (ignore) std::erase_if(extra, ignore);
+        return extra;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::vector<std::string> names = liveThreadNames();
-    // Polls the system's own list: there is nothing to wait on for the
-    // kernel's reaping of a thread that has already been joined.
-    while (names.size() > count && std::chrono::steady_clock::now() < deadline) {
+    std::vector<std::string> extra = added();
+    // Polls the system's own list: nothing signals the kernel's reaping of a
+    // thread that has already been joined.
+    while (!extra.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        names = liveThreadNames();
+        extra = added();
     }
-    return names;
-}
-
-std::vector<std::string> extraThreads(const std::vector<std::string> &before, const std::vector<std::string> &after) {
-    std::vector<std::string> extra;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(extra));
     return extra;
 }
 

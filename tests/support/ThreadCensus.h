@@ -2,6 +2,7 @@
 // The threads of this process as the system lists them (/proc/self/task), for
 // tests that check that a shut-down leaves no worker running.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,11 @@ namespace jx::test {
 // The name of every live thread of the process, sorted.
 std::vector<std::string> liveThreadNames();
 
-// Waits (on the system's list, up to timeoutMs) until at most count threads
-// are left; returns the names of those alive at the end. A thread that has
-// been joined may linger in the list for a moment while the kernel reaps it.
-std::vector<std::string> waitForThreadCountAtMost(std::size_t count, int timeoutMs = 10000);
-
-// The names in after that are not in before (multiset difference).
-std::vector<std::string> extraThreads(const std::vector<std::string> &before, const std::vector<std::string> &after);
+// The threads alive now that were not in before (by name, counted), leaving
+// out those ignore accepts. A joined thread may linger in the system's list
+// for a moment, so this waits up to timeoutMs for the list to settle.
+std::vector<std::string> threadsAddedSince(const std::vector<std::string> &before,
+                                           const std::function<bool(const std::string &)> &ignore = {},
+                                           int timeoutMs = 10000);
 
 } // namespace jx::test

@@ -121,7 +121,7 @@ TEST(ThreadReaper, JoinsTheThreadsItWasHandedAndThoseReleasedOnTheirOwnThread) {
     EXPECT_EQ(jx::ThreadReaper::instance().pending(), 0u);
     EXPECT_TRUE(released.load());
     EXPECT_TRUE(weak.expired());
-    const auto extra = jx::test::extraThreads(before, jx::test::waitForThreadCountAtMost(before.size()));
+    const auto extra = jx::test::threadsAddedSince(before);
     EXPECT_TRUE(extra.empty()) << "left running: " << (extra.empty() ? "" : extra.front());
 }
 
