@@ -1,6 +1,7 @@
 // Worker failures through the composed program: a job whose worker throws
 // (an export frame that cannot be allocated, a throwing decode in the atlas
-// and waveform workers, a throwing render cache chunk) ends with the failure
+// and waveform workers, a throwing video import, a throwing render cache
+// chunk) ends with the failure
 // its view shows, the program goes on (the next export succeeds), and once
 // the composition root has shut down no thread of ours is left running.
 
@@ -26,6 +27,7 @@
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
 #include "session/ExportProjectFixture.h"
+#include "session/ImportController.h"
 #include "session/RenderCacheWorker.h"
 #include "session/ThumbnailServices.h"
 #include "support/MediaFixtures.h"
@@ -115,6 +117,19 @@ const FailureCase kCases[] = {
          ASSERT_TRUE(ready.wait(60000));
          EXPECT_EQ(ready.front().at(0).toString(), path);
          EXPECT_TRUE(session->thumbnailServices()->pictogramWorker()->hasFailed(sound.string()));
+     }},
+    {"import.video",
+     [](Composed &c, const fs::path &, const jx::test::TempDir &) {
+         jx::EditorSession *session = c.root->session();
+         const auto clipsBefore = session->project().page().videoTracks.front().items.size();
+         const fs::path clip = jx::test::makeVideoFixture("failing_import_source.mp4", {.seconds = 1.0});
+         QSignalSpy inserted(session, &jx::EditorSession::clipInserted);
+         QSignalSpy removed(session, &jx::EditorSession::clipRemoved);
+         session->importer()->importBatchToMainTrack({QString::fromStdString(clip.string())});
+         // The placeholder the user saw appear goes again.
+         ASSERT_TRUE(removed.wait(60000) || !removed.isEmpty());
+         EXPECT_FALSE(inserted.isEmpty());
+         EXPECT_EQ(session->project().page().videoTracks.front().items.size(), clipsBefore);
      }},
     {"renderCache.chunk",
      [](Composed &c, const fs::path &, const jx::test::TempDir &dir) {
