@@ -10,6 +10,7 @@
 #include "av/HwDevicePool.h"
 #include "av/SoftwareEncoder.h"
 #include "utils/Log.h"
+#include "utils/ThreadReaper.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -302,23 +303,9 @@ void runEncoderProbeQuietly(const std::atomic<bool> *cancel)
     }
 }
 
-// Shared by the owner and the thread, so a thread left running past stop
-// touches nothing the owner destroyed.
-struct EncoderProbeThread::State {
-    std::atomic<bool> cancel{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false; // under mutex
-};
-
-EncoderProbeThread::EncoderProbeThread(Job job) : state_(std::make_shared<State>())
+EncoderProbeThread::EncoderProbeThread(Job job) : cancel_(std::make_shared<std::atomic<bool>>(false))
 {
-    thread_ = std::thread([state = state_, job = std::move(job)] {
-        job(state->cancel);
-        std::lock_guard lock(state->mutex);
-        state->done = true;
-        state->finished.notify_all();
-    });
+    thread_ = WorkerThread("EncoderProbe", [cancel = cancel_, job = std::move(job)](std::stop_token) { job(*cancel); });
 }
 
 EncoderProbeThread::~EncoderProbeThread()
@@ -330,19 +317,16 @@ bool EncoderProbeThread::stop(std::chrono::milliseconds timeout)
 {
     if (!thread_.joinable())
         return true;
-    state_->cancel.store(true, std::memory_order_release);
-    bool done = false;
-    {
-        std::unique_lock lock(state_->mutex);
-        done = state_->finished.wait_for(lock, timeout, [this] { return state_->done; });
-    }
-    if (done) {
+    cancel_->store(true, std::memory_order_release);
+    if (thread_.waitFinished(timeout)) {
         thread_.join();
         return true;
     }
-    SPDLOG_WARN("HwEncoderProbe: probe thread still inside an encoder open after {} ms; leaving it to finish",
+    // The thread holds only the shared flag and the probe's own statics; the
+    // reaper joins it before the entry point tears FFmpeg down.
+    SPDLOG_WARN("HwEncoderProbe: probe thread still inside an encoder open after {} ms; handing it to the reaper",
                 timeout.count());
-    thread_.detach();
+    ThreadReaper::instance().adopt(std::move(thread_));
     return false;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "av/GpuVendor.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -77,8 +78,9 @@ void runEncoderProbeQuietly(const std::atomic<bool> *cancel = nullptr);
 
 // The start-up chain probe on a thread of its own. stop (or the destructor)
 // asks the probe to skip the candidates it has not opened yet and waits a
-// bounded time for the thread, so no probe is left touching the process's
-// statics while they are torn down.
+// bounded time for the thread; a thread still inside one encoder open then goes
+// to the ThreadReaper, which joins it before the process's statics are torn
+// down.
 class EncoderProbeThread {
 public:
     using Job = std::function<void(const std::atomic<bool> &cancel)>;
@@ -92,13 +94,12 @@ public:
 
     // Cancels and waits up to timeout. True when the thread ended and was
     // joined; false when it is still inside one encoder open, in which case
-    // it is left to finish on its own (it holds only shared state).
+    // it is handed to the ThreadReaper (it holds only shared state).
     bool stop(std::chrono::milliseconds timeout = kStopTimeout);
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
-    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> cancel_; // shared with the thread
+    WorkerThread thread_;
 };
 
 } // namespace jx

@@ -16,6 +16,7 @@
 #include "core/BoundedQueue.h"
 #include "core/GreenFrameCheck.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -99,6 +100,9 @@ public:
     void runVideoDecode();
     void runAudioDecode();
     void waitWhilePaused(Worker worker, const char *who);
+    // Demux at the end of the file: sleeps until a seek, a pause or the stop.
+    void waitAtEndOfFile();
+    void wakeDemux();
     int onVideoFrame(AVFrame *frame, uint64_t serial);
     int onAudioFrame(AVFrame *frame, uint64_t serial);
     void requestReseek(int64_t resumeUs);
@@ -125,14 +129,16 @@ public:
     BoundedQueue<AVFrame> audioFrames;
     std::atomic<int32_t> videoPacketPeak{0}, audioPacketPeak{0}, videoFramePeak{0}, audioFramePeak{0};
 
-    // --- Threads and parking. playing is written under parkMutex by play/shutdown
-    // (so a parked worker cannot miss the wake-up) and plainly by pause.
-    std::thread demuxThread, videoThread, audioThread;
+    // --- Threads and parking. playing is written under parkMutex by play, pause
+    // and shutdown, so a parked worker (or the demux waiting at the end of the
+    // file) cannot miss the wake-up.
+    WorkerThread demuxThread, videoThread, audioThread;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> playing{false};
     std::mutex parkMutex;
     std::condition_variable parkCondition;
     std::array<std::atomic<bool>, 3> parked{}; // by Worker: inside waitWhilePaused
+    bool demuxNudged = false; // under parkMutex: a seek was queued since the demux last looked
 
     // --- Seeks. pendingSeekUs/pendingSerial: guarded by seekMutex (owner and video
     // write, demux takes). seekSerial: bumped by every seek (owner, video re-seek);
@@ -259,11 +265,11 @@ bool PlaybackPipeline::Impl::open(const std::string &path)
     stopRequested = false;
     playing = false;
 
-    demuxThread = std::thread([this] { runDemux(); });
+    demuxThread = WorkerThread("PlaybackDemux", [this](std::stop_token) { runDemux(); });
     if (videoDecoder)
-        videoThread = std::thread([this] { runVideoDecode(); });
+        videoThread = WorkerThread("PlaybackVideo", [this](std::stop_token) { runVideoDecode(); });
     if (audioDecoder)
-        audioThread = std::thread([this] { runAudioDecode(); });
+        audioThread = WorkerThread("PlaybackAudio", [this](std::stop_token) { runAudioDecode(); });
     SPDLOG_INFO("PlaybackPipeline: opened '{}' video={} audio={}", path, videoDecoder ? "yes" : "no",
                 audioDecoder ? "yes" : "no");
     return true;
@@ -277,6 +283,21 @@ void PlaybackPipeline::Impl::waitWhilePaused(Worker worker, const char *who)
     parkCondition.wait(lock, [&] { return playing.load() || stopRequested.load(); });
     parked[size_t(worker)] = false;
     SPDLOG_TRACE("[{}] wake playing={} stop={}", who, playing.load(), stopRequested.load());
+}
+
+void PlaybackPipeline::Impl::waitAtEndOfFile()
+{
+    std::unique_lock lock(parkMutex);
+    parkCondition.wait(lock, [&] { return stopRequested.load() || !playing.load() || std::exchange(demuxNudged, false); });
+}
+
+void PlaybackPipeline::Impl::wakeDemux()
+{
+    {
+        std::lock_guard lock(parkMutex);
+        demuxNudged = true;
+    }
+    parkCondition.notify_all();
 }
 
 void PlaybackPipeline::Impl::runDemux()
@@ -342,7 +363,7 @@ void PlaybackPipeline::Impl::runDemux()
                     audioPackets.pushEndMarker(serial);
                 eofSent = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            waitAtEndOfFile();
             continue;
         }
         if (rc < 0) {
@@ -377,12 +398,14 @@ void PlaybackPipeline::Impl::runDemux()
 void PlaybackPipeline::Impl::requestReseek(int64_t resumeUs)
 {
     const int64_t target = std::max<int64_t>(resumeUs, 0);
-    std::lock_guard lock(seekMutex);
+    std::unique_lock lock(seekMutex);
     const uint64_t serial = seekSerial.fetch_add(1) + 1;
     seekTargetUs = target;
     pendingSeekUs = target;
     pendingSerial = serial;
     videoFlushPending = true;
+    lock.unlock();
+    wakeDemux();
 }
 
 void PlaybackPipeline::Impl::runVideoDecode()
@@ -576,9 +599,12 @@ void PlaybackPipeline::Impl::seek(int64_t globalUs)
         std::lock_guard lock(lastFrameMutex);
         lastFrame.reset();
     }
-    std::lock_guard lock(seekMutex);
-    pendingSeekUs = globalUs;
-    pendingSerial = serial;
+    {
+        std::lock_guard lock(seekMutex);
+        pendingSeekUs = globalUs;
+        pendingSerial = serial;
+    }
+    wakeDemux();
 }
 
 bool PlaybackPipeline::Impl::convertFrameToYuv420(const AVFrame *f, int64_t ptsUs, VideoFrameYuv420 &out)
@@ -758,8 +784,7 @@ void PlaybackPipeline::Impl::shutdown()
     videoFrames.close();
     audioFrames.close();
     for (auto *t : {&demuxThread, &videoThread, &audioThread})
-        if (t->joinable())
-            t->join();
+        t->stopAndJoin();
     sws_freeContext(sws);
     sws = nullptr;
     swsKey = {0, 0, -1, 0, 0};
@@ -810,8 +835,14 @@ void PlaybackPipeline::play()
 
 void PlaybackPipeline::pause()
 {
-    if (impl_)
+    if (!impl_)
+        return;
+    {
+        // Wakes a demux waiting at the end of the file, so it parks.
+        std::lock_guard lock(impl_->parkMutex);
         impl_->playing = false;
+    }
+    impl_->parkCondition.notify_all();
 }
 
 void PlaybackPipeline::seek(int64_t globalUs)

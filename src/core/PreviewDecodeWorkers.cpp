@@ -40,9 +40,9 @@ bool validPicture(const VideoFrameYuv420 &f)
 void PreviewFrameProvider::Impl::startWorkers()
 {
     pipWorkers.reserve(kMaxOverlayWorkers);
-    primaryThread = std::thread([this] { runPrimaryWorker(); });
+    primaryThread = WorkerThread("PreviewDecode", [this](std::stop_token) { runPrimaryWorker(); });
     std::lock_guard lock(pipWorkersMutex);
-    pipWorkers.emplace_back([this] { runOverlayWorker(); });
+    pipWorkers.emplace_back("PreviewDecodePip", [this](std::stop_token) { runOverlayWorker(); });
 }
 
 void PreviewFrameProvider::Impl::enqueueOverlaySlot(size_t slotIdx, int32_t priority)
@@ -65,7 +65,7 @@ void PreviewFrameProvider::Impl::growOverlayPool(size_t overlayRequests)
     if (shutdownRequested)
         return;
     while (pipWorkers.size() < wanted) {
-        pipWorkers.emplace_back([this] { runOverlayWorker(); });
+        pipWorkers.emplace_back("PreviewDecodePip", [this](std::stop_token) { runOverlayWorker(); });
         SPDLOG_INFO("PreviewFrameProvider: grew PiP worker pool to {} (pipWanted={}, max={})", pipWorkers.size(),
                     overlayRequests, kMaxOverlayWorkers);
     }
@@ -74,8 +74,13 @@ void PreviewFrameProvider::Impl::growOverlayPool(size_t overlayRequests)
 void PreviewFrameProvider::Impl::runPrimaryWorker()
 {
     SlotState *slot = nullptr;
-    while (!shutdownRequested && !(slot = slotAt(0)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        std::unique_lock lock(slotsMutex);
+        slotsAppeared.wait(lock, [&] { return shutdownRequested || !slots.empty(); });
+        if (shutdownRequested)
+            return;
+        slot = &slots.front(); // slots only grow at the back: the address stays
+    }
     while (!shutdownRequested) {
         std::unique_lock lock(slot->mutex);
         auto ready = [&] { return shutdownRequested || (slot->pending && nowMs() >= slot->notBeforeMs); };
@@ -87,7 +92,7 @@ void PreviewFrameProvider::Impl::runPrimaryWorker()
             if (slot->request && slot->request->intent == 0 && interactive)
                 slot->notBeforeMs = nowMs() + kScrubSpacingMs;
             lock.unlock();
-            runDecodePassForSlot(*slot, 0);
+            runGuardedPass(*slot, 0);
         }
     }
 }
@@ -110,7 +115,7 @@ void PreviewFrameProvider::Impl::runOverlayWorker()
         bool expected = false;
         if (!slot || slot->isPrimary || !slot->busy.compare_exchange_strong(expected, true))
             continue;
-        runDecodePassForSlot(*slot, size_t(next.slotIdx));
+        runGuardedPass(*slot, size_t(next.slotIdx));
         slot->busy.store(false, std::memory_order_release);
         int32_t priority = 0;
         bool requeue = false;
@@ -124,6 +129,13 @@ void PreviewFrameProvider::Impl::runOverlayWorker()
         if (requeue)
             enqueueOverlaySlot(size_t(next.slotIdx), priority);
     }
+}
+
+void PreviewFrameProvider::Impl::runGuardedPass(SlotState &slot, size_t slotIdx)
+{
+    // A pass that throws (a failing decoder, no memory for a picture) costs
+    // this picture, not the worker; the next request gets a fresh pass.
+    (void)runGuarded("PreviewFrameProvider decode pass", [&] { runDecodePassForSlot(slot, slotIdx); });
 }
 
 void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t slotIdx)
@@ -420,20 +432,24 @@ void PreviewFrameProvider::Impl::shutdown()
     shutdownRequested = true;
     {
         std::lock_guard lock(slotsMutex);
+        slotsAppeared.notify_all();
         for (auto &slot : slots)
             slot.wake.notify_all();
     }
-    pipQueueWake.notify_all();
-    if (primaryThread.joinable())
-        primaryThread.join();
-    std::vector<std::thread> workers;
+    {
+        // Under the queue's mutex, so no overlay worker misses the flag
+        // between its test and its wait.
+        std::lock_guard lock(pipQueueMutex);
+        pipQueueWake.notify_all();
+    }
+    primaryThread.stopAndJoin();
+    std::vector<WorkerThread> workers;
     {
         std::lock_guard lock(pipWorkersMutex);
         workers.swap(pipWorkers);
     }
     for (auto &t : workers)
-        if (t.joinable())
-            t.join();
+        t.stopAndJoin();
     shutdownDone = true;
 }
 

@@ -77,8 +77,10 @@ void PreviewFrameProvider::Impl::growSlots(size_t n)
         slots.emplace_back();
         slots.back().ringCapacity = still ? 1 : kPlayRing;
     }
-    if (wasEmpty && !slots.empty())
+    if (wasEmpty && !slots.empty()) {
         slots.front().isPrimary = true;
+        slotsAppeared.notify_all();
+    }
 }
 
 SlotState *PreviewFrameProvider::Impl::slotAt(size_t i)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/PreviewFrameProvider.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -116,6 +117,7 @@ public:
     void runPrimaryWorker();
     void runOverlayWorker();
     void runDecodePassForSlot(SlotState &slot, size_t slotIdx);
+    void runGuardedPass(SlotState &slot, size_t slotIdx);
     void shutdown();
 
     // The clock behind every timing decision (steady ms); tests replace it.
@@ -126,6 +128,7 @@ public:
 
     std::mutex slotsMutex;
     std::deque<SlotState> slots; // guarded by slotsMutex (length and addresses); grows at the back only
+    std::condition_variable slotsAppeared; // with slotsMutex: the first slot exists, or shutdown began
 
     std::atomic<bool> still{false};
     std::atomic<bool> interactive{false};
@@ -168,9 +171,9 @@ public:
     int64_t lastRefusalMs = 0;
 
     // Workers.
-    std::thread primaryThread;
+    WorkerThread primaryThread;
     std::mutex pipWorkersMutex; // guards pipWorkers (grown from requestFrames, joined by shutdown)
-    std::vector<std::thread> pipWorkers;
+    std::vector<WorkerThread> pipWorkers;
     std::mutex pipQueueMutex;
     std::condition_variable pipQueueWake;
     struct QueuedSlot {

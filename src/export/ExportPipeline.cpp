@@ -20,6 +20,7 @@
 #include "export/RgbaToYuvConverter.h"
 #include "render/LayerStack.h"
 #include "utils/Log.h"
+#include "utils/TestFailureHook.h"
 
 namespace jx {
 
@@ -256,6 +257,7 @@ int ExportRun::outputPicture(int64_t i)
     yuv_.width = W;
     yuv_.height = H;
     yuv_.strides = {W, cw, cw};
+    testFailurePoint("export.frame");
     if (yuv_.planes[0].size() != size_t(W) * H) yuv_.planes[0].resize(size_t(W) * H);
     for (int p = 1; p < 3; ++p)
         if (yuv_.planes[p].size() != size_t(cw) * ch) yuv_.planes[p].resize(size_t(cw) * ch);

@@ -1,14 +1,12 @@
 #include "export/ExportRunner.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "av/SoftwareEncoder.h"
 #include "utils/Log.h"
+#include "utils/ThreadReaper.h"
 
 namespace jx {
 
@@ -16,6 +14,8 @@ namespace {
 
 // Result codes the runner reads or produces.
 constexpr int kOk = 0;
+constexpr int kNotStarted = -101;
+constexpr int kRenderFail = -120;
 constexpr int kEncoderFail = -130;
 constexpr int kWriteFail = -141;
 
@@ -53,6 +53,7 @@ struct ExportRunner::Shared {
     std::shared_ptr<Relay> relay;       // deleted on its own thread via deleteLater
 
     void runOnWorker();
+    void finish(int rc);
     int retryOnSoftwareEncoderIfNeeded(int rc, const ExportWork::Progress &progress);
     void removePartial(const std::string &partial, int rc) const;
 };
@@ -70,7 +71,11 @@ void ExportRunner::Shared::runOnWorker() {
     const std::string partial = outputPath.empty() ? std::string() : partialPathFor(outputPath);
     if (!partial.empty()) work->setOutputPath(partial);
 
-    int rc = retryOnSoftwareEncoderIfNeeded(work->run(progress), progress);
+    int rc = kRenderFail;
+    // An exception out of the export (a frame buffer that could not be
+    // allocated, a throwing decoder) fails this export, not the program.
+    if (runGuarded("ExportRunner", [&] { rc = retryOnSoftwareEncoderIfNeeded(work->run(progress), progress); }))
+        rc = kRenderFail;
 
     if (rc == kOk && !partial.empty()) {
         std::error_code ec;
@@ -84,6 +89,10 @@ void ExportRunner::Shared::runOnWorker() {
     SPDLOG_INFO("ExportRunner: export returned {} (success={}), output={}", rc, rc == kOk, outputPath);
     if (rc != kOk && !partial.empty()) removePartial(partial, rc);
 
+    finish(rc);
+}
+
+void ExportRunner::Shared::finish(int rc) {
     // Cleared before finished goes out, so a new export may start from the
     // finished handler.
     running.store(false, std::memory_order_release);
@@ -130,49 +139,39 @@ ExportRunner::ExportRunner(std::unique_ptr<ExportWork> work, QObject *parent)
     connect(relay, &Relay::retrying, this, &ExportRunner::retrying);
     connect(relay, &Relay::progress, this, &ExportRunner::progress);
     connect(relay, &Relay::finished, this, &ExportRunner::finished);
-
-    std::shared_ptr<Shared> shared = shared_;
-    thread_ = QThread::create([shared] {
-        if (shared->work)
-            shared->runOnWorker();
-        else {
-            shared->running.store(false, std::memory_order_release);
-            Q_EMIT shared->relay->finished(false, -101, QString::fromStdString(shared->outputPath));
-        }
-    });
-    thread_->setObjectName(QStringLiteral("ExportRunner"));
 }
 
 ExportRunner::~ExportRunner() {
-    if (!thread_) return;
-    if (thread_->isRunning()) {
-        shared_->cancelRequested.store(true, std::memory_order_relaxed);
-        thread_->quit();
-        if (!thread_->wait(QDeadlineTimer(kShutdownWaitMs))) {
-            // The thread keeps its share of the work and the relay; it deletes
-            // itself once it ends.
-            SPDLOG_WARN("ExportRunner: worker still running after {} ms; leaving it to finish on its own",
-                        kShutdownWaitMs);
-            QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-            thread_ = nullptr;
-            return;
-        }
+    if (!thread_.joinable()) return;
+    shared_->cancelRequested.store(true, std::memory_order_relaxed);
+    thread_.requestStop();
+    if (thread_.waitFinished(std::chrono::milliseconds(kShutdownWaitMs))) {
+        thread_.join();
+        return;
     }
-    delete thread_;
+    // The thread keeps its share of the work and the relay; the reaper joins
+    // it once it has wound down.
+    SPDLOG_WARN("ExportRunner: worker still running after {} ms; handing it to the reaper", kShutdownWaitMs);
+    ThreadReaper::instance().adopt(std::move(thread_));
 }
 
 void ExportRunner::start() {
-    if (shared_->running.exchange(true)) {
-        SPDLOG_WARN("ExportRunner::start called twice; ignored");
-        return;
-    }
-    if (!thread_ || thread_->isRunning() || thread_->isFinished()) {
+    if (shared_->running.exchange(true) || thread_.joinable()) {
         // A runner runs once.
         SPDLOG_WARN("ExportRunner::start called twice; ignored");
-        shared_->running.store(false);
         return;
     }
-    thread_->start(QThread::InheritPriority);
+    std::shared_ptr<Shared> shared = shared_;
+    thread_ = WorkerThread(
+        "ExportRunner",
+        [shared](std::stop_token) {
+            if (shared->work)
+                shared->runOnWorker();
+            else
+                shared->finish(kNotStarted);
+        },
+        // Only what runOnWorker does around the export itself can land here.
+        [shared](const std::string &) { shared->finish(kRenderFail); });
 }
 
 void ExportRunner::cancel() { shared_->cancelRequested.exchange(true); }

@@ -22,8 +22,7 @@
 #include <string>
 
 #include "export/ExportWork.h"
-
-class QThread;
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -31,7 +30,7 @@ class ExportRunner : public QObject {
     Q_OBJECT
 public:
     // The destructor waits this long for a cancelled export to wind down
-    // before it leaves the thread to finish on its own.
+    // before it hands the thread to the ThreadReaper.
     static constexpr int kShutdownWaitMs = 30000;
 
     explicit ExportRunner(std::unique_ptr<ExportWork> work, QObject *parent = nullptr);
@@ -40,7 +39,8 @@ public:
     ExportRunner(const ExportRunner &) = delete;
     ExportRunner &operator=(const ExportRunner &) = delete;
 
-    // Starts the worker thread; a second call only logs a warning.
+    // Starts the worker thread; a second call only logs a warning. An
+    // exception out of the export ends it with finished(false, -120).
     void start();
     // Asks the running export to stop at its next frame (result -100).
     void cancel();
@@ -66,7 +66,7 @@ private:
 
     std::shared_ptr<Shared> shared_;
     std::string outputPath_;
-    QThread *thread_ = nullptr; // owned until handed to its own finished signal
+    WorkerThread thread_;
 };
 
 } // namespace jx

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 #include <vector>
 
 #include "export/ExportFrameQueue.h"
 #include "export/ExportInternal.h"
 #include "utils/Log.h"
+#include "utils/ThreadReaper.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -23,8 +24,8 @@ constexpr uint64_t kQueueBudgetBytes = 1572864000ull; // 1500 MiB
 constexpr int32_t kMinFramesPerWorker = 60;
 constexpr int32_t kMaxWorkers = 4;
 
-// What one run shares with its workers. Shared ownership: an abandoned
-// worker keeps it alive until it ends.
+// What one run shares with its workers. Shared ownership: a worker handed to
+// the reaper keeps it alive until it ends.
 struct RunShared {
     std::atomic<bool> cancel{false};  // exchange on set; read around every push
     std::atomic<int> firstError{0};   // set once from 0 by compare-and-swap
@@ -83,10 +84,8 @@ void runWorker(const std::shared_ptr<WorkerShared> &w) {
     WorkerShared *raw = w.get();
     w->config.frameSink = [raw](ExportRenderedFrame &&frame) { return acceptWorkerFrame(*raw, std::move(frame)); };
     int rc = 0;
-    try {
-        rc = w->runPipeline(w->config, {});
-    } catch (const std::exception &e) {
-        SPDLOG_ERROR("ParallelExportCoordinator: worker [{}..{}) threw: {}", w->first, w->end, e.what());
+    if (runGuarded("ParallelExportCoordinator worker", [&] { rc = w->runPipeline(w->config, {}); })) {
+        SPDLOG_ERROR("ParallelExportCoordinator: worker [{}..{}) threw", w->first, w->end);
         rc = kRenderFail;
     }
     if (rc != kExportOk && rc != kCancelled) {
@@ -157,11 +156,7 @@ int ParallelExportCoordinator::runParallel(const ExportConfig &config, const Pla
     std::vector<std::shared_ptr<ExportFrameQueue>> queues;
     for (int j = 0; j < p.workers; ++j) queues.push_back(std::make_shared<ExportFrameQueue>(p.queueDepth));
 
-    struct Worker {
-        std::thread thread;
-        std::future<void> done;
-    };
-    std::vector<Worker> workers;
+    std::vector<WorkerThread> workers;
     for (int j = 0; j < p.workers; ++j) {
         auto w = std::make_shared<WorkerShared>();
         w->run = shared;
@@ -177,14 +172,7 @@ int ParallelExportCoordinator::runParallel(const ExportConfig &config, const Pla
         w->config.rangeFirstFrame = w->first;
         w->config.rangeEndFrame = w->end;
         w->config.rangeNv12 = nv12;
-        std::promise<void> promise;
-        Worker worker;
-        worker.done = promise.get_future();
-        worker.thread = std::thread([w, promise = std::move(promise)]() mutable {
-            runWorker(w);
-            promise.set_value();
-        });
-        workers.push_back(std::move(worker));
+        workers.emplace_back("ExportSegment", [w](std::stop_token) { runWorker(w); });
     }
 
     // Consume in worker order, which fixes the order of the output.
@@ -221,16 +209,17 @@ int ParallelExportCoordinator::runParallel(const ExportConfig &config, const Pla
         for (int k = std::min(j, p.workers - 1); k < p.workers; ++k) queues[k]->close();
     }
 
-    // Join; a worker that does not end in time is left running with its
-    // share of the state.
-    for (Worker &worker : workers) {
-        if (worker.done.wait_for(std::chrono::milliseconds(backends_.joinTimeoutMs)) == std::future_status::ready) {
-            worker.thread.join();
+    // Join; a worker that does not end in time goes to the reaper with its
+    // share of the state, and the export fails.
+    for (WorkerThread &worker : workers) {
+        if (worker.waitFinished(std::chrono::milliseconds(backends_.joinTimeoutMs))) {
+            worker.join();
         } else {
-            SPDLOG_CRITICAL("ParallelExportCoordinator: worker thread did not finish within {}ms; abandoning",
+            SPDLOG_CRITICAL("ParallelExportCoordinator: worker thread did not finish within {}ms; handing it to "
+                            "the reaper",
                             backends_.joinTimeoutMs);
             shared->cancel.store(true);
-            worker.thread.detach();
+            ThreadReaper::instance().adopt(std::move(worker));
             if (result == 0) result = kRenderFail;
         }
     }

@@ -7,7 +7,8 @@
 // Threads: run is called on the runner's thread and consumes there; each
 // worker has a thread of its own. The state a worker touches (its queue, the
 // cancel flag, the first error, its copy of the configuration) is shared with
-// it, so a worker abandoned after the join timeout never outlives it.
+// it, so a worker handed to the ThreadReaper after the join timeout never
+// outlives it.
 
 #include <cstdint>
 #include <functional>

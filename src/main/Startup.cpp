@@ -5,6 +5,8 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -21,6 +23,8 @@
 #include "platform/DataRoot.h"
 #include "platform/SingleInstance.h"
 #include "utils/Log.h"
+#include "utils/ThreadReaper.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 namespace {
@@ -198,12 +202,26 @@ bool ensureSingleInstance(long parentPid) {
 namespace {
 std::atomic<bool> g_watchdogsCancelled{false};
 std::atomic<int> g_watchdogsStoodDown{0};
+
+// The running watchdogs; cancelShutdownWatchdogs wakes them and hands them to
+// the reaper, which joins them with the other leftover workers.
+struct Watchdogs {
+    std::mutex mutex;
+    std::vector<WorkerThread> threads; // under mutex
+};
+Watchdogs &watchdogs() {
+    static Watchdogs *w = new Watchdogs; // outlives every static that could still quit
+    return *w;
 }
+} // namespace
 
 void startShutdownWatchdog(std::string criticalLine) {
-    std::thread([line = std::move(criticalLine)] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (g_watchdogsCancelled.load(std::memory_order_acquire)) {
+    WorkerThread watchdog("ShutdownWatchdog", [line = std::move(criticalLine)](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::milliseconds(1500), [] { return false; });
+        if (stop.stop_requested() || g_watchdogsCancelled.load(std::memory_order_acquire)) {
             g_watchdogsStoodDown.fetch_add(1, std::memory_order_release);
             return;
         }
@@ -212,10 +230,22 @@ void startShutdownWatchdog(std::string criticalLine) {
         if (auto op = operationLogger()) op->flush();
         // A forced end is not a clean exit; say so to whoever started us.
         _exit(kWatchdogExitCode);
-    }).detach();
+    });
+    Watchdogs &w = watchdogs();
+    std::lock_guard lock(w.mutex);
+    if (g_watchdogsCancelled.load(std::memory_order_acquire))
+        ThreadReaper::instance().adopt(std::move(watchdog));
+    else
+        w.threads.push_back(std::move(watchdog));
 }
 
-void cancelShutdownWatchdogs() { g_watchdogsCancelled.store(true, std::memory_order_release); }
+void cancelShutdownWatchdogs() {
+    Watchdogs &w = watchdogs();
+    std::lock_guard lock(w.mutex);
+    g_watchdogsCancelled.store(true, std::memory_order_release);
+    for (WorkerThread &t : w.threads) ThreadReaper::instance().adopt(std::move(t));
+    w.threads.clear();
+}
 
 int shutdownWatchdogsStoodDown() { return g_watchdogsStoodDown.load(std::memory_order_acquire); }
 

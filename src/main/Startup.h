@@ -64,11 +64,12 @@ bool ensureSingleInstance(long parentPid);
 
 inline constexpr int kWatchdogExitCode = 2;
 
-// A detached thread that ends the process with kWatchdogExitCode after 1500 ms,
+// A thread that ends the process with kWatchdogExitCode after 1500 ms,
 // logging criticalLine first, unless the event loop has returned by then.
 void startShutdownWatchdog(std::string criticalLine);
 // Called when the event loop has returned: the teardown after it (saves, log
-// flush) must not be cut short.
+// flush) must not be cut short. The watchdogs stand down at once and go to the
+// ThreadReaper, which joins them.
 void cancelShutdownWatchdogs();
 // How many watchdogs woke, found the teardown in progress and ended quietly.
 int shutdownWatchdogsStoodDown();

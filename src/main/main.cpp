@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #define SDL_MAIN_HANDLED
@@ -16,6 +17,7 @@
 #include "main/AppLaunch.h"
 #include "main/Startup.h"
 #include "utils/Log.h"
+#include "utils/ThreadReaper.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
 
@@ -49,10 +51,18 @@ int main(int argc, char *argv[]) {
     jx::cancelShutdownWatchdogs();
     SPDLOG_DEBUG("[main] event loop returned rc={}", rc);
     encoderProbe.stop();
+    // Workers that outlived their owners (the watchdogs, a probe still inside
+    // an encoder open) end before SDL goes ...
+    jx::ThreadReaper::instance().joinAll();
     SDL_Quit();
     SPDLOG_DEBUG("[main] SDL_Quit done");
     SPDLOG_INFO("---------- DE Zoruza exited ----------");
     delete launch;
+    // ... and those the composition root let go of on its way out (an export
+    // still winding down), with the jobs still on Qt's pool, before GL and,
+    // after main returns, FFmpeg's globals.
+    jx::ThreadReaper::instance().joinAll();
+    QThreadPool::globalInstance()->waitForDone();
     delete app;
     spdlog::default_logger()->flush();
     return rc;

@@ -1,6 +1,8 @@
 #include "platform/ThreadPriority.h"
 
 #include <cerrno>
+#include <cstring>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +17,12 @@ bool setCurrentThreadLowestPriority() { return ::setpriority(PRIO_PROCESS, curre
 int currentThreadNiceValue() {
     errno = 0;
     return ::getpriority(PRIO_PROCESS, currentTid());
+}
+
+void setCurrentThreadName(const char *name) {
+    char shortName[16] = {};
+    std::strncpy(shortName, name ? name : "", sizeof(shortName) - 1);
+    ::pthread_setname_np(::pthread_self(), shortName);
 }
 
 } // namespace jx

@@ -1,5 +1,6 @@
 #pragma once
-// Scheduling priority of the calling thread (setpriority on the thread id).
+// Scheduling priority (setpriority on the thread id) and name (the name the
+// system's thread list shows) of the calling thread.
 
 namespace jx {
 
@@ -8,5 +9,7 @@ namespace jx {
 bool setCurrentThreadLowestPriority();
 // The nice value of the calling thread, read back from the system.
 int currentThreadNiceValue();
+// Names the calling thread; the system keeps the first 15 bytes.
+void setCurrentThreadName(const char *name);
 
 } // namespace jx

@@ -11,6 +11,7 @@
 
 #include "project/SrtImport.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 
 namespace jx {
@@ -67,10 +68,8 @@ void SrtImportJob::start() {
         });
         std::vector<std::string> warnings;
         std::vector<SubtitleItem> cues;
-        try {
-            cues = loadSrtFromFile(file.toStdString(), warnings);
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("SrtImportJob: parse of '{}' failed: {}", file, e.what());
+        if (runGuarded("SrtImportJob parse", [&] { cues = loadSrtFromFile(file.toStdString(), warnings); })) {
+            SPDLOG_ERROR("SrtImportJob: parse of '{}' failed", file);
             cues.clear();
         }
         // The flag is read once, after the parse: a parse is short and runs to its end.

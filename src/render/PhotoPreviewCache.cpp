@@ -1,4 +1,5 @@
 #include "render/PhotoPreviewCache.h"
+#include "utils/WorkerThread.h"
 
 #include <algorithm>
 #include <charconv>
@@ -209,11 +210,9 @@ void PhotoPreviewCache::startDecodeLocked(const std::string &variant, int a) {
     (void)QtConcurrent::run(pool, [self, variant, source, a, colorMap = std::move(colorMap), epoch] {
         RgbaPremulImage image;
         bool ok = false;
-        try {
-            ok = self->decoder_(source, &image, a, colorMap) && image.isValid();
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("[RENDER-PHOTO] PhotoPreviewCache: decode threw path='{}': {}", source, e.what());
-        }
+        if (runGuarded("PhotoPreviewCache decode",
+                       [&] { ok = self->decoder_(source, &image, a, colorMap) && image.isValid(); }))
+            ok = false;
         if (ok) {
             SPDLOG_INFO("[RENDER-PHOTO] PhotoPreviewCache: decode ok path='{}' size={}x{} maxLongEdge={}", source,
                         image.width, image.height, a);

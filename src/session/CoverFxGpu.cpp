@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <pthread.h>
-
 #include "render/OffscreenRenderer.h"
 #include "utils/Log.h"
 
@@ -37,10 +35,7 @@ CoverFxGpu::CoverFxGpu(QString shaderDir, Painter painter)
             SPDLOG_WARN("CoverFxGpu: preparing the GL context failed rc={}", rc);
         painter_ = [this](Job &job) { return paintWithRenderer(job); };
     }
-    thread_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "CoverFxGpu");
-        workerLoop();
-    });
+    thread_ = WorkerThread("CoverFxGpu", [this](std::stop_token) { workerLoop(); });
 }
 
 CoverFxGpu::~CoverFxGpu() {
@@ -116,11 +111,9 @@ void CoverFxGpu::workerLoop() {
             jobs_.pop_front();
         }
         QImage result;
-        try {
-            result = painter_(*next.job);
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("CoverFxGpu: bake threw: {}", e.what());
-        }
+        // A bake that throws answers with no picture; the layer is drawn
+        // without its FX.
+        (void)runGuarded("CoverFxGpu bake", [&] { result = painter_(*next.job); });
         next.rendezvous->answer(std::move(result));
     }
     if (renderer_) renderer_->shutdown(); // GL objects freed on the thread that owns them

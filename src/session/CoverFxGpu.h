@@ -31,6 +31,7 @@
 #include "render/DrawRecords.h"
 #include "render/LayerStack.h"
 #include "render/PixelRect.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -119,7 +120,7 @@ private:
     std::condition_variable jobReady_;
     std::deque<Queued> jobs_; // mutex_
     bool stopping_ = false;   // mutex_
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 } // namespace jx

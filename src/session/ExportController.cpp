@@ -23,6 +23,7 @@
 #include "session/EditorSession.h"
 #include "session/ExportSegmentBuilder.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -241,12 +242,8 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     const int canvasW = page.renderRatioWidth;
     const int canvasH = page.renderRatioHeight;
     coverFuture_ = QtConcurrent::run([compose = services_.composeCoverAt, canvasW, canvasH] {
-        try {
-            return compose(0, canvasW, canvasH);
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("exportTo: cover composition threw: {}", e.what());
-            return QImage();
-        }
+        const auto cover = [&] { return compose(0, canvasW, canvasH); };
+        return guardedCall("exportTo cover composition", cover, QImage());
     });
     watcher->setFuture(coverFuture_);
     return true;

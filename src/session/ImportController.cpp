@@ -229,7 +229,7 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
                     });
                 });
         },
-        &ImportController::applyImportResult, &ImportResult::placeholderUuid, "applyImportResult");
+        &ImportController::applyImportResult, &ImportResult::placeholderUuid, uuid, "applyImportResult");
     return uuid;
 }
 

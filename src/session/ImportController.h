@@ -318,9 +318,11 @@ private:
     static void postToController(const QPointer<ImportController> &guard, std::function<void(ImportController *)> fn);
     // Queues a task whose body returns its final answer; the answer is
     // applied unless it belongs to another project, then the slot is freed.
+    // A body that throws answers as a failed import of keyValue (its
+    // placeholder goes, as for any failed import).
     template <typename Result>
     void enqueueAnsweringTask(std::function<Result()> body, void (ImportController::*apply)(const Result &),
-                              QString Result::*key, const char *what);
+                              QString Result::*key, QString keyValue, const char *what);
     QString insertMusicPlaceholder(const QString &assetPath, const QString &displayName, int64_t anchorUs,
                                    bool onFreeLane, bool suppressUndo, const char *entry);
     bool removeMusicItemAndNotify(const std::string &uuid);

@@ -155,7 +155,7 @@ QString ImportController::insertMusicPlaceholder(const QString &assetPath, const
     inputs.entry = entry;
     inputs.cancelFlag = batchCancelFlag_;
     enqueueAnsweringTask<MusicImportResult>([inputs] { return runMusicImportTask(inputs); }, &ImportController::applyMusicImportResult,
-                                  &MusicImportResult::uuid, "applyMusicImportResult");
+                                  &MusicImportResult::uuid, uuid, "applyMusicImportResult");
     return uuid;
 }
 

@@ -195,7 +195,7 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
     inputs.suppressUndo = suppressUndo;
     inputs.cancelFlag = batchCancelFlag_;
     enqueueAnsweringTask<PhotoImportResult>([inputs] { return runPhotoImportTask(inputs); }, &ImportController::applyPhotoImportResult,
-                                  &PhotoImportResult::sliceUuid, "applyPhotoImportResult");
+                                  &PhotoImportResult::sliceUuid, uuid, "applyPhotoImportResult");
     return uuid;
 }
 

@@ -24,6 +24,7 @@
 #include "session/ThumbnailServices.h"
 #include "session/detail/ImportHelpers.h"
 #include "utils/FileHash.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -361,7 +362,8 @@ void ImportController::applyImportResult(const ImportResult &result) {
 void ImportController::scheduleMediaIdentifier(const QString &sliceUuid, const QString &path) {
     QPointer<ImportController> guard(this);
     (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, sliceUuid, path] {
-        const std::string hex = fileSha256Hex(path);
+        const auto hash = [&] { return fileSha256Hex(path); };
+        const std::string hex = guardedCall("ImportController media identifier", hash, std::string());
         if (hex.empty())
             return;
         QMetaObject::invokeMethod(

@@ -26,6 +26,7 @@ extern "C" {
 #include "project/ProjectFileManager.h"
 #include "project/TimeMath.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -228,11 +229,14 @@ void OpenTimeRepairs::repairPlaceholdersAndRotation() {
     // (and from there into a package) by naming them as media.
     std::vector<QFuture<std::optional<std::string>>> copies;
     for (const std::string &p : outside)
-        copies.push_back(QtConcurrent::run([p, assetDir, probe = hooks_.probe]() -> std::optional<std::string> {
-            const MediaProbeResult r = probe(p);
-            if (!r.opened || !(r.hasVideo || r.hasAudio))
-                return std::nullopt;
-            return importAssetTo(fs::u8path(p), assetDir);
+        copies.push_back(QtConcurrent::run([p, assetDir, probe = hooks_.probe] {
+            const auto copy = [&]() -> std::optional<std::string> {
+                const MediaProbeResult r = probe(p);
+                if (!r.opened || !(r.hasVideo || r.hasAudio))
+                    return std::nullopt;
+                return importAssetTo(fs::u8path(p), assetDir);
+            };
+            return guardedCall("openProject repair copy", copy, std::optional<std::string>());
         }));
     std::map<std::string, std::string> repaired;
     for (size_t i = 0; i < outside.size(); ++i) {
@@ -272,8 +276,11 @@ void OpenTimeRepairs::repairPlaceholdersAndRotation() {
     std::vector<QFuture<int>> probes;
     for (const std::string &p : unrotated)
         probes.push_back(QtConcurrent::run([p, probe = hooks_.probe] {
-            const MediaProbeResult r = probe(p);
-            return r.opened && r.hasVideo ? r.rotationDeg : 0;
+            const auto rotation = [&] {
+                const MediaProbeResult r = probe(p);
+                return r.opened && r.hasVideo ? r.rotationDeg : 0;
+            };
+            return guardedCall("openProject rotation probe", rotation, 0);
         }));
     std::map<std::string, int> rotations;
     for (size_t i = 0; i < unrotated.size(); ++i)

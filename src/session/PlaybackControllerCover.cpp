@@ -25,6 +25,7 @@
 #include "session/CoverFrames.h"
 #include "session/PlaybackController.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -127,13 +128,16 @@ void PlaybackController::kickOffCoverPreview() {
             SPDLOG_DEBUG("coverPreview worker: begin decode targetMs={} isCropPreview={}", job.targetMs,
                          job.cropPreview);
             QImage image;
-            if (job.cropPreview)
-                image = decodeCoverFrameSync(job.request);
-            else if (composer)
-                image = (*composer)(job.snapshot, job.targetMs * 1000, job.composeWidth, job.composeHeight);
-            else
-                image = session->composeCoverFromSnapshot(job.snapshot, job.targetMs * 1000, job.composeWidth,
-                                                          job.composeHeight);
+            // A decode that throws delivers no picture, like a failed one.
+            (void)runGuarded("coverPreview worker", [&] {
+                if (job.cropPreview)
+                    image = decodeCoverFrameSync(job.request);
+                else if (composer)
+                    image = (*composer)(job.snapshot, job.targetMs * 1000, job.composeWidth, job.composeHeight);
+                else
+                    image = session->composeCoverFromSnapshot(job.snapshot, job.targetMs * 1000, job.composeWidth,
+                                                              job.composeHeight);
+            });
             SPDLOG_DEBUG("coverPreview worker: decode finished targetMs={} isNull={} W={} H={}", job.targetMs,
                          image.isNull(), image.width(), image.height());
             // The controller waits for this worker before it goes, so self

@@ -5,6 +5,7 @@
 #include "export/ExportPipeline.h"
 #include "session/ExportSegmentBuilder.h"
 #include "utils/Log.h"
+#include "utils/TestFailureHook.h"
 
 namespace jx {
 
@@ -31,6 +32,7 @@ std::vector<ExportSegment> renderCacheChunkSegments(const PageState &page, int64
 }
 
 RenderCacheChunkResult renderRenderCacheChunk(const RenderCacheChunkSpec &spec) {
+    testFailurePoint("renderCache.chunk");
     RenderCacheChunkResult result;
     if (spec.startUs >= spec.endUs) {
         SPDLOG_WARN("renderRenderCacheChunk: empty window [{}, {})", spec.startUs, spec.endUs);

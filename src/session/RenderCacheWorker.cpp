@@ -1,7 +1,5 @@
 #include "session/RenderCacheWorker.h"
 
-#include <QThread>
-
 #include "utils/Log.h"
 
 namespace jx {
@@ -13,30 +11,25 @@ RenderCacheWorker::RenderCacheWorker(Renderer renderer, std::function<void()> wa
 RenderCacheWorker::~RenderCacheWorker() { stop(); }
 
 void RenderCacheWorker::start() {
-    if (thread_ && thread_->isRunning()) return;
-    stop_ = false;
-    delete thread_;
-    thread_ = QThread::create([this] { threadLoop(); });
-    thread_->setObjectName(QStringLiteral("RenderCacheWorker"));
-    thread_->start(QThread::InheritPriority);
+    if (thread_.joinable() && !thread_.finished()) return;
+    thread_ = WorkerThread("RenderCacheWorker", [this](std::stop_token stop) { threadLoop(stop); });
     SPDLOG_INFO("RenderCacheWorker: started");
 }
 
 void RenderCacheWorker::stop() {
-    if (!thread_) return;
-    if (thread_->isRunning()) {
+    if (thread_.joinable()) {
         {
+            // Under the mutex, so the raise cannot fall between the loop's
+            // test and its wait.
             std::lock_guard lock(mutex_);
-            stop_ = true;
+            thread_.requestStop();
             paused_ = false;
         }
         wake_.notify_all();
-        thread_->quit();
-        thread_->wait(); // a chunk being rendered is finished first
+        thread_.join(); // a chunk being rendered is finished first
+        thread_ = WorkerThread();
         SPDLOG_INFO("RenderCacheWorker: stopped");
     }
-    delete thread_;
-    thread_ = nullptr;
     std::lock_guard lock(mutex_);
     queue_.clear();
 }
@@ -71,13 +64,13 @@ int RenderCacheWorker::pendingCount() {
     return static_cast<int>(queue_.size());
 }
 
-void RenderCacheWorker::threadLoop() {
+void RenderCacheWorker::threadLoop(std::stop_token stop) {
     for (;;) {
         RenderCacheJob job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || (!paused_ && !queue_.empty()); });
-            if (stop_) return;
+            wake_.wait(lock, [&] { return stop.stop_requested() || (!paused_ && !queue_.empty()); });
+            if (stop.stop_requested()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -90,10 +83,12 @@ void RenderCacheWorker::threadLoop() {
         spec.shaderDir = job.shaderDir;
         spec.pipeline = std::move(job.pipeline);
         if (waitForBakes_) waitForBakes_();
-        const RenderCacheChunkResult result = renderer_(spec);
-        if (stop_) return;
-        if (!result.ok) {
+        RenderCacheChunkResult result;
+        const std::optional<std::string> thrown = runGuarded("RenderCacheWorker chunk", [&] { result = renderer_(spec); });
+        if (stop.stop_requested()) return;
+        if (thrown || !result.ok) {
             SPDLOG_WARN("RenderCacheWorker: chunk {} render failed (fail-open)", job.chunk);
+            Q_EMIT chunkFailed(job.chunk, job.pageId, QString::fromStdString(thrown.value_or("render failed")));
             continue;
         }
         Q_EMIT chunkReady(job.chunk, job.pageId, QString::fromStdString(result.streamPath));

@@ -6,6 +6,8 @@
 // thread; the loop runs on the worker's own thread. mutex_ guards the queue;
 // stop and paused are atomics (pause does not wake the loop, which notices it
 // before taking its next job). A chunk being rendered is always finished.
+// A chunk whose renderer throws is reported through chunkFailed like one that
+// returned a failure; the worker goes on with the next chunk.
 
 #include <QObject>
 #include <QString>
@@ -18,8 +20,7 @@
 #include <mutex>
 
 #include "session/RenderCacheChunkRenderer.h"
-
-class QThread;
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -56,17 +57,18 @@ public:
 
 Q_SIGNALS:
     void chunkReady(qlonglong chunk, qulonglong pageId, const QString &streamPath);
+    // The chunk could not be rendered (the preview keeps rendering it live).
+    void chunkFailed(qlonglong chunk, qulonglong pageId, const QString &reason);
 
 private:
-    void threadLoop();
+    void threadLoop(std::stop_token stop);
 
     Renderer renderer_;
     std::function<void()> waitForBakes_;
-    QThread *thread_ = nullptr;
+    WorkerThread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<RenderCacheJob> queue_; // mutex_
-    std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
 };
 

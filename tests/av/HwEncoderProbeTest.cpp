@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "av/HwEncoderProbe.h"
+#include "utils/ThreadReaper.h"
 #include "av/SoftwareEncoder.h"
 #include "support/LogCapture.h"
 
@@ -151,7 +152,7 @@ TEST(EncoderProbeThread, StopCancelsAndJoins)
 TEST(EncoderProbeThread, StopGivesUpOnAThreadStuckInAnOpen)
 {
     // The job ignores the flag (an encoder open cannot be interrupted): stop
-    // returns after its bound and the thread finishes on its own later.
+    // returns after its bound and the reaper joins the thread once it finished.
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
@@ -165,11 +166,11 @@ TEST(EncoderProbeThread, StopGivesUpOnAThreadStuckInAnOpen)
         EXPECT_TRUE(log.contains("probe thread still inside an encoder open after 50 ms", spdlog::level::warn));
         EXPECT_TRUE(probe.stop()); // already let go: nothing left to wait for
     }
+    EXPECT_EQ(ThreadReaper::instance().pending(), 1u);
     release->store(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!finished->load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    ThreadReaper::instance().joinAll();
     EXPECT_TRUE(finished->load());
+    EXPECT_EQ(ThreadReaper::instance().pending(), 0u);
 }
 
 TEST(HwEncoderProbe, UnnamedPrimaryIsLoggedAsNoDeviceName)

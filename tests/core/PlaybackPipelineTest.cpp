@@ -246,7 +246,12 @@ TEST(PlaybackPipeline, EndOfStreamThenSeekPlaysAgain)
     // Once the decoder has drained the end of the stream, nothing more may come.
     ASSERT_TRUE(waitFor([&] { return p.videoDrainedAtEnd(); }));
     EXPECT_FALSE(p.renderTick(0, true).hasFrame);
+    // The reader, asleep at the end of the file, wakes for a pause (and parks)
+    // and for the seek that follows.
+    p.pause();
+    ASSERT_TRUE(waitFor([&] { return p.isWorkerParked(PlaybackPipeline::Worker::Demux); }));
     p.seek(0);
+    p.play();
     const auto again = takeFrames(p, 5);
     ASSERT_EQ(again.size(), 5u);
     EXPECT_EQ(again[0], 0);

@@ -167,6 +167,21 @@ TEST(ExportRunner, FailureBeforeAnyOutputRemovesNothingAndLogsNoRemoval) {
     EXPECT_FALSE(log.contains("partial output"));
 }
 
+TEST(ExportRunner, AnExceptionFailsTheExportNotTheProgram) {
+    RunnerFixture run("out-of-memory");
+    run.script->throwOutOfMemory = true;
+    jx::test::writeFile(run.out, "the user's earlier export");
+    jx::test::LogCapture log;
+    const QList<QVariant> finished = run.runToEnd();
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_FALSE(finished.at(0).toBool());
+    EXPECT_EQ(finished.at(1).toInt(), -120);
+    EXPECT_EQ(jx::test::readFile(run.out), "the user's earlier export");
+    EXPECT_TRUE(run.leftovers().empty()) << "the partial output goes";
+    EXPECT_EQ(log.count("worker 'ExportRunner': job failed: out of memory"), 1);
+    EXPECT_FALSE(run.runner->isRunning());
+}
+
 TEST(ExportRunner, SecondStartIsIgnoredWithAWarning) {
     RunnerFixture run("twice");
     run.script->results = {0};

@@ -13,6 +13,7 @@
 
 #include "export/ExportInternal.h"
 #include "export/ParallelExportCoordinator.h"
+#include "utils/ThreadReaper.h"
 
 namespace {
 
@@ -273,6 +274,9 @@ TEST(ParallelExportCoordinator, AWorkerThatOutlivesTheJoinLimitIsAbandonedSafely
     EXPECT_FALSE(s.r->flushed);
     // The abandoned workers still hold their queues and flags: let them end
     // after the run is gone (sanitizer builds see any use after free).
+    EXPECT_GT(jx::ThreadReaper::instance().pending(), 0u);
     s.release();
     EXPECT_TRUE(s.waitAllLeft()) << "the abandoned workers end once released";
+    jx::ThreadReaper::instance().joinAll();
+    EXPECT_EQ(jx::ThreadReaper::instance().pending(), 0u);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Script {
     std::vector<int> results{0};       // one per run; the last repeats
     bool writeOutput = true;           // writes its output file before returning
     bool runUntilCancelled = false;    // reports progress until told to stop
+    bool throwOutOfMemory = false;     // throws bad_alloc after its output, like a frame that cannot be allocated
     std::mutex mutex;
     std::vector<std::vector<std::string>> chains; // the chain of each run
     std::vector<std::string> paths;               // the output path of each run
@@ -43,6 +45,7 @@ public:
             n = script_->chains.size();
         }
         if (script_->writeOutput) writeFile(out_, "partial bytes");
+        if (script_->throwOutOfMemory) throw std::bad_alloc();
         if (script_->runUntilCancelled) {
             for (int i = 0;; ++i) {
                 if (!progress(i, 1000000, 0.0)) return -100;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <QSignalSpy>
 
 #include <mutex>
@@ -34,23 +36,30 @@ TEST(RenderCacheWorker, RendersQueuedChunksInOrderOnceEachAndHonoursPause) {
     jx::RenderCacheWorker worker([&](const jx::RenderCacheChunkSpec &spec) {
         std::lock_guard lock(m);
         rendered.push_back(spec.startUs / 2000000);
+        if (spec.startUs == 10000000) throw std::bad_alloc(); // chunk 5: no memory for a frame
         return jx::RenderCacheChunkResult{spec.startUs != 2000000, 60, spec.outputPath};
     });
     QSignalSpy ready(&worker, &jx::RenderCacheWorker::chunkReady);
+    QSignalSpy failed(&worker, &jx::RenderCacheWorker::chunkFailed);
     worker.pause();
     worker.start();
     worker.enqueue(job(0, 1));
     worker.enqueue(job(0, 1)); // same chunk and page: dropped
     worker.enqueue(job(1, 1)); // fails: no chunkReady
+    worker.enqueue(job(5, 1)); // throws: reported, the worker goes on
     worker.enqueue(job(3, 1));
-    EXPECT_EQ(worker.pendingCount(), 3);
+    EXPECT_EQ(worker.pendingCount(), 4);
     QThread::msleep(50);
     EXPECT_TRUE(rendered.empty()) << "paused";
 
     jx::test::LogCapture log;
     worker.resume();
     while (ready.size() < 2) ASSERT_TRUE(ready.wait(5000));
-    EXPECT_EQ(rendered, (std::vector<int64_t>{0, 1, 3}));
+    EXPECT_EQ(rendered, (std::vector<int64_t>{0, 1, 5, 3}));
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0].at(0).toLongLong(), 1);
+    EXPECT_EQ(failed[1].at(0).toLongLong(), 5);
+    EXPECT_EQ(failed[1].at(2).toString(), QStringLiteral("out of memory"));
     EXPECT_EQ(ready[0].at(0).toLongLong(), 0);
     EXPECT_EQ(ready[1].at(0).toLongLong(), 3);
     EXPECT_EQ(ready[1].at(2).toString(), QStringLiteral("chunk_3_1.mp4"));

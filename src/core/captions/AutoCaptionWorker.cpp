@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -23,23 +24,14 @@ void AutoCaptionWorker::start(const QString &mediaPath, const QString &language,
     started_ = true;
     running_.store(true, std::memory_order_release);
     const Job job{mediaPath, language, modelPath, sourceStartUs, durationUs, timelineStartUs};
-    thread_ = std::thread([this, job] {
+    thread_ = WorkerThread("AutoCaption", [this, job](std::stop_token) {
         Outcome out;
-        try {
-            out = recognize(job);
-        } catch (const std::exception &e) {
+        if (runGuarded("AutoCaptionWorker recognition", [&] { out = recognize(job); }))
             out = Outcome{false, {}, QStringLiteral("transcription failed")};
-            SPDLOG_ERROR("AutoCaptionWorker: recognition threw: {}", e.what());
-        }
         if (out.ok)
             out.segments = placeOnTimeline(out.segments, job.durationUs, job.timelineStartUs);
         Q_EMIT finished(out.ok, out.segments, out.error);
         running_.store(false, std::memory_order_release);
-        {
-            std::lock_guard lock(doneMutex_);
-            done_ = true;
-        }
-        doneCv_.notify_all();
     });
 }
 
@@ -51,18 +43,13 @@ AutoCaptionWorker::Outcome AutoCaptionWorker::recognize(const Job &) {
 bool AutoCaptionWorker::wait(int timeoutMs) {
     if (!thread_.joinable())
         return true;
-    std::unique_lock lock(doneMutex_);
-    if (!doneCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_; }))
+    if (!thread_.waitFinished(std::chrono::milliseconds(timeoutMs)))
         return false;
-    lock.unlock();
     thread_.join();
     return true;
 }
 
-void AutoCaptionWorker::joinThread() {
-    if (thread_.joinable())
-        thread_.join();
-}
+void AutoCaptionWorker::joinThread() { thread_.join(); }
 
 QList<CaptionSegment> AutoCaptionWorker::placeOnTimeline(const QList<CaptionSegment> &segments, qint64 durationUs,
                                                          qint64 timelineStartUs) {

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "project/SrtImport.h"
+#include "utils/WorkerThread.h"
 
 Q_DECLARE_METATYPE(jx::CaptionSegment)
 
@@ -79,13 +80,10 @@ private:
     void joinThread();
 
     WhisperContextCache *cache_;
-    std::thread thread_;          // started and joined on the owner's thread
+    WorkerThread thread_;         // started and joined on the owner's thread
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> running_{false};
     bool started_ = false;        // owner's thread only
-    std::mutex doneMutex_;
-    std::condition_variable doneCv_;
-    bool done_ = false;           // under doneMutex_
 };
 
 } // namespace jx

@@ -8,6 +8,7 @@
 
 #include "core/MediaSourceReader.h"
 #include "core/thumbs/Pictogram.h"
+#include "utils/TestFailureHook.h"
 
 namespace jx {
 
@@ -93,6 +94,7 @@ PictogramGenerator::Result PictogramGenerator::generate(const std::string &path,
         int status = 0;
         // One second per read: its start is a whole number of microseconds, so
         // consecutive reads continue without a seek.
+        testFailurePoint("pictogram.decode");
         const int prc = reader.readAudioPcmAt(second * 1000000, rate, &block, &status);
         if (prc < 0) {
             SPDLOG_WARN("PictogramGenerator: decode of '{}' failed at {} s: {}", path, second, prc);

@@ -57,14 +57,14 @@ void PictogramWorker::start() {
     if (running_.load()) return;
     running_.store(true);
     cancel_.store(false);
-    thread_ = std::thread(&PictogramWorker::loop, this);
+    thread_ = WorkerThread("PictogramWorker", [this](std::stop_token) { loop(); });
 }
 
 void PictogramWorker::stop() {
     {
         std::lock_guard lock(mutex_);
         if (!running_.load()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) {
+        if (thread_.isCurrentThread()) {
             SPDLOG_ERROR("PictogramWorker::stop: called from the worker thread; ignored");
             return;
         }
@@ -72,7 +72,7 @@ void PictogramWorker::stop() {
         cancel_.store(true);
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    thread_.join();
 }
 
 void PictogramWorker::loop() {
@@ -102,7 +102,9 @@ bool PictogramWorker::processOne(const std::string &path) {
             std::lock_guard lock(mutex_);
             generator = generator_;
         }
-        if (generator) series = generator(path, cancel_);
+        if (generator &&
+            runGuarded("PictogramWorker generator", [&] { series = generator(path, cancel_); }))
+            series = Pictogram{};
     }
     if (cancel_.load() && !series.present) {
         // Stopped mid-generation: keep the path first in line for the next start.

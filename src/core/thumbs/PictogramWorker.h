@@ -10,6 +10,7 @@
 // queue, the queued set and the failed set; callbacks are copied under it and
 // called outside it. running_, paused_ and cancel_ are atomics changed while
 // holding mutex_ so that no wake-up falls between the loop's test and its wait.
+// A generator that throws fails its path like one that returned nothing.
 
 #include <QString>
 
@@ -19,10 +20,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_set>
 
 #include "core/thumbs/Pictogram.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -68,7 +69,7 @@ private:
     std::deque<std::string> queue_;
     std::unordered_set<std::string> queued_;
     std::unordered_set<std::string> failed_;
-    std::thread thread_;
+    WorkerThread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> cancel_{false};

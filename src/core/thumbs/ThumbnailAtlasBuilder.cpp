@@ -17,6 +17,7 @@ extern "C" {
 #include "core/MediaSourceReader.h"
 #include "core/thumbs/ThumbnailAtlas.h"
 #include "utils/AtomicFileWrite.h"
+#include "utils/TestFailureHook.h"
 
 namespace jx {
 namespace {
@@ -351,6 +352,7 @@ ThumbnailAtlasBuilder::build(const QString &assetPath, const QString &hash, cons
         requests.reserve(end - chunkBase);
         for (uint32_t i = chunkBase; i < end; ++i) requests.push_back({anchors[i], 0, 0, acceptFirstFrame});
         // The responses (and their full-size frames) die at the end of this chunk.
+        testFailurePoint("atlas.decode");
         reader.readVideoFramesAt(requests, onFrame, cancel);
     }
     if (cancelled()) {

@@ -9,6 +9,7 @@
 #include "core/thumbs/ThumbnailAtlas.h"
 #include "core/thumbs/ThumbnailAtlasBuilder.h"
 #include "platform/ThreadPriority.h"
+#include "utils/ThreadReaper.h"
 
 namespace jx {
 namespace {
@@ -17,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 struct WorkerFlags {
     std::atomic<bool> abort{false};
-    std::atomic<bool> exited{false};
 };
 
 const char *modeName(int mode) {
@@ -45,7 +45,7 @@ struct ThumbnailAtlasRegistry::Inner {
     std::map<QString, uint64_t> tickets;
     uint64_t nextTicket = 0;
     std::deque<BuildJob> queue;  // ascending timelineStartUs
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::vector<std::shared_ptr<WorkerFlags>> flags;
     bool started = false;
     bool stop = false;
@@ -73,6 +73,7 @@ struct ThumbnailAtlasRegistry::Inner {
     void ensureWorkerStarted_locked(const std::shared_ptr<Inner> &self);
     static void workerLoop(std::shared_ptr<Inner> self, std::size_t index);
     static void runJob(const std::shared_ptr<Inner> &self, const BuildJob &job, const std::atomic<bool> *abort);
+    static void markBroken(const std::shared_ptr<Inner> &self, const BuildJob &job, const char *reason);
 };
 
 int ThumbnailAtlasRegistry::workerCountFor(int h) { return std::min(3, h < 3 ? 1 : h - 2); }
@@ -116,7 +117,8 @@ void ThumbnailAtlasRegistry::Inner::ensureWorkerStarted_locked(const std::shared
     const uint64_t gen = ++generation;
     cv.notify_all();
     started = true;
-    for (int i = 0; i < n; ++i) threads.emplace_back(&Inner::workerLoop, self, std::size_t(i));
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back("AtlasBuilder", [self, i](std::stop_token) { workerLoop(self, std::size_t(i)); });
     SPDLOG_INFO("ThumbnailAtlasRegistry: worker pool started ({} threads, generation={})", n, gen);
 }
 
@@ -140,11 +142,31 @@ void ThumbnailAtlasRegistry::Inner::workerLoop(std::shared_ptr<Inner> self, std:
         self->queue.pop_front();
         mine->abort.store(false);
         lock.unlock();
-        runJob(self, job, &mine->abort);
+        // A build that throws (a failing decoder, no memory for a frame)
+        // breaks its own atlas; the worker goes on with the next one.
+        if (runGuarded("ThumbnailAtlasRegistry build", [&] { runJob(self, job, &mine->abort); }))
+            markBroken(self, job, "build-threw");
         lock.lock();
     }
-    lock.unlock();
-    mine->exited.store(true);
+}
+
+void ThumbnailAtlasRegistry::Inner::markBroken(const std::shared_ptr<Inner> &self, const BuildJob &job,
+                                               const char *reason) {
+    const QString &hash = job.assetHash;
+    {
+        std::lock_guard lock(self->mutex);
+        if (!self->ticketCurrent_locked(hash, job.ticket)) return;
+        self->tickets.erase(hash);
+        self->states[hash] = Broken;
+        self->heroes.erase(hash);
+        // Nothing serves a Broken hash, so its progressive atlas goes as well.
+        self->atlases.erase(hash);
+    }
+    SPDLOG_INFO("ThumbnailAtlasRegistry: transition: Building->Broken hash={} reason={}", hash.toStdString(), reason);
+    self->emitOnOwner([&](ThumbnailAtlasRegistry &r) {
+        Q_EMIT r.atlasStateChanged(hash, Broken);
+        Q_EMIT r.atlasBroken(hash);
+    });
 }
 
 void ThumbnailAtlasRegistry::Inner::runJob(const std::shared_ptr<Inner> &self, const BuildJob &job,
@@ -220,20 +242,7 @@ void ThumbnailAtlasRegistry::Inner::runJob(const std::shared_ptr<Inner> &self, c
     }
     if (!result.atlas) {
         SPDLOG_ERROR("ThumbnailAtlasRegistry: worker: build done hash={} FAILED (wallMs={})", hashText, wallMs);
-        {
-            std::lock_guard lock(self->mutex);
-            if (!self->ticketCurrent_locked(hash, job.ticket)) return;
-            self->tickets.erase(hash);
-            self->states[hash] = Broken;
-            self->atlases.erase(hash);
-            self->heroes.erase(hash);
-        }
-        SPDLOG_INFO("ThumbnailAtlasRegistry: transition: Building->Broken hash={} reason=builder-returned-null",
-                    hashText);
-        self->emitOnOwner([&](ThumbnailAtlasRegistry &r) {
-            Q_EMIT r.atlasStateChanged(hash, Broken);
-            Q_EMIT r.atlasBroken(hash);
-        });
+        markBroken(self, job, "builder-returned-null");
         return;
     }
     const int effective = result.mode;
@@ -272,21 +281,7 @@ void ThumbnailAtlasRegistry::Inner::runJob(const std::shared_ptr<Inner> &self, c
     SPDLOG_ERROR("ThumbnailAtlasRegistry: worker: post-build mmap failed for hash={} sidecar='{}' -- transitioning to "
                  "Broken",
                  hashText, sidecar.string());
-    {
-        std::lock_guard lock(self->mutex);
-        if (!self->ticketCurrent_locked(hash, job.ticket)) return;
-        self->tickets.erase(hash);
-        self->states[hash] = Broken;
-        self->heroes.erase(hash);
-        // Nothing serves a Broken hash, so its progressive atlas goes as well.
-        self->atlases.erase(hash);
-    }
-    SPDLOG_INFO("ThumbnailAtlasRegistry: transition: Building->Broken hash={} reason=post-build-mmap-failed",
-                hashText);
-    self->emitOnOwner([&](ThumbnailAtlasRegistry &r) {
-        Q_EMIT r.atlasStateChanged(hash, Broken);
-        Q_EMIT r.atlasBroken(hash);
-    });
+    markBroken(self, job, "post-build-mmap-failed");
 }
 
 void ThumbnailAtlasRegistry::ensureBuilt(const QString &assetHash, const QString &sourcePath,
@@ -519,8 +514,7 @@ int ThumbnailAtlasRegistry::workerCount() const {
 }
 
 void ThumbnailAtlasRegistry::shutdown() {
-    std::vector<std::thread> threads;
-    std::vector<std::shared_ptr<WorkerFlags>> flags;
+    std::vector<WorkerThread> threads;
     {
         std::lock_guard lock(inner_->mutex);
         if (!inner_->started && inner_->threads.empty()) return;
@@ -529,21 +523,21 @@ void ThumbnailAtlasRegistry::shutdown() {
         inner_->started = false;
         threads = std::move(inner_->threads);
         inner_->threads.clear();
-        flags = inner_->flags;
     }
     inner_->cv.notify_all();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kShutdownBudgetMs);
     for (std::size_t i = 0; i < threads.size(); ++i) {
-        const auto &f = flags[i];
-        while (!f->exited.load() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (f->exited.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (threads[i].waitFinished(std::max(left, std::chrono::milliseconds(0)))) {
             threads[i].join();
             SPDLOG_DEBUG("ThumbnailAtlasRegistry: shutdown: worker {} joined cleanly", i);
         } else {
+            // It holds the inner state by shared pointer and ends at its next
+            // abort check; the reaper joins it before the process tears down.
             SPDLOG_WARN("ThumbnailAtlasRegistry: shutdown: worker {} did not observe cancel within the shared {} ms "
-                        "budget; detaching thread (it will exit on its next abort-flag check)",
+                        "budget; handing it to the reaper",
                         i, kShutdownBudgetMs);
-            threads[i].detach();
+            ThreadReaper::instance().adopt(std::move(threads[i]));
         }
     }
     {

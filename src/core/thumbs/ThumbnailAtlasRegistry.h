@@ -8,9 +8,11 @@
 // atlasFor; image providers call heroImageFor; workers run builds. One mutex
 // (Inner::mutex) guards the maps, the queue and the pool flags; it is never held
 // while a build runs, a sidecar loads or a signal is emitted. The workers hold
-// the inner state by shared pointer, so a worker detached at shutdown outlives
-// the registry safely; it emits through Inner::owner, which the destructor
-// clears under Inner::emitMutex before the QObject goes away.
+// the inner state by shared pointer, so a worker still inside a decode when the
+// shutdown budget runs out goes to the ThreadReaper and outlives the registry
+// safely; it emits through Inner::owner, which the destructor clears under
+// Inner::emitMutex before the QObject goes away. A build that throws ends as
+// Broken (atlasBroken) like one that failed.
 
 #include <QImage>
 #include <QObject>

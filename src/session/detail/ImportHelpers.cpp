@@ -21,6 +21,7 @@
 #include "project/AssetImport.h"
 #include "project/PageState.h"
 #include "session/ImportController.h"
+#include "utils/TestFailureHook.h"
 
 namespace jx {
 
@@ -225,6 +226,7 @@ ImportResult runVideoImportSteps(const VideoImportInputs &in, const ProbeSink &o
 } // namespace
 
 ImportResult runVideoImportTask(const VideoImportInputs &in, const ProbeSink &onProbe, const KickoffSink &onKickoff) {
+    testFailurePoint("import.video");
     ImportResult result;
     result.placeholderUuid = in.placeholderUuid;
     result.trackUuid = in.trackUuid;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QScopeGuard>
 
 #include <QCryptographicHash>
@@ -338,31 +340,37 @@ TEST(PictogramWorker, GeneratesStoresAndLoadsDumpsWithoutRewritingThem) {
 }
 
 TEST(PictogramWorker, FailedGenerationIsRememberedAndRetryable) {
-    PictogramCache cache(PictogramCache::kDefaultSoftLimitBytes, "");
-    PictogramWorker worker(&cache);
-    std::atomic<int> calls{0};
-    std::atomic<bool> fail{true};
-    worker.setGenerator([&](const std::string &, const std::atomic<bool> &) {
-        ++calls;
-        return fail ? Pictogram::absent() : Pictogram::of({0.5f});
-    });
-    ReadyLog ready;
-    worker.setOnReady([&](const QString &p) { ready.add(p); });
-    worker.start();
-    worker.request("x");
-    ASSERT_TRUE(ready.waitFor(1));
-    EXPECT_TRUE(worker.hasFailed("x"));
-    EXPECT_FALSE(cache.lookup("x").present);  // not stored as silence
-    worker.request("x");                      // no decode loop on a broken file
-    fail = false;
-    worker.request("fence");                  // one queue: "x" would come first
-    ASSERT_TRUE(ready.waitFor(2));
-    EXPECT_EQ(ready.paths.back(), "fence");
-    EXPECT_EQ(calls.load(), 2) << "only the fence was generated";
-    worker.retry("x");
-    ASSERT_TRUE(ready.waitFor(3));
-    EXPECT_FALSE(worker.hasFailed("x"));
-    EXPECT_EQ(cache.lookup("x").values, std::vector<float>{0.5f});
+    // A generator that answers "absent" and one that throws (a failing
+    // decoder) fail the path alike; the worker goes on.
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "absent");
+        PictogramCache cache(PictogramCache::kDefaultSoftLimitBytes, "");
+        PictogramWorker worker(&cache);
+        std::atomic<int> calls{0};
+        std::atomic<bool> fail{true};
+        worker.setGenerator([&](const std::string &, const std::atomic<bool> &) {
+            ++calls;
+            if (fail && throws) throw std::runtime_error("decoder failed");
+            return fail ? Pictogram::absent() : Pictogram::of({0.5f});
+        });
+        ReadyLog ready;
+        worker.setOnReady([&](const QString &p) { ready.add(p); });
+        worker.start();
+        worker.request("x");
+        ASSERT_TRUE(ready.waitFor(1));
+        EXPECT_TRUE(worker.hasFailed("x"));
+        EXPECT_FALSE(cache.lookup("x").present);  // not stored as silence
+        worker.request("x");                      // no decode loop on a broken file
+        fail = false;
+        worker.request("fence");                  // one queue: "x" would come first
+        ASSERT_TRUE(ready.waitFor(2));
+        EXPECT_EQ(ready.paths.back(), "fence");
+        EXPECT_EQ(calls.load(), 2) << "only the fence was generated";
+        worker.retry("x");
+        ASSERT_TRUE(ready.waitFor(3));
+        EXPECT_FALSE(worker.hasFailed("x"));
+        EXPECT_EQ(cache.lookup("x").values, std::vector<float>{0.5f});
+    }
 }
 
 TEST(PictogramWorker, PausedRequestsRunInOrderAndStopCancelsTheGeneration) {

@@ -7,14 +7,15 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "core/thumbs/ThumbnailAtlas.h"
 #include "core/thumbs/ThumbnailAtlasBuilder.h"
@@ -23,6 +24,9 @@
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadCensus.h"
+#include "utils/TestFailureHook.h"
+#include "utils/ThreadReaper.h"
 
 namespace jx {
 namespace {
@@ -254,10 +258,11 @@ TEST(ThumbnailAtlasRegistry, ShutdownCancelsRunningBuildsAndANewPoolStartsAfterI
     test::LogCapture log;
     r.shutdown();
     // Every worker was joined or, past the shared budget (the workers run at
-    // the lowest priority, so a loaded machine may starve them), detached;
+    // the lowest priority, so a loaded machine may starve them), handed to
+    // the reaper;
     // the time itself is measured in bench/. The registry forgot everything
     // without a signal.
-    EXPECT_EQ(log.count("joined cleanly") + log.count("detaching thread"), 3);
+    EXPECT_EQ(log.count("joined cleanly") + log.count("handing it to the reaper"), 3);
     EXPECT_TRUE(log.contains("ThumbnailAtlasRegistry: shutdown complete"));
     EXPECT_EQ(r.lookupState("s0"), Registry::Missing);
     EXPECT_FALSE(r.atlasFor("s0"));
@@ -272,36 +277,84 @@ TEST(ThumbnailAtlasRegistry, ShutdownCancelsRunningBuildsAndANewPoolStartsAfterI
     EXPECT_TRUE(rec.waitFor("ready:after"));
 }
 
-// Threads of this process that carry the main thread's name: std::thread and
-// FFmpeg's frame threads inherit it, Qt's pooled threads rename themselves.
-int threadsNamedLikeMain() {
-    const auto nameOf = [](const std::filesystem::path &task) {
-        return test::readFile(task / "comm");
-    };
-    const std::string mainName = nameOf("/proc/self/task/" + std::to_string(getpid()));
-    int n = 0;
-    std::error_code ec;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec))
-        n += nameOf(task.path()) == mainName ? 1 : 0;
-    return n;
-}
-
 TEST(ThumbnailAtlasRegistry, DestroyedMidBuildWithoutCrashing) {
     const std::string src = clip("reg_destroy.mp4", 60.0);
     ASSERT_FALSE(src.empty());
     test::TempDir dir;
-    const int threadsBefore = threadsNamedLikeMain();
+    const auto threadsBefore = test::liveThreadNames();
     auto r = std::make_unique<Registry>(nullptr, 2);
     Recorder rec(*r);
     r->ensureBuilt("d", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
     ASSERT_TRUE(rec.waitFor("progressive:d"));
     r.reset();
-    // A worker the destructor detached past its budget ends on its next abort
-    // check; waiting for every worker thread to be gone lets the sanitizer
-    // builds see whatever it touched on its way out.
-    QTest::qWaitFor([&] { return threadsNamedLikeMain() <= threadsBefore; }, 60000);
-    EXPECT_LE(threadsNamedLikeMain(), threadsBefore);
+    // A worker past its budget went to the reaper and ends on its next abort
+    // check; joining it lets the sanitizer builds see whatever it touched on
+    // its way out.
+    ThreadReaper::instance().joinAll();
+    EXPECT_TRUE(test::threadsAddedSince(threadsBefore).empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "d.atlas")) << "a cancelled build leaves no sidecar";
+}
+
+// What the decode of the next build does: throw as a failing decoder would,
+// or hold (like a decode stuck in a slow file) until released.
+std::atomic<int> g_decodeMode{0}; // 0 normal, 1 throw, 2 hold
+std::atomic<bool> g_decodeHeld{false};
+std::atomic<bool> g_releaseDecode{false};
+
+void decodeSeam(std::string_view site) {
+    if (site != "atlas.decode") return;
+    if (g_decodeMode == 1) throw std::runtime_error("decoder failed");
+    if (g_decodeMode == 2) {
+        g_decodeHeld = true;
+        g_decodeHeld.notify_all();
+        g_releaseDecode.wait(false);
+    }
+}
+
+TEST(ThumbnailAtlasRegistry, AThrowingDecodeBreaksOnlyItsOwnAtlas) {
+    const std::string src = clip("reg_throw.mp4", 1.0);
+    ASSERT_FALSE(src.empty());
+    test::TempDir dir;
+    Registry r(nullptr, 1);
+    Recorder rec(r);
+    setTestFailureHook(&decodeSeam);
+    g_decodeMode = 1;
+    r.ensureBuilt("bad", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
+    EXPECT_TRUE(rec.waitFor("broken:bad"));
+    g_decodeMode = 0;
+    EXPECT_EQ(r.lookupState("bad"), Registry::Broken);
+    // The same worker goes on with the next build.
+    r.ensureBuilt("good", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
+    EXPECT_TRUE(rec.waitFor("ready:good"));
+    setTestFailureHook(nullptr);
+}
+
+TEST(ThumbnailAtlasRegistry, ABuildStuckPastTheShutdownBudgetIsJoinedByTheReaper) {
+    const std::string src = clip("reg_stuck.mp4", 1.0);
+    ASSERT_FALSE(src.empty());
+    test::TempDir dir;
+    const auto threadsBefore = test::liveThreadNames();
+    setTestFailureHook(&decodeSeam);
+    g_releaseDecode = false;
+    g_decodeHeld = false;
+    g_decodeMode = 2;
+    {
+        test::LogCapture log;
+        Registry r(nullptr, 1);
+        r.ensureBuilt("stuck", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
+        g_decodeHeld.wait(false);
+        r.shutdown(); // returns after its budget, not when the decode does
+        EXPECT_TRUE(log.contains("handing it to the reaper", spdlog::level::warn));
+        EXPECT_EQ(ThreadReaper::instance().pending(), 1u);
+    }
+    // The registry is gone; the worker still holds what it shares with it.
+    g_decodeMode = 0;
+    g_releaseDecode = true;
+    g_releaseDecode.notify_all();
+    ThreadReaper::instance().joinAll();
+    setTestFailureHook(nullptr);
+    EXPECT_EQ(ThreadReaper::instance().pending(), 0u);
+    EXPECT_TRUE(test::threadsAddedSince(threadsBefore).empty());
 }
 
 TEST(ThumbnailAtlasRegistry, WorkersRunAtTheLowestPriority) {

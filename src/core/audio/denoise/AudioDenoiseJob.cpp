@@ -1,9 +1,9 @@
 #include "core/audio/denoise/AudioDenoiseJob.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <QMetaObject>
@@ -16,6 +16,7 @@
 #include "core/audio/denoise/AudioDenoiseModelLocator.h"
 #include "core/audio/denoise/DeepFilterDenoiser.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx::core::audio::denoise {
 
@@ -30,8 +31,20 @@ struct AudioDenoiseJob::Shared {
     std::shared_ptr<AudioDenoiseCache> cache;
     fs::path sidecar;
     std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false; // guarded by doneMutex; the runnable's last act
     QString sourceFile;
+
+    void markDone() {
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneChanged.notify_all();
+    }
+    bool waitDone(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(doneMutex);
+        return doneChanged.wait_for(lock, timeout, [this] { return done; });
+    }
 
     // Queues a signal onto the job's thread, only while the job is alive;
     // Qt drops calls still queued when it is destroyed.
@@ -286,13 +299,11 @@ class JobRunnable : public QRunnable {
 public:
     explicit JobRunnable(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) { setAutoDelete(true); }
     void run() override {
-        try {
-            runImpl(*shared_);
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("AudioDenoiseJob: unexpected failure for {}: {}", shared_->source.string(), e.what());
+        if (runGuarded("AudioDenoiseJob", [this] { runImpl(*shared_); })) {
+            SPDLOG_ERROR("AudioDenoiseJob: unexpected failure for {}", shared_->source.string());
             shared_->postFinished(false);
         }
-        shared_->done.store(true);
+        shared_->markDone();
     }
 
 private:
@@ -309,11 +320,7 @@ AudioDenoiseJob::AudioDenoiseJob(fs::path sourcePath, int32_t level, std::shared
 AudioDenoiseJob::~AudioDenoiseJob() {
     if (!shared_) return;
     shared_->cancel.store(true);
-    const auto begin = std::chrono::steady_clock::now();
-    while (!shared_->done.load() &&
-           std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(kDestroyWaitMs))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!shared_->done.load())
+    if (!shared_->waitDone(std::chrono::milliseconds(kDestroyWaitMs)))
         SPDLOG_WARN("AudioDenoiseJob: worker for '{}' still running after {} ms; its results will be dropped",
                     source_.string(), kDestroyWaitMs);
     std::lock_guard lock(shared_->receiverMutex);

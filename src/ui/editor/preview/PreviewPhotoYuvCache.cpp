@@ -5,11 +5,15 @@
 #include <QThreadPool>
 
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
 PreviewPhotoYuvCache::PreviewPhotoYuvCache() : shared_(std::make_shared<Shared>()) {
-    runner_ = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    runner_ = [](std::function<void()> task) {
+        QThreadPool::globalInstance()->start(
+            [task = std::move(task)] { (void)runGuarded("PreviewPhotoYuvCache conversion", task); });
+    };
 }
 
 bool PreviewPhotoYuvCache::serves(int cachedTarget, int longEdge, int target) {

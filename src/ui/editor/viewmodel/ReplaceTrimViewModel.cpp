@@ -16,6 +16,7 @@
 #include "session/PlaybackController.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 namespace {
@@ -153,14 +154,8 @@ void ReplaceTrimViewModel::startAssetHashProbe(const QString &path) {
     hashWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [hasher = hasher_, path] {
         // Exceptions stop at the job: an empty hash opens the window with a
         // blank filmstrip.
-        try {
-            return hasher(path);
-        } catch (const std::exception &e) {
-            SPDLOG_WARN("replaceTrim: hashing '{}' failed: {}", path.toStdString(), e.what());
-        } catch (...) {
-            SPDLOG_WARN("replaceTrim: hashing '{}' failed", path.toStdString());
-        }
-        return QString();
+        const auto hash = [&] { return hasher(path); };
+        return guardedCall("replaceTrim hashing", hash, QString());
     }));
 }
 

@@ -9,6 +9,7 @@
 #include "ui/home/viewmodel/HomeViewModel.h"
 #include "utils/Log.h"
 #include "platform/QtFmt.h"
+#include "utils/WorkerThread.h"
 
 namespace fs = std::filesystem;
 
@@ -231,15 +232,9 @@ void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) {
 
     QPointer<HomeViewModel> self(this);
     const FileDeleteOps ops = services_.folderOps;
-    removals_.emplace_back([self, ops, dir, projectDir, key, indexed] {
+    removals_.emplace_back("ProjectRemoval", [self, ops, dir, projectDir, key, indexed](std::stop_token) {
         bool removed = false;
-        try {
-            removed = removeProjectDirWithRetry(dir, ops);
-        } catch (const std::exception &e) {
-            SPDLOG_ERROR("HomeViewModel::permanentlyDeleteProject: on-disk cleanup threw: {}", e.what());
-        } catch (...) {
-            SPDLOG_ERROR("HomeViewModel::permanentlyDeleteProject: on-disk cleanup threw a non-std exception");
-        }
+        (void)runGuarded("HomeViewModel project removal", [&] { removed = removeProjectDirWithRetry(dir, ops); });
         if (removed) SPDLOG_INFO("HomeViewModel::permanentlyDeleteProject: removed '{}'", dir.string());
         // The view model outlives this thread (its destructor joins it), so
         // the queued call reaches a live receiver or is dropped with it.
@@ -264,8 +259,7 @@ void HomeViewModel::finishRemoval(QString projectDir, std::string key, ProjectMe
 }
 
 void HomeViewModel::waitForRemovals() {
-    for (auto &t : removals_)
-        if (t.joinable()) t.join();
+    for (auto &t : removals_) t.join();
     removals_.clear();
 }
 

@@ -23,6 +23,7 @@
 #include "ui/home/model/HomeProjectListModel.h"
 #include "ui/home/viewmodel/HomeProjectFolders.h"
 #include "utils/FileDeleteRetry.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -125,7 +126,7 @@ private:
     // Folders whose removal runs in the background; kept out of the lists
     // until it ends. GUI thread only.
     std::set<std::string> removingProjectDirs_;
-    std::vector<std::thread> removals_; // GUI thread only; joined at destruction
+    std::vector<WorkerThread> removals_; // GUI thread only; joined at destruction
 };
 
 } // namespace jx

@@ -22,6 +22,7 @@
 #include "ui/editor/preview/HoverFramePreviewProvider.h"
 #include "ui/editor/preview/PreviewFrameImages.h"
 #include "utils/Log.h"
+#include "utils/WorkerThread.h"
 
 namespace jx {
 
@@ -161,7 +162,8 @@ void PreviewViewModel::requestForeignAssetFrame(const QString &path, int assetTy
         if (!cache) return;
         const std::string file = path.toStdString();
         workerPool_->start([this, state, cache, file, atUs, seq] {
-            QImage image = state->frames.frameAt(cache, file, atUs);
+            const auto decode = [&] { return state->frames.frameAt(cache, file, atUs); };
+            const QImage image = guardedCall("PreviewViewModel hover frame", decode, QImage());
             if (image.isNull() || state->seq.load(std::memory_order_relaxed) != seq) return;
             QMetaObject::invokeMethod(this, [this, image, seq] { deliverForeignFrame(image, seq); },
                                       Qt::QueuedConnection);
@@ -169,7 +171,8 @@ void PreviewViewModel::requestForeignAssetFrame(const QString &path, int assetTy
         return;
     }
     workerPool_->start([this, state, path, seq] {
-        QImage image = ThumbnailExtractor::extractImageFit(path, kHoverPhotoW, kHoverPhotoH);
+        const auto decode = [&] { return ThumbnailExtractor::extractImageFit(path, kHoverPhotoW, kHoverPhotoH); };
+        const QImage image = guardedCall("PreviewViewModel hover photo", decode, QImage());
         if (image.isNull() || state->seq.load(std::memory_order_relaxed) != seq) return;
         QMetaObject::invokeMethod(this, [this, image, seq] { deliverForeignFrame(image, seq); }, Qt::QueuedConnection);
     });
