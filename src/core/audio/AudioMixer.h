@@ -113,6 +113,10 @@ public:
         uint64_t blocksMixed = 0;  // blocks the mix-ahead thread rendered
     };
     DeviceStats deviceStats() const;
+    // Benchmarks time the device callback: `timer` receives each callback's
+    // duration in nanoseconds, on the audio thread. Set while no device is open.
+    using CallbackTimer = void (*)(void *context, int64_t durationNs);
+    void setCallbackTimer(CallbackTimer timer, void *context);
 
     // --- Mixing configuration ------------------------------------------------
     // Null also empties the reader and stretcher maps and the voice-effect processors.

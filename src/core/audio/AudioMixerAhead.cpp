@@ -2,8 +2,8 @@
 // device into the ring, the device callback that copies them out and advances
 // the clock, and the flush that a seek makes.
 //
-// The callback (consumer) never waits: it takes no lock, allocates nothing
-// and renders nothing. The serial protocol with the GUI thread (flusher):
+// The callback (consumer) never waits: it takes no lock, allocates nothing,
+// renders nothing and wakes no thread. The serial protocol with the GUI thread (flusher):
 //   flusher: serial += 1; wait until consumerBusy is false; re-base the clock;
 //            store the producer's base, then flushedSerial (release); wake.
 //   consumer: consumerBusy = true; read the clock and serial; copy only
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <exception>
 
+#include <SDL.h>
+
 #include "core/audio/AudioMixer.h"
 #include "core/audio/AudioMixerState.h"
 #include "utils/Log.h"
@@ -25,10 +27,7 @@ namespace jx {
 
 using core::audio::MixAheadRing;
 
-void AudioMixer::wakeMixAhead() {
-    d_->wake.fetch_add(1, std::memory_order_release);
-    d_->wake.notify_one();
-}
+void AudioMixer::wakeMixAhead() { d_->wakeSignal.release(); }
 
 void AudioMixer::waitForCallbackCopy() const {
     while (d_->consumerBusy.load()) std::this_thread::yield();
@@ -79,6 +78,11 @@ void AudioMixer::stopMixAhead() {
 }
 
 void AudioMixer::mixAheadLoop(std::stop_token stop) {
+    // The device's own thread runs time-critical; this one feeds it and has
+    // 150 ms of slack, so high is enough. Without the right (no privilege, no
+    // rtkit) it stays at normal priority.
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) != 0)
+        SPDLOG_DEBUG("AudioMixer: mix-ahead thread keeps normal priority: {}", SDL_GetError());
     try {
         mixAheadPasses(stop);
     } catch (const std::exception &e) {
@@ -100,6 +104,8 @@ void AudioMixer::mixAheadPasses(const std::stop_token &stop) {
     int64_t baseUs = 0, baseRemainder = 0, framesSinceBase = 0;
     uint64_t freshFrom = 0;  // ring write count when this serial began
     uint64_t gapsLogged = d.callbackGaps.load(std::memory_order_relaxed);
+    // Half a block: the lead never falls by more than one block between refills.
+    const auto refillPeriod = std::chrono::microseconds(int64_t(frames) * 500'000 / rate);
 
     // A failing pass must not end playback: it is logged once and its block is
     // silence, so the device and the clock go on.
@@ -108,7 +114,6 @@ void AudioMixer::mixAheadPasses(const std::stop_token &stop) {
     };
 
     while (!stop.stop_requested()) {
-        const uint32_t seq = d.wake.load(std::memory_order_acquire);
         const uint64_t s = d.flushedSerial.load(std::memory_order_acquire);
         if (s != serial) {
             serial = s;
@@ -126,7 +131,10 @@ void AudioMixer::mixAheadPasses(const std::stop_token &stop) {
         const uint64_t lead = uint64_t(playing_.load() ? kAheadBlocks : kPausedAheadBlocks);
         MixAheadRing::Block *block = fresh < lead ? ring.writable() : nullptr;
         if (!block) {
-            d.wake.wait(seq, std::memory_order_acquire);
+            // Requests that came meanwhile are all answered by the next look at the state.
+            if (d.wakeSignal.try_acquire_for(refillPeriod))
+                while (d.wakeSignal.try_acquire()) {
+                }
             continue;
         }
         // The clock counts whole frames with a carried rest; the blocks start
@@ -156,7 +164,10 @@ void AudioMixer::sampleAudioForDevice(uint8_t *dst, int32_t len) {
     State &d = *d_;
     d.consumerBusy.store(true);
     d.callbacks.fetch_add(1, std::memory_order_relaxed);
-    const int64_t now = steadyNowUs();
+    const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+    const int64_t now = startNs / 1000;
     if (d.lastCallUs > 0 && now - d.lastCallUs > kCallbackGapLogUs) {
         d.lastGapUs.store(now - d.lastCallUs, std::memory_order_relaxed);
         d.callbackGaps.fetch_add(1, std::memory_order_relaxed);  // logged by the mix-ahead thread
@@ -211,7 +222,16 @@ void AudioMixer::sampleAudioForDevice(uint8_t *dst, int32_t len) {
     const size_t bytes = size_t(filled) * size_t(channels) * sizeof(int16_t);
     if (bytes < size_t(len)) std::memset(dst + bytes, 0, size_t(len) - bytes);
     d.consumerBusy.store(false);
-    wakeMixAhead();
+    if (d.callbackTimer)
+        d.callbackTimer(d.callbackTimerContext, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count() -
+                                                     startNs);
+}
+
+void AudioMixer::setCallbackTimer(CallbackTimer timer, void *context) {
+    d_->callbackTimer = timer;
+    d_->callbackTimerContext = context;
 }
 
 AudioMixer::DeviceStats AudioMixer::deviceStats() const {

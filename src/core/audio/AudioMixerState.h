@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -62,9 +63,12 @@ struct AudioMixer::State {
     std::atomic<uint64_t> flushedSerial{0};
     std::atomic<int64_t> flushBaseUs{0};
     std::atomic<int64_t> flushBaseRemainder{0};
-    // Wakes the producer: raised and notified by the callback after every
-    // buffer and by every request of the GUI thread.
-    std::atomic<uint32_t> wake{0};
+    // Wakes the producer for a request of the GUI thread (seek, pause,
+    // resume, stop); released without a lock, so a requester never waits for
+    // the producer. The callback never wakes it: a woken producer would
+    // preempt the device thread on its core. The producer refills on its own
+    // every half block instead.
+    std::counting_semaphore<> wakeSignal{0};
     // True while the callback copies and advances the clock; holders of the
     // clock (seek, hold) wait for it to fall, which takes microseconds.
     std::atomic<bool> consumerBusy{false};
@@ -78,6 +82,10 @@ struct AudioMixer::State {
     int32_t blockOffset = 0;     // frames of the front block already copied
     uint64_t primedSerial = ~uint64_t(0);  // the serial that has delivered a block
     int64_t lastCallUs = 0;
+
+    // Set by the GUI thread while no device is open; read by the callback.
+    AudioMixer::CallbackTimer callbackTimer = nullptr;
+    void *callbackTimerContext = nullptr;
 
     // Counters (relaxed; read by deviceStats).
     std::atomic<uint64_t> callbacks{0};
