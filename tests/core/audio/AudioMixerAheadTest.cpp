@@ -84,11 +84,28 @@ private:
     int blocked_ = 0;
 };
 
-// Opens the gate at the end of a test, whatever failed, so the mix-ahead
-// thread can be joined.
-struct OpenOnExit {
-    PatternSource &source;
-    ~OpenOnExit() { source.open(); }
+AudioMixer::CompositionSource patternTimeline();
+
+// A mixer playing the pattern timeline on the disk driver into `out`.
+struct DiskPlayback {
+    test::TempDir dir;
+    const fs::path out = dir / "out.raw";
+    test::SdlAudioDriver driver{"disk", out.string()};
+    PatternSource source;
+    AudioMixer mixer;
+
+    DiskPlayback() {
+        EXPECT_TRUE(driver.ok()) << SDL_GetError();
+        mixer.setSession(&source);
+        mixer.setCompositionSource(patternTimeline());
+        EXPECT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
+        mixer.setPaused(false);
+    }
+    // Whatever failed, the gate opens so the mix-ahead thread can be joined.
+    ~DiskPlayback() {
+        source.open();
+        mixer.closeOutputDevice();
+    }
 };
 
 AudioMixer::CompositionSource patternTimeline() {
@@ -134,9 +151,7 @@ struct Walk {
 // any block (a seek), an earlier one never again. Only the very first block
 // carries the resume fade.
 Walk walkDeviceFile(const fs::path &file, const std::vector<int64_t> &segmentStarts) {
-    const std::string bytes = test::readFile(file);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    const std::vector<int16_t> samples = test::readS16(file);
     Walk walk;
     walk.blocksPerSegment.assign(segmentStarts.size(), 0);
     size_t segment = 0;
@@ -172,17 +187,9 @@ Walk walkDeviceFile(const fs::path &file, const std::vector<int64_t> &segmentSta
 int64_t framesSince(int64_t fromUs, int64_t toUs) { return std::llround(double(toUs - fromUs) * kRate / 1e6); }
 
 TEST(AudioMixerAhead, AStalledMixPlaysSilenceCountsLateBlocksAndResumesExactly) {
-    test::TempDir dir;
-    const fs::path out = dir / "out.raw";
-    test::SdlAudioDriver driver("disk", out.string());
-    ASSERT_TRUE(driver.ok()) << SDL_GetError();
-    PatternSource source;
-    OpenOnExit openOnExit{source};
-    AudioMixer mixer;
-    mixer.setSession(&source);
-    mixer.setCompositionSource(patternTimeline());
-    ASSERT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
-    mixer.setPaused(false);
+    DiskPlayback p;
+    AudioMixer &mixer = p.mixer;
+    PatternSource &source = p.source;
     ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 150'000; }));
 
     // The mix pass stops inside a read, holding the mix mutex. The callback
@@ -201,23 +208,15 @@ TEST(AudioMixerAhead, AStalledMixPlaysSilenceCountsLateBlocksAndResumesExactly) 
     // stall moved it nowhere, and the sound goes on where it stopped.
     const int64_t rendered = framesSince(0, mixer.positionUs());
     ASSERT_EQ(rendered % kBlock, 0);
-    const Walk walk = walkDeviceFile(out, {0});
+    const Walk walk = walkDeviceFile(p.out, {0});
     ASSERT_TRUE(walk.error.empty()) << walk.error;
     EXPECT_EQ(walk.blocksPerSegment[0], rendered / kBlock);
     EXPECT_GE(walk.silentGaps, 3) << "the late blocks are silence inside the run";
 }
 
 TEST(AudioMixerAhead, ASeekDropsTheBlocksMixedForTheOldPosition) {
-    test::TempDir dir;
-    const fs::path out = dir / "out.raw";
-    test::SdlAudioDriver driver("disk", out.string());
-    ASSERT_TRUE(driver.ok()) << SDL_GetError();
-    PatternSource source;
-    AudioMixer mixer;
-    mixer.setSession(&source);
-    mixer.setCompositionSource(patternTimeline());
-    ASSERT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
-    mixer.setPaused(false);
+    DiskPlayback p;
+    AudioMixer &mixer = p.mixer;
     // Playing, the ring holds about 150 ms mixed for the old position.
     ASSERT_TRUE(test::waitFor([&] {
         return mixer.positionUs() >= 100'000 && mixer.deviceStats().blocksMixed >= 10;
@@ -232,7 +231,7 @@ TEST(AudioMixerAhead, ASeekDropsTheBlocksMixedForTheOldPosition) {
     EXPECT_GT(mixer.deviceStats().staleBlocks, staleBefore);
     const int64_t afterSeek = framesSince(kSeekUs, mixer.positionUs());
     ASSERT_EQ(afterSeek % kBlock, 0);
-    const Walk walk = walkDeviceFile(out, {0, kSeekUs * kRate / 1'000'000});
+    const Walk walk = walkDeviceFile(p.out, {0, kSeekUs * kRate / 1'000'000});
     ASSERT_TRUE(walk.error.empty()) << walk.error;
     EXPECT_GE(walk.blocksPerSegment[0], 1);
     EXPECT_EQ(walk.blocksPerSegment[1], afterSeek / kBlock)
@@ -243,10 +242,13 @@ TEST(AudioMixerAhead, TransportCallsReturnWhileAMixPassIsStuck) {
     test::SdlAudioDriver driver("dummy");
     ASSERT_TRUE(driver.ok()) << SDL_GetError();
     PatternSource source;
-    OpenOnExit openOnExit{source};
     AudioMixer mixer;
     mixer.setSession(&source);
     mixer.setCompositionSource(patternTimeline());
+    struct OpenOnExit {  // whatever failed, so the mix-ahead thread can be joined
+        PatternSource &source;
+        ~OpenOnExit() { source.open(); }
+    } openOnExit{source};
     source.close();
     ASSERT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
     ASSERT_TRUE(source.waitHeld()) << "the paused mixer primes its ring";

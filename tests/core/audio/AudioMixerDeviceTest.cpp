@@ -29,13 +29,6 @@ constexpr int kChannels = 2;
 constexpr int kBlock = AudioMixer::kBufferFrames;
 
 
-std::vector<int16_t> readS16(const fs::path &path) {
-    const std::string bytes = test::readFile(path);
-    std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
-
 CompositionLayer musicLayer(const std::string &path, int64_t durationUs) {
     CompositionLayer layer;
     layer.kind = kLayerKindAudio;
@@ -89,7 +82,7 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=3", "-ac", "2",
                                  "-c:a", "pcm_s16le", wav.string()}));
     ASSERT_TRUE(test::runFfmpeg({"-i", wav.string(), "-f", "s16le", "-c:a", "pcm_s16le", raw.string()}));
-    const std::vector<int16_t> source = readS16(raw);
+    const std::vector<int16_t> source = test::readS16(raw);
 
     CompositionLayer layer = musicLayer(wav.string(), 3'000'000);
     layer.volume = 0.5f;
@@ -128,7 +121,7 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     // the file without moving the clock, so the fade-in belongs to the first
     // block of each run of the clock (0 and the first after the pause), not to
     // whatever follows silence.
-    const std::vector<int16_t> file = readS16(out);
+    const std::vector<int16_t> file = test::readS16(out);
     const size_t blockSamples = size_t(kBlock * kChannels);
     int64_t next = 0;
     for (size_t at = 0; at + blockSamples <= file.size() && next < blocks; at += blockSamples) {
