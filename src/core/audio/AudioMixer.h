@@ -4,7 +4,7 @@
 // follow, and the per-block mix of the timeline's audio layers.
 //
 // While a device is open, a mix-ahead thread renders 1024-frame blocks into a
-// lock-free ring (about 150 ms ahead while playing) and the device callback
+// lock-free ring (about 190 ms ahead while playing) and the device callback
 // only copies from it and advances the clock: it never allocates, decodes,
 // opens a file or takes a lock the GUI thread takes. A seek raises a serial;
 // blocks rendered for an older serial are dropped. When the ring runs short
@@ -58,13 +58,14 @@ public:
     static constexpr double kResumeFadeSeconds = 0.015;
     static constexpr size_t kMaxReaders = 16;
     static constexpr double kMaxPlaybackRate = 10.0;
-    // Blocks kept ready ahead of the device: 7 × 1024 frames is 149 ms at
-    // 48 kHz while playing; 2 while paused, so a resume sounds at once
-    // without rendering 150 ms after every seek of a scrub.
-    static constexpr int32_t kAheadBlocks = 7;
+    // Blocks kept ready ahead of the device: 9 × 1024 frames is 192 ms at
+    // 48 kHz while playing, the slack the mix has when the machine is busy;
+    // 2 while paused, so a resume sounds at once without rendering 192 ms
+    // after every seek of a scrub.
+    static constexpr int32_t kAheadBlocks = 9;
     static constexpr int32_t kPausedAheadBlocks = 2;
     // Room for a full lead of fresh blocks behind a full lead of stale ones.
-    static constexpr int32_t kRingSlots = 16;
+    static constexpr int32_t kRingSlots = 2 * kAheadBlocks;
 
     // The process-wide instance; created on first use.
     static AudioMixer &instance();

@@ -79,7 +79,7 @@ void AudioMixer::stopMixAhead() {
 
 void AudioMixer::mixAheadLoop(std::stop_token stop) {
     // The device's own thread runs time-critical; this one feeds it and has
-    // 150 ms of slack, so high is enough. Without the right (no privilege, no
+    // 190 ms of slack, so high is enough. Without the right (no privilege, no
     // rtkit) it stays at normal priority.
     if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) != 0)
         SPDLOG_DEBUG("AudioMixer: mix-ahead thread keeps normal priority: {}", SDL_GetError());

@@ -217,7 +217,7 @@ TEST(AudioMixerAhead, AStalledMixPlaysSilenceCountsLateBlocksAndResumesExactly) 
 TEST(AudioMixerAhead, ASeekDropsTheBlocksMixedForTheOldPosition) {
     DiskPlayback p;
     AudioMixer &mixer = p.mixer;
-    // Playing, the ring holds about 150 ms mixed for the old position.
+    // Playing, the ring holds about 190 ms mixed for the old position.
     ASSERT_TRUE(test::waitFor([&] {
         return mixer.positionUs() >= 100'000 && mixer.deviceStats().blocksMixed >= 10;
     }));
