@@ -78,10 +78,11 @@ void AudioMixer::stopMixAhead() {
 }
 
 void AudioMixer::mixAheadLoop(std::stop_token stop) {
-    // The device's own thread runs time-critical; this one feeds it and has
-    // 190 ms of slack, so high is enough. Without the right (no privilege, no
-    // rtkit) it stays at normal priority.
-    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) != 0)
+    // The mix moved here from the device thread, so it runs at the priority
+    // SDL gives that thread: on a busy machine a lower one let the ring run
+    // dry now and then. Without the right (no privilege, no rtkit) it stays
+    // at normal priority.
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0)
         SPDLOG_DEBUG("AudioMixer: mix-ahead thread keeps normal priority: {}", SDL_GetError());
     try {
         mixAheadPasses(stop);
