@@ -24,8 +24,6 @@ namespace jx {
 namespace {
 constexpr int32_t kDeviceRate = 48000;
 constexpr int32_t kDeviceChannels = 2;
-constexpr int32_t kPrebufferBlocks = 3;
-constexpr int32_t kPrebufferTimeoutMs = 150;
 constexpr int32_t kLogEveryTicks = 30;
 constexpr int kMinNudgeFps = 24;
 constexpr int kDefaultNudgeFps = 30;
@@ -264,12 +262,9 @@ void PlaybackController::play() {
         SPDLOG_DEBUG("EditorSession::play: no streamable video at globalUs={}; legacy path only", playheadUs);
         m.setPaused(false);
     } else {
+        // No wait for audio here: the mixer's callback plays silence and
+        // holds the clock until its first block for this position is mixed.
         ensurePipelineOpenAt(*slice, int64_t(sourceSecondsAt(*slice, playheadUs) * 1e6));
-        if (activePipeline_ && pipelineActive_ && activePipeline_->hasAudio()) {
-            const int32_t depth = activePipeline_->waitForAudioPrebuffer(kPrebufferBlocks, kPrebufferTimeoutMs);
-            SPDLOG_DEBUG("EditorSession::play: audio prebuffer depth={} (target={} timeoutMs={})", depth,
-                         kPrebufferBlocks, kPrebufferTimeoutMs);
-        }
         if (activePipeline_ && pipelineActive_ && activePipeline_->hasVideo())
             armVideoColdStartGate("play", playheadUs, true);
         else

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -180,6 +184,53 @@ TEST(PlaybackController, PauseParksThePipelineAndPlayReusesIt) {
     EXPECT_EQ(log.count("[ensurePipelineOpenAt] same-src"), 1);
     f.playback.stop();
     EXPECT_EQ(f.playback.activePipeline(), nullptr);
+}
+
+TEST(PlaybackController, PlayReturnsWhileTheAudioMixIsStuck) {
+    const auto a = makeVideoFixture("play_a.mp4", {.seconds = 2.0});
+    // Declared before the fixture: the mix-ahead thread may still be inside
+    // the stuck pass until the fixture closes the device.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool entered = false, released = false, playReturned = false;
+    PlaybackFixture f;
+    f.add(videoClip("a1", a, 0, 0, 2'000'000, 2'000'000));
+    f.commit();
+    // A mix pass that does not return until released, as a hung read would.
+    f.mixer.setCompositionSource([&](int64_t t) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        wake.notify_all();
+        wake.wait(lock, [&] { return released; });
+        return CompositionFrame{t, {}, {}, {}};
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    // Should play() wait for the mix, the watchdog frees it after 10 s and
+    // the test fails rather than hangs.
+    std::atomic<bool> watchdogFired{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        watchdogFired = !wake.wait_for(lock, std::chrono::seconds(10), [&] { return playReturned; });
+        released = true;
+        wake.notify_all();
+    });
+    f.playback.play();
+    {
+        std::lock_guard lock(mutex);
+        playReturned = true;
+    }
+    wake.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired.load()) << "play() waited for the audio mix";
+    EXPECT_TRUE(f.session.playing());
+    // Once the mix runs again, sound and the clock start.
+    pumpUntil([&] { return f.session.playheadMs() >= 300; }, 10'000);
+    EXPECT_GE(f.session.playheadMs(), 300);
+    f.playback.stop();
+    f.mixer.setCompositionSource(nullptr);
 }
 
 TEST(PlaybackController, SeekClampsAndNudgesStepWholeFrames) {

@@ -1,5 +1,6 @@
-// AudioMixer: the SDL output device, the master clock and the block producer.
-// The mixing of the layers themselves lives in AudioMixerMix.cpp.
+// AudioMixer: the SDL output device, the master clock and the synchronous
+// block producer. The mix-ahead thread and the device callback live in
+// AudioMixerAhead.cpp, the mixing of the layers in AudioMixerMix.cpp.
 
 #include "core/audio/AudioMixer.h"
 
@@ -38,8 +39,9 @@ AudioMixer &AudioMixer::instance() {
 AudioMixer::AudioMixer() : d_(std::make_unique<State>()) {}
 
 // The device is closed by its owner (the composition root) before SDL quits;
-// the state record goes with the instance.
-AudioMixer::~AudioMixer() = default;
+// the state record goes with the instance. A mixer whose device was left open
+// (a test, a benchmark) still stops its mix-ahead thread here.
+AudioMixer::~AudioMixer() { stopMixAhead(); }
 
 int32_t AudioMixer::openOutputDevice(int32_t sampleRate, int32_t channels) {
     closeOutputDevice();
@@ -90,6 +92,8 @@ int32_t AudioMixer::openOutputDevice(int32_t sampleRate, int32_t channels) {
         deviceBufferUs_.store(have.freq > 0 ? int64_t(have.samples) * 1'000'000 / have.freq : 0);
     }
     SDL_PauseAudioDevice(id, 1);
+    // The device was opened paused, so no callback runs before the ring exists.
+    startMixAhead(have.freq, have.channels);
     SPDLOG_INFO("AudioMixer: SDL device opened sr={} ch={} bufFrames={}", have.freq, int(have.channels),
                 int(have.samples));
     return 0;
@@ -111,6 +115,8 @@ void AudioMixer::closeOutputDevice() {
     if (id == 0) return;
     SDL_PauseAudioDevice(id, 1);
     SDL_CloseAudioDevice(id);
+    stopMixAhead();
+    d_->ring.reset();
     SPDLOG_INFO("AudioMixer: SDL device closed");
 }
 
@@ -168,13 +174,11 @@ void AudioMixer::setPaused(bool paused) {
             lastCallbackUs_.store(now);
             if (id != 0) {
                 const int32_t n = int32_t(std::lround(double(d_->sampleRate) * kResumeFadeSeconds));
-                if (n > 0) {
-                    d_->resumeFadeTotal = n;
-                    d_->resumeFadeRemaining = n;
-                }
+                if (n > 0) d_->fadeArm.store(n);
             }
         }
     }
+    wakeMixAhead();  // the lead it keeps differs between paused and playing
     if (id != 0) SDL_PauseAudioDevice(id, paused ? 1 : 0);
 }
 
@@ -204,46 +208,22 @@ int64_t AudioMixer::positionUs() {
 }
 
 void AudioMixer::setPositionUs(int64_t timeUs) {
-    const bool wasFallback = fallbackActive_.exchange(false);
-    const int64_t now = steadyNowUs();
-    devicePositionUs_.store(timeUs);
-    positionRemainder_.store(0, std::memory_order_relaxed);
-    lastPositionUpdateUs_.store(now);
-    reportedPositionUs_.store(timeUs);
-    fallbackAnchorPositionUs_.store(timeUs);
-    fallbackAnchorTimeUs_.store(now);
-    if (wasFallback) fallbackActive_.store(true);
+    // flushAhead re-bases the device position and its remainder once no
+    // callback is copying, so a block rendered for the old position can
+    // neither play after the seek nor move the new position on.
+    flushAhead(&timeUs);
 }
 
 void AudioMixer::holdVideoAudioClock(bool holding) {
     std::lock_guard lock(d_->mutex);
-    if (holding) reportedPositionUs_.store(devicePositionUs_.load());
     hold_.store(holding);
+    // A callback that began before the hold may still advance the clock once;
+    // the floor is taken after it.
+    if (holding) {
+        waitForCallbackCopy();
+        reportedPositionUs_.store(devicePositionUs_.load());
+    }
     SPDLOG_DEBUG("AudioMixer::holdVideoAudioClock: holding={}", holding);
-}
-
-void AudioMixer::sampleAudioForDevice(uint8_t *dst, int32_t len) {
-    if (!dst || len <= 0) return;
-    const int64_t now = steadyNowUs();
-    const int64_t previous = lastCallbackUs_.exchange(now);
-    if (previous > 0 && now - previous > kCallbackGapLogUs)
-        SPDLOG_TRACE("[{}] callbackGap gapUs={}", "sampleAudioForDevice", now - previous);
-
-    int32_t channels = 0;
-    {
-        std::lock_guard lock(d_->mutex);
-        channels = d_->channels;
-    }
-    if (channels <= 0) {
-        std::memset(dst, 0, size_t(len));
-        return;
-    }
-    thread_local std::vector<int16_t> buffer;
-    const int32_t frames = len / (2 * channels);
-    sampleAudio(frames, &buffer);
-    const size_t bytes = std::min(buffer.size() * 2, size_t(len));
-    if (bytes > 0) std::memcpy(dst, buffer.data(), bytes);
-    if (bytes < size_t(len)) std::memset(dst + bytes, 0, size_t(len) - bytes);
 }
 
 void AudioMixer::advancePosition(int64_t fromUs, int32_t frames, int32_t rate) {
@@ -264,12 +244,10 @@ void AudioMixer::sampleAudio(int32_t frames, std::vector<int16_t> *out) {
     if (!out) return;
     int32_t rate = 0;
     int32_t channels = 0;
-    CompositionSource source;
     {
         std::lock_guard lock(d_->mutex);
         rate = d_->sampleRate;
         channels = d_->channels;
-        source = d_->compositionSource;
     }
     if (rate <= 0) rate = 48000;
     if (channels <= 0) channels = 2;
@@ -278,31 +256,19 @@ void AudioMixer::sampleAudio(int32_t frames, std::vector<int16_t> *out) {
         return;
     }
     const int64_t t = devicePositionUs_.load();
+    const bool mixed = renderBlock(t, frames, rate, channels, true, out);
+    // Without a composition source the clock moves on even while held.
+    if (mixed) fadeDelivered(out->data(), frames, channels);
+    if (!mixed || !hold_.load()) advancePosition(t, frames, rate);
+}
 
-    if (!source) {
-        out->assign(size_t(frames) * size_t(channels), 0);
-        advancePosition(t, frames, rate);
-        return;
+void AudioMixer::fadeDelivered(int16_t *samples, int32_t frames, int32_t channels) {
+    if (const int32_t armed = d_->fadeArm.exchange(0); armed > 0) {
+        d_->fadeTotal = armed;
+        d_->fadeRemaining = armed;
     }
-
-    const CompositionFrame frame = source(t);
-    const std::vector<const CompositionLayer *> layers = frame.audioLayers();
-    SPDLOG_TRACE("[{}] readUs={} audioLayers={}", "sampleAudio", t, layers.size());
-
-    std::lock_guard lock(d_->mutex);
-    const int64_t start = steadyNowUs();
-    const ReadCallback read = [this](const std::string &path, int64_t localUs, int32_t n, int32_t r, int32_t c,
-                                     SegmentKind kind, AudioPcmS16 *pcm) {
-        return readForMix(path, localUs, n, r, c, kind, pcm);
-    };
-    mixLayers(layers, t, frames, rate, channels, read, out, d_->denoiseCache,
-              preservePitch_.load() ? &d_->stretchers : nullptr, &d_->voiceEffects);
-    const int64_t duration = steadyNowUs() - start;
-    if (d_->resumeFadeRemaining > 0 && d_->resumeFadeTotal > 0 && !out->empty())
-        applyResumeFade(out->data(), frames, channels, d_->resumeFadeTotal, d_->resumeFadeRemaining);
-    if (duration > kSlowMixUs)
-        SPDLOG_TRACE("[{}] slow-mix durUs={} frames={} layers={}", "sampleAudio", duration, frames, layers.size());
-    if (!hold_.load()) advancePosition(t, frames, rate);
+    if (d_->fadeRemaining > 0 && d_->fadeTotal > 0)
+        applyResumeFade(samples, frames, channels, d_->fadeTotal, d_->fadeRemaining);
 }
 
 void AudioMixer::applyResumeFade(int16_t *samples, int32_t frames, int32_t channels, int32_t &total,

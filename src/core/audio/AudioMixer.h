@@ -3,19 +3,29 @@
 // 1024-frame buffers), the master clock that playback and video pacing
 // follow, and the per-block mix of the timeline's audio layers.
 //
+// While a device is open, a mix-ahead thread renders 1024-frame blocks into a
+// lock-free ring (about 190 ms ahead while playing) and the device callback
+// only copies from it and advances the clock: it never allocates, decodes,
+// opens a file or takes a lock the GUI thread takes. A seek raises a serial;
+// blocks rendered for an older serial are dropped. When the ring runs short
+// the callback plays silence and the clock waits (a late block).
+//
 // Threads and locks:
 // - GUI thread: open/close, pause, seek, hold, setters, accessors.
-// - SDL's audio thread: the device callback and the whole mix pass.
+// - The mix-ahead thread: the whole mix pass (composition, reads, stretch,
+//   effects), under the mix mutex.
+// - SDL's audio thread: the device callback (no lock).
 // - Any thread: positionUs (lock-free; read by video pacing every frame).
-// Lock order: SDL device lock, then the mixer mutex, then the voice-effect
-// cache's mutex, then a processor's engine mutex. SDL pause/close run after
-// the mixer mutex is released, because SDL waits for a running callback and
-// the callback needs the mutex.
+// Lock order: the mix mutex, then the device mutex, then the voice-effect
+// cache's mutex, then a processor's engine mutex. A setter of the mixing
+// configuration waits at most for the end of one mix pass; pause, resume,
+// seek and hold never wait for a mix pass.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,6 +58,14 @@ public:
     static constexpr double kResumeFadeSeconds = 0.015;
     static constexpr size_t kMaxReaders = 16;
     static constexpr double kMaxPlaybackRate = 10.0;
+    // Blocks kept ready ahead of the device: 9 × 1024 frames is 192 ms at
+    // 48 kHz while playing, the slack the mix has when the machine is busy;
+    // 2 while paused, so a resume sounds at once without rendering 192 ms
+    // after every seek of a scrub.
+    static constexpr int32_t kAheadBlocks = 9;
+    static constexpr int32_t kPausedAheadBlocks = 2;
+    // Room for a full lead of fresh blocks behind a full lead of stale ones.
+    static constexpr int32_t kRingSlots = 2 * kAheadBlocks;
 
     // The process-wide instance; created on first use.
     static AudioMixer &instance();
@@ -81,10 +99,25 @@ public:
     bool isFallbackClockActive() const { return fallbackActive_.load(); }
 
     // --- Rendering -------------------------------------------------------------
-    // Fills a device buffer of len bytes; the SDL callback forwards here.
+    // Fills a device buffer of len bytes from the mix-ahead ring and advances
+    // the clock by what it copied; the SDL callback forwards here.
     void sampleAudioForDevice(uint8_t *dst, int32_t len);
-    // Renders n frames at the clock position into out and advances the clock.
+    // Renders n frames at the clock position into out and advances the clock,
+    // synchronously on the calling thread. For a mixer without an open device
+    // (tests, benchmarks); with a device the mix-ahead thread renders.
     void sampleAudio(int32_t frames, std::vector<int16_t> *out);
+
+    struct DeviceStats {
+        uint64_t callbacks = 0;    // device callbacks
+        uint64_t lateBlocks = 0;   // callbacks that found the ring short while playing
+        uint64_t staleBlocks = 0;  // blocks dropped because a seek made them stale
+        uint64_t blocksMixed = 0;  // blocks the mix-ahead thread rendered
+    };
+    DeviceStats deviceStats() const;
+    // Benchmarks time the device callback: `timer` receives each callback's
+    // duration in nanoseconds, on the audio thread. Set while no device is open.
+    using CallbackTimer = void (*)(void *context, int64_t durationNs);
+    void setCallbackTimer(CallbackTimer timer, void *context);
 
     // --- Mixing configuration ------------------------------------------------
     // Null also empties the reader and stretcher maps and the voice-effect processors.
@@ -96,11 +129,11 @@ public:
     void setVoiceEffect(const std::string &clipUuid, int32_t effectId, std::vector<float> params, int32_t sampleRate,
                         int32_t channels);
     void clearVoiceEffects();
-    // Waits for a running callback; without a media source cache also empties
-    // the reader and stretcher maps.
+    // Without a media source cache, the next mix pass starts with empty reader
+    // and stretcher maps. Returns at once.
     void resetSourceCaches();
     // Empties the composition source (silence from then on), readers,
-    // stretchers and voice-effect processors.
+    // stretchers and voice-effect processors, and drops the blocks mixed ahead.
     void clearSessionState();
     VoiceFxProcessorCache &voiceEffects();
 
@@ -133,8 +166,23 @@ public:
 
 private:
     int32_t readForMix(const std::string &path, int64_t localUs, int32_t frames, int32_t rate, int32_t channels,
-                       SegmentKind kind, AudioPcmS16 *out);
+                       SegmentKind kind, bool silenceVideoWhileHeld, AudioPcmS16 *out);
+    // One mix pass at timeline time t into out (frames × channels); false when
+    // there is no composition source (out is silence then).
+    bool renderBlock(int64_t timeUs, int32_t frames, int32_t rate, int32_t channels, bool silenceVideoWhileHeld,
+                     std::vector<int16_t> *out);
     void advancePosition(int64_t fromUs, int32_t frames, int32_t rate);
+    // Applies an armed resume fade to frames just delivered (consumer side).
+    void fadeDelivered(int16_t *samples, int32_t frames, int32_t channels);
+    // Makes every block in the ring stale and restarts the producer at the
+    // clock (at seekUs first, when given). GUI thread.
+    void flushAhead(const int64_t *seekUs);
+    void wakeMixAhead();
+    void startMixAhead(int32_t rate, int32_t channels);
+    void stopMixAhead();
+    void mixAheadLoop(std::stop_token stop);
+    void mixAheadPasses(const std::stop_token &stop);
+    void waitForCallbackCopy() const;
 
     struct State;
     std::unique_ptr<State> d_;

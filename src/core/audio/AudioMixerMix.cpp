@@ -2,15 +2,14 @@
 // own source time (denoised audio when asked for and cached), brought to the
 // block length, passed through its voice effect and added in Q12 fixed point;
 // the sum is saturated to int16. Also the reader map, the read memo, the
-// setters and the swap-ramp records.
+// setters and the swap-ramp records. A mix pass runs on the mix-ahead thread
+// (or in sampleAudio) under the mix mutex.
 
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <SDL.h>
 
 #include "core/IMediaSourceCache.h"
 #include "core/audio/AudioFades.h"
@@ -175,12 +174,47 @@ void AudioMixer::mixLayers(const std::vector<const CompositionLayer *> &layers, 
     saturateToS16(acc, *out);
 }
 
+bool AudioMixer::renderBlock(int64_t t, int32_t frames, int32_t rate, int32_t channels, bool silenceVideoWhileHeld,
+                             std::vector<int16_t> *out) {
+    CompositionSource source;
+    {
+        std::lock_guard lock(d_->mixMutex);
+        if (d_->resetCachesRequested.exchange(false) && !d_->mediaSourceCache) {
+            d_->readers.clear();
+            d_->stretchers.clear();
+        }
+        source = d_->compositionSource;
+    }
+    if (!source) {
+        out->assign(size_t(frames) * size_t(channels), 0);
+        return false;
+    }
+    const CompositionFrame frame = source(t);
+    const std::vector<const CompositionLayer *> layers = frame.audioLayers();
+    SPDLOG_TRACE("[{}] readUs={} audioLayers={}", "sampleAudio", t, layers.size());
+
+    std::lock_guard lock(d_->mixMutex);
+    const int64_t start = steadyNowUs();
+    const ReadCallback read = [this, silenceVideoWhileHeld](const std::string &path, int64_t localUs, int32_t n,
+                                                            int32_t r, int32_t c, SegmentKind kind, AudioPcmS16 *pcm) {
+        return readForMix(path, localUs, n, r, c, kind, silenceVideoWhileHeld, pcm);
+    };
+    mixLayers(layers, t, frames, rate, channels, read, out, d_->denoiseCache,
+              preservePitch_.load() ? &d_->stretchers : nullptr, &d_->voiceEffects);
+    const int64_t duration = steadyNowUs() - start;
+    if (duration > kSlowMixUs)
+        SPDLOG_TRACE("[{}] slow-mix durUs={} frames={} layers={}", "sampleAudio", duration, frames, layers.size());
+    return true;
+}
+
 int32_t AudioMixer::readForMix(const std::string &path, int64_t localUs, int32_t frames, int32_t rate,
-                               int32_t channels, SegmentKind kind, AudioPcmS16 *out) {
+                               int32_t channels, SegmentKind kind, bool silenceVideoWhileHeld, AudioPcmS16 *out) {
     if (!out) return -22;
-    // While video cold-starts the held clock repeats one time; a clip's own
-    // sound would stutter, so it stays silent until the clock moves.
-    if (kind == SegmentKind::Video && hold_.load()) {
+    // While video cold-starts the held clock repeats one time in sampleAudio;
+    // a clip's own sound would stutter, so it stays silent until the clock
+    // moves. The mix-ahead thread renders ahead instead and the callback
+    // plays nothing while held, so it reads normally.
+    if (silenceVideoWhileHeld && kind == SegmentKind::Video && hold_.load()) {
         out->samples.clear();
         return 0;
     }
@@ -218,7 +252,7 @@ int32_t AudioMixer::readForMix(const std::string &path, int64_t localUs, int32_t
 }
 
 size_t AudioMixer::openReaderCount() const {
-    std::lock_guard lock(d_->mutex);
+    std::lock_guard lock(d_->mixMutex);
     size_t n = 0;
     for (const auto &[path, entry] : d_->readers) n += entry.usable ? 1 : 0;
     return n;
@@ -227,7 +261,7 @@ size_t AudioMixer::openReaderCount() const {
 // --- Setters -----------------------------------------------------------------
 
 void AudioMixer::setSession(IMediaSourceCache *mediaSourceCache) {
-    std::lock_guard lock(d_->mutex);
+    std::lock_guard lock(d_->mixMutex);
     d_->mediaSourceCache = mediaSourceCache;
     if (!mediaSourceCache) {
         d_->readers.clear();
@@ -239,13 +273,15 @@ void AudioMixer::setSession(IMediaSourceCache *mediaSourceCache) {
 void AudioMixer::setCompositionSource(CompositionSource source) {
     CompositionSource old;
     {
-        std::lock_guard lock(d_->mutex);
+        std::lock_guard lock(d_->mixMutex);
         old = std::exchange(d_->compositionSource, std::move(source));
     }
+    // What the ring holds came from the old source.
+    flushAhead(nullptr);
 }
 
 void AudioMixer::setDenoiseCache(const AudioDenoiseCache *cache) {
-    std::lock_guard lock(d_->mutex);
+    std::lock_guard lock(d_->mixMutex);
     d_->denoiseCache = cache;
 }
 
@@ -259,29 +295,21 @@ void AudioMixer::clearVoiceEffects() { d_->voiceEffects.clear(); }
 VoiceFxProcessorCache &AudioMixer::voiceEffects() { return d_->voiceEffects; }
 
 void AudioMixer::resetSourceCaches() {
-    uint32_t id = 0;
-    {
-        std::lock_guard lock(d_->mutex);
-        id = d_->deviceId;
-    }
-    if (id != 0) SDL_LockAudioDevice(id);
-    {
-        std::lock_guard lock(d_->mutex);
-        if (!d_->mediaSourceCache) {
-            d_->readers.clear();
-            d_->stretchers.clear();
-        }
-    }
-    if (id != 0) SDL_UnlockAudioDevice(id);
+    // The next mix pass empties the maps; the caller never waits for one.
+    d_->resetCachesRequested.store(true);
+    wakeMixAhead();
 }
 
 void AudioMixer::clearSessionState() {
     CompositionSource old;
-    std::lock_guard lock(d_->mutex);
-    old = std::exchange(d_->compositionSource, CompositionSource{});
-    d_->readers.clear();
-    d_->stretchers.clear();
-    d_->voiceEffects.clear();
+    {
+        std::lock_guard lock(d_->mixMutex);
+        old = std::exchange(d_->compositionSource, CompositionSource{});
+        d_->readers.clear();
+        d_->stretchers.clear();
+        d_->voiceEffects.clear();
+    }
+    flushAhead(nullptr);
 }
 
 // --- Swap ramps and the active pipeline ---------------------------------------

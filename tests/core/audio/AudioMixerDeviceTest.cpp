@@ -1,6 +1,6 @@
 // The mixer on real SDL drivers: the disk driver's output file against an
-// independent model of the mix arithmetic, the wall-clock fallback when the
-// device stops calling back (dummy driver), and the silent fallback clock
+// independent model of the mix arithmetic, the wall-clock fallback when no
+// sound reaches the device (dummy driver), and the silent fallback clock
 // when there is no audio driver at all.
 
 #include <gtest/gtest.h>
@@ -28,13 +28,6 @@ constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr int kBlock = AudioMixer::kBufferFrames;
 
-
-std::vector<int16_t> readS16(const fs::path &path) {
-    const std::string bytes = test::readFile(path);
-    std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
 
 CompositionLayer musicLayer(const std::string &path, int64_t durationUs) {
     CompositionLayer layer;
@@ -89,7 +82,7 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=3", "-ac", "2",
                                  "-c:a", "pcm_s16le", wav.string()}));
     ASSERT_TRUE(test::runFfmpeg({"-i", wav.string(), "-f", "s16le", "-c:a", "pcm_s16le", raw.string()}));
-    const std::vector<int16_t> source = readS16(raw);
+    const std::vector<int16_t> source = test::readS16(raw);
 
     CompositionLayer layer = musicLayer(wav.string(), 3'000'000);
     layer.volume = 0.5f;
@@ -107,6 +100,7 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     mixer.setPaused(false);
     ASSERT_TRUE(test::waitFor([&] { return mixer.positionUs() >= 300'000; }));
     mixer.setPaused(true);
+    const int64_t firstRunBlocks = std::llround(double(mixer.positionUs()) * kRate / 1e6) / kBlock;
     // The paused device keeps writing SDL's silence: wait for two blocks of it.
     const auto pausedBytes = fs::file_size(out);
     ASSERT_TRUE(test::waitFor([&] {
@@ -122,27 +116,23 @@ TEST(AudioMixerDevice, DiskOutputMatchesTheMixModelSampleForSample) {
     ASSERT_LT((blocks + 1) * kBlock * kChannels, int64_t(source.size()));
 
     // The file holds SDL's silence while paused and the mixer's blocks while
-    // running; a rendered block of this tone is never all zero.
-    const std::vector<int16_t> file = readS16(out);
+    // running; a rendered block of this tone is never all zero. Blocks come
+    // from the mix-ahead ring: a block mixed late leaves a silent block in
+    // the file without moving the clock, so the fade-in belongs to the first
+    // block of each run of the clock (0 and the first after the pause), not to
+    // whatever follows silence.
+    const std::vector<int16_t> file = test::readS16(out);
     const size_t blockSamples = size_t(kBlock * kChannels);
     int64_t next = 0;
-    int runs = 0;
-    bool inRun = false;
     for (size_t at = 0; at + blockSamples <= file.size() && next < blocks; at += blockSamples) {
         const std::vector<int16_t> got(file.begin() + long(at), file.begin() + long(at + blockSamples));
         const bool silent = std::all_of(got.begin(), got.end(), [](int16_t s) { return s == 0; });
-        if (silent) {
-            inRun = false;
-            continue;
-        }
-        const bool resumed = !inRun;
-        runs += resumed ? 1 : 0;
-        inRun = true;
+        if (silent) continue;
+        const bool resumed = next == 0 || next == firstRunBlocks;
         ASSERT_EQ(got, modelBlock(source, next, layer, resumed)) << "block " << next << " resumed=" << resumed;
         ++next;
     }
     EXPECT_EQ(next, blocks);
-    EXPECT_EQ(runs, 2);
 }
 
 TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
@@ -152,8 +142,8 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     ASSERT_EQ(mixer.openOutputDevice(kRate, kChannels), 0);
     std::atomic<bool> stallNext{false}, stalling{false}, release{false};
     std::atomic<int> callbacks{0};
-    // A failed assertion must not leave the audio thread stalled: closing the
-    // device waits for it.
+    // A failed assertion must not leave the mix-ahead thread stalled: closing
+    // the device joins it.
     struct Release {
         std::atomic<bool> &flag;
         ~Release() { flag = true; }
@@ -161,8 +151,8 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     CompositionLayer none;
     mixer.setCompositionSource([&](int64_t t) {
         ++callbacks;
-        // Blocks the audio thread once, the way a hung driver would, until the
-        // test has seen what it wants of the stall.
+        // Blocks the mix-ahead thread once, the way a hung read would, until
+        // the test has seen what it wants of the stall.
         if (stallNext.exchange(false)) {
             stalling = true;
             while (!release.load())
@@ -189,14 +179,15 @@ TEST(AudioMixerDevice, StalledCallbacksHandTheClockToTheWallClock) {
     }));
     mixer.holdVideoAudioClock(true);
     const int64_t held = mixer.positionUs();
-    const int heldAt = callbacks.load();
-    ASSERT_TRUE(test::waitFor([&] { return callbacks.load() >= heldAt + 3; }));
+    const uint64_t heldAt = mixer.deviceStats().callbacks;
+    ASSERT_TRUE(test::waitFor([&] { return mixer.deviceStats().callbacks >= heldAt + 3; }));
     EXPECT_EQ(mixer.positionUs(), held) << "a held clock stands while callbacks go on";
     mixer.holdVideoAudioClock(false);
 
     stallNext = true;
     ASSERT_TRUE(test::waitFor([&] { return stalling.load(); }));
-    // Past 250 ms without a callback the wall clock takes over.
+    // The mix-ahead thread is stuck, so the device's callbacks find nothing to
+    // play: past 250 ms without sound the wall clock takes over.
     ASSERT_TRUE(test::waitFor([&] {
         mixer.positionUs();
         return mixer.isFallbackClockActive();

@@ -5,9 +5,14 @@
 // the next test can pick another driver or none at all.
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
+
+#include "support/TestEnvironment.h"
 
 namespace jx::test {
 
@@ -32,5 +37,13 @@ public:
 private:
     bool ok_ = false;
 };
+
+// A raw s16 file, such as the disk driver's output, as samples.
+inline std::vector<int16_t> readS16(const std::filesystem::path &path) {
+    const std::string bytes = readFile(path);
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
 
 } // namespace jx::test
