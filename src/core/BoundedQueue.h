@@ -5,6 +5,7 @@
 // a stream. Each entry carries the seek serial it was produced under, so that
 // a consumer can drop what a producer appended after a seek emptied the queue.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
             return false;
         }
         items_.push_back({ref, serial});
-        notEmpty_.notify_one();
+        notEmpty_.notify_all();
         return true;
     }
 
@@ -142,6 +143,17 @@ public:
         closed_ = false;
     }
 
+    // Waits up to timeoutMs (at least 0) until the queue holds n entries or is
+    // closed; returns the size then. Every push wakes it, so a waiter sees each
+    // new entry as it lands.
+    int32_t waitForSize(int32_t n, int timeoutMs) const
+    {
+        std::unique_lock lock(mutex_);
+        notEmpty_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                           [&] { return closed_ || int32_t(items_.size()) >= n; });
+        return int32_t(items_.size());
+    }
+
     int32_t size() const
     {
         std::lock_guard lock(mutex_);
@@ -156,7 +168,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable notEmpty_;
+    mutable std::condition_variable notEmpty_;
     std::condition_variable notFull_;
     std::deque<Entry> items_;       // guarded by mutex_
     int32_t capacity_ = 1;          // guarded by mutex_

@@ -941,12 +941,10 @@ int32_t PlaybackPipeline::waitForAudioPrebuffer(int32_t targetFrames, int32_t ti
     int32_t depth = impl_->audioFrames.size();
     if (targetFrames <= 0)
         return depth;
-    const int64_t start = nowMs();
-    while (depth < targetFrames && nowMs() - start < std::max(timeoutMs, 0)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        depth = impl_->audioFrames.size();
-    }
-    return depth;
+    if (depth >= targetFrames)
+        return depth;
+    // The audio decoder's pushes wake this wait, so it ends as the target lands.
+    return impl_->audioFrames.waitForSize(targetFrames, timeoutMs);
 }
 
 PlaybackPipeline::Stats PlaybackPipeline::stats() const

@@ -66,12 +66,14 @@ void AudioMixer::startMixAhead(int32_t rate, int32_t channels) {
     d_->blockOffset = 0;
     d_->primedSerial = ~uint64_t(0);
     flushAhead(nullptr);  // the producer starts where the clock stands
-    d_->mixAhead = std::jthread([this](std::stop_token stop) { mixAheadLoop(std::move(stop)); });
+    // A pass that throws past its own guard leaves the ring empty: silence,
+    // and the clock moves to the wall clock as for a stalled device.
+    d_->mixAhead = WorkerThread("audio-mixahead", [this](std::stop_token stop) { mixAheadLoop(std::move(stop)); });
 }
 
 void AudioMixer::stopMixAhead() {
     if (d_->mixAhead.joinable()) {
-        d_->mixAhead.request_stop();
+        d_->mixAhead.requestStop();
         wakeMixAhead();
         d_->mixAhead.join();
     }
@@ -84,15 +86,7 @@ void AudioMixer::mixAheadLoop(std::stop_token stop) {
     // at normal priority.
     if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0)
         SPDLOG_DEBUG("AudioMixer: mix-ahead thread keeps normal priority: {}", SDL_GetError());
-    try {
-        mixAheadPasses(stop);
-    } catch (const std::exception &e) {
-        // The callback then finds the ring empty: silence, and the clock
-        // moves to the wall clock as for a stalled device.
-        SPDLOG_ERROR("AudioMixer: mix-ahead thread ended: {}", e.what());
-    } catch (...) {
-        SPDLOG_ERROR("AudioMixer: mix-ahead thread ended: unknown exception");
-    }
+    mixAheadPasses(stop);
 }
 
 void AudioMixer::mixAheadPasses(const std::stop_token &stop) {

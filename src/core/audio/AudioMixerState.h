@@ -16,6 +16,7 @@
 
 #include "core/MediaSourceReader.h"
 #include "core/audio/AudioMixer.h"
+#include "utils/WorkerThread.h"
 #include "core/audio/MixAheadRing.h"
 #include "core/audio/TimeStretcher.h"
 #include "core/audio/voicefx/VoiceFxProcessorCache.h"
@@ -54,7 +55,7 @@ struct AudioMixer::State {
     // closeOutputDevice after the device and the thread have stopped.
     std::unique_ptr<core::audio::MixAheadRing> ring;
     int32_t ringRate = 0;                  // set with the ring
-    std::jthread mixAhead;                 // the producer; GUI thread starts and joins it
+    WorkerThread mixAhead;                 // the producer; GUI thread starts and joins it
     // Seek serial: raised first by every flush; a block rendered for an older
     // serial is dropped by the callback, and the callback advances nothing for it.
     std::atomic<uint64_t> serial{0};
