@@ -43,6 +43,7 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
       effects_(std::make_unique<EffectsController>(this)) {
+    ownMixer_ = std::make_unique<AudioMixer>();
     importProgress_ = std::make_unique<ImportProgressTracker>(this);
     importer_ = new ImportController(this);
     exporter_ = new ExportController(this);
@@ -105,6 +106,9 @@ EditorSession::~EditorSession() {
     playbackTick_.stop();
     delete playback_;
     playback_ = nullptr;
+    // The session's own mixer may have opened a device for playback.
+    ownMixer_->setPaused(true);
+    ownMixer_->closeOutputDevice();
     if (frameProvider_)
         frameProvider_->shutdown();
     // The project is destroyed last; disconnect it first so its destruction
@@ -300,7 +304,7 @@ int64_t EditorSession::effectivePreviewUs() const {
         std::lock_guard lock(foreignPreviewMutex_);
         // A foreign preview follows the audio mixer's clock (lock-free).
         if (foreignPreviewActive_)
-            return (audioMixer_ ? *audioMixer_ : AudioMixer::instance()).positionUs();
+            return playbackMixer().positionUs();
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -55,6 +56,7 @@ QString outputFolderOf(const QString &outputPath) {
 
 ExportController::ExportController(EditorSession *session) : QObject(session), session_(session) {
     services_.encoderChain = [] { return HwEncoderProbe::instance().preferredEncoders(); };
+    services_.cudaZeroCopyInput = [] { return HwEncoderProbe::instance().zeroCopySupport(); };
     services_.adapters = [] { return av::enumerateAdapters(); };
     services_.makeWork = [](ExportConfig config) { return makeExportWork(std::move(config)); };
 }
@@ -186,6 +188,9 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     config.audioOnly = audioOnly;
     if (audioOnly) config.audioBitRate = kAudioOnlyBitRate;
     if (services_.encoderChain) config.encoderChain = services_.encoderChain();
+    if (services_.cudaZeroCopyInput &&
+        std::find(config.encoderChain.begin(), config.encoderChain.end(), "h264_nvenc") != config.encoderChain.end())
+        config.cudaZeroCopyInput = services_.cudaZeroCopyInput();
     config.transitions = std::move(transitions);
     config.sharedContext = services_.denoiseCache;
 

@@ -56,6 +56,9 @@ public:
         std::function<bool()> userPinnedCover;
         // The encoder preference chain (the hardware probe by default).
         std::function<std::vector<std::string>()> encoderChain;
+        // Whether NVENC takes CUDA frames (the hardware probe by default);
+        // asked only when the chain holds NVENC.
+        std::function<bool()> cudaZeroCopyInput;
         // The display adapters (the platform's by default).
         std::function<std::vector<av::GpuAdapterInfo>()> adapters;
         // Usage events.

@@ -70,10 +70,7 @@ PlaybackController::~PlaybackController() {
     tearDownActivePipeline();
 }
 
-AudioMixer &PlaybackController::mixer() const {
-    AudioMixer *m = session_->audioMixer();
-    return m ? *m : AudioMixer::instance();
-}
+AudioMixer &PlaybackController::mixer() const { return session_->playbackMixer(); }
 
 PreviewFrameProvider *PlaybackController::frameProvider() const { return session_->frameProvider(); }
 

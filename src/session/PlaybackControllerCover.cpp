@@ -347,7 +347,7 @@ QImage PlaybackController::bakeCoverImage(const QImage &image, const CropRectF &
 bool PlaybackController::startForeignPreview(const QString &path, int assetType, qlonglong durationMs) {
     pause();
     foreignPlayer_.reset();
-    auto player = std::make_unique<MediaAssetPreviewPlayer>(session_->audioMixer());
+    auto player = std::make_unique<MediaAssetPreviewPlayer>(mixer());
     if (!player->load(path)) {
         SPDLOG_WARN("foreign preview: failed to load {}", path.toStdString());
         return false;

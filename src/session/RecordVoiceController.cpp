@@ -248,7 +248,7 @@ void RecordVoiceController::togglePanel() {
 
 void RecordVoiceController::requestStart() {
     const int64_t playhead = session_->playheadUs();
-    SPDLOG_WARN("RecordVoiceController::requestStart: entry, state(before)={} globalPlayheadUs={}", state_, playhead);
+    SPDLOG_DEBUG("RecordVoiceController::requestStart: entry, state(before)={} globalPlayheadUs={}", state_, playhead);
     switch (state_) {
     case Recording:
         requestStop();
@@ -270,7 +270,7 @@ void RecordVoiceController::requestStart() {
         prepareNotReady_ = interrupted_ = saveFailed_ = autoStopped_ = false;
         state_ = Preparing;
         prepareReady_ = false;
-        SPDLOG_WARN("RecordVoiceController::requestStart: Preparing entered, pendingStartUs={}", pendingStartUs_);
+        SPDLOG_INFO("RecordVoiceController::requestStart: Preparing entered, pendingStartUs={}", pendingStartUs_);
         if (session_->playing()) {
             if (PlaybackController *playback = session_->playback())
                 playback->pause();
@@ -354,7 +354,7 @@ void RecordVoiceController::onCountdownTick() {
             prepareReady_ = false;
         }
     }
-    SPDLOG_WARN("RecordVoiceController::onCountdownTick: countdown finished, state(after)={}", state_);
+    SPDLOG_DEBUG("RecordVoiceController::onCountdownTick: countdown finished, state(after)={}", state_);
     if (std::exchange(prepareNotReady_, false)) {
         SPDLOG_WARN("RecordVoiceController: prepareToRecord not ready when countdown finished");
         recorder_->abort();
@@ -372,7 +372,7 @@ void RecordVoiceController::onCountdownTick() {
 void RecordVoiceController::startPlayheadTicker() {
     recorder_->startCapture();
     interruptionWatchdogTimer_.start();
-    SPDLOG_WARN("RecordVoiceController::startPlayheadTicker: entry, pendingStartUs={}", pendingStartUs_);
+    SPDLOG_DEBUG("RecordVoiceController::startPlayheadTicker: entry, pendingStartUs={}", pendingStartUs_);
     recordingClock_.start();
     playheadTickerTimer_.start();
 }
@@ -384,7 +384,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
     }
     const int64_t elapsedUs = recordingClock_.nsecsElapsed() / 1000;
     const int64_t playhead = pendingStartUs_ + elapsedUs;
-    SPDLOG_WARN("RecordVoiceController::onPlayheadTickerTick: elapsedUs={} globalPlayheadUs={}", elapsedUs, playhead);
+    SPDLOG_TRACE("RecordVoiceController::onPlayheadTickerTick: elapsedUs={} globalPlayheadUs={}", elapsedUs, playhead);
     if (!session_->hasProject()) {
         session_->setPlayheadUs(playhead);
         return;
@@ -399,7 +399,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
         session_->setPlayheadUs(playhead);
         return;
     }
-    SPDLOG_WARN("RecordVoiceController::onPlayheadTickerTick: duration limit reached, ceilingUs={} "
+    SPDLOG_INFO("RecordVoiceController::onPlayheadTickerTick: duration limit reached, ceilingUs={} "
                 "finalPlayheadUs={}, auto-stopping",
                 ceiling, ceiling);
     session_->setPlayheadUs(ceiling);
@@ -458,7 +458,7 @@ void RecordVoiceController::onRecordingFinished(const VoiceRecordResult &result)
     if (wasInterrupted)
         Q_EMIT session_->recordInterrupted();
     if (wasAutoStopped)
-        SPDLOG_WARN("RecordVoiceController: recording auto-stopped at track duration limit");
+        SPDLOG_INFO("RecordVoiceController: recording auto-stopped at track duration limit");
     if (std::exchange(saveFailed_, false) || !result.success) {
         SPDLOG_ERROR("RecordVoiceController: recording save failed: {}", result.error);
         Q_EMIT session_->recordSaveFailed();
@@ -548,7 +548,7 @@ void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t med
     const MusicItem *stored = pushed ? session_->findMusicItem(item.uuid) : nullptr;
     const auto where = stored ? session_->project().locateMusicItem(item.uuid) : std::nullopt;
     const int row = where ? where->row : -1;
-    SPDLOG_WARN("RecordVoiceController::insertRecordedClip: after push, uuid={} rowAfterPush={} startTimeUs={} "
+    SPDLOG_DEBUG("RecordVoiceController::insertRecordedClip: after push, uuid={} rowAfterPush={} startTimeUs={} "
                 "sliceDurationUs={} laneIndex={} mType={} path='{}'",
                 item.uuid, row, stored ? stored->startTimeUs : -1, stored ? stored->sliceDurationUs : -1,
                 stored ? stored->laneIndex : -1, stored ? stored->mType : -1,
