@@ -22,6 +22,7 @@
 #include "project/Project.h"
 #include "session/ThumbnailServices.h"
 #include "session/EffectsController.h"
+#include "session/EntryGuard.h"
 #include "session/ExportController.h"
 #include "session/RenderCacheDriver.h"
 #include "session/CoverFxGpu.h"
@@ -219,13 +220,7 @@ void EditorSession::applyPostFilterBetaOverride() {
 }
 
 void EditorSession::reportEntryFailure(const char *entry) const noexcept {
-    std::string reason = "non-standard exception";
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        reason = e.what();
-    } catch (...) {
-    }
+    const std::string reason = entryFailureReason();
     try {
         SPDLOG_ERROR("EditorSession::{}: failed with an exception: {}", entry, reason);
         // Queries are const entries too; the signal is the session's, not their state.

@@ -71,7 +71,7 @@ QStringList EffectsController::sliceSvgColors(const QString &uuid) {
         return {};
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (!s) {
-        SPDLOG_WARN("effects: sliceSvgColors uuid not found [{}]", uuid.toStdString());
+        SPDLOG_DEBUG("effects: sliceSvgColors uuid not found [{}]", uuid.toStdString());
         return {};
     }
     const std::string &path = s->mediaInfo.imagePath;
@@ -97,7 +97,7 @@ QVariantMap EffectsController::sliceSvgColorMap(const QString &uuid) const {
         return {};
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (!s) {
-        SPDLOG_WARN("effects: sliceSvgColorMap uuid not found [{}]", uuid.toStdString());
+        SPDLOG_DEBUG("effects: sliceSvgColorMap uuid not found [{}]", uuid.toStdString());
         return {};
     }
     return variantFromMap(parseSvgColorMap(s->svgColorMap));

@@ -1008,7 +1008,7 @@ const char *const kExpectedLogLines[] = {
 // The warning, error and critical lines of every log file of the program
 // (this process and the second start share the data root) that the list
 // above does not expect, in the order written.
-std::vector<std::string> unexpectedLogLines() {
+std::vector<std::string> unexpectedLogLines(std::size_t *startsLogged = nullptr) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(jx::dataRootDir() / "Logs", ec)) {
@@ -1026,8 +1026,10 @@ std::vector<std::string> unexpectedLogLines() {
     for (const fs::path &file : files) {
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) {
-            if (line.find("] [warning] [") == std::string::npos && line.find("] [error] [") == std::string::npos &&
-                line.find("] [critical] [") == std::string::npos)
+            if (startsLogged && line.find("---------- Starting DE Zoruza ----------") != std::string::npos)
+                ++*startsLogged;
+            if (line.find(" [warning] [") == std::string::npos && line.find(" [error] [") == std::string::npos &&
+                line.find(" [critical] [") == std::string::npos)
                 continue;
             const bool expected = std::any_of(std::begin(kExpectedLogLines), std::end(kExpectedLogLines),
                                               [&](const char *part) { return part && line.find(part) != std::string::npos; });
@@ -1046,7 +1048,10 @@ std::string joinLines(const std::vector<std::string> &lines) {
 // The program's own log of the whole road, both starts included: a warning
 // or an error on the normal path hides the one that matters in a user's log.
 TEST_F(MainRoad, Step9TheLogHoldsNoWarningOrErrorOfItsOwn) {
-    const std::vector<std::string> lines = unexpectedLogLines();
+    std::size_t starts = 0;
+    const std::vector<std::string> lines = unexpectedLogLines(&starts);
+    // Both starts wrote to the log that was read (else it was the wrong file).
+    ASSERT_GE(starts, road().editorOpen ? 2u : 1u) << "the program's log was not found in " << jx::dataRootDir() / "Logs";
     road().logLinesReported = lines.size();
     EXPECT_TRUE(lines.empty()) << lines.size() << " unexpected warning/error lines in the log:" << joinLines(lines);
 }

@@ -228,7 +228,7 @@ void RecordPanelViewModel::endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle
 
 void RecordPanelViewModel::onMusicTrackMutated() {
     ++voiceClipsRevision_;
-    SPDLOG_WARN("RecordPanelViewModel::onMusicTrackMutated: this={} newRevision={} voiceClipsCountAfter={}",
+    SPDLOG_DEBUG("RecordPanelViewModel::onMusicTrackMutated: this={} newRevision={} voiceClipsCountAfter={}",
                 static_cast<const void *>(this), voiceClipsRevision_, voiceClips().size());
     Q_EMIT voiceClipsRevisionChanged();
     Q_EMIT stateChanged();
