@@ -424,7 +424,9 @@ void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) try {
     reportEntryFailure("setMainVideoEmbeddedAudioMuted");
 }
 
-void EditorSession::toggleMainVideoEmbeddedAudioMuted() { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); }
+void EditorSession::toggleMainVideoEmbeddedAudioMuted() try { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); } catch (...) {
+    reportEntryFailure("toggleMainVideoEmbeddedAudioMuted");
+}
 
 void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) try {
     if (path.isEmpty())

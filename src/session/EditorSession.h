@@ -425,9 +425,9 @@ public:
     Q_INVOKABLE void toggleLinkLayersEnabled();
     Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
     Q_INVOKABLE void clearMediaHoverPreview();
-    Q_INVOKABLE QString mediaHoverPreviewPath() const { return mediaHoverPreviewPath_; }
-    Q_INVOKABLE int mediaHoverPreviewType() const { return mediaHoverPreviewType_; }
-    Q_INVOKABLE qlonglong mediaHoverPreviewUs() const { return mediaHoverPreviewUs_; }
+    Q_INVOKABLE QString mediaHoverPreviewPath() const noexcept { return mediaHoverPreviewPath_; }
+    Q_INVOKABLE int mediaHoverPreviewType() const noexcept { return mediaHoverPreviewType_; }
+    Q_INVOKABLE qlonglong mediaHoverPreviewUs() const noexcept { return mediaHoverPreviewUs_; }
     Q_INVOKABLE void setMaskPanelActive(bool active, const QString &targetUuid);
     double timelineZoomPxPerMs() const;
     // Stores the zoom in the open page when it differs (NaN always differs).

@@ -1,5 +1,7 @@
 #include "session/ExportController.h"
 
+#include "session/EntryGuard.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -83,10 +85,13 @@ void ExportController::logEvent(const std::string &name, const std::map<std::str
     if (services_.analytics) services_.analytics(name, params);
 }
 
-bool ExportController::isExporting() const { return composingCover_ || (runner_ && runner_->isRunning()); }
+bool ExportController::isExporting() const try { return composingCover_ || (runner_ && runner_->isRunning()); } catch (...) {
+    reportEntryFailure("ExportController::isExporting");
+    return {};
+}
 
 bool ExportController::exportTo(const QString &outputPath, int width, int height, int fps, int videoBitRate,
-                                int fitMode, bool audioOnly) {
+                                int fitMode, bool audioOnly) try {
     // 1-2. One export at a time; composing its cover counts.
     if (isExporting()) {
         SPDLOG_WARN("exportTo: another export is already running");
@@ -255,6 +260,9 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     });
     watcher->setFuture(coverFuture_);
     return true;
+} catch (...) {
+    reportEntryFailure("ExportController::exportTo");
+    return {};
 }
 
 void ExportController::launchExport(ExportConfig config, const QImage &cover, int width, int height, int fps,
@@ -317,7 +325,7 @@ void ExportController::dropRunner() {
     runner_ = nullptr;
 }
 
-void ExportController::cancelExport() {
+void ExportController::cancelExport() try {
     if (!runner_ && !composingCover_) return;
     SPDLOG_INFO("cancelExport: requesting cancel");
     logEvent("export_cancel", {});
@@ -325,6 +333,8 @@ void ExportController::cancelExport() {
         coverLaunchCancelled_ = true;
     else
         runner_->cancel();
+} catch (...) {
+    reportEntryFailure("ExportController::cancelExport");
 }
 
 } // namespace jx

@@ -85,7 +85,7 @@ public:
     Q_INVOKABLE QVariantMap autoExportParams() const;
     Q_INVOKABLE double manualDefaultBitrateMbps(int resIdx, int w, int h, double fps) const;
     Q_INVOKABLE QString defaultExportFileName(bool audioOnly) const;
-    Q_INVOKABLE QString defaultExportFileName() const { return defaultExportFileName(false); }
+    Q_INVOKABLE QString defaultExportFileName() const noexcept { return defaultExportFileName(false); }
     Q_INVOKABLE QString defaultExportFolder() const;
     Q_INVOKABLE QString lastExportDir() const;
     Q_INVOKABLE void rememberExportDir(const QString &dir);

@@ -1,5 +1,7 @@
 #include "session/RecordVoiceController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <limits>
 #include <system_error>
@@ -88,7 +90,10 @@ RecordVoiceController::~RecordVoiceController() {
     playheadTickerTimer_.stop();
 }
 
-double RecordVoiceController::inputLevel() const { return recorder_->peakLevel(); }
+double RecordVoiceController::inputLevel() const try { return recorder_->peakLevel(); } catch (...) {
+    reportEntryFailure("RecordVoiceController::inputLevel");
+    return {};
+}
 
 // --- Published state -------------------------------------------------------------
 
@@ -220,7 +225,7 @@ std::set<std::string> RecordVoiceController::voiceClipIds() const {
     return ids;
 }
 
-void RecordVoiceController::togglePanel() {
+void RecordVoiceController::togglePanel() try {
     if (state_ != Idle)
         return;
     EditorSession::RecordProperties &props = session_->recordProperties();
@@ -244,9 +249,11 @@ void RecordVoiceController::togglePanel() {
     refreshEditClipId();
     updateCanStartRecord();
     Q_EMIT session_->recordStateChanged();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::togglePanel");
 }
 
-void RecordVoiceController::requestStart() {
+void RecordVoiceController::requestStart() try {
     const int64_t playhead = session_->playheadUs();
     SPDLOG_DEBUG("RecordVoiceController::requestStart: entry, state(before)={} globalPlayheadUs={}", state_, playhead);
     switch (state_) {
@@ -291,6 +298,8 @@ void RecordVoiceController::requestStart() {
     publishState();
     updateCanStartRecord();
     refreshEditClipId();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestStart");
 }
 
 void RecordVoiceController::beginPreparingRecording() {
@@ -425,9 +434,11 @@ void RecordVoiceController::onInterruptionWatchdogTick() {
     stopRecorderAndFinish();
 }
 
-void RecordVoiceController::requestStop() {
+void RecordVoiceController::requestStop() try {
     if (state_ == Recording)
         stopRecorderAndFinish();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestStop");
 }
 
 void RecordVoiceController::stopRecorderAndFinish() {
@@ -622,7 +633,7 @@ void RecordVoiceController::discardOneTake(const std::string &uuid) {
         session_->setSelectedClipId(QString());
 }
 
-void RecordVoiceController::requestCancel() {
+void RecordVoiceController::requestCancel() try {
     if (state_ == Recording || state_ == Generating)
         return;
     if (state_ == Preparing) {
@@ -637,9 +648,11 @@ void RecordVoiceController::requestCancel() {
     Q_EMIT session_->recordStateChanged();
     updateCanStartRecord();
     refreshEditClipId();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestCancel");
 }
 
-void RecordVoiceController::requestCancelOrClosePanel() {
+void RecordVoiceController::requestCancelOrClosePanel() try {
     if (state_ == Recording) {
         closeAfterStop_ = true;
         requestStop();
@@ -648,9 +661,11 @@ void RecordVoiceController::requestCancelOrClosePanel() {
     } else {
         requestCancel();
     }
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestCancelOrClosePanel");
 }
 
-void RecordVoiceController::requestApply() {
+void RecordVoiceController::requestApply() try {
     if (state_ == Generating)
         return;
     const QString clip = session_->recordProperties().editClipId;
@@ -660,9 +675,11 @@ void RecordVoiceController::requestApply() {
     Q_EMIT session_->recordStateChanged();
     if (!clip.isEmpty())
         Q_EMIT session_->recordApplied(clip);
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestApply");
 }
 
-void RecordVoiceController::deleteEditClip(const QString &clipUuid) {
+void RecordVoiceController::deleteEditClip(const QString &clipUuid) try {
     if (!session_->hasProject())
         return;
     const MusicItem *m = session_->findMusicItem(clipUuid.toStdString());
@@ -673,6 +690,8 @@ void RecordVoiceController::deleteEditClip(const QString &clipUuid) {
     if (ClipEditController *edit = session_->clipEdit())
         edit->removeClip(clipUuid);
     seekToNextVoiceClipFrom(startUs);
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::deleteEditClip");
 }
 
 void RecordVoiceController::seekToNextVoiceClipFrom(int64_t timeUs) {

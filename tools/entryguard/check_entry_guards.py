@@ -41,19 +41,12 @@ def blank(text):
                 if out[k] != "\n":
                     out[k] = " "
             i = j
-        elif c == '"' and (i == 0 or text[i - 1] != "'"):
-            # raw strings are not used in these files' declarations
-            j = i + 1
-            while j < n and text[j] != '"':
-                j += 2 if text[j] == "\\" else 1
-            for k in range(i + 1, min(j, n)):
-                out[k] = " "
-            i = j + 1
         elif c == "'" and i > 0 and text[i - 1].isalnum():
             i += 1  # a digit separator (1'000)
-        elif c == "'":
+        elif c == "'" or (c == '"' and (i == 0 or text[i - 1] != "'")):
+            # a character or string literal (raw strings are not used here)
             j = i + 1
-            while j < n and text[j] != "'":
+            while j < n and text[j] != c:
                 j += 2 if text[j] == "\\" else 1
             for k in range(i + 1, min(j, n)):
                 out[k] = " "

@@ -1,5 +1,7 @@
 #include "ui/editor/viewmodel/ReplaceTrimViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -77,7 +79,7 @@ ReplaceTrimViewModel::Probe ReplaceTrimViewModel::probe(const QString &assetPath
     return p;
 }
 
-bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString &assetPath) {
+bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || clipUuid.isEmpty() || assetPath.isEmpty()) {
         SPDLOG_WARN("replaceTrim: requestReplace ignored (uuid='{}' path='{}')", clipUuid.toStdString(),
                     assetPath.toStdString());
@@ -130,9 +132,12 @@ bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString
     startAssetHashProbe(assetPath);
     prepareWatchdog_->start(kPrepareTimeoutMs);
     return true;
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::requestReplace");
+    return {};
 }
 
-bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUuid, const QString &assetPath) {
+bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || clipUuid.isEmpty() || assetPath.isEmpty())
         return false;
     const ClipWindow clip = clipWindow(clipUuid);
@@ -143,6 +148,9 @@ bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUu
         return false;
     Q_EMIT replaceRejectedTooShort();
     return true;
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort");
+    return {};
 }
 
 // --- Preparing -----------------------------------------------------------------------
@@ -219,7 +227,7 @@ void ReplaceTrimViewModel::onPrepareTimeout() {
     openDialog();
 }
 
-void ReplaceTrimViewModel::cancelPreparing() {
+void ReplaceTrimViewModel::cancelPreparing() try {
     if (!preparing_)
         return;
     SPDLOG_INFO("replaceTrim: preparing cancelled for uuid={:.8}", clipUuid_.toStdString());
@@ -228,6 +236,8 @@ void ReplaceTrimViewModel::cancelPreparing() {
     Q_EMIT preparingChanged();
     Q_EMIT stateChanged();
     Q_EMIT workingChanged();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::cancelPreparing");
 }
 
 // --- The open window -------------------------------------------------------------------
@@ -301,7 +311,7 @@ void ReplaceTrimViewModel::onLoopTimer() {
         playFromInPoint();
 }
 
-void ReplaceTrimViewModel::scrollToIn(double seconds) {
+void ReplaceTrimViewModel::scrollToIn(double seconds) try {
     if (!isOpen_)
         return;
     const auto t = static_cast<int64_t>(seconds * 1'000'000.0 + 0.5);
@@ -318,6 +328,8 @@ void ReplaceTrimViewModel::scrollToIn(double seconds) {
     Q_EMIT workingChanged();
     // The audition is re-seeked once scrolling pauses.
     scrollSettleTimer_->start(kScrollSettleMs);
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::scrollToIn");
 }
 
 void ReplaceTrimViewModel::onScrollSettled() {
@@ -331,7 +343,7 @@ void ReplaceTrimViewModel::onScrollSettled() {
     nudgePreview();
 }
 
-void ReplaceTrimViewModel::togglePlay() {
+void ReplaceTrimViewModel::togglePlay() try {
     if (!isOpen_ || !auditionAvailable())
         return;
     if (playing_) {
@@ -344,6 +356,8 @@ void ReplaceTrimViewModel::togglePlay() {
         playFromInPoint();
     }
     Q_EMIT playbackChanged();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::togglePlay");
 }
 
 void ReplaceTrimViewModel::stopAuditionPlayback() {
@@ -357,7 +371,7 @@ void ReplaceTrimViewModel::stopAuditionPlayback() {
     Q_EMIT playbackChanged();
 }
 
-void ReplaceTrimViewModel::confirm() {
+void ReplaceTrimViewModel::confirm() try {
     if (!isOpen_)
         return;
     const QString uuid = clipUuid_;
@@ -368,13 +382,17 @@ void ReplaceTrimViewModel::confirm() {
              path.toStdString(), in, length);
     // commit closes the window (and stops the audition) before replacing.
     commit(uuid, path, in, length);
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::confirm");
 }
 
-void ReplaceTrimViewModel::cancel() {
+void ReplaceTrimViewModel::cancel() try {
     if (!isOpen_)
         return;
     SPDLOG_INFO("replaceTrim: cancelled for uuid={:.8}", clipUuid_.toStdString());
     closeWindow();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::cancel");
 }
 
 // --- Ending ----------------------------------------------------------------------------
