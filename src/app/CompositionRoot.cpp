@@ -18,6 +18,7 @@
 #include "export/ExportTransitionTypes.h"
 #include "platform/DataRoot.h"
 #include "render/PhotoPreviewCache.h"
+#include "render/fx/FxScriptRegistry.h"
 #include "session/AudioFilePlayer.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
@@ -82,6 +83,8 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
 
     // Preview and export draw transitions by the shader registry's families.
     registerExportTransitionShaders();
+    // A missing effect bundle is said once here, not at every effect looked up.
+    FxScriptRegistry::instance().checkBundleStaged();
     preferences_ = std::make_unique<AppPreferences>(this);
     settings_ = std::make_unique<AppSettings>(this);
     debugOptions_ = std::make_unique<DebugOptions>(this);
@@ -130,7 +133,7 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     });
     if (mixer.openOutputDevice(48000, 2) != 0)
         SPDLOG_WARN("CompositionRoot: AudioMixer.openOutputDevice failed; preview will run silently");
-    audioFilePlayer_ = std::make_unique<AudioFilePlayer>(session_.get(), nullptr, &mixer);
+    audioFilePlayer_ = std::make_unique<AudioFilePlayer>(session_.get(), mixer);
 
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());

@@ -157,7 +157,7 @@ void initSlot(DeviceSlot &slot, int type) {
         slot.device = ref;
         return;
     }
-    SPDLOG_WARN("HwDevicePool: av_hwdevice_ctx_create({}) failed rc={} '{}' -- this hwaccel will not be available; "
+    SPDLOG_INFO("HwDevicePool: av_hwdevice_ctx_create({}) failed rc={} '{}' -- this hwaccel will not be available; "
                 "sw decode will be used",
                 typeName(type), rc, errText(rc));
     dropRef(ref);

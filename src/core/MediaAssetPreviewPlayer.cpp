@@ -14,8 +14,8 @@ constexpr int32_t kDefaultRate = 48000;
 constexpr int32_t kDefaultChannels = 2;
 } // namespace
 
-MediaAssetPreviewPlayer::MediaAssetPreviewPlayer(AudioMixer *mixer, QObject *parent)
-    : QObject(parent), mixer_(mixer ? *mixer : AudioMixer::instance()),
+MediaAssetPreviewPlayer::MediaAssetPreviewPlayer(AudioMixer &mixer, QObject *parent)
+    : QObject(parent), mixer_(mixer),
       pipeline_(std::make_unique<PlaybackPipeline>()) {
     pipeline_->setTargetAudioFormat(kDefaultRate, kDefaultChannels);
     tick_.setInterval(kTickMs);

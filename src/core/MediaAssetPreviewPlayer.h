@@ -31,8 +31,8 @@ class MediaAssetPreviewPlayer : public QObject {
 public:
     static constexpr int kTickMs = 33;
 
-    // mixer: the clock to follow; null means the process-wide mixer.
-    explicit MediaAssetPreviewPlayer(AudioMixer *mixer = nullptr, QObject *parent = nullptr);
+    // mixer: the clock to follow, handed in by the owner.
+    explicit MediaAssetPreviewPlayer(AudioMixer &mixer, QObject *parent = nullptr);
     ~MediaAssetPreviewPlayer() override;
 
     // Stops whatever is loaded, then opens path paused at 0. False (and

@@ -951,7 +951,7 @@ int MediaSourceReader::Impl::readVideoFrameAt(int64_t requestUs, VideoFrameYuv42
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
         int64_t stamp = gDiagStampMs.load();
         if (nowMs - stamp >= 1000 && gDiagStampMs.compare_exchange_strong(stamp, nowMs)) {
-            SPDLOG_INFO("[19342-DIAG] reader 1s: calls={} seeks={} backward={} srcFramesDecoded={} (window={}ms) "
+            SPDLOG_DEBUG("[19342-DIAG] reader 1s: calls={} seeks={} backward={} srcFramesDecoded={} (window={}ms) "
                         "path={}",
                         gDiagCalls.exchange(0), gDiagSeeks.exchange(0), gDiagBackward.exchange(0),
                         gDiagFrames.exchange(0), nowMs - stamp, path);

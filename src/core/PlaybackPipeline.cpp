@@ -689,7 +689,9 @@ PlaybackPipeline::RenderTickResult PlaybackPipeline::Impl::renderTick(int64_t au
             ++result.drops;
             ++dropped;
             if (result.drops > kDropCapPerTick) {
-                SPDLOG_WARN("PlaybackPipeline::renderTick: drop cap hit ({} per tick) audioUs={} -- audio clock "
+                // A busy machine makes the preview late; dropping is how it
+                // catches up, and the dropped count is on the tick's result.
+                SPDLOG_DEBUG("PlaybackPipeline::renderTick: drop cap hit ({} per tick) audioUs={} -- audio clock "
                             "stalled or producer flooded",
                             kDropCapPerTick, audioUs);
                 ++dups;

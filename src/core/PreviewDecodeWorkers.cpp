@@ -277,7 +277,7 @@ void PreviewFrameProvider::Impl::runDecodePassForSlot(SlotState &slot, size_t sl
         if (stamp == 0) {
             diagStampMs.compare_exchange_strong(stamp, now);
         } else if (now - stamp > 999 && diagStampMs.compare_exchange_strong(stamp, now)) {
-            SPDLOG_INFO("[19342-DIAG] worker 1s: passes={} passthrough={} noCursor={} | now decodeAtUs={} reqUs={} "
+            SPDLOG_DEBUG("[19342-DIAG] worker 1s: passes={} passthrough={} noCursor={} | now decodeAtUs={} reqUs={} "
                         "cursorUs={} strideUs={}",
                         diagPasses.exchange(0), diagPassthrough.exchange(0), diagNoCursor.exchange(0), decodeAtUs,
                         req.sourceUs, cursor, stride);

@@ -202,6 +202,9 @@ struct ExportConfig {
     std::string coverPath;
     std::vector<uint8_t> coverJpeg;
     std::vector<std::string> encoderChain; // empty: the encoder's default chain
+    // The encoder probe's answer on CUDA frames as NVENC input, handed in
+    // with the chain (the export itself never asks the process-wide probe).
+    bool cudaZeroCopyInput = false;
     bool forceSoftwareDecode = false;
     std::vector<TransitionWindow> transitions;
     core::audio::denoise::AudioDenoiseCache *sharedContext = nullptr;

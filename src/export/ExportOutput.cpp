@@ -13,7 +13,6 @@ extern "C" {
 }
 
 #include "av/HwDevicePool.h"
-#include "av/HwEncoderProbe.h"
 #include "export/CoverBake.h"
 #include "utils/Log.h"
 
@@ -46,7 +45,7 @@ void decideZeroCopy(const ExportConfig &c, bool sink)
         if (!sink) SPDLOG_DEBUG("ExportPipeline: zero-copy CUDA NVENC skipped (h264_nvenc not in codec preference chain)");
         return;
     }
-    const bool cudaInput = HwEncoderProbe::instance().zeroCopySupport();
+    const bool cudaInput = c.cudaZeroCopyInput;
     const bool cudaDevice = cudaInput && av::sharedDevice(AV_HWDEVICE_TYPE_CUDA) != nullptr;
     if (!cudaInput || !cudaDevice) {
         if (!sink)

@@ -8,8 +8,8 @@
 
 namespace jx {
 
-AudioFilePlayer::AudioFilePlayer(EditorSession *session, QObject *parent, AudioMixer *mixer)
-    : QObject(parent), session_(session), mixer_(mixer ? mixer : &AudioMixer::instance()) {
+AudioFilePlayer::AudioFilePlayer(EditorSession *session, AudioMixer &mixer, QObject *parent)
+    : QObject(parent), session_(session), mixer_(&mixer) {
     tick_.setInterval(kTickMs);
     connect(&tick_, &QTimer::timeout, this, &AudioFilePlayer::onTick);
     if (session_) {

@@ -22,8 +22,8 @@ class AudioFilePlayer : public QObject {
 public:
     static constexpr int kTickMs = 50;
 
-    // A null mixer means the process-wide one.
-    explicit AudioFilePlayer(EditorSession *session, QObject *parent = nullptr, AudioMixer *mixer = nullptr);
+    // mixer: the editor's mixer, handed in by the composition root.
+    AudioFilePlayer(EditorSession *session, AudioMixer &mixer, QObject *parent = nullptr);
     ~AudioFilePlayer() override;
 
     // True when the file opened and has a positive duration; loadedChanged either way.

@@ -1,5 +1,7 @@
 #include "session/ClipEditController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -66,7 +68,7 @@ void ClipEditController::pushAndNotify(std::unique_ptr<UndoCommand> command) {
 
 // --- Queries --------------------------------------------------------------------------
 
-bool ClipEditController::isClipLocked(const QString &clipId) const {
+bool ClipEditController::isClipLocked(const QString &clipId) const try {
     // QML asks this from every delegate binding; one trace per change of the
     // asked identifier keeps the log readable.
     thread_local QString lastTraced;
@@ -84,13 +86,19 @@ bool ClipEditController::isClipLocked(const QString &clipId) const {
     if (const SubtitleItem *t = session_->findSubtitleItem(uuid))
         return t->locked;
     return false;
+} catch (...) {
+    reportEntryFailure("ClipEditController::isClipLocked");
+    return {};
 }
 
-bool ClipEditController::isBlankSlice(const QString &sliceUuid) const {
+bool ClipEditController::isBlankSlice(const QString &sliceUuid) const try {
     if (!session_->hasProject() || sliceUuid.isEmpty())
         return false;
     const VideoSlice *s = session_->findVideoSlice(sliceUuid.toStdString());
     return s && s->mediaInfo.type == kMediaTypeBlank;
+} catch (...) {
+    reportEntryFailure("ClipEditController::isBlankSlice");
+    return {};
 }
 
 SubtitleItemPlace ClipEditController::locateSubtitleItem(const std::string &uuid) const {
@@ -148,7 +156,7 @@ bool ClipEditController::applyClipLocked(const std::string &uuid, bool locked) {
     return true;
 }
 
-bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) {
+bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) try {
     if (!session_->hasProject() || uuidQ.isEmpty())
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -161,6 +169,9 @@ bool ClipEditController::setClipLocked(const QString &uuidQ, bool locked) {
     pushAndNotify(std::make_unique<SetClipLockCommand>(
         uuid, !locked, locked, [this](const std::string &id, bool flag) { return applyClipLocked(id, flag); }));
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::setClipLocked");
+    return {};
 }
 
 // --- Deletes ----------------------------------------------------------------------------
@@ -206,7 +217,7 @@ void ClipEditController::releaseAtlasIfUnreferenced(const MediaInfo &media) {
     thumbs->atlasRegistry()->invalidate(QString::fromStdString(hash));
 }
 
-bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
+bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) try {
     if (const std::optional<bool> handled = dispatchOrResolveDeleteTrack(uuidQ))
         return *handled;
     const std::string uuid = uuidQ.toStdString();
@@ -370,6 +381,9 @@ bool ClipEditController::removeClipUnlinked(const QString &uuidQ, bool linked) {
         applyNextSelection("removeClip", next, nextRange, playheadAtBuild, true);
     session_->notifyUndoStateChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeClipUnlinked");
+    return {};
 }
 
 void ClipEditController::applyNextSelection(const char *name, const std::string &next,
@@ -474,7 +488,7 @@ std::unique_ptr<DeleteClipCommand> makeItemDelete(EditorSession *session, const 
 
 } // namespace
 
-bool ClipEditController::removeMusicClip(const QString &uuidQ) {
+bool ClipEditController::removeMusicClip(const QString &uuidQ) try {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -498,9 +512,12 @@ bool ClipEditController::removeMusicClip(const QString &uuidQ) {
         applyNextSelection("removeMusicClip", next, {0, 0}, 0, false);
     session_->notifyUndoStateChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeMusicClip");
+    return {};
 }
 
-bool ClipEditController::removeMusicItem(const QString &id) {
+bool ClipEditController::removeMusicItem(const QString &id) try {
     // Undoable and lock-aware like every other delete; a selection or edit
     // mode naming the item is cleared by the delete step.
     if (!session_->hasProject() || id.isEmpty() || !session_->findMusicItem(id.toStdString()))
@@ -519,9 +536,12 @@ bool ClipEditController::removeMusicItem(const QString &id) {
         return false;
     session_->notifyUndoStateChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeMusicItem");
+    return {};
 }
 
-bool ClipEditController::removeSubtitleClip(const QString &uuidQ) {
+bool ClipEditController::removeSubtitleClip(const QString &uuidQ) try {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -549,6 +569,9 @@ bool ClipEditController::removeSubtitleClip(const QString &uuidQ) {
         applyNextSelection("removeSubtitleClip", next, nextRange, playheadUs, true);
     session_->notifyUndoStateChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeSubtitleClip");
+    return {};
 }
 
 } // namespace jx

@@ -1,6 +1,8 @@
 // Conversions between the main track and an overlay track.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <memory>
 
 #include "editor/CommandStack.h"
@@ -53,7 +55,7 @@ private:
 
 } // namespace
 
-bool ClipEditController::convertSliceToMain(const QString &uuidQ) {
+bool ClipEditController::convertSliceToMain(const QString &uuidQ) try {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -129,6 +131,9 @@ bool ClipEditController::convertSliceToMain(const QString &uuidQ) {
     session_->notifyUndoStateChanged();
     SPDLOG_INFO("convertSliceToMain: '{}' -> main at {}us", uuid, at);
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::convertSliceToMain");
+    return {};
 }
 
 namespace {
@@ -143,7 +148,7 @@ struct PipTargetTrack {
 
 } // namespace
 
-bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
+bool ClipEditController::convertSliceToPip(const QString &uuidQ) try {
     if (!session_->hasProject() || isClipLocked(uuidQ))
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -354,6 +359,9 @@ bool ClipEditController::convertSliceToPip(const QString &uuidQ) {
                 uuid, target->uuid, lifted ? lifted->laneIndex : -1, target->createNew, sourceWasLast, sourceWasLast,
                 linked, false, false);
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::convertSliceToPip");
+    return {};
 }
 
 } // namespace jx

@@ -2,6 +2,8 @@
 // destinations it allows, and the drop of a file over a clip as an overlay.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <limits>
 
 #include "project/Project.h"
@@ -65,7 +67,7 @@ detail::DropNeighbours laneNeighbours(const VideoTrack &track, const VideoSlice 
 
 } // namespace
 
-QString ClipEditController::resolveDropTargetClipUuid() const {
+QString ClipEditController::resolveDropTargetClipUuid() const try {
     if (!session_->hasProject())
         return {};
     const QString selected = session_->selectedClipId();
@@ -87,10 +89,13 @@ QString ClipEditController::resolveDropTargetClipUuid() const {
         if (!last || s.startTimeUs + s.displayDurationUs > last->startTimeUs + last->displayDurationUs)
             last = &s;
     return last ? QString::fromStdString(last->uuid) : QString();
+} catch (...) {
+    reportEntryFailure("ClipEditController::resolveDropTargetClipUuid");
+    return {};
 }
 
 QList<bool> ClipEditController::dropDestinationAvailability(const QString &clipUuid,
-                                                            const QStringList &mediaPaths) const {
+                                                            const QStringList &mediaPaths) const try {
     QList<bool> result(6, false);
     if (!session_->hasProject())
         return result;
@@ -115,9 +120,12 @@ QList<bool> ClipEditController::dropDestinationAvailability(const QString &clipU
             result[detail::kDropReplace] = false;
     }
     return result;
+} catch (...) {
+    reportEntryFailure("ClipEditController::dropDestinationAvailability");
+    return {};
 }
 
-QString ClipEditController::dropOverAsPip(const QString &clipUuid, const QString &assetPath) {
+QString ClipEditController::dropOverAsPip(const QString &clipUuid, const QString &assetPath) try {
     if (!session_->hasProject())
         return {};
     const std::string uuid = clipUuid.toStdString();
@@ -143,6 +151,9 @@ QString ClipEditController::dropOverAsPip(const QString &clipUuid, const QString
     const qlonglong atMs = session_->playheadMs();
     return isImageFilePath(assetPath) ? importer->addPhotoSliceToTrack(assetPath, target, atMs, -1, false, false, false)
                                       : importer->addVideoSliceToTrack(assetPath, target, atMs, -1);
+} catch (...) {
+    reportEntryFailure("ClipEditController::dropOverAsPip");
+    return {};
 }
 
 } // namespace jx

@@ -2,6 +2,8 @@
 // controller.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -121,7 +123,7 @@ MainTrackInsert mainTrackInsert(EditorSession *session, const QString &pageId, c
 
 // --- Duplicates ----------------------------------------------------------------------
 
-bool ClipEditController::duplicateClip(const QString &clipId) {
+bool ClipEditController::duplicateClip(const QString &clipId) try {
     if (!session_->hasProject()) {
         SPDLOG_ERROR("duplicateClip: no project");
         return false;
@@ -145,9 +147,12 @@ bool ClipEditController::duplicateClip(const QString &clipId) {
     if (session_->findSubtitleItem(uuid))
         return !duplicateSubtitleClip(clipId).isEmpty();
     return !duplicateVideoSlice(clipId).isEmpty();
+} catch (...) {
+    reportEntryFailure("ClipEditController::duplicateClip");
+    return {};
 }
 
-QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
+QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) try {
     if (!session_->hasProject())
         return {};
     const std::string uuid = uuidQ.toStdString();
@@ -221,6 +226,9 @@ QString ClipEditController::duplicateVideoSlice(const QString &uuidQ) {
         return {};
     session_->notifyUndoStateChanged();
     return QString::fromStdString(copyUuid);
+} catch (...) {
+    reportEntryFailure("ClipEditController::duplicateVideoSlice");
+    return {};
 }
 
 namespace {
@@ -324,12 +332,18 @@ QString duplicateItem(EditorSession *session, const std::string &uuid) {
 
 } // namespace
 
-QString ClipEditController::duplicateMusicClip(const QString &uuid) {
+QString ClipEditController::duplicateMusicClip(const QString &uuid) try {
     return duplicateItem<MusicItem>(session_, uuid.toStdString());
+} catch (...) {
+    reportEntryFailure("ClipEditController::duplicateMusicClip");
+    return {};
 }
 
-QString ClipEditController::duplicateSubtitleClip(const QString &uuid) {
+QString ClipEditController::duplicateSubtitleClip(const QString &uuid) try {
     return duplicateItem<SubtitleItem>(session_, uuid.toStdString());
+} catch (...) {
+    reportEntryFailure("ClipEditController::duplicateSubtitleClip");
+    return {};
 }
 
 // --- Splits ------------------------------------------------------------------------------
@@ -402,7 +416,7 @@ void ClipEditController::reselectAfterSplit(const QString &originalUuid, const Q
     session_->setSelectedClipId(leftUuid);
 }
 
-bool ClipEditController::splitSingleSlice(const QString &uuidQ) {
+bool ClipEditController::splitSingleSlice(const QString &uuidQ) try {
     if (!session_->hasProject())
         return false;
     const std::string uuid = uuidQ.toStdString();
@@ -484,6 +498,9 @@ bool ClipEditController::splitSingleSlice(const QString &uuidQ) {
     SPDLOG_INFO("splitSingleSlice: split uuid='{}' at {}us into left='{}' + right='{}'", uuid, at, leftUuid,
                 rightUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitSingleSlice");
+    return {};
 }
 
 namespace {
@@ -625,14 +642,20 @@ bool splitItem(EditorSession *session, const std::string &uuid, int64_t at,
 
 } // namespace
 
-bool ClipEditController::splitSingleMusicItem(const QString &uuid) {
+bool ClipEditController::splitSingleMusicItem(const QString &uuid) try {
     return splitItem<MusicSplit, MusicItem>(session_, uuid.toStdString(), session_->playheadUs(),
                                             [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitSingleMusicItem");
+    return {};
 }
 
-bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong splitUs) {
+bool ClipEditController::splitSubtitleItemAt(const QString &uuid, qlonglong splitUs) try {
     return splitItem<SubtitleSplit, SubtitleItem>(
         session_, uuid.toStdString(), splitUs, [this](const QString &o, const QString &l) { reselectAfterSplit(o, l); });
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitSubtitleItemAt");
+    return {};
 }
 
 const SubtitleItem *ClipEditController::sentenceSplitTarget(const char *name, const QString &uuidQ) const {
@@ -663,7 +686,7 @@ bool ClipEditController::splitCaptionTextAt(const std::string &uuid, int64_t atU
         });
 }
 
-bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorPos, int textLength) {
+bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorPos, int textLength) try {
     if (textLength < 1 || cursorPos < 1 || cursorPos >= textLength)
         return false;
     const SubtitleItem *item = sentenceSplitTarget("splitSubtitleSentence", uuidQ);
@@ -676,9 +699,12 @@ bool ClipEditController::splitSubtitleSentence(const QString &uuidQ, int cursorP
     else if (t < s + 1)
         t = s + 1;
     return splitCaptionTextAt(std::string(item->uuid), t, QString::fromStdString(item->content), cursorPos);
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitSubtitleSentence");
+    return {};
 }
 
-bool ClipEditController::splitSubtitleSentenceAtPlayhead(const QString &uuidQ) {
+bool ClipEditController::splitSubtitleSentenceAtPlayhead(const QString &uuidQ) try {
     if (uuidQ.isEmpty())
         return false;
     const SubtitleItem *item = sentenceSplitTarget("splitSubtitleSentenceAtPlayhead", uuidQ);
@@ -692,9 +718,12 @@ bool ClipEditController::splitSubtitleSentenceAtPlayhead(const QString &uuidQ) {
         return false;
     }
     return splitCaptionTextAt(std::string(item->uuid), t, text, cut);
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitSubtitleSentenceAtPlayhead");
+    return {};
 }
 
-bool ClipEditController::splitAtPlayhead() {
+bool ClipEditController::splitAtPlayhead() try {
     if (!session_->hasProject()) {
         SPDLOG_WARN("splitAtPlayhead: no project");
         return false;
@@ -748,6 +777,9 @@ bool ClipEditController::splitAtPlayhead() {
     }
     SPDLOG_WARN("splitAtPlayhead: selected uuid '{}' not found", uuid);
     return false;
+} catch (...) {
+    reportEntryFailure("ClipEditController::splitAtPlayhead");
+    return {};
 }
 
 // --- Audio extraction ------------------------------------------------------------------
@@ -772,7 +804,7 @@ std::function<bool(const std::string &, const bool &, const double &)> sliceAudi
 
 } // namespace
 
-bool ClipEditController::restoreAudio(const QString &videoUuidQ) {
+bool ClipEditController::restoreAudio(const QString &videoUuidQ) try {
     if (!session_->hasProject()) {
         SPDLOG_WARN("restoreAudio: no project");
         return false;
@@ -795,9 +827,12 @@ bool ClipEditController::restoreAudio(const QString &videoUuidQ) {
         videoUuid, true, video->volume, false, video->volume, sliceAudioApplier(session_)));
     session_->notifyUndoStateChanged();
     return pushed;
+} catch (...) {
+    reportEntryFailure("ClipEditController::restoreAudio");
+    return {};
 }
 
-QString ClipEditController::extractAudio(const QString &videoUuidQ) {
+QString ClipEditController::extractAudio(const QString &videoUuidQ) try {
     if (!session_->hasProject())
         return {};
     const std::string videoUuid = videoUuidQ.toStdString();
@@ -921,6 +956,9 @@ QString ClipEditController::extractAudio(const QString &videoUuidQ) {
     }
     SPDLOG_INFO("extractAudio: video uuid '{}' → music uuid '{}' on track '{}'", videoUuid, musicUuid, trackUuid);
     return QString::fromStdString(musicUuid);
+} catch (...) {
+    reportEntryFailure("ClipEditController::extractAudio");
+    return {};
 }
 
 // --- Caption merge ---------------------------------------------------------------------
@@ -990,16 +1028,28 @@ MergeNeighbour ClipEditController::findMergeNeighbour(const std::string &uuid, b
     return n;
 }
 
-bool ClipEditController::canMergeSubtitleUp(const QString &uuid) const {
+bool ClipEditController::canMergeSubtitleUp(const QString &uuid) const try {
     return findMergeNeighbour(uuid.toStdString(), false).neighbourRow >= 0;
+} catch (...) {
+    reportEntryFailure("ClipEditController::canMergeSubtitleUp");
+    return {};
 }
-bool ClipEditController::canMergeSubtitleDown(const QString &uuid) const {
+bool ClipEditController::canMergeSubtitleDown(const QString &uuid) const try {
     return findMergeNeighbour(uuid.toStdString(), true).neighbourRow >= 0;
+} catch (...) {
+    reportEntryFailure("ClipEditController::canMergeSubtitleDown");
+    return {};
 }
-bool ClipEditController::mergeSubtitleUp(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, false); }
-bool ClipEditController::mergeSubtitleDown(const QString &uuid) { return mergeAdjacentSubtitleItems(uuid, true); }
+bool ClipEditController::mergeSubtitleUp(const QString &uuid) try { return mergeAdjacentSubtitleItems(uuid, false); } catch (...) {
+    reportEntryFailure("ClipEditController::mergeSubtitleUp");
+    return {};
+}
+bool ClipEditController::mergeSubtitleDown(const QString &uuid) try { return mergeAdjacentSubtitleItems(uuid, true); } catch (...) {
+    reportEntryFailure("ClipEditController::mergeSubtitleDown");
+    return {};
+}
 
-bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool withNext) {
+bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool withNext) try {
     if (!session_->hasProject()) {
         SPDLOG_WARN("mergeAdjacentSubtitleItems: no project");
         return false;
@@ -1083,6 +1133,9 @@ bool ClipEditController::mergeAdjacentSubtitleItems(const QString &uuidQ, bool w
     SPDLOG_INFO("mergeAdjacentSubtitleItems: merged '{}' into '{}' direction={}", uuid, neighbour.uuid,
                 withNext ? "next" : "previous");
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::mergeAdjacentSubtitleItems");
+    return {};
 }
 
 } // namespace jx

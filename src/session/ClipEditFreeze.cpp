@@ -2,6 +2,8 @@
 // becomes a still photo on the main track.
 
 #include <array>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -246,7 +248,7 @@ std::string ClipEditController::saveFreezePng(const QImage &image, const std::st
     return text;
 }
 
-bool ClipEditController::freezeFrameAtPlayhead(const QString &sliceUuid) {
+bool ClipEditController::freezeFrameAtPlayhead(const QString &sliceUuid) try {
     const FreezeTarget target = resolveFreezeTarget(sliceUuid);
     if (target.slice.uuid.empty()) {
         SPDLOG_INFO("freezeFrameAtPlayhead: resolve refused");
@@ -287,6 +289,9 @@ bool ClipEditController::freezeFrameAtPlayhead(const QString &sliceUuid) {
         photo.mediaInfo.imagePreviewPath = thumb.toStdString();
     const std::string mainUuid = session_->project().page().videoTracks.front().uuid;
     return pushFreezeCommand(photo, mainUuid, s.uuid, png, target.insertAtUs, target.splitInMiddle);
+} catch (...) {
+    reportEntryFailure("ClipEditController::freezeFrameAtPlayhead");
+    return {};
 }
 
 bool ClipEditController::pushFreezeCommand(const VideoSlice &photo, const std::string &mainTrackUuid,

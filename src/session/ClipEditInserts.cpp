@@ -10,6 +10,8 @@
 // when it is undone, so redo brings back the patched slice.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <memory>
 
 #include "editor/CommandStack.h"
@@ -256,7 +258,7 @@ static QString insertAssetWithPlacement(EditorSession &session, ClipEditControll
     return uuid;
 }
 
-bool ClipEditController::insertBeforeClip(const QString &clipUuid, const QString &assetPath) {
+bool ClipEditController::insertBeforeClip(const QString &clipUuid, const QString &assetPath) try {
     if (!session_->hasProject())
         return false;
     const InsertTarget t = findInsertTarget(*session_, clipUuid);
@@ -272,9 +274,12 @@ bool ClipEditController::insertBeforeClip(const QString &clipUuid, const QString
     SPDLOG_INFO("insertBeforeClip: pip gap={}us targetStart={}us", gap, t.start);
     return !insertAssetWithPlacement(*session_, *this, assetPath, t.trackUuid, {t.start, t.lane, gap, t.start, t.start})
                 .isEmpty();
+} catch (...) {
+    reportEntryFailure("ClipEditController::insertBeforeClip");
+    return {};
 }
 
-bool ClipEditController::insertAfterClip(const QString &clipUuid, const QString &assetPath) {
+bool ClipEditController::insertAfterClip(const QString &clipUuid, const QString &assetPath) try {
     if (!session_->hasProject())
         return false;
     const InsertTarget t = findInsertTarget(*session_, clipUuid);
@@ -292,9 +297,12 @@ bool ClipEditController::insertAfterClip(const QString &clipUuid, const QString 
     }
     return !insertAssetWithPlacement(*session_, *this, assetPath, t.trackUuid, {t.end, t.lane, gap, 0, t.end})
                 .isEmpty();
+} catch (...) {
+    reportEntryFailure("ClipEditController::insertAfterClip");
+    return {};
 }
 
-bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QString &assetPath) {
+bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QString &assetPath) try {
     if (!session_->hasProject())
         return false;
     const InsertTarget t = findInsertTarget(*session_, clipUuid);
@@ -368,9 +376,12 @@ bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QStr
     session_->endMacro();
     SPDLOG_INFO("insertAtCursorSplit: '{}' inserted at {}us into '{}'", uuid.toStdString(), playhead, targetUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::insertAtCursorSplit");
+    return {};
 }
 
-bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QStringList &assetPaths) {
+bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QStringList &assetPaths) try {
     if (assetPaths.isEmpty())
         return false;
     if (assetPaths.size() == 1)
@@ -410,10 +421,13 @@ bool ClipEditController::insertAtCursorSplit(const QString &clipUuid, const QStr
     else
         session_->endMacro();
     return placed == assetPaths.size();
+} catch (...) {
+    reportEntryFailure("ClipEditController::insertAtCursorSplit");
+    return {};
 }
 
 bool ClipEditController::insertBeforeAfterBatch(const QString &clipUuid, const QStringList &assetPaths,
-                                                bool isBefore) {
+                                                bool isBefore) try {
     if (assetPaths.isEmpty())
         return false;
     if (assetPaths.size() == 1)
@@ -440,6 +454,9 @@ bool ClipEditController::insertBeforeAfterBatch(const QString &clipUuid, const Q
     else
         session_->endMacro();
     return placed > 0;
+} catch (...) {
+    reportEntryFailure("ClipEditController::insertBeforeAfterBatch");
+    return {};
 }
 
 } // namespace jx

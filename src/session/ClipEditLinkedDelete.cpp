@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "session/EntryGuard.h"
+
 #include "editor/CommandStack.h"
 #include "editor/LambdaCommand.h"
 #include "project/Project.h"
@@ -17,7 +19,7 @@
 
 namespace jx {
 
-bool ClipEditController::removeClip(const QString &uuid) {
+bool ClipEditController::removeClip(const QString &uuid) try {
     if (session_->hasProject() && !uuid.isEmpty()) {
         const PageState &page = session_->project().page();
         if (!page.videoTracks.empty() && page.videoTracks.front().items.size() == 1 &&
@@ -31,6 +33,9 @@ bool ClipEditController::removeClip(const QString &uuid) {
     if (session_->linkLayersEnabled() && tryRunLinkedMainDeleteMacro(uuid))
         return true;
     return removeClipUnlinked(uuid, false);
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeClip");
+    return {};
 }
 
 bool ClipEditController::tryRunLinkedMainDeleteMacro(const QString &clipId) {

@@ -2,6 +2,8 @@
 // file, the replacement of a whole slice and of the part after the playhead.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -173,8 +175,11 @@ ClipEditController::ReplacementProbe ClipEditController::probeReplacementAsset(c
 }
 
 bool ClipEditController::replaceClip(const QString &clipUuid, const QString &assetPath, qlonglong sourceInUs,
-                                     qlonglong sourceLenUs) {
+                                     qlonglong sourceLenUs) try {
     return replaceClipImpl(clipUuid, assetPath, true, true, sourceInUs, sourceLenUs);
+} catch (...) {
+    reportEntryFailure("ClipEditController::replaceClip");
+    return {};
 }
 
 bool ClipEditController::replaceClipImpl(const QString &clipUuid, const QString &assetPath, bool rippleOnShrink,
@@ -337,7 +342,7 @@ bool ClipEditController::replaceSliceMedia(const QString &uuidQ, const SliceMedi
     return true;
 }
 
-bool ClipEditController::replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath) {
+bool ClipEditController::replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath) try {
     if (!session_->hasProject())
         return false;
     const std::string uuid = clipUuid.toStdString();
@@ -445,6 +450,9 @@ bool ClipEditController::replaceFromCursorSplit(const QString &clipUuid, const Q
     session_->endMacro();
     session_->setPlayheadUs(playhead);
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::replaceFromCursorSplit");
+    return {};
 }
 
 } // namespace jx

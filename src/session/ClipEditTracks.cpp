@@ -3,6 +3,8 @@
 // the track numbering exactly; a track with a locked item is not removed.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <initializer_list>
 #include <memory>
 
@@ -97,22 +99,31 @@ QString appendTrack(EditorSession *session, const char *name, std::string (Proje
 
 } // namespace
 
-QString ClipEditController::addVideoTrack() {
+QString ClipEditController::addVideoTrack() try {
     return appendTrack(session_, "addVideoTrack", &Project::addVideoTrack, {&EditorSession::videoTracksChanged});
+} catch (...) {
+    reportEntryFailure("ClipEditController::addVideoTrack");
+    return {};
 }
 
-QString ClipEditController::addPhotoTrack() {
+QString ClipEditController::addPhotoTrack() try {
     // A photo row is an overlay video track; its count is announced apart.
     return appendTrack(session_, "addPhotoTrack", &Project::addVideoTrack,
                        {&EditorSession::videoTracksChanged, &EditorSession::photoTracksChanged});
+} catch (...) {
+    reportEntryFailure("ClipEditController::addPhotoTrack");
+    return {};
 }
 
-QString ClipEditController::addSubtitleTrack() {
+QString ClipEditController::addSubtitleTrack() try {
     return appendTrack(session_, "addSubtitleTrack", &Project::addSubtitleTrack,
                        {&EditorSession::subtitleTracksChanged});
+} catch (...) {
+    reportEntryFailure("ClipEditController::addSubtitleTrack");
+    return {};
 }
 
-bool ClipEditController::pinVideoSliceLane(const QString &sliceUuid, int laneIndex) {
+bool ClipEditController::pinVideoSliceLane(const QString &sliceUuid, int laneIndex) try {
     if (!session_->hasProject() || sliceUuid.isEmpty())
         return false;
     const std::string uuid = sliceUuid.toStdString();
@@ -130,16 +141,22 @@ bool ClipEditController::pinVideoSliceLane(const QString &sliceUuid, int laneInd
     SPDLOG_TRACE("pinVideoSliceLane: uuid={} lane={} track={}", detail::shortUuid(uuid), std::max(0, laneIndex),
                  track ? detail::shortUuid(trackUuid) : std::string("(?)"));
     return true;
+} catch (...) {
+    reportEntryFailure("ClipEditController::pinVideoSliceLane");
+    return {};
 }
 
-bool ClipEditController::isSubtitleTextLocked(const QString &sliceUuid) const {
+bool ClipEditController::isSubtitleTextLocked(const QString &sliceUuid) const try {
     if (!session_->hasProject() || sliceUuid.isEmpty())
         return false;
     const SubtitleItem *item = session_->findSubtitleItem(sliceUuid.toStdString());
     return item && item->titleType >= 1 && item->titleType <= 4;
+} catch (...) {
+    reportEntryFailure("ClipEditController::isSubtitleTextLocked");
+    return {};
 }
 
-bool ClipEditController::removeVideoTrack(const QString &trackUuid) {
+bool ClipEditController::removeVideoTrack(const QString &trackUuid) try {
     EditorSession *s = session_;
     return removeTrackUndoable(
         s, &PageState::videoTracks, trackUuid, "removeVideoTrack",
@@ -149,9 +166,12 @@ bool ClipEditController::removeVideoTrack(const QString &trackUuid) {
             announceDuration(s);
         },
         [](Project &p, const std::string &u) { return p.removeVideoTrack(u); });
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeVideoTrack");
+    return {};
 }
 
-bool ClipEditController::removeAudioTrack(const QString &trackUuid) {
+bool ClipEditController::removeAudioTrack(const QString &trackUuid) try {
     EditorSession *s = session_;
     return removeTrackUndoable(
         s, &PageState::audioTracks, trackUuid, "removeAudioTrack",
@@ -160,9 +180,12 @@ bool ClipEditController::removeAudioTrack(const QString &trackUuid) {
             announceDuration(s);
         },
         [](Project &p, const std::string &u) { return p.removeAudioTrack(u); });
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeAudioTrack");
+    return {};
 }
 
-bool ClipEditController::removeSubtitleTrack(const QString &trackUuid) {
+bool ClipEditController::removeSubtitleTrack(const QString &trackUuid) try {
     EditorSession *s = session_;
     return removeTrackUndoable(
         s, &PageState::subtitleTracks, trackUuid, "removeSubtitleTrack",
@@ -172,6 +195,9 @@ bool ClipEditController::removeSubtitleTrack(const QString &trackUuid) {
             announceDuration(s);
         },
         [](Project &p, const std::string &u) { return p.removeSubtitleTrack(u); });
+} catch (...) {
+    reportEntryFailure("ClipEditController::removeSubtitleTrack");
+    return {};
 }
 
 } // namespace jx

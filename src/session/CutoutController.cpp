@@ -1,5 +1,7 @@
 #include "session/CutoutController.h"
 
+#include "session/EntryGuard.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -19,22 +21,28 @@ bool CutoutController::isCutoutImagePath(const QString &path) {
     return !path.isEmpty() && kinds.contains(QFileInfo(path).suffix().toLower());
 }
 
-bool CutoutController::canCutout(const QString &uuid) const {
+bool CutoutController::canCutout(const QString &uuid) const try {
     if (!session_->hasProject() || uuid.isEmpty())
         return false;
     const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
     if (!slice || slice->mediaInfo.type != kMediaTypePhoto || slice->mediaInfo.isAnimated || slice->lockedInEditor)
         return false;
     return isCutoutImagePath(QString::fromStdString(slice->mediaInfo.imagePath));
+} catch (...) {
+    reportEntryFailure("CutoutController::canCutout");
+    return {};
 }
 
-bool CutoutController::requestCutout(const QString &uuid) {
+bool CutoutController::requestCutout(const QString &uuid) try {
     if (!canCutout(uuid)) {
         SPDLOG_WARN("requestCutout: slice '{}' cannot be cut out", uuid.toStdString());
         return false;
     }
     SPDLOG_WARN("requestCutout: no photo matting service; slice '{}' left as it is", uuid.toStdString());
     return false;
+} catch (...) {
+    reportEntryFailure("CutoutController::requestCutout");
+    return {};
 }
 
 } // namespace jx

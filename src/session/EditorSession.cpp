@@ -22,6 +22,7 @@
 #include "project/Project.h"
 #include "session/ThumbnailServices.h"
 #include "session/EffectsController.h"
+#include "session/EntryGuard.h"
 #include "session/ExportController.h"
 #include "session/RenderCacheDriver.h"
 #include "session/CoverFxGpu.h"
@@ -43,6 +44,7 @@ EditorSession::EditorSession(SessionPreferences *preferences, QObject *parent, d
     : QObject(parent), project_(std::make_unique<Project>()), preferences_(preferences),
       commandStack_(std::make_unique<CommandStack>(kUndoLimit)),
       effects_(std::make_unique<EffectsController>(this)) {
+    ownMixer_ = std::make_unique<AudioMixer>();
     importProgress_ = std::make_unique<ImportProgressTracker>(this);
     importer_ = new ImportController(this);
     exporter_ = new ExportController(this);
@@ -105,6 +107,9 @@ EditorSession::~EditorSession() {
     playbackTick_.stop();
     delete playback_;
     playback_ = nullptr;
+    // The session's own mixer may have opened a device for playback.
+    ownMixer_->setPaused(true);
+    ownMixer_->closeOutputDevice();
     if (frameProvider_)
         frameProvider_->shutdown();
     // The project is destroyed last; disconnect it first so its destruction
@@ -215,13 +220,7 @@ void EditorSession::applyPostFilterBetaOverride() {
 }
 
 void EditorSession::reportEntryFailure(const char *entry) const noexcept {
-    std::string reason = "non-standard exception";
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        reason = e.what();
-    } catch (...) {
-    }
+    const std::string reason = entryFailureReason();
     try {
         SPDLOG_ERROR("EditorSession::{}: failed with an exception: {}", entry, reason);
         // Queries are const entries too; the signal is the session's, not their state.
@@ -300,7 +299,7 @@ int64_t EditorSession::effectivePreviewUs() const {
         std::lock_guard lock(foreignPreviewMutex_);
         // A foreign preview follows the audio mixer's clock (lock-free).
         if (foreignPreviewActive_)
-            return (audioMixer_ ? *audioMixer_ : AudioMixer::instance()).positionUs();
+            return playbackMixer().positionUs();
     }
     const int64_t overrideUs = previewOverrideUs();
     return overrideUs != -1 ? overrideUs : playheadUs();
@@ -425,7 +424,9 @@ void EditorSession::setMainVideoEmbeddedAudioMuted(bool muted) try {
     reportEntryFailure("setMainVideoEmbeddedAudioMuted");
 }
 
-void EditorSession::toggleMainVideoEmbeddedAudioMuted() { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); }
+void EditorSession::toggleMainVideoEmbeddedAudioMuted() try { setMainVideoEmbeddedAudioMuted(!mainVideoEmbeddedAudioMuted_); } catch (...) {
+    reportEntryFailure("toggleMainVideoEmbeddedAudioMuted");
+}
 
 void EditorSession::startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs) try {
     if (path.isEmpty())

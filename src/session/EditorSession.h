@@ -192,6 +192,10 @@ public:
     // is none, as in most tests). Keeps its pitch mode on the preference.
     void setAudioMixer(AudioMixer *mixer);
     AudioMixer *audioMixer() const { return audioMixer_; }
+    // The mixer the transport and previews run on: the one handed over, else
+    // the session's own idle one, so a session nobody gave the program's
+    // mixer never reaches the program's output device.
+    AudioMixer &playbackMixer() const { return audioMixer_ ? *audioMixer_ : *ownMixer_; }
     // The preview's decoding services. The reader cache and the frame
     // provider are the session's own (the transport feeds the same provider)
     // unless a test hands in others; the decoded photos come from the
@@ -429,9 +433,9 @@ public:
     Q_INVOKABLE void toggleLinkLayersEnabled();
     Q_INVOKABLE void startMediaHoverPreview(const QString &path, int assetType, qlonglong atUs);
     Q_INVOKABLE void clearMediaHoverPreview();
-    Q_INVOKABLE QString mediaHoverPreviewPath() const { return mediaHoverPreviewPath_; }
-    Q_INVOKABLE int mediaHoverPreviewType() const { return mediaHoverPreviewType_; }
-    Q_INVOKABLE qlonglong mediaHoverPreviewUs() const { return mediaHoverPreviewUs_; }
+    Q_INVOKABLE QString mediaHoverPreviewPath() const noexcept { return mediaHoverPreviewPath_; }
+    Q_INVOKABLE int mediaHoverPreviewType() const noexcept { return mediaHoverPreviewType_; }
+    Q_INVOKABLE qlonglong mediaHoverPreviewUs() const noexcept { return mediaHoverPreviewUs_; }
     Q_INVOKABLE void setMaskPanelActive(bool active, const QString &targetUuid);
     double timelineZoomPxPerMs() const;
     // Stores the zoom in the open page when it differs (NaN always differs).
@@ -924,6 +928,7 @@ private:
     QMap<QString, SrtImportJob *> srtImportJobs_;
     QMap<QString, std::shared_ptr<PendingSrtImport>> pendingSrtImports_;
     AudioMixer *audioMixer_ = nullptr;  // not owned
+    std::unique_ptr<AudioMixer> ownMixer_; // playback's mixer while none is handed over
     PreviewServices previewServices_;   // not owned
     // ==== end sessionq block ====
     // ==== voice-over block: the recording controller and its record properties ====

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include "session/EntryGuard.h"
+
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
 #include "session/EditorSession.h"
 #include "session/ThumbnailServices.h"
@@ -13,14 +15,20 @@ namespace jx {
 // The filmstrip atlas registry, for QML's thumbnail strips.
 QObject *EditorSession::atlasRegistryObject() const { return thumbnails_ ? thumbnails_->atlasRegistry() : nullptr; }
 
-QString EditorSession::assetHashFromImagePath(const QString &path) const {
+QString EditorSession::assetHashFromImagePath(const QString &path) const try {
     if (path.isEmpty())
         return {};
     // completeBaseName keeps everything before the last dot.
     return QFileInfo(path).completeBaseName();
+} catch (...) {
+    reportEntryFailure("assetHashFromImagePath");
+    return {};
 }
 
-QString EditorSession::pendingAssetHash(const QString &sliceUuid) const { return pendingAssetKeys_.value(sliceUuid); }
+QString EditorSession::pendingAssetHash(const QString &sliceUuid) const try { return pendingAssetKeys_.value(sliceUuid); } catch (...) {
+    reportEntryFailure("pendingAssetHash");
+    return {};
+}
 
 void EditorSession::setPendingAssetHash(const QString &sliceUuid, const QString &key) {
     if (sliceUuid.isEmpty() || pendingAssetKeys_.value(sliceUuid) == key)

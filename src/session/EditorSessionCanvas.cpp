@@ -2,6 +2,8 @@
 // canvas that follows the first main-track clip.
 
 #include "editor/CommandStack.h"
+
+#include "session/EntryGuard.h"
 #include "editor/LambdaCommand.h"
 #include "editor/StructuralCommands.h"
 #include "project/CanvasSizing.h"
@@ -26,7 +28,10 @@ void EditorSession::emitClipChangedForSlice(const std::string &uuid) {
             }
 }
 
-bool EditorSession::setProjectCanvasSize(int width, int height) { return setProjectCanvasSize(width, height, -1); }
+bool EditorSession::setProjectCanvasSize(int width, int height) try { return setProjectCanvasSize(width, height, -1); } catch (...) {
+    reportEntryFailure("setProjectCanvasSize");
+    return {};
+}
 
 bool EditorSession::setProjectCanvasSize(int width, int height, int frameType) try {
     if (!project_->isOpen()) {

@@ -4,6 +4,8 @@
 // of the cover dialog, the cover button and the export dialog.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 
 #include <QCryptographicHash>
@@ -326,22 +328,31 @@ void EditorSession::writeProjectCover() {
     Q_EMIT coverChanged();
 }
 
-int EditorSession::currentCoverType() const {
+int EditorSession::currentCoverType() const try {
     return project_->isOpen() ? project_->folder().brief().coverModel.type : 0;
+} catch (...) {
+    reportEntryFailure("currentCoverType");
+    return {};
 }
 
-qlonglong EditorSession::currentCoverFrameMs() const {
+qlonglong EditorSession::currentCoverFrameMs() const try {
     if (!project_->isOpen())
         return 0;
     const CoverModel &model = project_->folder().brief().coverModel;
     return model.type == static_cast<int>(CoverType::Timeline) ? model.timestampUs / 1000 : 0;
+} catch (...) {
+    reportEntryFailure("currentCoverFrameMs");
+    return {};
 }
 
-bool EditorSession::isUserPinnedCover() const {
+bool EditorSession::isUserPinnedCover() const try {
     return project_->isOpen() && project_->folder().brief().coverModel.type != 0;
+} catch (...) {
+    reportEntryFailure("isUserPinnedCover");
+    return {};
 }
 
-QString EditorSession::currentCoverImagePath() const {
+QString EditorSession::currentCoverImagePath() const try {
     if (!project_->isOpen())
         return {};
     for (const fs::path &candidate :
@@ -349,24 +360,35 @@ QString EditorSession::currentCoverImagePath() const {
         if (QFileInfo(qpath(candidate)).isFile())
             return qpath(candidate);
     return {};
+} catch (...) {
+    reportEntryFailure("currentCoverImagePath");
+    return {};
 }
 
-QUrl EditorSession::currentCoverImageUrl() const {
+QUrl EditorSession::currentCoverImageUrl() const try {
     const QString path = currentCoverImagePath();
     return path.isEmpty() ? QUrl() : coverFileUrl(path);
+} catch (...) {
+    reportEntryFailure("currentCoverImageUrl");
+    return {};
 }
 
-QString EditorSession::lastCoverPickDir() const {
+QString EditorSession::lastCoverPickDir() const try {
     const QString stored = QSettings().value(QLatin1String(kPickDirKey)).toString();
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return pictures.isEmpty() ? QDir::homePath() : pictures;
+} catch (...) {
+    reportEntryFailure("lastCoverPickDir");
+    return {};
 }
 
-void EditorSession::rememberCoverPickDir(const QString &dir) {
+void EditorSession::rememberCoverPickDir(const QString &dir) try {
     if (!dir.isEmpty())
         QSettings().setValue(QLatin1String(kPickDirKey), dir);
+} catch (...) {
+    reportEntryFailure("rememberCoverPickDir");
 }
 
 } // namespace jx

@@ -2,6 +2,8 @@
 // its render thread, and the pipeline-slot operations of the controller.
 
 #include "session/EditorSession.h"
+
+#include "session/EntryGuard.h"
 #include "session/PlaybackController.h"
 
 namespace jx {
@@ -40,9 +42,11 @@ void EditorSession::releaseRetainedPrevPipeline() {
         playback_->releaseRetainedPrevPipeline();
 }
 
-void EditorSession::refreshPreview() {
+void EditorSession::refreshPreview() try {
     if (playback_)
         playback_->refreshPreview();
+} catch (...) {
+    reportEntryFailure("refreshPreview");
 }
 
 } // namespace jx

@@ -3,6 +3,8 @@
 // transition type 1000) when no project is open.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <limits>
 #include <mutex>
 
@@ -470,7 +472,10 @@ qlonglong EditorSession::tailTransitionIntervalUs() const try {
     return {};
 }
 
-QString EditorSession::transitionPanelIconBasename(int typeWire) const { return transitionPanelIconBasename(typeWire, 0); }
+QString EditorSession::transitionPanelIconBasename(int typeWire) const try { return transitionPanelIconBasename(typeWire, 0); } catch (...) {
+    reportEntryFailure("transitionPanelIconBasename");
+    return {};
+}
 
 QString EditorSession::transitionPanelIconBasename(int typeWire, int kindWire) const try {
     return QString::fromStdString(jx::transitionPanelIconBasename(typeWire, kindWire));
@@ -479,7 +484,10 @@ QString EditorSession::transitionPanelIconBasename(int typeWire, int kindWire) c
     return {};
 }
 
-QString EditorSession::transitionTrackIconBasename(int typeWire) const { return transitionTrackIconBasename(typeWire, 0); }
+QString EditorSession::transitionTrackIconBasename(int typeWire) const try { return transitionTrackIconBasename(typeWire, 0); } catch (...) {
+    reportEntryFailure("transitionTrackIconBasename");
+    return {};
+}
 
 QString EditorSession::transitionTrackIconBasename(int typeWire, int kindWire) const try {
     return QString::fromStdString(jx::transitionTrackIconStem(typeWire, kindWire));

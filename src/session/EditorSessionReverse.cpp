@@ -3,6 +3,8 @@
 // cancelled bake turns its slices forward again through an undoable edit.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <filesystem>
 
 #include <QMetaObject>
@@ -196,7 +198,7 @@ void EditorSession::revertReverseClipsForCancelledSource(const QString &sourcePa
                 source);
 }
 
-void EditorSession::cancelReverseJob(const QString &sourcePath) {
+void EditorSession::cancelReverseJob(const QString &sourcePath) try {
     if (!reverseBake_)
         return;
     const auto found = reverseBake_->lookupByPath(sourcePath.toStdString());
@@ -204,6 +206,8 @@ void EditorSession::cancelReverseJob(const QString &sourcePath) {
         return;
     reverseBake_->cancel(found->first);
     SPDLOG_INFO("EditorSession::cancelReverseJob: cancelled bake for '{}'", sourcePath.toStdString());
+} catch (...) {
+    reportEntryFailure("cancelReverseJob");
 }
 
 } // namespace jx

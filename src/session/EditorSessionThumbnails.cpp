@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "session/EntryGuard.h"
+
 #include "core/thumbs/PictogramCache.h"
 #include "core/thumbs/PictogramWorker.h"
 #include "core/thumbs/ThumbnailAtlasRegistry.h"
@@ -11,20 +13,26 @@
 
 namespace jx {
 
-void EditorSession::ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step) {
+void EditorSession::ensureAtlasBuilt(const QString &hash, const QString &path, int rotation90Step) try {
     if (hash.isEmpty() || path.isEmpty() || !project_->isOpen()) return;
     thumbnails_->ensureAtlasBuilt(project_->projectDir(), hash, path, rotation90Step);
+} catch (...) {
+    reportEntryFailure("ensureAtlasBuilt");
 }
 
 
-void EditorSession::requestPictogram(const QString &absPath) { thumbnails_->requestPictogram(absPath); }
+void EditorSession::requestPictogram(const QString &absPath) try { thumbnails_->requestPictogram(absPath); } catch (...) {
+    reportEntryFailure("requestPictogram");
+}
 
-void EditorSession::setPictogramCacheSoftLimitBytes(qint64 bytes) {
+void EditorSession::setPictogramCacheSoftLimitBytes(qint64 bytes) try {
     thumbnails_->pictogramCache()->setSoftLimitBytes(bytes);
+} catch (...) {
+    reportEntryFailure("setPictogramCacheSoftLimitBytes");
 }
 
 QVariantList EditorSession::pictogramLevelBars(const QString &absPath, qlonglong beginUs, qlonglong durUs,
-                                               int barCount) {
+                                               int barCount) try {
     QVariantList bars;
     if (barCount < 1) return bars;
     const Pictogram raw = thumbnails_->pictogramCache()->get(absPath.toStdString());
@@ -39,6 +47,9 @@ QVariantList EditorSession::pictogramLevelBars(const QString &absPath, qlonglong
         bars.append(double(peak));
     }
     return bars;
+} catch (...) {
+    reportEntryFailure("pictogramLevelBars");
+    return {};
 }
 
 } // namespace jx

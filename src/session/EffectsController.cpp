@@ -1,5 +1,7 @@
 #include "session/EffectsController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -108,17 +110,20 @@ bool EffectsController::pushCommand(std::unique_ptr<UndoCommand> command) {
 
 // --- Slices -----------------------------------------------------------------------
 
-QVariantMap EffectsController::sliceTransform(const QString &uuid) const {
+QVariantMap EffectsController::sliceTransform(const QString &uuid) const try {
     if (session_ && session_->hasProject() && !uuid.isEmpty()) {
         const std::string id = uuid.toStdString();
         if (const VideoSlice *s = session_->findVideoSlice(id)) return transformMap(s->transform);
         if (const SubtitleItem *t = session_->findSubtitleItem(id)) return transformMap(t->transform);
     }
     return transformMap(TransformModel{});
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransform");
+    return {};
 }
 
 bool EffectsController::setSliceTransform(const QString &uuid, double posXNorm, double posYNorm, double scale,
-                                          double rotationDeg, double scaleX, double scaleY) {
+                                          double rotationDeg, double scaleX, double scaleY) try {
     const std::string id = uuid.toStdString();
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("setSliceTransform: no project");
@@ -151,9 +156,12 @@ bool EffectsController::setSliceTransform(const QString &uuid, double posXNorm, 
                                                              old.rotationDeg, posXNorm, posYNorm, scale,
                                                              rotationDeg, apply, old.scaleX, old.scaleY, scaleX,
                                                              scaleY));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceTransform");
+    return {};
 }
 
-QVariantMap EffectsController::sliceAudio(const QString &uuid) const {
+QVariantMap EffectsController::sliceAudio(const QString &uuid) const try {
     QVariantMap map{{QStringLiteral("audioMuted"), false}, {QStringLiteral("volume"), 1.0}};
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString())) {
@@ -161,6 +169,9 @@ QVariantMap EffectsController::sliceAudio(const QString &uuid) const {
             map[QStringLiteral("volume")] = s->volume;
         }
     return map;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceAudio");
+    return {};
 }
 
 namespace {
@@ -176,7 +187,7 @@ auto audioApplier(QPointer<EditorSession> session, EffectsController *self,
 }
 } // namespace
 
-bool EffectsController::setSliceAudioMuted(const QString &uuid, bool muted) {
+bool EffectsController::setSliceAudioMuted(const QString &uuid, bool muted) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceAudioMuted", id)) return false;
     SPDLOG_INFO("EditorSession::setSliceAudioMuted: uuid={} muted={}", id, muted);
@@ -185,9 +196,12 @@ bool EffectsController::setSliceAudioMuted(const QString &uuid, bool muted) {
     return pushCommand(std::make_unique<SetSliceAudioCommand>(id, s->audioMuted, s->volume, muted, s->volume,
                                                               audioApplier(session_, this,
                                                                            &EffectsController::announceSlice)));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceAudioMuted");
+    return {};
 }
 
-bool EffectsController::setSliceVolume(const QString &uuid, double volume) {
+bool EffectsController::setSliceVolume(const QString &uuid, double volume) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceVolume", id)) return false;
     volume = std::clamp(std::isfinite(volume) ? volume : 1.0, 0.0, 10.0);
@@ -196,9 +210,12 @@ bool EffectsController::setSliceVolume(const QString &uuid, double volume) {
     return pushCommand(std::make_unique<SetSliceAudioCommand>(id, s->audioMuted, s->volume, s->audioMuted, volume,
                                                               audioApplier(session_, this,
                                                                            &EffectsController::announceSlice)));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceVolume");
+    return {};
 }
 
-QVariantMap EffectsController::sliceBorder(const QString &uuid) const {
+QVariantMap EffectsController::sliceBorder(const QString &uuid) const try {
     QVariantMap map{{QStringLiteral("width"), 0}, {QStringLiteral("color"), QColor(Qt::white)}};
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString())) {
@@ -206,9 +223,12 @@ QVariantMap EffectsController::sliceBorder(const QString &uuid) const {
             map[QStringLiteral("color")] = QColor::fromRgba(s->borderColor);
         }
     return map;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceBorder");
+    return {};
 }
 
-bool EffectsController::setSliceBorder(const QString &uuid, int width, const QColor &color) {
+bool EffectsController::setSliceBorder(const QString &uuid, int width, const QColor &color) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceBorder", id)) return false;
     width = std::clamp(width, 0, 50);
@@ -222,9 +242,12 @@ bool EffectsController::setSliceBorder(const QString &uuid, int width, const QCo
         return true;
     };
     return pushCommand(std::make_unique<SetSliceBorderCommand>(id, s->borderWidth, s->borderColor, width, argb, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceBorder");
+    return {};
 }
 
-QVariantMap EffectsController::sliceBlur(const QString &uuid) const {
+QVariantMap EffectsController::sliceBlur(const QString &uuid) const try {
     BlurState blur;
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString())) blur = s->blurModel;
@@ -232,9 +255,12 @@ QVariantMap EffectsController::sliceBlur(const QString &uuid) const {
             {QStringLiteral("radius"), blur.radius},
             {QStringLiteral("centerX"), blur.centerX},
             {QStringLiteral("centerY"), blur.centerY}};
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceBlur");
+    return {};
 }
 
-bool EffectsController::setSliceBlur(const QString &uuid, int type, double radius) {
+bool EffectsController::setSliceBlur(const QString &uuid, int type, double radius) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceBlur", id)) return false;
     const VideoSlice *s = session_->findVideoSlice(id);
@@ -250,15 +276,21 @@ bool EffectsController::setSliceBlur(const QString &uuid, int type, double radiu
         return true;
     };
     return pushCommand(std::make_unique<BasicSetSliceBlurCommand<BlurState>>(id, s->blurModel, next, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceBlur");
+    return {};
 }
 
-double EffectsController::sliceSpeed(const QString &uuid) const {
+double EffectsController::sliceSpeed(const QString &uuid) const try {
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString())) return s->mSpeed;
     return 1.0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceSpeed");
+    return {};
 }
 
-bool EffectsController::setSliceSpeed(const QString &uuid, double speed) {
+bool EffectsController::setSliceSpeed(const QString &uuid, double speed) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceSpeed", id)) return false;
     const VideoSlice *s = session_->findVideoSlice(id);
@@ -287,25 +319,34 @@ bool EffectsController::setSliceSpeed(const QString &uuid, double speed) {
             clampSliceFxForTrim(uuid, 0, changed->displayDurationUs);
     });
     return ok;
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceSpeed");
+    return {};
 }
 
-qlonglong EffectsController::sliceSourceDurationUs(const QString &uuid) const {
+qlonglong EffectsController::sliceSourceDurationUs(const QString &uuid) const try {
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString())) return s->mediaInfo.durationUs;
     return 0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceSourceDurationUs");
+    return {};
 }
 
-bool EffectsController::sliceIsElementSticker(const QString &uuid) const {
+bool EffectsController::sliceIsElementSticker(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return false;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (!s) return false;
     return !s->opaqueIosStickerGroup.empty() ||
            (s->mediaInfo.type == kMediaTypePhoto && endsWithSvg(s->mediaInfo.imagePath));
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceIsElementSticker");
+    return {};
 }
 
 // --- Text items -------------------------------------------------------------------
 
-QVariantMap EffectsController::subtitleItemStyle(const QString &uuid) const {
+QVariantMap EffectsController::subtitleItemStyle(const QString &uuid) const try {
     SubtitleItem defaults;
     const SubtitleItem *item = &defaults;
     if (session_ && session_->hasProject() && !uuid.isEmpty())
@@ -319,15 +360,21 @@ QVariantMap EffectsController::subtitleItemStyle(const QString &uuid) const {
             {QStringLiteral("anchorPointY01"), item->anchorPointY01},
             {QStringLiteral("offsetXBase375"), item->offsetXBase375},
             {QStringLiteral("offsetYBase375"), item->offsetYBase375}};
+} catch (...) {
+    reportEntryFailure("EffectsController::subtitleItemStyle");
+    return {};
 }
 
-double EffectsController::subtitleOpacity(const QString &uuid) const {
+double EffectsController::subtitleOpacity(const QString &uuid) const try {
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const SubtitleItem *item = session_->findSubtitleItem(uuid.toStdString())) return item->opacity;
     return 1.0;
+} catch (...) {
+    reportEntryFailure("EffectsController::subtitleOpacity");
+    return {};
 }
 
-bool EffectsController::setSubtitleOpacity(const QString &uuid, double opacity) {
+bool EffectsController::setSubtitleOpacity(const QString &uuid, double opacity) try {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("setSubtitleOpacity", id)) return false;
     opacity = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
@@ -340,6 +387,9 @@ bool EffectsController::setSubtitleOpacity(const QString &uuid, double opacity) 
         return true;
     };
     return pushCommand(std::make_unique<SetSubtitleOpacityCommand>(id, old, opacity, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSubtitleOpacity");
+    return {};
 }
 
 namespace {
@@ -359,7 +409,7 @@ auto subtitleGridApplier(QPointer<EditorSession> session, std::function<void()> 
 }
 } // namespace
 
-bool EffectsController::setSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm) {
+bool EffectsController::setSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm) try {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("setSubtitlePosition", id)) return false;
     const SubtitleItem old = *session_->findSubtitleItem(id);
@@ -380,9 +430,12 @@ bool EffectsController::setSubtitlePosition(const QString &uuid, double posXNorm
     }
     if (ownMacro) session_->endMacro();
     return ok;
+} catch (...) {
+    reportEntryFailure("EffectsController::setSubtitlePosition");
+    return {};
 }
 
-bool EffectsController::setSubtitleGridSnap(const QString &uuid, int gridEnum) {
+bool EffectsController::setSubtitleGridSnap(const QString &uuid, int gridEnum) try {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("setSubtitleGridSnap", id)) return false;
     const SubtitleItem old = *session_->findSubtitleItem(id);
@@ -406,9 +459,12 @@ bool EffectsController::setSubtitleGridSnap(const QString &uuid, int gridEnum) {
     }
     if (ownMacro) session_->endMacro();
     return ok;
+} catch (...) {
+    reportEntryFailure("EffectsController::setSubtitleGridSnap");
+    return {};
 }
 
-bool EffectsController::nudgeSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm) {
+bool EffectsController::nudgeSubtitlePosition(const QString &uuid, double posXNorm, double posYNorm) try {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("nudgeSubtitlePosition", id)) return false;
     const SubtitleItem *item = session_->findSubtitleItem(id);
@@ -417,21 +473,30 @@ bool EffectsController::nudgeSubtitlePosition(const QString &uuid, double posXNo
     return pushCommand(std::make_unique<SetSubtitlePositionCommand>(
         id, item->posXNorm, item->posYNorm, posXNorm, posYNorm,
         subtitlePositionApplier(session_, [this] { announceSubtitles(); })));
+} catch (...) {
+    reportEntryFailure("EffectsController::nudgeSubtitlePosition");
+    return {};
 }
 
-bool EffectsController::isClipLocked(const QString &uuid) const {
+bool EffectsController::isClipLocked(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return false;
     const std::string id = uuid.toStdString();
     if (const VideoSlice *s = session_->findVideoSlice(id)) return s->lockedInEditor;
     if (const MusicItem *m = session_->findMusicItem(id)) return m->locked;
     if (const SubtitleItem *t = session_->findSubtitleItem(id)) return t->locked;
     return false;
+} catch (...) {
+    reportEntryFailure("EffectsController::isClipLocked");
+    return {};
 }
 
-bool EffectsController::isBlankSlice(const QString &uuid) const {
+bool EffectsController::isBlankSlice(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return false;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     return s && s->mediaInfo.type == kMediaTypeBlank;
+} catch (...) {
+    reportEntryFailure("EffectsController::isBlankSlice");
+    return {};
 }
 
 } // namespace jx

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "session/EntryGuard.h"
+
 #include <QImageReader>
 
 #include "editor/CommandStack.h"
@@ -16,7 +18,7 @@
 
 namespace jx {
 
-QVariantMap EffectsController::sliceMediaInfo(const QString &uuid) const {
+QVariantMap EffectsController::sliceMediaInfo(const QString &uuid) const try {
     QVariantMap map{{QStringLiteral("kind"), 0},           {QStringLiteral("path"), QString()},
                     {QStringLiteral("sourceWidth"), 0},    {QStringLiteral("sourceHeight"), 0},
                     {QStringLiteral("isFlip"), false},     {QStringLiteral("isMirror"), false}};
@@ -32,9 +34,12 @@ QVariantMap EffectsController::sliceMediaInfo(const QString &uuid) const {
     map[QStringLiteral("isFlip")] = s->isFlip;
     map[QStringLiteral("isMirror")] = s->isMirror;
     return map;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceMediaInfo");
+    return {};
 }
 
-QVariantMap EffectsController::sliceCropRect(const QString &uuid) const {
+QVariantMap EffectsController::sliceCropRect(const QString &uuid) const try {
     CropRectF r;
     if (session_ && session_->hasProject() && !uuid.isEmpty())
         if (const VideoSlice *s = session_->findVideoSlice(uuid.toStdString()))
@@ -44,6 +49,9 @@ QVariantMap EffectsController::sliceCropRect(const QString &uuid) const {
             {QStringLiteral("right"), r.right},
             {QStringLiteral("bottom"), r.bottom},
             {QStringLiteral("angle"), r.angle}};
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceCropRect");
+    return {};
 }
 
 CropRectF EffectsController::coverCropRect(int sourceWidth, int sourceHeight, int quarterTurns,
@@ -71,7 +79,7 @@ CropRectF EffectsController::coverCropRect(int sourceWidth, int sourceHeight, in
     return r;
 }
 
-QVariantMap EffectsController::frameCoverCrop(const QString &uuid) const {
+QVariantMap EffectsController::frameCoverCrop(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty())
         return {};
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
@@ -86,9 +94,12 @@ QVariantMap EffectsController::frameCoverCrop(const QString &uuid) const {
     return {{QStringLiteral("ratioWidth"), frame.ratioWidth}, {QStringLiteral("ratioHeight"), frame.ratioHeight},
             {QStringLiteral("left"), r.left},                 {QStringLiteral("top"), r.top},
             {QStringLiteral("right"), r.right},               {QStringLiteral("bottom"), r.bottom}};
+} catch (...) {
+    reportEntryFailure("EffectsController::frameCoverCrop");
+    return {};
 }
 
-bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targetAspect) {
+bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targetAspect) try {
     if (!session_ || !session_->hasProject())
         return false;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
@@ -118,10 +129,13 @@ bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targe
     }
     const CropRectF r = coverCropRect(w, h, s->rotation, targetAspect);
     return setSliceCropRect(uuid, r.left, r.top, r.right, r.bottom, r.angle);
+} catch (...) {
+    reportEntryFailure("EffectsController::coverCropSliceToAspect");
+    return {};
 }
 
 bool EffectsController::setSliceCropRect(const QString &uuid, double left, double top, double right, double bottom,
-                                         double angle) {
+                                         double angle) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceCropRect", id))
         return false;
@@ -137,9 +151,12 @@ bool EffectsController::setSliceCropRect(const QString &uuid, double left, doubl
         return true;
     };
     return pushCommand(std::make_unique<BasicSetSliceCropRectCommand<CropRectF>>(id, s->mCropRectF, next, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceCropRect");
+    return {};
 }
 
-bool EffectsController::rotateSliceCcw90(const QString &uuid) {
+bool EffectsController::rotateSliceCcw90(const QString &uuid) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("rotateSliceCcw90", id))
         return false;
@@ -148,22 +165,31 @@ bool EffectsController::rotateSliceCcw90(const QString &uuid) {
     if (rotation < 0)
         rotation += 360.0;
     return setSliceTransform(uuid, t.posXNorm, t.posYNorm, t.scale, rotation, 1.0, 1.0);
+} catch (...) {
+    reportEntryFailure("EffectsController::rotateSliceCcw90");
+    return {};
 }
 
-bool EffectsController::toggleSliceMirror(const QString &uuid) {
+bool EffectsController::toggleSliceMirror(const QString &uuid) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("toggleSliceMirror", id))
         return false;
     const bool mirrored = session_->findVideoSlice(id)->isMirror;
     return pushSliceFlagCommand(id, static_cast<int>(SetSliceFlagCommand::Kind::Mirror), mirrored, !mirrored);
+} catch (...) {
+    reportEntryFailure("EffectsController::toggleSliceMirror");
+    return {};
 }
 
-bool EffectsController::toggleSliceFlip(const QString &uuid) {
+bool EffectsController::toggleSliceFlip(const QString &uuid) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("toggleSliceFlip", id))
         return false;
     const bool flipped = session_->findVideoSlice(id)->isFlip;
     return pushSliceFlagCommand(id, static_cast<int>(SetSliceFlagCommand::Kind::Flip), flipped, !flipped);
+} catch (...) {
+    reportEntryFailure("EffectsController::toggleSliceFlip");
+    return {};
 }
 
 } // namespace jx

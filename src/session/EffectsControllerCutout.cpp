@@ -4,6 +4,8 @@
 // undo brings back exactly what was there.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <memory>
 
@@ -39,7 +41,7 @@ bool isOfferedStroke(int type) { return type >= 0 && type <= 9 && type != 2 && t
 
 } // namespace
 
-QVariantMap EffectsController::sliceCutout(const QString &uuid) const {
+QVariantMap EffectsController::sliceCutout(const QString &uuid) const try {
     QVariantMap map{{QStringLiteral("enabled"), false},     {QStringLiteral("feather"), 0.0},
                     {QStringLiteral("expand"), 0.0},        {QStringLiteral("matteReady"), false},
                     {QStringLiteral("jobKey"), QString()}};
@@ -55,9 +57,12 @@ QVariantMap EffectsController::sliceCutout(const QString &uuid) const {
     if (session_->isCutoutJobRunning(uuid))
         map[QStringLiteral("jobKey")] = uuid;
     return map;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceCutout");
+    return {};
 }
 
-QVariantMap EffectsController::sliceCutoutStroke(const QString &uuid) const {
+QVariantMap EffectsController::sliceCutoutStroke(const QString &uuid) const try {
     QVariantMap map{{QStringLiteral("type"), 0},      {QStringLiteral("size"), 0.0},
                     {QStringLiteral("distance"), 0.0}, {QStringLiteral("opacity"), 100},
                     {QStringLiteral("hexColor"), QStringLiteral("FFFFFF")}};
@@ -72,6 +77,9 @@ QVariantMap EffectsController::sliceCutoutStroke(const QString &uuid) const {
     map[QStringLiteral("opacity")] = opacityPercent(s->stroke->hexColor);
     map[QStringLiteral("hexColor")] = QString::fromStdString(s->stroke->hexColor.substr(0, 6)).toUpper();
     return map;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceCutoutStroke");
+    return {};
 }
 
 const VideoSlice *EffectsController::cutoutTarget(const char *op, const std::string &uuid) const {
@@ -123,7 +131,7 @@ bool EffectsController::pushCutout(const char *text, const std::string &uuid, st
         [write, oldCutout, oldStroke] { write(oldCutout, oldStroke); }));
 }
 
-bool EffectsController::setSliceCutoutEnabled(const QString &uuid, bool enabled) {
+bool EffectsController::setSliceCutoutEnabled(const QString &uuid, bool enabled) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = cutoutTarget("setSliceCutoutEnabled", id);
     if (!s)
@@ -131,9 +139,12 @@ bool EffectsController::setSliceCutoutEnabled(const QString &uuid, bool enabled)
     if (enabled)
         return pushCutout("Set Cutout", id, s->videoCutoutInfo ? s->videoCutoutInfo : CutoutState{}, s->stroke);
     return pushCutout("Set Cutout", id, std::nullopt, std::nullopt);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceCutoutEnabled");
+    return {};
 }
 
-bool EffectsController::setCutoutFeather(const QString &uuid, double feather) {
+bool EffectsController::setCutoutFeather(const QString &uuid, double feather) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = cutoutTarget("setCutoutFeather", id);
     if (!s || !s->videoCutoutInfo)
@@ -141,9 +152,12 @@ bool EffectsController::setCutoutFeather(const QString &uuid, double feather) {
     CutoutState next = *s->videoCutoutInfo;
     next.feather = std::clamp(std::isfinite(feather) ? feather : next.feather, 0.0, 100.0);
     return pushCutout("Set Cutout Feather", id, next, s->stroke);
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutFeather");
+    return {};
 }
 
-bool EffectsController::setCutoutExpand(const QString &uuid, double expand) {
+bool EffectsController::setCutoutExpand(const QString &uuid, double expand) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = cutoutTarget("setCutoutExpand", id);
     if (!s || !s->videoCutoutInfo)
@@ -151,9 +165,12 @@ bool EffectsController::setCutoutExpand(const QString &uuid, double expand) {
     CutoutState next = *s->videoCutoutInfo;
     next.expand = std::clamp(std::isfinite(expand) ? expand : next.expand, -20.0, 20.0);
     return pushCutout("Set Cutout Expand", id, next, s->stroke);
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutExpand");
+    return {};
 }
 
-bool EffectsController::setCutoutStrokeType(const QString &uuid, int type) {
+bool EffectsController::setCutoutStrokeType(const QString &uuid, int type) try {
     const std::string id = uuid.toStdString();
     if (!isOfferedStroke(type)) {
         SPDLOG_WARN("setCutoutStrokeType: unsupported type {}", type);
@@ -171,6 +188,9 @@ bool EffectsController::setCutoutStrokeType(const QString &uuid, int type) {
     next.distance = spec.defaultDistance;
     next.hexColor = kWhiteOpaque;
     return pushCutout("Set Cutout Outline", id, s->videoCutoutInfo, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutStrokeType");
+    return {};
 }
 
 bool EffectsController::editStroke(const char *op, const QString &uuid,
@@ -188,31 +208,40 @@ bool EffectsController::editStroke(const char *op, const QString &uuid,
     return pushCutout("Set Cutout Outline", id, s->videoCutoutInfo, next);
 }
 
-bool EffectsController::setCutoutStrokeSize(const QString &uuid, double size) {
+bool EffectsController::setCutoutStrokeSize(const QString &uuid, double size) try {
     return editStroke("setCutoutStrokeSize", uuid, [size](CutoutStrokeState &k) {
         const auto spec = core::cutout::strokeSpecForType(k.type);
         if (spec.sizeAdjustable && std::isfinite(size))
             k.size = std::clamp(size, double(spec.sizeMin), double(spec.sizeMax));
     });
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutStrokeSize");
+    return {};
 }
 
-bool EffectsController::setCutoutStrokeDistance(const QString &uuid, double distance) {
+bool EffectsController::setCutoutStrokeDistance(const QString &uuid, double distance) try {
     return editStroke("setCutoutStrokeDistance", uuid, [distance](CutoutStrokeState &k) {
         const auto spec = core::cutout::strokeSpecForType(k.type);
         if (spec.distanceAdjustable && std::isfinite(distance))
             k.distance = std::clamp(distance, double(spec.distanceMin), double(spec.distanceMax));
     });
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutStrokeDistance");
+    return {};
 }
 
-bool EffectsController::setCutoutStrokeOpacity(const QString &uuid, double opacityPct) {
+bool EffectsController::setCutoutStrokeOpacity(const QString &uuid, double opacityPct) try {
     if (!std::isfinite(opacityPct))
         return false;
     return editStroke("setCutoutStrokeOpacity", uuid, [opacityPct](CutoutStrokeState &k) {
         k.hexColor = k.hexColor.substr(0, 6) + alphaHex(opacityPct);
     });
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutStrokeOpacity");
+    return {};
 }
 
-bool EffectsController::setCutoutStrokeColor(const QString &uuid, const QString &rrggbb) {
+bool EffectsController::setCutoutStrokeColor(const QString &uuid, const QString &rrggbb) try {
     const auto rgb = normalizeHexRgb(rrggbb.trimmed().toStdString());
     if (!rgb) {
         SPDLOG_WARN("setCutoutStrokeColor: '{}' is no RRGGBB colour", rrggbb.toStdString());
@@ -222,15 +251,20 @@ bool EffectsController::setCutoutStrokeColor(const QString &uuid, const QString 
         const std::string alpha = k.hexColor.size() >= 8 ? k.hexColor.substr(6, 2) : std::string("FF");
         k.hexColor = *rgb + alpha;
     });
+} catch (...) {
+    reportEntryFailure("EffectsController::setCutoutStrokeColor");
+    return {};
 }
 
-void EffectsController::cancelCutoutJob(const QString &uuid) {
+void EffectsController::cancelCutoutJob(const QString &uuid) try {
     if (!session_ || !session_->hasProject())
         return;
     session_->cancelInflightCutoutJob(uuid);
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (s && s->videoCutoutInfo)
         setSliceCutoutEnabled(uuid, false);
+} catch (...) {
+    reportEntryFailure("EffectsController::cancelCutoutJob");
 }
 
 } // namespace jx

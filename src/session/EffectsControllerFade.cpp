@@ -2,6 +2,8 @@
 // undoable write it ends with.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -67,7 +69,7 @@ std::unique_ptr<LambdaCommand> fadeCommand(const char *label, std::function<bool
 
 } // namespace
 
-QVariantMap EffectsController::sliceFade(const QString &uuid) const {
+QVariantMap EffectsController::sliceFade(const QString &uuid) const try {
     const VideoSlice *s =
         session_ && session_->hasProject() && !uuid.isEmpty() ? session_->findVideoSlice(uuid.toStdString()) : nullptr;
     if (!s)
@@ -76,6 +78,9 @@ QVariantMap EffectsController::sliceFade(const QString &uuid) const {
         s->endUs > s->beginUs ? s->endUs - s->beginUs : std::max<int64_t>(0, s->mediaInfo.durationUs - s->beginUs);
     return fadeMap({s->fadeInIntervalUs, s->fadeOutIntervalUs, s->displayDurationUs, s->startTimeUs, s->beginUs,
                     mediaDuration, QString::fromStdString(s->mediaInfo.imagePath)});
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFade");
+    return {};
 }
 
 bool EffectsController::previewSliceFade(const QString &uuid, double inSeconds, double outSeconds) {
@@ -90,7 +95,7 @@ bool EffectsController::previewSliceFade(const QString &uuid, double inSeconds, 
     return true;
 }
 
-bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, double outSeconds) {
+bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, double outSeconds) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("setSliceFade", id))
         return false;
@@ -110,6 +115,9 @@ bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, doub
         return true;
     };
     return pushCommand(fadeCommand("Set Slice Fade", write, oldIn, oldOut, newIn, newOut));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceFade");
+    return {};
 }
 
 // --- Music items ------------------------------------------------------------------
@@ -141,13 +149,16 @@ void EffectsController::announceMusic(const std::string &uuid) {
             }
 }
 
-QVariantMap EffectsController::musicFade(const QString &uuid) const {
+QVariantMap EffectsController::musicFade(const QString &uuid) const try {
     const MusicItem *m =
         session_ && session_->hasProject() && !uuid.isEmpty() ? session_->findMusicItem(uuid.toStdString()) : nullptr;
     if (!m)
         return fadeMap({});
     return fadeMap({musicFadeInUs(*m), musicFadeOutUs(*m), m->sliceDurationUs, m->startTimeUs, m->beginUs,
                     m->sliceDurationUs, QString::fromStdString(m->path)});
+} catch (...) {
+    reportEntryFailure("EffectsController::musicFade");
+    return {};
 }
 
 bool EffectsController::previewMusicFade(const QString &uuid, double inSeconds, double outSeconds) {
@@ -164,7 +175,7 @@ bool EffectsController::previewMusicFade(const QString &uuid, double inSeconds, 
     return true;
 }
 
-bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, double outSeconds) {
+bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, double outSeconds) try {
     const std::string id = uuid.toStdString();
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("setMusicFade: no project");
@@ -194,10 +205,13 @@ bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, doub
         return true;
     };
     return pushCommand(fadeCommand("Set Music Fade", write, oldIn, oldOut, newIn, newOut));
+} catch (...) {
+    reportEntryFailure("EffectsController::setMusicFade");
+    return {};
 }
 
 bool EffectsController::applyFadeToAllVideoSlices(const QString &referenceUuid, double inSeconds,
-                                                  double outSeconds) {
+                                                  double outSeconds) try {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("applyFadeToAllVideoSlices: no project");
         return false;
@@ -227,9 +241,12 @@ bool EffectsController::applyFadeToAllVideoSlices(const QString &referenceUuid, 
     SPDLOG_INFO("applyFadeToAllVideoSlices: ref='{}' in={}s out={}s clips={}", ref, inSeconds, outSeconds,
                 targets.size());
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applyFadeToAllVideoSlices");
+    return {};
 }
 
-bool EffectsController::applyFadeToAllMusicItems(double inSeconds, double outSeconds) {
+bool EffectsController::applyFadeToAllMusicItems(double inSeconds, double outSeconds) try {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("applyFadeToAllMusicItems: no project");
         return false;
@@ -245,6 +262,9 @@ bool EffectsController::applyFadeToAllMusicItems(double inSeconds, double outSec
     });
     SPDLOG_INFO("applyFadeToAllMusicItems: in={}s out={}s items={}", inSeconds, outSeconds, targets.size());
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applyFadeToAllMusicItems");
+    return {};
 }
 
 } // namespace jx

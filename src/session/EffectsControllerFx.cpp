@@ -3,6 +3,8 @@
 // one effect after any edit made here.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -117,12 +119,15 @@ bool EffectsController::pushSliceFxCommand(const std::string &uuid, bool hadOld,
         std::make_unique<BasicSetSliceFxCommand<FxParameters>>(uuid, hadOld, oldFx, hasNew, newFx, apply));
 }
 
-bool EffectsController::setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs) {
+bool EffectsController::setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs) try {
     return setSliceFxByKey(uuid, uniqueKey, durationMs, 0);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceFxByKey");
+    return {};
 }
 
 bool EffectsController::setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs,
-                                        qlonglong startOffsetMs) {
+                                        qlonglong startOffsetMs) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *slice = fxTarget("setSliceFxByKey", id);
     if (!slice) return false;
@@ -175,9 +180,12 @@ bool EffectsController::setSliceFxByKey(const QString &uuid, const QString &uniq
         next.loopLength == old.loopLength)
         return true;
     return pushSliceFxCommand(id, hadOld, old, true, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceFxByKey");
+    return {};
 }
 
-bool EffectsController::setSliceFxLoopLength(const QString &uuid, qlonglong loopLengthMs) {
+bool EffectsController::setSliceFxLoopLength(const QString &uuid, qlonglong loopLengthMs) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *slice = fxTarget("setSliceFxLoopLength", id);
     if (!slice) return false;
@@ -198,9 +206,12 @@ bool EffectsController::setSliceFxLoopLength(const QString &uuid, qlonglong loop
     FxParameters next = *current;
     next.loopLength = loopSeconds;
     return pushSliceFxCommand(id, true, *current, true, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceFxLoopLength");
+    return {};
 }
 
-bool EffectsController::setSliceFxParam(const QString &uuid, const QString &key, double value) {
+bool EffectsController::setSliceFxParam(const QString &uuid, const QString &key, double value) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *slice = fxTarget("setSliceFxParam", id);
     if (!slice) return false;
@@ -216,9 +227,12 @@ bool EffectsController::setSliceFxParam(const QString &uuid, const QString &key,
     FxParameters next = *current;
     next.params[name] = value;
     return pushSliceFxCommand(id, true, *current, true, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceFxParam");
+    return {};
 }
 
-bool EffectsController::clearSliceFxParam(const QString &uuid, const QString &key) {
+bool EffectsController::clearSliceFxParam(const QString &uuid, const QString &key) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *slice = fxTarget("clearSliceFxParam", id);
     if (!slice) return false;
@@ -227,10 +241,13 @@ bool EffectsController::clearSliceFxParam(const QString &uuid, const QString &ke
     FxParameters next = *current;
     next.params.erase(key.toStdString());
     return pushSliceFxCommand(id, true, *current, true, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::clearSliceFxParam");
+    return {};
 }
 
 bool EffectsController::clampSliceFxForTrim(const QString &uuid, qlonglong headTrimUs,
-                                            qlonglong newDisplayDurationUs) {
+                                            qlonglong newDisplayDurationUs) try {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("clampSliceFxForTrim: no project");
         return false;
@@ -244,14 +261,20 @@ bool EffectsController::clampSliceFxForTrim(const QString &uuid, qlonglong headT
     // A loop change alone is not worth an entry of its own.
     if (clamped->localStart == current->localStart && clamped->length == current->length) return true;
     return pushSliceFxCommand(id, true, *current, true, *clamped);
+} catch (...) {
+    reportEntryFailure("EffectsController::clampSliceFxForTrim");
+    return {};
 }
 
-bool EffectsController::applyFxToAllVideoSlices(const QString &referenceUuid, int typeInt, qlonglong durationMs) {
+bool EffectsController::applyFxToAllVideoSlices(const QString &referenceUuid, int typeInt, qlonglong durationMs) try {
     return applyFxToAllVideoSlices(referenceUuid, typeInt, durationMs, 0);
+} catch (...) {
+    reportEntryFailure("EffectsController::applyFxToAllVideoSlices");
+    return {};
 }
 
 bool EffectsController::applyFxToAllVideoSlices(const QString &referenceUuid, int typeInt, qlonglong durationMs,
-                                                qlonglong startOffsetMs) {
+                                                qlonglong startOffsetMs) try {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("applyFxToAllVideoSlices: no project");
         return false;
@@ -285,13 +308,19 @@ bool EffectsController::applyFxToAllVideoSlices(const QString &referenceUuid, in
     SPDLOG_INFO("applyFxToAllVideoSlices: ref='{}' main={} type={} duration={}ms startOffset={}ms clips={}", ref,
                 onMain, typeInt, durationMs, startOffsetMs, targets.size());
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applyFxToAllVideoSlices");
+    return {};
 }
 
-int EffectsController::sliceFxType(const QString &uuid) const {
+int EffectsController::sliceFxType(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return kNotBasicFx;
     const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
     const FxParameters *fx = slice ? currentFx(*slice) : nullptr;
     return fx ? fxTypeForUniqueKey(fx->uniqueKey) : kNotBasicFx;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFxType");
+    return {};
 }
 
 namespace {
@@ -306,16 +335,25 @@ qlonglong fxFieldMs(EditorSession *session, const QString &uuid, Field field) {
 
 } // namespace
 
-qlonglong EffectsController::sliceFxDurationMs(const QString &uuid) const {
+qlonglong EffectsController::sliceFxDurationMs(const QString &uuid) const try {
     return fxFieldMs(session_.data(), uuid, &FxParameters::length);
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFxDurationMs");
+    return {};
 }
 
-qlonglong EffectsController::sliceFxStartOffsetMs(const QString &uuid) const {
+qlonglong EffectsController::sliceFxStartOffsetMs(const QString &uuid) const try {
     return fxFieldMs(session_.data(), uuid, &FxParameters::localStart);
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFxStartOffsetMs");
+    return {};
 }
 
-qlonglong EffectsController::sliceFxLoopLengthMs(const QString &uuid) const {
+qlonglong EffectsController::sliceFxLoopLengthMs(const QString &uuid) const try {
     return fxFieldMs(session_.data(), uuid, &FxParameters::loopLength);
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFxLoopLengthMs");
+    return {};
 }
 
 } // namespace jx

@@ -3,6 +3,8 @@
 // shows its state with.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -204,7 +206,7 @@ bool EffectsController::setSliceScaleMode(const QString &uuid, int mode) {
     return pushSliceFlagCommand(id, static_cast<int>(SetSliceFlagCommand::Kind::ScaleMode), s->scaleMode, mode);
 }
 
-bool EffectsController::toggleSliceScaleMode(const QString &uuid) {
+bool EffectsController::toggleSliceScaleMode(const QString &uuid) try {
     const std::string id = uuid.toStdString();
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("toggleSliceScaleMode: no project");
@@ -278,19 +280,28 @@ bool EffectsController::toggleSliceScaleMode(const QString &uuid) {
     };
     return pushCommand(std::make_unique<LambdaCommand>(
         "Fit / Fill", [apply, next] { return apply(next, false); }, [apply, old] { apply(old, true); }));
+} catch (...) {
+    reportEntryFailure("EffectsController::toggleSliceScaleMode");
+    return {};
 }
 
-bool EffectsController::sliceScaleModeIsFit(const QString &uuid) const {
+bool EffectsController::sliceScaleModeIsFit(const QString &uuid) const try {
     const VideoSlice *s = pageVideoSlice(uuid);
     return s && s->scaleMode == kScaleModeFit;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceScaleModeIsFit");
+    return {};
 }
 
-bool EffectsController::sliceTransformIsIdentity(const QString &uuid) const {
+bool EffectsController::sliceTransformIsIdentity(const QString &uuid) const try {
     const VideoSlice *s = pageVideoSlice(uuid);
     return s && centredAndUnscaled(effectiveSliceTransform(*s, session_->playheadUs()));
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransformIsIdentity");
+    return {};
 }
 
-bool EffectsController::sliceFillsCanvas(const QString &uuid) const {
+bool EffectsController::sliceFillsCanvas(const QString &uuid) const try {
     const VideoSlice *s = pageVideoSlice(uuid);
     if (!s) return false;
     const TransformModel t = effectiveSliceTransform(*s, session_->playheadUs());
@@ -305,6 +316,9 @@ bool EffectsController::sliceFillsCanvas(const QString &uuid) const {
     const double cw = std::max(1L, std::lround(std::max(c.right - c.left, 0.000001) * w));
     const double ch = std::max(1L, std::lround(std::max(c.bottom - c.top, 0.000001) * h));
     return std::abs(cw / ch - double(page.renderRatioWidth) / page.renderRatioHeight) < 0.01;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceFillsCanvas");
+    return {};
 }
 
 } // namespace jx

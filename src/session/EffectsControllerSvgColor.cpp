@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "session/EntryGuard.h"
+
 #include <memory>
 
 #include "editor/PropertyCommands.h"
@@ -66,12 +68,12 @@ bool EffectsController::writeSvgColorMap(const std::string &uuid, const std::str
     return true;
 }
 
-QStringList EffectsController::sliceSvgColors(const QString &uuid) {
+QStringList EffectsController::sliceSvgColors(const QString &uuid) try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty())
         return {};
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (!s) {
-        SPDLOG_WARN("effects: sliceSvgColors uuid not found [{}]", uuid.toStdString());
+        SPDLOG_DEBUG("effects: sliceSvgColors uuid not found [{}]", uuid.toStdString());
         return {};
     }
     const std::string &path = s->mediaInfo.imagePath;
@@ -90,20 +92,26 @@ QStringList EffectsController::sliceSvgColors(const QString &uuid) {
         colors.append(QString::fromStdString(c));
     svgColorCache_[path] = colors;
     return colors;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceSvgColors");
+    return {};
 }
 
-QVariantMap EffectsController::sliceSvgColorMap(const QString &uuid) const {
+QVariantMap EffectsController::sliceSvgColorMap(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty())
         return {};
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     if (!s) {
-        SPDLOG_WARN("effects: sliceSvgColorMap uuid not found [{}]", uuid.toStdString());
+        SPDLOG_DEBUG("effects: sliceSvgColorMap uuid not found [{}]", uuid.toStdString());
         return {};
     }
     return variantFromMap(parseSvgColorMap(s->svgColorMap));
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceSvgColorMap");
+    return {};
 }
 
-void EffectsController::beginSvgColorSession(const QString &uuid) {
+void EffectsController::beginSvgColorSession(const QString &uuid) try {
     if (!svgSessionUuid_.isEmpty()) {
         if (svgSessionUuid_ == uuid)
             return; // the first snapshot stays
@@ -118,9 +126,11 @@ void EffectsController::beginSvgColorSession(const QString &uuid) {
     }
     svgSessionUuid_ = uuid;
     svgSessionSnapshot_ = s->svgColorMap;
+} catch (...) {
+    reportEntryFailure("EffectsController::beginSvgColorSession");
 }
 
-void EffectsController::previewSliceSvgColorMap(const QString &uuid, const QVariantMap &map) {
+void EffectsController::previewSliceSvgColorMap(const QString &uuid, const QVariantMap &map) try {
     if (svgSessionUuid_.isEmpty() || svgSessionUuid_ != uuid) {
         SPDLOG_WARN("effects: previewSliceSvgColorMap without an open session for [{}]", uuid.toStdString());
         return;
@@ -131,9 +141,11 @@ void EffectsController::previewSliceSvgColorMap(const QString &uuid, const QVari
     if (s && s->svgColorMap == json)
         return;
     writeSvgColorMap(id, json);
+} catch (...) {
+    reportEntryFailure("EffectsController::previewSliceSvgColorMap");
 }
 
-void EffectsController::cancelSvgColorSession(const QString &uuid) {
+void EffectsController::cancelSvgColorSession(const QString &uuid) try {
     if (svgSessionUuid_.isEmpty() || svgSessionUuid_ != uuid) {
         SPDLOG_WARN("effects: cancelSvgColorSession with no open session for [{}]", uuid.toStdString());
         return;
@@ -145,9 +157,11 @@ void EffectsController::cancelSvgColorSession(const QString &uuid) {
     const VideoSlice *s = session_ && session_->hasProject() ? session_->findVideoSlice(id) : nullptr;
     if (s && s->svgColorMap != snapshot)
         writeSvgColorMap(id, snapshot);
+} catch (...) {
+    reportEntryFailure("EffectsController::cancelSvgColorSession");
 }
 
-bool EffectsController::setSliceSvgColorMap(const QString &uuid, const QVariantMap &map) {
+bool EffectsController::setSliceSvgColorMap(const QString &uuid, const QVariantMap &map) try {
     const std::string id = uuid.toStdString();
     const bool inSession = !svgSessionUuid_.isEmpty() && svgSessionUuid_ == uuid;
     const std::string snapshot = svgSessionSnapshot_;
@@ -173,9 +187,12 @@ bool EffectsController::setSliceSvgColorMap(const QString &uuid, const QVariantM
         return false;
     auto apply = [this](const std::string &target, const std::string &json) { return writeSvgColorMap(target, json); };
     return pushCommand(std::make_unique<SetSliceSvgColorMapCommand>(id, old, next, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceSvgColorMap");
+    return {};
 }
 
-int EffectsController::countSvgColorUsage(const QString &hex, const QString &excludeUuid) {
+int EffectsController::countSvgColorUsage(const QString &hex, const QString &excludeUuid) try {
     const auto key = hexKey(hex);
     if (!key || !session_ || !session_->hasProject())
         return 0;
@@ -194,10 +211,13 @@ int EffectsController::countSvgColorUsage(const QString &hex, const QString &exc
             }
         }
     return count;
+} catch (...) {
+    reportEntryFailure("EffectsController::countSvgColorUsage");
+    return {};
 }
 
 bool EffectsController::applySvgColorValueToAll(const QString &uuid, const QString &baselineHex,
-                                                const QString &newHex) {
+                                                const QString &newHex) try {
     const auto baseline = hexKey(baselineHex);
     const auto next = hexKey(newHex);
     if (!session_ || !session_->hasProject() || !baseline || !next) {
@@ -233,9 +253,12 @@ bool EffectsController::applySvgColorValueToAll(const QString &uuid, const QStri
     SPDLOG_INFO("effects: applySvgColorValueToAll uuid={} baseline={} new={} candidates={}", uuid.toStdString(),
                 *baseline, *next, candidates);
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applySvgColorValueToAll");
+    return {};
 }
 
-QStringList EffectsController::subtitleDocumentColors() const {
+QStringList EffectsController::subtitleDocumentColors() const try {
     QStringList out;
     if (!session_ || !session_->hasProject())
         return out;
@@ -245,6 +268,9 @@ QStringList EffectsController::subtitleDocumentColors() const {
             out.append(QStringLiteral("%1").arg(item.strokeColor & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
         }
     return out;
+} catch (...) {
+    reportEntryFailure("EffectsController::subtitleDocumentColors");
+    return {};
 }
 
 } // namespace jx

@@ -2,6 +2,8 @@
 
 #include "session/EffectsController.h"
 
+#include "session/EntryGuard.h"
+
 #include "editor/CommandStack.h"
 #include "editor/PropertyCommands.h"
 #include "editor/RecordPropertyCommands.h"
@@ -75,7 +77,7 @@ bool EffectsController::setSubtitleTitleTemplateTexts(const QString &uuid, const
     return pushCommand(std::make_unique<SetSubtitleTitleTextsCommand>(id, old, std::move(next), std::move(apply)));
 }
 
-bool EffectsController::setSubtitleTitleTemplateJson(const QString &uuid, const QString &json, int fieldIndex) {
+bool EffectsController::setSubtitleTitleTemplateJson(const QString &uuid, const QString &json, int fieldIndex) try {
     const std::string id = uuid.toStdString();
     if (!subtitleWritable("setSubtitleTitleTemplateJson", id, true)) return false;
     const std::string old = session_->findSubtitleItem(id)->titleTemplateJSON;
@@ -91,6 +93,9 @@ bool EffectsController::setSubtitleTitleTemplateJson(const QString &uuid, const 
     };
     return pushCommand(
         std::make_unique<SetSubtitleTitleJsonCommand>(id, old, std::move(next), fieldIndex, std::move(apply)));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSubtitleTitleTemplateJson");
+    return {};
 }
 
 } // namespace jx

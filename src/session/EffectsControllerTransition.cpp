@@ -3,6 +3,8 @@
 // undoable command.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <memory>
 #include <optional>
 
@@ -58,35 +60,47 @@ int64_t junctionIntervalUs(int type, int64_t requestedUs, int64_t prevUs, int64_
 
 } // namespace
 
-int EffectsController::sliceTransitionType(const QString &uuid) const {
+int EffectsController::sliceTransitionType(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty())
         return kTransitionTypeNone;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     return s ? s->transition.type : kTransitionTypeNone;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransitionType");
+    return {};
 }
 
-qlonglong EffectsController::sliceTransitionIntervalUs(const QString &uuid) const {
+qlonglong EffectsController::sliceTransitionIntervalUs(const QString &uuid) const try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty())
         return 0;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
     return s ? s->transition.intervalUs : 0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransitionIntervalUs");
+    return {};
 }
 
-qlonglong EffectsController::sliceTransitionPrevDurationUs(const QString &rightUuid) const {
+qlonglong EffectsController::sliceTransitionPrevDurationUs(const QString &rightUuid) const try {
     if (!session_ || !session_->hasProject())
         return 0;
     const auto j = junctionOf(session_->project().page(), rightUuid.toStdString());
     return j ? j->prev->displayDurationUs : 0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransitionPrevDurationUs");
+    return {};
 }
 
-qlonglong EffectsController::sliceTransitionNextDurationUs(const QString &rightUuid) const {
+qlonglong EffectsController::sliceTransitionNextDurationUs(const QString &rightUuid) const try {
     if (!session_ || !session_->hasProject())
         return 0;
     const auto j = junctionOf(session_->project().page(), rightUuid.toStdString());
     return j ? j->next->displayDurationUs : 0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceTransitionNextDurationUs");
+    return {};
 }
 
-bool EffectsController::setSliceTransition(const QString &uuid, int type, qlonglong intervalUs) {
+bool EffectsController::setSliceTransition(const QString &uuid, int type, qlonglong intervalUs) try {
     const std::string id = uuid.toStdString();
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("setSliceTransition: no project");
@@ -129,14 +143,23 @@ bool EffectsController::setSliceTransition(const QString &uuid, int type, qlongl
     return pushCommand(std::make_unique<BasicSetSliceTransitionCommand<int>>(
         id, old.type, old.intervalUs, old.startOffsetUs, old.loopLengthUs, old.intensity, type, newInterval,
         old.startOffsetUs, old.loopLengthUs, old.intensity, apply));
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceTransition");
+    return {};
 }
 
-bool EffectsController::setHeadTransition(int type, qlonglong intervalUs) {
+bool EffectsController::setHeadTransition(int type, qlonglong intervalUs) try {
     return setEdgeTransition(true, type, intervalUs);
+} catch (...) {
+    reportEntryFailure("EffectsController::setHeadTransition");
+    return {};
 }
 
-bool EffectsController::setTailTransition(int type, qlonglong intervalUs) {
+bool EffectsController::setTailTransition(int type, qlonglong intervalUs) try {
     return setEdgeTransition(false, type, intervalUs);
+} catch (...) {
+    reportEntryFailure("EffectsController::setTailTransition");
+    return {};
 }
 
 bool EffectsController::setEdgeTransition(bool head, int type, qlonglong intervalUs) {
@@ -180,7 +203,7 @@ bool EffectsController::setEdgeTransition(bool head, int type, qlonglong interva
     return pushCommand(std::make_unique<SetTailTransitionCommand>(old.type, old.intervalUs, newType, newInterval, apply));
 }
 
-bool EffectsController::applyTransitionToAllMainTrackJunctions(int type, qlonglong intervalUs) {
+bool EffectsController::applyTransitionToAllMainTrackJunctions(int type, qlonglong intervalUs) try {
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("applyTransitionToAllMainTrackJunctions: no project");
         return false;
@@ -200,6 +223,9 @@ bool EffectsController::applyTransitionToAllMainTrackJunctions(int type, qlonglo
     SPDLOG_INFO("applyTransitionToAllMainTrackJunctions: type={} interval={} clips={}", type, intervalUs,
                 targets.size());
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applyTransitionToAllMainTrackJunctions");
+    return {};
 }
 
 void EffectsController::runInMacro(const QString &description, const std::function<void()> &body) {

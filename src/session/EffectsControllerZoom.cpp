@@ -3,6 +3,8 @@
 // and one entry per drag.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <memory>
 
@@ -57,18 +59,24 @@ const VideoSlice *EffectsController::zoomTarget(const char *op, const std::strin
     return s;
 }
 
-int EffectsController::sliceZoomType(const QString &uuid) const {
+int EffectsController::sliceZoomType(const QString &uuid) const try {
     if (!session_ || !session_->hasProject())
         return kZoomNone;
     const VideoSlice *s = mainTrackSlice(session_->project().page(), uuid.toStdString());
     return s ? s->mZoomType : kZoomNone;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceZoomType");
+    return {};
 }
 
-double EffectsController::sliceZoomIntensity(const QString &uuid) const {
+double EffectsController::sliceZoomIntensity(const QString &uuid) const try {
     if (!session_ || !session_->hasProject())
         return 1.0;
     const VideoSlice *s = mainTrackSlice(session_->project().page(), uuid.toStdString());
     return s ? s->zoomIntensity : 1.0;
+} catch (...) {
+    reportEntryFailure("EffectsController::sliceZoomIntensity");
+    return {};
 }
 
 bool EffectsController::pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType,
@@ -84,7 +92,7 @@ bool EffectsController::pushZoom(const std::string &uuid, int oldType, float old
         std::make_unique<BasicSetSliceZoomCommand<int>>(uuid, oldType, oldIntensity, newType, newIntensity, apply));
 }
 
-bool EffectsController::setSliceZoom(const QString &uuid, int zoomType) {
+bool EffectsController::setSliceZoom(const QString &uuid, int zoomType) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = zoomTarget("setSliceZoom", id);
     if (!s)
@@ -96,9 +104,12 @@ bool EffectsController::setSliceZoom(const QString &uuid, int zoomType) {
     if (s->mZoomType == zoomType)
         return true;
     return pushZoom(id, s->mZoomType, s->zoomIntensity, zoomType, s->zoomIntensity);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceZoom");
+    return {};
 }
 
-bool EffectsController::setSliceZoomIntensity(const QString &uuid, double intensity) {
+bool EffectsController::setSliceZoomIntensity(const QString &uuid, double intensity) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = zoomTarget("setSliceZoomIntensity", id);
     if (!s || s->mZoomType == kZoomNone)
@@ -107,9 +118,12 @@ bool EffectsController::setSliceZoomIntensity(const QString &uuid, double intens
     if (next == s->zoomIntensity)
         return true;
     return pushZoom(id, s->mZoomType, s->zoomIntensity, s->mZoomType, next);
+} catch (...) {
+    reportEntryFailure("EffectsController::setSliceZoomIntensity");
+    return {};
 }
 
-bool EffectsController::previewZoomIntensity(const QString &uuid, double intensity) {
+bool EffectsController::previewZoomIntensity(const QString &uuid, double intensity) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = zoomTarget("previewZoomIntensity", id);
     if (!s || s->mZoomType == kZoomNone)
@@ -118,9 +132,12 @@ bool EffectsController::previewZoomIntensity(const QString &uuid, double intensi
         return false;
     announceSlice(id);
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::previewZoomIntensity");
+    return {};
 }
 
-bool EffectsController::commitZoomIntensityDrag(const QString &uuid, double fromIntensity, double toIntensity) {
+bool EffectsController::commitZoomIntensityDrag(const QString &uuid, double fromIntensity, double toIntensity) try {
     const std::string id = uuid.toStdString();
     const VideoSlice *s = zoomTarget("commitZoomIntensityDrag", id);
     if (!s || s->mZoomType == kZoomNone)
@@ -134,9 +151,12 @@ bool EffectsController::commitZoomIntensityDrag(const QString &uuid, double from
         return true;
     }
     return pushZoom(id, s->mZoomType, from, s->mZoomType, to);
+} catch (...) {
+    reportEntryFailure("EffectsController::commitZoomIntensityDrag");
+    return {};
 }
 
-bool EffectsController::applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType) {
+bool EffectsController::applyZoomToAllVideoSlices(const QString &referenceUuid, int zoomType) try {
     const std::string ref = referenceUuid.toStdString();
     if (!session_ || !session_->hasProject()) {
         SPDLOG_WARN("applyZoomToAllVideoSlices: no project");
@@ -161,6 +181,9 @@ bool EffectsController::applyZoomToAllVideoSlices(const QString &referenceUuid, 
     });
     SPDLOG_INFO("applyZoomToAllVideoSlices: ref='{}' type={} clips={}", ref, zoomType, targets.size());
     return true;
+} catch (...) {
+    reportEntryFailure("EffectsController::applyZoomToAllVideoSlices");
+    return {};
 }
 
 } // namespace jx

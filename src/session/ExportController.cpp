@@ -1,5 +1,7 @@
 #include "session/ExportController.h"
 
+#include "session/EntryGuard.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -56,6 +59,7 @@ QString outputFolderOf(const QString &outputPath) {
 
 ExportController::ExportController(EditorSession *session) : QObject(session), session_(session) {
     services_.encoderChain = [] { return HwEncoderProbe::instance().preferredEncoders(); };
+    services_.cudaZeroCopyInput = [] { return HwEncoderProbe::instance().zeroCopySupport(); };
     services_.adapters = [] { return av::enumerateAdapters(); };
     services_.makeWork = [](ExportConfig config) { return makeExportWork(std::move(config)); };
 }
@@ -82,10 +86,13 @@ void ExportController::logEvent(const std::string &name, const std::map<std::str
     if (services_.analytics) services_.analytics(name, params);
 }
 
-bool ExportController::isExporting() const { return composingCover_ || (runner_ && runner_->isRunning()); }
+bool ExportController::isExporting() const try { return composingCover_ || (runner_ && runner_->isRunning()); } catch (...) {
+    reportEntryFailure("ExportController::isExporting");
+    return {};
+}
 
 bool ExportController::exportTo(const QString &outputPath, int width, int height, int fps, int videoBitRate,
-                                int fitMode, bool audioOnly) {
+                                int fitMode, bool audioOnly) try {
     // 1-2. One export at a time; composing its cover counts.
     if (isExporting()) {
         SPDLOG_WARN("exportTo: another export is already running");
@@ -187,6 +194,9 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     config.audioOnly = audioOnly;
     if (audioOnly) config.audioBitRate = kAudioOnlyBitRate;
     if (services_.encoderChain) config.encoderChain = services_.encoderChain();
+    if (services_.cudaZeroCopyInput &&
+        std::find(config.encoderChain.begin(), config.encoderChain.end(), "h264_nvenc") != config.encoderChain.end())
+        config.cudaZeroCopyInput = services_.cudaZeroCopyInput();
     config.transitions = std::move(transitions);
     config.sharedContext = services_.denoiseCache;
 
@@ -247,6 +257,9 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     });
     watcher->setFuture(coverFuture_);
     return true;
+} catch (...) {
+    reportEntryFailure("ExportController::exportTo");
+    return {};
 }
 
 void ExportController::launchExport(ExportConfig config, const QImage &cover, int width, int height, int fps,
@@ -309,7 +322,7 @@ void ExportController::dropRunner() {
     runner_ = nullptr;
 }
 
-void ExportController::cancelExport() {
+void ExportController::cancelExport() try {
     if (!runner_ && !composingCover_) return;
     SPDLOG_INFO("cancelExport: requesting cancel");
     logEvent("export_cancel", {});
@@ -317,6 +330,8 @@ void ExportController::cancelExport() {
         coverLaunchCancelled_ = true;
     else
         runner_->cancel();
+} catch (...) {
+    reportEntryFailure("ExportController::cancelExport");
 }
 
 } // namespace jx

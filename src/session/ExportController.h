@@ -56,6 +56,9 @@ public:
         std::function<bool()> userPinnedCover;
         // The encoder preference chain (the hardware probe by default).
         std::function<std::vector<std::string>()> encoderChain;
+        // Whether NVENC takes CUDA frames (the hardware probe by default);
+        // asked only when the chain holds NVENC.
+        std::function<bool()> cudaZeroCopyInput;
         // The display adapters (the platform's by default).
         std::function<std::vector<av::GpuAdapterInfo>()> adapters;
         // Usage events.
@@ -82,7 +85,7 @@ public:
     Q_INVOKABLE QVariantMap autoExportParams() const;
     Q_INVOKABLE double manualDefaultBitrateMbps(int resIdx, int w, int h, double fps) const;
     Q_INVOKABLE QString defaultExportFileName(bool audioOnly) const;
-    Q_INVOKABLE QString defaultExportFileName() const { return defaultExportFileName(false); }
+    Q_INVOKABLE QString defaultExportFileName() const noexcept { return defaultExportFileName(false); }
     Q_INVOKABLE QString defaultExportFolder() const;
     Q_INVOKABLE QString lastExportDir() const;
     Q_INVOKABLE void rememberExportDir(const QString &dir);

@@ -3,6 +3,8 @@
 // rate of a manual choice, the file name and the export folders.
 
 #include <QDateTime>
+
+#include "session/EntryGuard.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +63,7 @@ double ExportController::bitrateFormulaMbps(int w, int h, double fps) {
     return static_cast<double>(kbit) / 1000.0;
 }
 
-QVariantMap ExportController::autoExportParams() const {
+QVariantMap ExportController::autoExportParams() const try {
     QVariantMap result{{QStringLiteral("resolutionIdx"), 2},      {QStringLiteral("fpsIdx"), 2},
                        {QStringLiteral("bitrateMbps"), 8.0},      {QStringLiteral("rawWidth"), 1920},
                        {QStringLiteral("rawHeight"), 1080},       {QStringLiteral("rawFps"), 30.0}};
@@ -127,25 +129,34 @@ QVariantMap ExportController::autoExportParams() const {
     result[QStringLiteral("rawHeight")] = rawHeight;
     result[QStringLiteral("rawFps")] = rawFps;
     return result;
+} catch (...) {
+    reportEntryFailure("ExportController::autoExportParams");
+    return {};
 }
 
-double ExportController::manualDefaultBitrateMbps(int resIdx, int w, int h, double fps) const {
+double ExportController::manualDefaultBitrateMbps(int resIdx, int w, int h, double fps) const try {
     if (fps > 60.0) return bitrateFormulaMbps(w, h, fps);
     const int row = (resIdx >= 0 && resIdx <= 4) ? resIdx : 2;
     const double value = kTierBitrates[row][fps > 30.0 ? 1 : 0];
     return value < 0 ? bitrateFormulaMbps(w, h, fps) : value;
+} catch (...) {
+    reportEntryFailure("ExportController::manualDefaultBitrateMbps");
+    return {};
 }
 
-QString ExportController::defaultExportFileName(bool audioOnly) const {
+QString ExportController::defaultExportFileName(bool audioOnly) const try {
     const qint64 us = QDateTime::currentMSecsSinceEpoch() * 1000 +
                       static_cast<qint64>(std::chrono::duration_cast<std::chrono::microseconds>(
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count() %
                                           1000);
     return QString::number(us) + (audioOnly ? QStringLiteral(".mp3") : QStringLiteral(".mp4"));
+} catch (...) {
+    reportEntryFailure("ExportController::defaultExportFileName");
+    return {};
 }
 
-QString ExportController::defaultExportFolder() const {
+QString ExportController::defaultExportFolder() const try {
     QString home = qEnvironmentVariable("USERPROFILE");
     if (home.isEmpty()) home = QDir::homePath();
     QString folder;
@@ -156,20 +167,28 @@ QString ExportController::defaultExportFolder() const {
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         SPDLOG_WARN("defaultExportFolder: mkpath failed for '{}'", folder);
     return QDir::toNativeSeparators(folder);
+} catch (...) {
+    reportEntryFailure("ExportController::defaultExportFolder");
+    return {};
 }
 
-QString ExportController::lastExportDir() const {
+QString ExportController::lastExportDir() const try {
     const QString dir = QSettings().value(QString::fromLatin1(kLastExportDirKey)).toString();
     if (!dir.isEmpty() && QFileInfo(dir).isDir()) return QDir::toNativeSeparators(dir);
     return defaultExportFolder();
+} catch (...) {
+    reportEntryFailure("ExportController::lastExportDir");
+    return {};
 }
 
-void ExportController::rememberExportDir(const QString &dir) {
+void ExportController::rememberExportDir(const QString &dir) try {
     if (dir.isEmpty()) return;
     QSettings().setValue(QString::fromLatin1(kLastExportDirKey), QDir::toNativeSeparators(dir));
+} catch (...) {
+    reportEntryFailure("ExportController::rememberExportDir");
 }
 
-bool ExportController::isFolderWritable(const QString &path) const {
+bool ExportController::isFolderWritable(const QString &path) const try {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (!info.exists() || !info.isDir() || !info.isWritable()) return false;
@@ -178,13 +197,18 @@ bool ExportController::isFolderWritable(const QString &path) const {
     probe.close();
     probe.remove();
     return true;
+} catch (...) {
+    reportEntryFailure("ExportController::isFolderWritable");
+    return {};
 }
 
-void ExportController::warmExportProbe() {
+void ExportController::warmExportProbe() try {
     // The probe runs once per process; later callers only read its answer.
     // The thread is the controller's, so it is stopped before the process's
     // statics go.
     if (!probeThread_) probeThread_ = std::make_unique<EncoderProbeThread>();
+} catch (...) {
+    reportEntryFailure("ExportController::warmExportProbe");
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "session/ImportController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -126,12 +128,15 @@ bool ImportController::renewCancelFlagIfIdle() {
 
 // --- Entry points ---------------------------------------------------------------------
 
-QString ImportController::addVideoSlice(const QString &assetPath, qlonglong insertionMs) {
+QString ImportController::addVideoSlice(const QString &assetPath, qlonglong insertionMs) try {
     return addVideoSliceToTrack(assetPath, QString(), insertionMs, -1);
+} catch (...) {
+    reportEntryFailure("ImportController::addVideoSlice");
+    return {};
 }
 
 QString ImportController::addVideoSliceToTrack(const QString &assetPath, const QString &trackUuidText,
-                                               qlonglong insertionMs, int pinnedLane) {
+                                               qlonglong insertionMs, int pinnedLane) try {
     if (!session_->hasProject()) {
         SPDLOG_ERROR("addVideoSlice: no open project");
         return {};
@@ -231,9 +236,12 @@ QString ImportController::addVideoSliceToTrack(const QString &assetPath, const Q
         },
         &ImportController::applyImportResult, &ImportResult::placeholderUuid, uuid, "applyImportResult");
     return uuid;
+} catch (...) {
+    reportEntryFailure("ImportController::addVideoSliceToTrack");
+    return {};
 }
 
-void ImportController::importBatchToMainTrack(const QStringList &paths, qlonglong insertionMs) {
+void ImportController::importBatchToMainTrack(const QStringList &paths, qlonglong insertionMs) try {
     if (!session_->hasProject() || paths.isEmpty())
         return;
     QStringList accepted;
@@ -278,6 +286,8 @@ void ImportController::importBatchToMainTrack(const QStringList &paths, qlonglon
         }
     }
     closeBatchIfDone(batch);
+} catch (...) {
+    reportEntryFailure("ImportController::importBatchToMainTrack");
 }
 
 // --- Placement and insertion -------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "session/EntryGuard.h"
+
 #include <QCoreApplication>
 #include <QUuid>
 
@@ -82,19 +84,28 @@ MusicImportResult runMusicImportTask(const MusicTaskInputs &in) {
 
 } // namespace
 
-QString ImportController::addMusicItem(const QString &assetPath, const QString &displayName) {
+QString ImportController::addMusicItem(const QString &assetPath, const QString &displayName) try {
     return insertMusicPlaceholder(assetPath, displayName, 0, false, false, "addMusicItem");
+} catch (...) {
+    reportEntryFailure("ImportController::addMusicItem");
+    return {};
 }
 
-QString ImportController::addMusicItemAtPlayhead(const QString &assetPath, const QString &displayName) {
+QString ImportController::addMusicItemAtPlayhead(const QString &assetPath, const QString &displayName) try {
     return addMusicItemAtUs(assetPath, -1, displayName, false);
+} catch (...) {
+    reportEntryFailure("ImportController::addMusicItemAtPlayhead");
+    return {};
 }
 
 QString ImportController::addMusicItemAtUs(const QString &assetPath, qlonglong anchorUs, const QString &displayName,
-                                           bool suppressUndo) {
+                                           bool suppressUndo) try {
     if (anchorUs < 0)
         anchorUs = std::max<int64_t>(0, session_->playheadUs());
     return insertMusicPlaceholder(assetPath, displayName, anchorUs, true, suppressUndo, "addMusicItemAtUs");
+} catch (...) {
+    reportEntryFailure("ImportController::addMusicItemAtUs");
+    return {};
 }
 
 QString ImportController::insertMusicPlaceholder(const QString &assetPath, const QString &displayName,
@@ -159,7 +170,7 @@ QString ImportController::insertMusicPlaceholder(const QString &assetPath, const
     return uuid;
 }
 
-void ImportController::importMusicFilesAtTime(const QStringList &paths, qlonglong anchorUs) {
+void ImportController::importMusicFilesAtTime(const QStringList &paths, qlonglong anchorUs) try {
     if (!session_->hasProject() || paths.isEmpty())
         return;
     renewCancelFlagIfIdle();
@@ -180,6 +191,8 @@ void ImportController::importMusicFilesAtTime(const QStringList &paths, qlonglon
             addToBatch(batch, uuid.toStdString());
     }
     closeBatchIfDone(batch);
+} catch (...) {
+    reportEntryFailure("ImportController::importMusicFilesAtTime");
 }
 
 bool ImportController::removeMusicItemAndNotify(const std::string &uuid) {

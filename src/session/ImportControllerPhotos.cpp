@@ -2,6 +2,8 @@
 // and videos, and the photo shown at a time.
 
 #include <cmath>
+
+#include "session/EntryGuard.h"
 #include <filesystem>
 #include <optional>
 
@@ -93,11 +95,14 @@ PhotoImportResult runPhotoImportTask(const PhotoTaskInputs &in) {
 
 } // namespace
 
-QString ImportController::addPhotoSlice(const QString &assetPath) { return addPhotoSliceToTrack(assetPath, QString()); }
+QString ImportController::addPhotoSlice(const QString &assetPath) try { return addPhotoSliceToTrack(assetPath, QString()); } catch (...) {
+    reportEntryFailure("ImportController::addPhotoSlice");
+    return {};
+}
 
 QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const QString &trackUuidText,
                                                qlonglong insertionMs, int pinnedLane, bool suppressUndo,
-                                               bool isAnimated, bool useFitThumbnail) {
+                                               bool isAnimated, bool useFitThumbnail) try {
     const std::string file = session_detail::fileNamePart(assetPath).toStdString();
     SPDLOG_INFO("[PIP-IMPORT] addPhotoSliceToTrack entry file='{}' track={} insertMs={}", file,
                 trackLabel(trackUuidText).toStdString(), insertionMs);
@@ -197,6 +202,9 @@ QString ImportController::addPhotoSliceToTrack(const QString &assetPath, const Q
     enqueueAnsweringTask<PhotoImportResult>([inputs] { return runPhotoImportTask(inputs); }, &ImportController::applyPhotoImportResult,
                                   &PhotoImportResult::sliceUuid, uuid, "applyPhotoImportResult");
     return uuid;
+} catch (...) {
+    reportEntryFailure("ImportController::addPhotoSliceToTrack");
+    return {};
 }
 
 void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
@@ -255,25 +263,33 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
 }
 
 void ImportController::importPipImageFilesToTrack(const QStringList &paths, const QString &trackUuid,
-                                                  qlonglong insertionMs) {
+                                                  qlonglong insertionMs) try {
     importPipFiles(paths, trackUuid, insertionMs, true, std::nullopt);
+} catch (...) {
+    reportEntryFailure("ImportController::importPipImageFilesToTrack");
 }
 
 void ImportController::importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
-                                                    qlonglong insertionMs, bool aboveTop) {
+                                                    qlonglong insertionMs, bool aboveTop) try {
     if (!trackUuid.isEmpty())
         importPipFiles(paths, trackUuid, insertionMs, true, aboveTop);
+} catch (...) {
+    reportEntryFailure("ImportController::importPipImageFilesOnNewLane");
 }
 
 void ImportController::importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
-                                                  qlonglong insertionMs) {
+                                                  qlonglong insertionMs) try {
     importPipFiles(paths, trackUuid, insertionMs, false, std::nullopt);
+} catch (...) {
+    reportEntryFailure("ImportController::importPipVideoFilesToTrack");
 }
 
 void ImportController::importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
-                                                    qlonglong insertionMs, bool aboveTop) {
+                                                    qlonglong insertionMs, bool aboveTop) try {
     if (!trackUuid.isEmpty())
         importPipFiles(paths, trackUuid, insertionMs, false, aboveTop);
+} catch (...) {
+    reportEntryFailure("ImportController::importPipVideoFilesOnNewLane");
 }
 
 void ImportController::importPipFiles(const QStringList &paths, const QString &trackUuid, qlonglong insertionMs,
@@ -317,7 +333,7 @@ void ImportController::importPipFiles(const QStringList &paths, const QString &t
         session_->notifyUndoStateChanged();
 }
 
-QString ImportController::activePhotoAssetPathAt(qlonglong timeMs) const {
+QString ImportController::activePhotoAssetPathAt(qlonglong timeMs) const try {
     if (!session_->hasProject())
         return {};
     const int64_t t = timeMs * 1000;
@@ -326,6 +342,9 @@ QString ImportController::activePhotoAssetPathAt(qlonglong timeMs) const {
             if (slice.mediaInfo.type == kMediaTypePhoto && t >= slice.startTimeUs &&
                 t < slice.startTimeUs + slice.displayDurationUs)
                 return QString::fromStdString(slice.mediaInfo.imagePath);
+    return {};
+} catch (...) {
+    reportEntryFailure("ImportController::activePhotoAssetPathAt");
     return {};
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "session/EntryGuard.h"
+
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -387,7 +389,7 @@ void ImportController::scheduleMissingMediaIdentifiers() {
                                         QString::fromStdString(slice.mediaInfo.imagePath));
 }
 
-void ImportController::ensureSliceAudioProbed(const QString &sliceUuid) {
+void ImportController::ensureSliceAudioProbed(const QString &sliceUuid) try {
     if (!session_->hasProject() || sliceUuid.isEmpty())
         return;
     const Located where = locate(sliceUuid.toStdString(), std::string());
@@ -407,9 +409,14 @@ void ImportController::ensureSliceAudioProbed(const QString &sliceUuid) {
     session_->project().markModified();
     Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
     SPDLOG_INFO("ensureSliceAudioProbed: backfilled hasAudio=true for uuid='{}'", sliceUuid.toStdString());
+} catch (...) {
+    reportEntryFailure("ImportController::ensureSliceAudioProbed");
 }
 
-QString ImportController::placeholderHeroContentHash(const QString &) const { return {}; }
+QString ImportController::placeholderHeroContentHash(const QString &) const try { return {}; } catch (...) {
+    reportEntryFailure("ImportController::placeholderHeroContentHash");
+    return {};
+}
 
 void ImportController::cancelCurrentBatch() {
     SPDLOG_INFO("ImportController::cancelCurrentBatch: setting cancel flag");

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include "session/EntryGuard.h"
+
 #include <spdlog/spdlog.h>
 
 #include "project/KeyframeEval.h"
@@ -44,7 +46,7 @@ bool isSvgPath(const QString &path) {
 
 } // namespace
 
-bool ImportController::regeneratePhotoThumbnailFit(const QString &sliceUuid) {
+bool ImportController::regeneratePhotoThumbnailFit(const QString &sliceUuid) try {
     const Located where = locate(sliceUuid.toStdString(), std::string());
     if (!where.slice) {
         SPDLOG_WARN("regeneratePhotoThumbnailFit: slice '{}' not found", sliceUuid.toStdString());
@@ -72,6 +74,9 @@ bool ImportController::regeneratePhotoThumbnailFit(const QString &sliceUuid) {
     // The file changed under the same name: the views load it again.
     Q_EMIT session_->clipChanged(session_->currentPageId(), where.row, -1, QString::fromStdString(where.trackUuid));
     return true;
+} catch (...) {
+    reportEntryFailure("ImportController::regeneratePhotoThumbnailFit");
+    return {};
 }
 
 QString ImportController::saveAssetThumbnail(const QString &sliceUuid, const QString &assetPath) {

@@ -1,5 +1,7 @@
 #include "session/ImportProgressTracker.h"
 
+#include "session/EntryGuard.h"
+
 #include <spdlog/spdlog.h>
 
 #include "session/SessionPreferences.h"
@@ -140,7 +142,7 @@ double ImportProgressTracker::fraction() const {
     return kItemShareWithProxies * itemFraction + kProxyShare * proxyFraction;
 }
 
-void ImportProgressTracker::cancel() {
+void ImportProgressTracker::cancel() try {
     if (!active_)
         return;
     SPDLOG_INFO("ImportProgressTracker::cancel: totalCount={} doneCount={} failedCount={}", totalCount_, doneCount_,
@@ -150,6 +152,8 @@ void ImportProgressTracker::cancel() {
     active_ = false;
     clearSets();
     Q_EMIT changed();
+} catch (...) {
+    reportEntryFailure("ImportProgressTracker::cancel");
 }
 
 } // namespace jx

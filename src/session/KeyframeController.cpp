@@ -1,5 +1,7 @@
 #include "session/KeyframeController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -39,7 +41,7 @@ bool KeyframeController::clipKeyframes(const QString &uuid, const KeyframeContex
     return false;
 }
 
-bool KeyframeController::hasKeyframeAtPlayhead(const QString &uuid) const {
+bool KeyframeController::hasKeyframeAtPlayhead(const QString &uuid) const try {
     const KeyframeContext *context = nullptr;
     int64_t startUs = 0;
     if (!clipKeyframes(uuid, &context, &startUs))
@@ -49,9 +51,12 @@ bool KeyframeController::hasKeyframeAtPlayhead(const QString &uuid) const {
     return std::any_of(context->keyframeArray.begin(), context->keyframeArray.end(), [&](const Keyframe &k) {
         return k.timeOffsetUs >= 0 && std::llabs(k.timeOffsetUs - offsetUs) <= tolerance;
     });
+} catch (...) {
+    reportEntryFailure("KeyframeController::hasKeyframeAtPlayhead");
+    return {};
 }
 
-bool KeyframeController::keyframeCurveEnabled(const QString &uuid) const {
+bool KeyframeController::keyframeCurveEnabled(const QString &uuid) const try {
     const KeyframeContext *context = nullptr;
     int64_t startUs = 0;
     if (!clipKeyframes(uuid, &context, &startUs))
@@ -63,6 +68,9 @@ bool KeyframeController::keyframeCurveEnabled(const QString &uuid) const {
         return false;
     const int64_t offsetUs = session_->playheadUs() - startUs;
     return offsetUs - first->timeOffsetUs > toleranceUs();
+} catch (...) {
+    reportEntryFailure("KeyframeController::keyframeCurveEnabled");
+    return {};
 }
 
 } // namespace jx

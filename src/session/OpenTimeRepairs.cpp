@@ -310,7 +310,8 @@ void OpenTimeRepairs::walkAtlases() {
     int slices = 0;
     forEachSlice(project_.page(), [&](VideoSlice &s) {
         const std::string &p = s.mediaInfo.imagePath;
-        if (p.empty())
+        // A photo has no filmstrip: its clip shows the still itself.
+        if (p.empty() || s.mediaInfo.type == kMediaTypePhoto)
             return;
         const std::string hash = fs::u8path(p).stem().string();
         if (hash.empty())

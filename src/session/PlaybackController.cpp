@@ -3,6 +3,8 @@
 
 #include "session/PlaybackController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -68,10 +70,7 @@ PlaybackController::~PlaybackController() {
     tearDownActivePipeline();
 }
 
-AudioMixer &PlaybackController::mixer() const {
-    AudioMixer *m = session_->audioMixer();
-    return m ? *m : AudioMixer::instance();
-}
+AudioMixer &PlaybackController::mixer() const { return session_->playbackMixer(); }
 
 PreviewFrameProvider *PlaybackController::frameProvider() const { return session_->frameProvider(); }
 
@@ -213,7 +212,7 @@ void PlaybackController::advancePlayheadAndCheckProjectEnd(int64_t clockUs) {
 
 // --- Transport --------------------------------------------------------------------
 
-void PlaybackController::play() {
+void PlaybackController::play() try {
     SPDLOG_INFO("[play] enter globalUs={} pipelineActive={} pipelineSrc='{}'", session_->playheadUs(),
                 pipelineActive_, activeSourcePath_);
     if (session_->playing())
@@ -271,6 +270,8 @@ void PlaybackController::play() {
             m.setPaused(false);
     }
     armHeadInRamp(); // playingChanged went out with setPlaying above
+} catch (...) {
+    reportEntryFailure("PlaybackController::play");
 }
 
 void PlaybackController::seedSlotFromLastDisplayed(bool logIt, const char *who) {
@@ -288,7 +289,7 @@ void PlaybackController::seedSlotFromLastDisplayed(bool logIt, const char *who) 
     }
 }
 
-void PlaybackController::pause() {
+void PlaybackController::pause() try {
     SPDLOG_TRACE("[{}] enter wants={}", "pause", session_->playing());
     if (!session_->playing())
         return;
@@ -307,15 +308,19 @@ void PlaybackController::pause() {
     headInRampArmed_ = false;
     tailOutRampArmed_ = false;
     session_->setPlaying(false); // emits playingChanged
+} catch (...) {
+    reportEntryFailure("PlaybackController::pause");
 }
 
-void PlaybackController::stop() {
+void PlaybackController::stop() try {
     pause();
     tearDownPreroll();
     tearDownActivePipeline();
+} catch (...) {
+    reportEntryFailure("PlaybackController::stop");
 }
 
-void PlaybackController::seek(qlonglong requestedMs) {
+void PlaybackController::seek(qlonglong requestedMs) try {
     SPDLOG_DEBUG("[Session.seek] entry ms={} (was playheadMs={}) trimAudition={}", requestedMs, session_->playheadMs(),
                  trimAudition_);
     const int64_t durationMs = session_->durationMs();
@@ -352,17 +357,21 @@ void PlaybackController::seek(qlonglong requestedMs) {
     if (!moved) // setPlayheadUs announced a move already
         Q_EMIT session_->playheadMsChanged();
     Q_EMIT session_->seekCompleted(ms);
+} catch (...) {
+    reportEntryFailure("PlaybackController::seek");
 }
 
-void PlaybackController::setDisplayPositionMs(qlonglong requestedMs) {
+void PlaybackController::setDisplayPositionMs(qlonglong requestedMs) try {
     int64_t ms = std::max<int64_t>(0, requestedMs);
     const int64_t durationMs = session_->durationMs();
     if (durationMs > 0 && ms >= durationMs)
         ms = durationMs - 1;
     session_->setPlayheadUs(ms * 1000);
+} catch (...) {
+    reportEntryFailure("PlaybackController::setDisplayPositionMs");
 }
 
-void PlaybackController::nudgePlayheadFrames(int frames) {
+void PlaybackController::nudgePlayheadFrames(int frames) try {
     if (!session_->hasProject() || frames == 0)
         return;
     pause();
@@ -380,6 +389,8 @@ void PlaybackController::nudgePlayheadFrames(int frames) {
         to = frames > 0 ? from + 1 : from - 1;
     SPDLOG_TRACE("[{}] frames={} fps={:.3f} from={}ms -> {}ms", "nudgePlayheadFrames", frames, double(rate), from, to);
     seek(to);
+} catch (...) {
+    reportEntryFailure("PlaybackController::nudgePlayheadFrames");
 }
 
 namespace {
@@ -396,7 +407,7 @@ std::string editLayout(const std::vector<VideoSlice> &slices) {
 }
 } // namespace
 
-void PlaybackController::jumpToNextEdit() {
+void PlaybackController::jumpToNextEdit() try {
     const PageState *p = page();
     if (!p)
         return;
@@ -419,9 +430,11 @@ void PlaybackController::jumpToNextEdit() {
             break;
         }
     seek(target);
+} catch (...) {
+    reportEntryFailure("PlaybackController::jumpToNextEdit");
 }
 
-void PlaybackController::jumpToPrevEdit() {
+void PlaybackController::jumpToPrevEdit() try {
     const PageState *p = page();
     if (!p)
         return;
@@ -443,25 +456,31 @@ void PlaybackController::jumpToPrevEdit() {
             break;
         }
     seek(target);
+} catch (...) {
+    reportEntryFailure("PlaybackController::jumpToPrevEdit");
 }
 
-void PlaybackController::playSegmentMs(qlonglong startMs, qlonglong endMs) {
+void PlaybackController::playSegmentMs(qlonglong startMs, qlonglong endMs) try {
     SPDLOG_DEBUG("[playSegmentMs] startMs={} endMs={}", startMs, endMs);
     segmentEndMs_ = endMs;
     segmentPlaying_ = true;
     seek(startMs);
     play();
+} catch (...) {
+    reportEntryFailure("PlaybackController::playSegmentMs");
 }
 
-void PlaybackController::stopSegmentPlay() {
+void PlaybackController::stopSegmentPlay() try {
     segmentEndMs_ = -1;
     segmentPlaying_ = false;
     pause();
+} catch (...) {
+    reportEntryFailure("PlaybackController::stopSegmentPlay");
 }
 
 // --- Preview override, solo and repaint hints ----------------------------------------
 
-void PlaybackController::setPreviewOverrideMs(qlonglong requestedMs) {
+void PlaybackController::setPreviewOverrideMs(qlonglong requestedMs) try {
     if (requestedMs < 0) {
         clearPreviewOverride();
         return;
@@ -477,34 +496,44 @@ void PlaybackController::setPreviewOverrideMs(qlonglong requestedMs) {
     SPDLOG_TRACE("[{}] ms={}", "setPreviewOverrideMs", ms);
     notifyRepaintOnNextDecode(ms);
     session_->setPreviewOverrideUs(ms * 1000); // emits previewFrameSourceChanged
+} catch (...) {
+    reportEntryFailure("PlaybackController::setPreviewOverrideMs");
 }
 
-void PlaybackController::clearPreviewOverride() {
+void PlaybackController::clearPreviewOverride() try {
     if (session_->previewOverrideUs() == -1)
         return;
     SPDLOG_TRACE("[{}]", "clearPreviewOverride");
     notifyRepaintOnNextDecode(session_->playheadMs());
     session_->setPreviewOverrideUs(-1);
+} catch (...) {
+    reportEntryFailure("PlaybackController::clearPreviewOverride");
 }
 
-void PlaybackController::setPreviewSoloUuid(const QString &uuid, qlonglong frozenMs) {
+void PlaybackController::setPreviewSoloUuid(const QString &uuid, qlonglong frozenMs) try {
     const int64_t frozenUs = frozenMs < 1 ? 0 : frozenMs * 1000;
     if (!session_->setPreviewSoloIfChanged(uuid.toStdString(), frozenUs))
         return;
     SPDLOG_TRACE("[{}] uuid={} frozenUs={}", "setPreviewSoloUuid", uuid.toStdString(), frozenUs);
     Q_EMIT session_->previewFrameSourceChanged();
+} catch (...) {
+    reportEntryFailure("PlaybackController::setPreviewSoloUuid");
 }
 
-void PlaybackController::clearPreviewSoloUuid() {
+void PlaybackController::clearPreviewSoloUuid() try {
     if (!session_->clearPreviewSoloUuidIfSet())
         return;
     SPDLOG_TRACE("[{}]", "clearPreviewSoloUuid");
     Q_EMIT session_->previewFrameSourceChanged();
+} catch (...) {
+    reportEntryFailure("PlaybackController::clearPreviewSoloUuid");
 }
 
-void PlaybackController::refreshPreview() {
+void PlaybackController::refreshPreview() try {
     SPDLOG_TRACE("[{}]", "refreshPreview");
     Q_EMIT session_->previewFrameSourceChanged();
+} catch (...) {
+    reportEntryFailure("PlaybackController::refreshPreview");
 }
 
 void PlaybackController::notifyRepaintOnNextDecode(qlonglong timelineMs) {
@@ -524,7 +553,7 @@ void PlaybackController::notifyRepaintOnNextDecode(qlonglong timelineMs) {
     }
 }
 
-void PlaybackController::nudgePreviewOnNextFrame(const QString &path) {
+void PlaybackController::nudgePreviewOnNextFrame(const QString &path) try {
     PreviewFrameProvider *provider = frameProvider();
     if (!provider || path.isEmpty())
         return;
@@ -533,6 +562,8 @@ void PlaybackController::nudgePreviewOnNextFrame(const QString &path) {
         if (session)
             QMetaObject::invokeMethod(session, &EditorSession::playheadMsChanged, Qt::QueuedConnection);
     });
+} catch (...) {
+    reportEntryFailure("PlaybackController::nudgePreviewOnNextFrame");
 }
 
 void PlaybackController::setTrimAuditioning(bool on, int64_t endUs) {

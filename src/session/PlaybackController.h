@@ -102,7 +102,7 @@ public:
     Q_INVOKABLE void clearPreviewSoloUuid();
     Q_INVOKABLE void playSegmentMs(qlonglong startMs, qlonglong endMs);
     Q_INVOKABLE void stopSegmentPlay();
-    Q_INVOKABLE bool isSegmentPlaying() const { return segmentPlaying_; }
+    Q_INVOKABLE bool isSegmentPlaying() const noexcept { return segmentPlaying_; }
     Q_INVOKABLE void nudgePreviewOnNextFrame(const QString &path);
 
     // --- Covers and foreign previews -------------------------------------------

@@ -3,6 +3,8 @@
 // preview of a media file outside the project.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 
 #include <QDir>
@@ -58,7 +60,7 @@ void PlaybackController::setCoverComposer(CoverComposer composer) {
 
 // --- Requests -----------------------------------------------------------------------
 
-void PlaybackController::requestCoverPreview(qlonglong timelineMs) {
+void PlaybackController::requestCoverPreview(qlonglong timelineMs) try {
     const qlonglong clamped = std::max<qlonglong>(0, timelineMs);
     SPDLOG_DEBUG("requestCoverPreview: timelineMs={} clamped={} busy={} pending={}", timelineMs, clamped,
                  coverPreviewBusy_, coverPendingMs_);
@@ -66,9 +68,11 @@ void PlaybackController::requestCoverPreview(qlonglong timelineMs) {
     coverPendingUuid_.clear();
     if (!coverPreviewBusy_)
         kickOffCoverPreview();
+} catch (...) {
+    reportEntryFailure("PlaybackController::requestCoverPreview");
 }
 
-void PlaybackController::requestCoverPreviewForUuid(const QString &uuid, qlonglong timelineMs) {
+void PlaybackController::requestCoverPreviewForUuid(const QString &uuid, qlonglong timelineMs) try {
     const qlonglong clamped = std::max<qlonglong>(0, timelineMs);
     SPDLOG_DEBUG("requestCoverPreviewForUuid: uuid={} timelineMs={} clamped={} busy={} pending={}", uuid.toStdString(),
                  timelineMs, clamped, coverPreviewBusy_, coverPendingMs_);
@@ -76,6 +80,8 @@ void PlaybackController::requestCoverPreviewForUuid(const QString &uuid, qlonglo
     coverPendingUuid_ = uuid;
     if (!coverPreviewBusy_)
         kickOffCoverPreview();
+} catch (...) {
+    reportEntryFailure("PlaybackController::requestCoverPreviewForUuid");
 }
 
 void PlaybackController::kickOffCoverPreview() {
@@ -200,7 +206,7 @@ QUrl PlaybackController::saveCoverPreviewImage(const QImage &image) {
     return url;
 }
 
-QUrl PlaybackController::decodeCoverPreviewFrame(qlonglong timelineMs) {
+QUrl PlaybackController::decodeCoverPreviewFrame(qlonglong timelineMs) try {
     CoverDecodeRequest resolved;
     if (!resolveCoverSourceAt(timelineMs, &resolved))
         return {};
@@ -216,6 +222,9 @@ QUrl PlaybackController::decodeCoverPreviewFrame(qlonglong timelineMs) {
         return {};
     }
     return saveCoverPreviewImage(image);
+} catch (...) {
+    reportEntryFailure("PlaybackController::decodeCoverPreviewFrame");
+    return {};
 }
 
 // --- Resolving the source of a cover ----------------------------------------------------
@@ -348,10 +357,10 @@ QImage PlaybackController::bakeCoverImage(const QImage &image, const CropRectF &
 
 // --- Foreign preview ----------------------------------------------------------------------
 
-bool PlaybackController::startForeignPreview(const QString &path, int assetType, qlonglong durationMs) {
+bool PlaybackController::startForeignPreview(const QString &path, int assetType, qlonglong durationMs) try {
     pause();
     foreignPlayer_.reset();
-    auto player = std::make_unique<MediaAssetPreviewPlayer>(session_->audioMixer());
+    auto player = std::make_unique<MediaAssetPreviewPlayer>(mixer());
     if (!player->load(path)) {
         SPDLOG_WARN("foreign preview: failed to load {}", path.toStdString());
         return false;
@@ -366,9 +375,12 @@ bool PlaybackController::startForeignPreview(const QString &path, int assetType,
     if (assetType == 1)
         foreignPlayer_->play();
     return true;
+} catch (...) {
+    reportEntryFailure("PlaybackController::startForeignPreview");
+    return {};
 }
 
-void PlaybackController::stopForeignPreview() {
+void PlaybackController::stopForeignPreview() try {
     if (!foreignPlayer_)
         return;
     session_->clearForeignPreview();
@@ -376,6 +388,8 @@ void PlaybackController::stopForeignPreview() {
     foreignPlayer_->disconnect(session_);
     foreignPlayer_.reset();
     Q_EMIT session_->previewFrameSourceChanged();
+} catch (...) {
+    reportEntryFailure("PlaybackController::stopForeignPreview");
 }
 
 } // namespace jx

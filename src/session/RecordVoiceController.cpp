@@ -1,5 +1,7 @@
 #include "session/RecordVoiceController.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <limits>
 #include <system_error>
@@ -88,7 +90,10 @@ RecordVoiceController::~RecordVoiceController() {
     playheadTickerTimer_.stop();
 }
 
-double RecordVoiceController::inputLevel() const { return recorder_->peakLevel(); }
+double RecordVoiceController::inputLevel() const try { return recorder_->peakLevel(); } catch (...) {
+    reportEntryFailure("RecordVoiceController::inputLevel");
+    return {};
+}
 
 // --- Published state -------------------------------------------------------------
 
@@ -220,7 +225,7 @@ std::set<std::string> RecordVoiceController::voiceClipIds() const {
     return ids;
 }
 
-void RecordVoiceController::togglePanel() {
+void RecordVoiceController::togglePanel() try {
     if (state_ != Idle)
         return;
     EditorSession::RecordProperties &props = session_->recordProperties();
@@ -244,11 +249,13 @@ void RecordVoiceController::togglePanel() {
     refreshEditClipId();
     updateCanStartRecord();
     Q_EMIT session_->recordStateChanged();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::togglePanel");
 }
 
-void RecordVoiceController::requestStart() {
+void RecordVoiceController::requestStart() try {
     const int64_t playhead = session_->playheadUs();
-    SPDLOG_WARN("RecordVoiceController::requestStart: entry, state(before)={} globalPlayheadUs={}", state_, playhead);
+    SPDLOG_DEBUG("RecordVoiceController::requestStart: entry, state(before)={} globalPlayheadUs={}", state_, playhead);
     switch (state_) {
     case Recording:
         requestStop();
@@ -270,7 +277,7 @@ void RecordVoiceController::requestStart() {
         prepareNotReady_ = interrupted_ = saveFailed_ = autoStopped_ = false;
         state_ = Preparing;
         prepareReady_ = false;
-        SPDLOG_WARN("RecordVoiceController::requestStart: Preparing entered, pendingStartUs={}", pendingStartUs_);
+        SPDLOG_INFO("RecordVoiceController::requestStart: Preparing entered, pendingStartUs={}", pendingStartUs_);
         if (session_->playing()) {
             if (PlaybackController *playback = session_->playback())
                 playback->pause();
@@ -291,6 +298,8 @@ void RecordVoiceController::requestStart() {
     publishState();
     updateCanStartRecord();
     refreshEditClipId();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestStart");
 }
 
 void RecordVoiceController::beginPreparingRecording() {
@@ -354,7 +363,7 @@ void RecordVoiceController::onCountdownTick() {
             prepareReady_ = false;
         }
     }
-    SPDLOG_WARN("RecordVoiceController::onCountdownTick: countdown finished, state(after)={}", state_);
+    SPDLOG_DEBUG("RecordVoiceController::onCountdownTick: countdown finished, state(after)={}", state_);
     if (std::exchange(prepareNotReady_, false)) {
         SPDLOG_WARN("RecordVoiceController: prepareToRecord not ready when countdown finished");
         recorder_->abort();
@@ -372,7 +381,7 @@ void RecordVoiceController::onCountdownTick() {
 void RecordVoiceController::startPlayheadTicker() {
     recorder_->startCapture();
     interruptionWatchdogTimer_.start();
-    SPDLOG_WARN("RecordVoiceController::startPlayheadTicker: entry, pendingStartUs={}", pendingStartUs_);
+    SPDLOG_DEBUG("RecordVoiceController::startPlayheadTicker: entry, pendingStartUs={}", pendingStartUs_);
     recordingClock_.start();
     playheadTickerTimer_.start();
 }
@@ -384,7 +393,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
     }
     const int64_t elapsedUs = recordingClock_.nsecsElapsed() / 1000;
     const int64_t playhead = pendingStartUs_ + elapsedUs;
-    SPDLOG_WARN("RecordVoiceController::onPlayheadTickerTick: elapsedUs={} globalPlayheadUs={}", elapsedUs, playhead);
+    SPDLOG_TRACE("RecordVoiceController::onPlayheadTickerTick: elapsedUs={} globalPlayheadUs={}", elapsedUs, playhead);
     if (!session_->hasProject()) {
         session_->setPlayheadUs(playhead);
         return;
@@ -399,7 +408,7 @@ void RecordVoiceController::onPlayheadTickerTick() {
         session_->setPlayheadUs(playhead);
         return;
     }
-    SPDLOG_WARN("RecordVoiceController::onPlayheadTickerTick: duration limit reached, ceilingUs={} "
+    SPDLOG_INFO("RecordVoiceController::onPlayheadTickerTick: duration limit reached, ceilingUs={} "
                 "finalPlayheadUs={}, auto-stopping",
                 ceiling, ceiling);
     session_->setPlayheadUs(ceiling);
@@ -425,9 +434,11 @@ void RecordVoiceController::onInterruptionWatchdogTick() {
     stopRecorderAndFinish();
 }
 
-void RecordVoiceController::requestStop() {
+void RecordVoiceController::requestStop() try {
     if (state_ == Recording)
         stopRecorderAndFinish();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestStop");
 }
 
 void RecordVoiceController::stopRecorderAndFinish() {
@@ -458,7 +469,7 @@ void RecordVoiceController::onRecordingFinished(const VoiceRecordResult &result)
     if (wasInterrupted)
         Q_EMIT session_->recordInterrupted();
     if (wasAutoStopped)
-        SPDLOG_WARN("RecordVoiceController: recording auto-stopped at track duration limit");
+        SPDLOG_INFO("RecordVoiceController: recording auto-stopped at track duration limit");
     if (std::exchange(saveFailed_, false) || !result.success) {
         SPDLOG_ERROR("RecordVoiceController: recording save failed: {}", result.error);
         Q_EMIT session_->recordSaveFailed();
@@ -548,7 +559,7 @@ void RecordVoiceController::insertRecordedClip(const fs::path &path, int64_t med
     const MusicItem *stored = pushed ? session_->findMusicItem(item.uuid) : nullptr;
     const auto where = stored ? session_->project().locateMusicItem(item.uuid) : std::nullopt;
     const int row = where ? where->row : -1;
-    SPDLOG_WARN("RecordVoiceController::insertRecordedClip: after push, uuid={} rowAfterPush={} startTimeUs={} "
+    SPDLOG_DEBUG("RecordVoiceController::insertRecordedClip: after push, uuid={} rowAfterPush={} startTimeUs={} "
                 "sliceDurationUs={} laneIndex={} mType={} path='{}'",
                 item.uuid, row, stored ? stored->startTimeUs : -1, stored ? stored->sliceDurationUs : -1,
                 stored ? stored->laneIndex : -1, stored ? stored->mType : -1,
@@ -622,7 +633,7 @@ void RecordVoiceController::discardOneTake(const std::string &uuid) {
         session_->setSelectedClipId(QString());
 }
 
-void RecordVoiceController::requestCancel() {
+void RecordVoiceController::requestCancel() try {
     if (state_ == Recording || state_ == Generating)
         return;
     if (state_ == Preparing) {
@@ -637,9 +648,11 @@ void RecordVoiceController::requestCancel() {
     Q_EMIT session_->recordStateChanged();
     updateCanStartRecord();
     refreshEditClipId();
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestCancel");
 }
 
-void RecordVoiceController::requestCancelOrClosePanel() {
+void RecordVoiceController::requestCancelOrClosePanel() try {
     if (state_ == Recording) {
         closeAfterStop_ = true;
         requestStop();
@@ -648,9 +661,11 @@ void RecordVoiceController::requestCancelOrClosePanel() {
     } else {
         requestCancel();
     }
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestCancelOrClosePanel");
 }
 
-void RecordVoiceController::requestApply() {
+void RecordVoiceController::requestApply() try {
     if (state_ == Generating)
         return;
     const QString clip = session_->recordProperties().editClipId;
@@ -660,9 +675,11 @@ void RecordVoiceController::requestApply() {
     Q_EMIT session_->recordStateChanged();
     if (!clip.isEmpty())
         Q_EMIT session_->recordApplied(clip);
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::requestApply");
 }
 
-void RecordVoiceController::deleteEditClip(const QString &clipUuid) {
+void RecordVoiceController::deleteEditClip(const QString &clipUuid) try {
     if (!session_->hasProject())
         return;
     const MusicItem *m = session_->findMusicItem(clipUuid.toStdString());
@@ -673,6 +690,8 @@ void RecordVoiceController::deleteEditClip(const QString &clipUuid) {
     if (ClipEditController *edit = session_->clipEdit())
         edit->removeClip(clipUuid);
     seekToNextVoiceClipFrom(startUs);
+} catch (...) {
+    reportEntryFailure("RecordVoiceController::deleteEditClip");
 }
 
 void RecordVoiceController::seekToNextVoiceClipFrom(int64_t timeUs) {

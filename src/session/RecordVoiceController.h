@@ -69,7 +69,7 @@ public:
     Q_INVOKABLE void requestCancelOrClosePanel();
     Q_INVOKABLE void deleteEditClip(const QString &clipUuid);
     // Where the current (or last) recording starts, in ms, for the panel.
-    Q_INVOKABLE qlonglong recordStartMs() const { return pendingStartUs_ / 1000; }
+    Q_INVOKABLE qlonglong recordStartMs() const noexcept { return pendingStartUs_ / 1000; }
     // Peak of the last captured buffer, 0..1, for the panel's meter.
     Q_INVOKABLE double inputLevel() const;
 

@@ -62,7 +62,7 @@ TEST(TimelineCompositionSource, SoundingLayersAtTheTimeInStackingOrder) {
 struct PlayerFixture {
     EditorSession session{nullptr};
     AudioMixer mixer;
-    AudioFilePlayer player{&session, nullptr, &mixer};
+    AudioFilePlayer player{&session, mixer};
     std::vector<std::string> signals;
     PlayerFixture() {
         QObject::connect(&player, &AudioFilePlayer::loadedChanged, [this] { signals.push_back("loaded"); });

@@ -482,7 +482,7 @@ TEST(PlaybackCover, CropPreviewOfAPortraitVideo) {
 TEST(MediaAssetPreviewPlayer, SeekClampsOnlyToAKnownDuration) {
     const auto a = makeVideoFixture("asset_a.mp4", {.seconds = 2.0});
     AudioMixer mixer;
-    MediaAssetPreviewPlayer player(&mixer);
+    MediaAssetPreviewPlayer player(mixer);
     ASSERT_TRUE(player.load(QString::fromStdString(a.string())));
     struct Case {
         qlonglong known, ms, expectedMs;
@@ -498,7 +498,7 @@ TEST(MediaAssetPreviewPlayer, AFileWithoutStreamsFailsToLoad) {
     TempDir dir;
     writeFile(dir / "not_media.mp4", "plain text");
     AudioMixer mixer;
-    MediaAssetPreviewPlayer player(&mixer);
+    MediaAssetPreviewPlayer player(mixer);
     LogCapture log;
     EXPECT_FALSE(player.load(QString::fromStdString((dir / "not_media.mp4").string())));
     EXPECT_TRUE(log.contains("media asset preview: failed to open", spdlog::level::warn));
@@ -510,7 +510,7 @@ TEST(MediaAssetPreviewPlayer, PlayingPastTheKnownDurationRewindsAndPauses) {
     const auto a = makeVideoFixture("asset_a.mp4", {.seconds = 2.0});
     SdlAudio sdl;
     AudioMixer mixer;
-    MediaAssetPreviewPlayer player(&mixer);
+    MediaAssetPreviewPlayer player(mixer);
     ASSERT_TRUE(player.load(QString::fromStdString(a.string())));
     EXPECT_TRUE(mixer.isOutputDeviceOpen()) << "load opens the device when it is closed";
     player.setKnownDurationUs(300'000);

@@ -13,6 +13,7 @@
 
 #include "editor/CommandStack.h"
 #include "editor/LambdaCommand.h"
+#include "session/PlaybackController.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
 
@@ -70,6 +71,40 @@ TEST(SessionEntryBoundary, ExceptionFromInsideAnEntryReachesNoCaller) {
         // The session still answers.
         EXPECT_FALSE(session.addAudioTrack().isEmpty());
     }
+}
+
+// A controller's entry behind the same guard: a receiver that throws inside
+// the call (the injected fault) is caught at the entry, logged once with the
+// entry's name, the script that called it goes on, and so does the program.
+TEST(SessionEntryBoundary, ControllerEntryStopsTheExceptionAtTheGuard) {
+    TempDir dir;
+    EditorSession session(nullptr);
+    session.newProject(QString::fromStdString((dir / "P").string()));
+    ASSERT_NE(session.playback(), nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("playback"), static_cast<QObject *>(session.playback()));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { function run(id) { playback.setPreviewSoloUuid(id, 500); return 'alive' } }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+
+    LogCapture log;
+    const QMetaObject::Connection receiver =
+        QObject::connect(&session, &EditorSession::previewFrameSourceChanged, failingReceiver);
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.get(), "run", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QStringLiteral("clip"))));
+    QObject::disconnect(receiver);
+    EXPECT_EQ(result.toString(), QStringLiteral("alive"));
+    EXPECT_EQ(log.count("PlaybackController::setPreviewSoloUuid: failed with an exception: receiver failed"), 1);
+    EXPECT_EQ(log.count("failed with an exception"), 1) << "the failure is logged once, where it was stopped";
+
+    // The controller still answers: another solo is taken and announced.
+    QSignalSpy announced(&session, &EditorSession::previewFrameSourceChanged);
+    ASSERT_TRUE(QMetaObject::invokeMethod(object.get(), "run", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QStringLiteral("other"))));
+    EXPECT_EQ(announced.size(), 1);
 }
 
 TEST(SessionEntryBoundary, ThrowingEditIsRefusedByTheStackAndUndoGoesOn) {

@@ -57,6 +57,13 @@ std::string FxScriptRegistry::locateFxBundleRoot() {
     return locateFxBundleRootFrom(QCoreApplication::applicationDirPath().toStdString());
 }
 
+bool FxScriptRegistry::checkBundleStaged() {
+    if (!(bundleRoot_.empty() ? locateFxBundleRoot() : bundleRoot_).empty()) return true;
+    if (!missingBundleReported_.exchange(true))
+        SPDLOG_WARN("fx registry: bundle not staged, scripted effects degrade to passthrough");
+    return false;
+}
+
 const FxScript *FxScriptRegistry::find(const std::string &id) {
     namespace fs = std::filesystem;
     if (id.empty()) return nullptr;
@@ -66,7 +73,12 @@ const FxScript *FxScriptRegistry::find(const std::string &id) {
 
     const std::string root = bundleRoot_.empty() ? locateFxBundleRoot() : bundleRoot_;
     if (root.empty()) {
-        SPDLOG_WARN("fx registry: bundle not staged, '{}' degrades to passthrough", id);
+        // Every effect misses for the same reason: the user's log says it once.
+        if (!missingBundleReported_.exchange(true))
+            SPDLOG_WARN("fx registry: bundle not staged, '{}' and every other scripted effect degrade to passthrough",
+                        id);
+        else
+            SPDLOG_DEBUG("fx registry: bundle not staged, '{}' degrades to passthrough", id);
         return nullptr;
     }
     std::error_code ec;

@@ -9,6 +9,7 @@
 // Entries are never removed or replaced, so a returned script stays valid
 // and unchanged for the life of the registry and is read without the lock.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,11 @@ public:
     // remembered: later changes on disk are not seen).
     const FxScript *find(const std::string &id);
 
+    // False, with one warning for the life of the registry, when no bundle
+    // folder is found; start-up asks once so that a missing bundle is said
+    // there rather than at the first effect looked up.
+    bool checkBundleStaged();
+
     // The bundle folder beside the executable, else the first
     // "resources/BuiltinAssets/Fx" in it or one of its three nearest
     // ancestors; empty when none exists. The override, when set, wins.
@@ -47,6 +53,7 @@ public:
 private:
     const std::string bundleRoot_; // empty: locateFxBundleRoot() on each miss
     std::mutex mutex_;             // guards scripts_
+    std::atomic<bool> missingBundleReported_{false}; // the missing-bundle warning was logged
     std::unordered_map<std::string, std::unique_ptr<FxScript>> scripts_; // null: no usable script
 };
 

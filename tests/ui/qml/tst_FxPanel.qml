@@ -119,7 +119,7 @@ Item {
             // The tile list back at its left edge, so the first tiles exist.
             const list = part("fxTileList")
             sheet._scrollToCategory(0)
-            tryCompare(list, "contentX", list.originX)
+            tryCompare(list, "contentX", list.originX - list.leftMargin)
         }
 
         // Entering the editor builds the sheet: its tile list makes its

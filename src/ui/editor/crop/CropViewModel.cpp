@@ -1,5 +1,7 @@
 #include "CropViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -92,7 +94,7 @@ QRectF CropViewModel::normalizeCropRect(const QRectF &r, double angleDeg) const 
     return f;
 }
 
-void CropViewModel::openForUuid(const QString &uuid) {
+void CropViewModel::openForUuid(const QString &uuid) try {
     if (!session_)
         return;
     if (uuid.isEmpty()) {
@@ -164,6 +166,8 @@ void CropViewModel::openForUuid(const QString &uuid) {
                 lockedAspect_.width(), lockedAspect_.height(), savedRotationDeg_);
     Q_EMIT stateChanged();
     Q_EMIT isOpenChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::openForUuid");
 }
 
 void CropViewModel::seedAspectDefaultFromCanvas(const QRectF &stored) {
@@ -184,15 +188,17 @@ void CropViewModel::seedAspectDefaultFromCanvas(const QRectF &stored) {
                 canvas.width(), canvas.height(), sourceSize_.width(), sourceSize_.height());
 }
 
-void CropViewModel::setCropRectNorm(const QRectF &r) {
+void CropViewModel::setCropRectNorm(const QRectF &r) try {
     const QRectF n = normalizeCropRect(r, straightenAngle_);
     if (n == cropRectNorm_)
         return;
     cropRectNorm_ = n;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::setCropRectNorm");
 }
 
-void CropViewModel::setStraightenAngle(double deg) {
+void CropViewModel::setStraightenAngle(double deg) try {
     if (!std::isfinite(deg))
         return;
     const double a = std::clamp(deg, -45.0, 45.0);
@@ -202,9 +208,11 @@ void CropViewModel::setStraightenAngle(double deg) {
     straightenAngle_ = a;
     cropRectNorm_ = n;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::setStraightenAngle");
 }
 
-void CropViewModel::setLockedAspect(int w, int h) {
+void CropViewModel::setLockedAspect(int w, int h) try {
     if (!isOpen_ || sourceSize_.width() < 1 || sourceSize_.height() < 1)
         return;
     if (w < 1 || h < 1 || QSize(w, h) == sourceSize_) {
@@ -221,17 +229,21 @@ void CropViewModel::setLockedAspect(int w, int h) {
                      cropRectNorm_.y(), cropRectNorm_.width(), cropRectNorm_.height());
     }
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::setLockedAspect");
 }
 
-void CropViewModel::markAspectFree() {
+void CropViewModel::markAspectFree() try {
     if (!isOpen_ || aspectFree_)
         return;
     SPDLOG_INFO("CropViewModel::markAspectFree: uuid={}", targetUuid_);
     aspectFree_ = true;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::markAspectFree");
 }
 
-bool CropViewModel::isPresetActive(int w, int h, bool original) const {
+bool CropViewModel::isPresetActive(int w, int h, bool original) const try {
     if (aspectFree_)
         return false;
     const bool lockIsSource = sourceSize_.width() > 0 && lockedAspect_ == sourceSize_;
@@ -244,33 +256,42 @@ bool CropViewModel::isPresetActive(int w, int h, bool original) const {
     const double preset = double(w) / h;
     const double lock = double(lockedAspect_.width()) / lockedAspect_.height();
     return std::abs(lock - preset) / preset <= kAspectTolerance;
+} catch (...) {
+    reportEntryFailure("CropViewModel::isPresetActive");
+    return {};
 }
 
-void CropViewModel::rotateNative90() {
+void CropViewModel::rotateNative90() try {
     if (!isOpen_)
         return;
     rotate90Steps_ = (rotate90Steps_ + 1) % 4;
     SPDLOG_INFO("CropViewModel::rotateNative90: uuid={} steps={}", targetUuid_, rotate90Steps_);
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::rotateNative90");
 }
 
-void CropViewModel::toggleMirrorLocal() {
+void CropViewModel::toggleMirrorLocal() try {
     if (!isOpen_)
         return;
     currentMirror_ = !currentMirror_;
     SPDLOG_INFO("CropViewModel::toggleMirrorLocal: uuid={} mirror={}", targetUuid_, currentMirror_);
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::toggleMirrorLocal");
 }
 
-void CropViewModel::toggleFlipLocal() {
+void CropViewModel::toggleFlipLocal() try {
     if (!isOpen_)
         return;
     currentFlip_ = !currentFlip_;
     SPDLOG_INFO("CropViewModel::toggleFlipLocal: uuid={} flip={}", targetUuid_, currentFlip_);
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::toggleFlipLocal");
 }
 
-void CropViewModel::reset() {
+void CropViewModel::reset() try {
     // The rotation is restored on apply, with the rest of the crop, so a
     // cancel after Restore has nothing to undo.
     if (savedRotationDeg_ != 0.0)
@@ -284,9 +305,11 @@ void CropViewModel::reset() {
     currentFlip_ = false;
     SPDLOG_INFO("CropViewModel::reset uuid={} -> local identity crop staged", targetUuid_);
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CropViewModel::reset");
 }
 
-void CropViewModel::apply() {
+void CropViewModel::apply() try {
     if (!session_ || !isOpen_)
         return;
     if (!targetUuid_.isEmpty()) {
@@ -323,11 +346,15 @@ void CropViewModel::apply() {
             SPDLOG_WARN("CropViewModel::apply: uuid={} refused; nothing written", targetUuid_);
     }
     close();
+} catch (...) {
+    reportEntryFailure("CropViewModel::apply");
 }
 
-void CropViewModel::cancel() {
+void CropViewModel::cancel() try {
     SPDLOG_DEBUG("CropViewModel::cancel uuid={}", targetUuid_);
     close();
+} catch (...) {
+    reportEntryFailure("CropViewModel::cancel");
 }
 
 void CropViewModel::close() {

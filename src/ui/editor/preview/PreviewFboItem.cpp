@@ -69,7 +69,12 @@ void PreviewFboItem::setFreezeDuringForeignPreview(bool on) {
 void PreviewFboItem::onFrameSwapped() {
     const int64_t stamp = pendingFrameStamp();
     if (stamp < 0 || !syncedVm_) return;
-    const int64_t d = AudioMixer::instance().positionUs() - stamp;
+    // The clock is the mixer the composition root gave the session; without
+    // one (a test's bare session) there is no audio clock to measure against.
+    EditorSession *session = syncedVm_->session();
+    AudioMixer *mixer = session ? session->audioMixer() : nullptr;
+    if (!mixer) return;
+    const int64_t d = mixer->positionUs() - stamp;
     // Only a plausible lag is kept; nothing acts on it yet beyond diagnostics.
     if (d >= 1 && d <= 499'999) lastLatencyUs_.store(d, std::memory_order_relaxed);
 }

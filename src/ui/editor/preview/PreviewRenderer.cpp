@@ -652,7 +652,7 @@ bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uin
                                                 side.sourcePath))
         return false;
     if (!VideoSlotPool::isValid(picture) || path != side.sourcePath) return false;
-    SPDLOG_WARN("PreviewRenderer: transition slot {} cold; using layer slot {} for cross side", slot, layerSlot);
+    SPDLOG_DEBUG("PreviewRenderer: transition slot {} cold; using layer slot {} for cross side", slot, layerSlot);
     *out = std::move(picture);
     return true;
 }

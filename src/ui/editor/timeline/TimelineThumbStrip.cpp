@@ -1,5 +1,7 @@
 #include "TimelineThumbStrip.h"
 
+#include "session/EntryGuard.h"
+
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGNode>
@@ -159,14 +161,17 @@ void TimelineThumbStrip::forgetCache() {
     lastTexture_ = nullptr;
 }
 
-int TimelineThumbStrip::computedQuadCount() const {
+int TimelineThumbStrip::computedQuadCount() const try {
     return static_cast<int>(computeThumbQuadLayout(params(atlas_.get()), width(), viewportLeftPx_, viewportWidthPx_)
                                 .size());
+} catch (...) {
+    reportEntryFailure("TimelineThumbStrip::computedQuadCount");
+    return {};
 }
 
 // --- Registry ----------------------------------------------------------------------------------
 
-void TimelineThumbStrip::setRegistry(QObject *registry) {
+void TimelineThumbStrip::setRegistry(QObject *registry) try {
     if (registry == registry_.data())
         return;
     if (registry_)
@@ -192,6 +197,8 @@ void TimelineThumbStrip::setRegistry(QObject *registry) {
         }
     }
     update();
+} catch (...) {
+    reportEntryFailure("TimelineThumbStrip::setRegistry");
 }
 
 bool TimelineThumbStrip::registryPaused() const {

@@ -69,7 +69,7 @@ public:
 
     // Binds the strip to the thumbnail atlas registry (EditorSession.atlasRegistry).
     Q_INVOKABLE void setRegistry(QObject *registry);
-    Q_INVOKABLE void requestUpdate() { update(); }
+    Q_INVOKABLE void requestUpdate() noexcept { update(); }
     // Quads the layout would produce now (diagnostics).
     Q_INVOKABLE int computedQuadCount() const;
 

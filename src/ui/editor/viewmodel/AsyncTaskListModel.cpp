@@ -1,5 +1,7 @@
 #include "AsyncTaskListModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 
 #include "session/EditorSession.h"
@@ -64,12 +66,14 @@ int AsyncTaskListModel::indexOf(const QString &uuid) const {
     return -1;
 }
 
-void AsyncTaskListModel::cancelTask(const QString &uuid) {
+void AsyncTaskListModel::cancelTask(const QString &uuid) try {
     if (!session_)
         return;
     QObject *effects = session_->effectsObject();
     if (!effects || !QMetaObject::invokeMethod(effects, "cancelCutoutJob", Q_ARG(QString, uuid)))
         SPDLOG_WARN("AsyncTaskListModel::cancelTask: no cutout job control for uuid='{}'", uuid);
+} catch (...) {
+    reportEntryFailure("AsyncTaskListModel::cancelTask");
 }
 
 void AsyncTaskListModel::onJobStarted(const QString &uuid) {

@@ -1,5 +1,7 @@
 #include "AutoCaptionViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -106,7 +108,7 @@ void AutoCaptionViewModel::fail(const QString &message) {
     setState(Error);
 }
 
-void AutoCaptionViewModel::openSettings(const QString &clipUuid) {
+void AutoCaptionViewModel::openSettings(const QString &clipUuid) try {
     if (clipUuid.isEmpty()) {
         fail(tr("No clip selected"));
         return;
@@ -120,32 +122,40 @@ void AutoCaptionViewModel::openSettings(const QString &clipUuid) {
     progressPhase_.clear();
     Q_EMIT progressChanged();
     setState(Settings);
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::openSettings");
 }
 
-void AutoCaptionViewModel::setLanguage(const QString &code) {
+void AutoCaptionViewModel::setLanguage(const QString &code) try {
     if (code == language_)
         return;
     JX_OPLOG("AutoCaptionViewModel::setLanguage: code={}", code);
     language_ = code;
     Q_EMIT languageChanged();
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::setLanguage");
 }
 
-void AutoCaptionViewModel::setModel(int model) {
+void AutoCaptionViewModel::setModel(int model) try {
     if (model == model_)
         return;
     JX_OPLOG("AutoCaptionViewModel::setModel: model={}", model);
     model_ = model;
     Q_EMIT modelChanged();
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::setModel");
 }
 
-void AutoCaptionViewModel::setRemoveExistingCaptions(bool v) {
+void AutoCaptionViewModel::setRemoveExistingCaptions(bool v) try {
     if (v == removeExisting_)
         return;
     removeExisting_ = v;
     Q_EMIT removeExistingCaptionsChanged();
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::setRemoveExistingCaptions");
 }
 
-void AutoCaptionViewModel::convert() {
+void AutoCaptionViewModel::convert() try {
     if (state_ != Settings)
         return;
     // Said plainly before anything else: no model download can help here.
@@ -213,22 +223,28 @@ void AutoCaptionViewModel::convert() {
     const QString modelPath = manager_->availableModelPath(model_);
     worker_->start(mediaPath, language_, modelPath, beginUs, durationUs, startUs);
     SPDLOG_INFO("auto_caption.convert: media='{}' model='{}' lang='{}'", mediaPath, modelPath, language_);
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::convert");
 }
 
-void AutoCaptionViewModel::cancel() {
+void AutoCaptionViewModel::cancel() try {
     JX_OPLOG("AutoCaptionViewModel::cancel");
     if (worker_)
         worker_->cancel();
     else
         closeAll();
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::cancel");
 }
 
-void AutoCaptionViewModel::closeAll() {
+void AutoCaptionViewModel::closeAll() try {
     JX_OPLOG("AutoCaptionViewModel::closeAll");
     releaseWorker();
     clipUuid_.clear();
     Q_EMIT clipUuidChanged();
     setState(Idle);
+} catch (...) {
+    reportEntryFailure("AutoCaptionViewModel::closeAll");
 }
 
 void AutoCaptionViewModel::releaseWorker() {

@@ -1,5 +1,7 @@
 #include "ControlBarViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,7 +110,7 @@ qlonglong ControlBarViewModel::mainTrackLeadingOffsetMs() const {
 
 bool ControlBarViewModel::linkEnabled() const { return session_ ? session_->linkLayersEnabled() : true; }
 
-QString ControlBarViewModel::formatTime(qlonglong ms) const {
+QString ControlBarViewModel::formatTime(qlonglong ms) const try {
     qlonglong t = std::max<qlonglong>(ms, 0);
     t = ((t + 5) / 10) * 10;
     const qlonglong minutes = t / 60000;
@@ -118,16 +120,22 @@ QString ControlBarViewModel::formatTime(qlonglong ms) const {
         .arg(minutes)
         .arg(seconds, 2, 10, QLatin1Char('0'))
         .arg(centis, 2, 10, QLatin1Char('0'));
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::formatTime");
+    return {};
 }
 
-QString ControlBarViewModel::formatClock(qlonglong ms) const {
+QString ControlBarViewModel::formatClock(qlonglong ms) const try {
     const qlonglong s = std::max<qlonglong>(ms, 0) / 1000;
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::formatClock");
+    return {};
 }
 
 // --- Transport ----------------------------------------------------------------------
 
-void ControlBarViewModel::togglePlay() {
+void ControlBarViewModel::togglePlay() try {
     if (foreignPreview()) {
         if (MediaAssetPreviewPlayer *player = foreignPlayer())
             player->toggle();
@@ -146,16 +154,20 @@ void ControlBarViewModel::togglePlay() {
         playback_->pause();
     else
         playback_->play();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::togglePlay");
 }
 
-void ControlBarViewModel::pauseIfPlaying() {
+void ControlBarViewModel::pauseIfPlaying() try {
     if (!session_ || foreignPreview())
         return;
     if (playing())
         togglePlay();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::pauseIfPlaying");
 }
 
-void ControlBarViewModel::seekToDisplayedMs(qlonglong displayedMs) {
+void ControlBarViewModel::seekToDisplayedMs(qlonglong displayedMs) try {
     if (MediaAssetPreviewPlayer *player = foreignPlayer()) {
         player->seek(displayedMs);
         return;
@@ -170,23 +182,31 @@ void ControlBarViewModel::seekToDisplayedMs(qlonglong displayedMs) {
         return;
     }
     playback_->seek(displayedMs + offset);
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::seekToDisplayedMs");
 }
 
-void ControlBarViewModel::toggleLink() {
+void ControlBarViewModel::toggleLink() try {
     if (!session_)
         return;
     JX_OPLOG("ControlBarViewModel::toggleLink: wasEnabled={}", session_->linkLayersEnabled());
     session_->toggleLinkLayersEnabled();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::toggleLink");
 }
 
-void ControlBarViewModel::setLinkEnabled(bool v) {
+void ControlBarViewModel::setLinkEnabled(bool v) try {
     if (session_)
         session_->setLinkLayersEnabled(v);
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setLinkEnabled");
 }
 
-void ControlBarViewModel::recordVoiceover() {
+void ControlBarViewModel::recordVoiceover() try {
     if (session_ && session_->recordVoice())
         session_->recordVoice()->togglePanel();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::recordVoiceover");
 }
 
 // --- Switches -----------------------------------------------------------------------
@@ -198,45 +218,61 @@ bool ControlBarViewModel::setFlag(bool &member, bool v) {
     return true;
 }
 
-void ControlBarViewModel::setMusicTrackVisible(bool v) {
+void ControlBarViewModel::setMusicTrackVisible(bool v) try {
     if (setFlag(musicTrackVisible_, v))
         Q_EMIT visibilityChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setMusicTrackVisible");
 }
-void ControlBarViewModel::setTextTrackVisible(bool v) {
+void ControlBarViewModel::setTextTrackVisible(bool v) try {
     if (setFlag(textTrackVisible_, v))
         Q_EMIT visibilityChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setTextTrackVisible");
 }
-void ControlBarViewModel::setPhotoTrackVisible(bool v) {
+void ControlBarViewModel::setPhotoTrackVisible(bool v) try {
     if (setFlag(photoTrackVisible_, v))
         Q_EMIT visibilityChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setPhotoTrackVisible");
 }
-void ControlBarViewModel::setSummaryStripVisible(bool v) {
+void ControlBarViewModel::setSummaryStripVisible(bool v) try {
     if (setFlag(summaryStripVisible_, v))
         Q_EMIT visibilityChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setSummaryStripVisible");
 }
-void ControlBarViewModel::setShowSafeZones(bool v) {
+void ControlBarViewModel::setShowSafeZones(bool v) try {
     if (!setFlag(showSafeZones_, v))
         return;
     SPDLOG_DEBUG("ControlBarViewModel: showSafeZones -> {}", v);
     Q_EMIT showSafeZonesChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setShowSafeZones");
 }
-void ControlBarViewModel::setShowRulers(bool v) {
+void ControlBarViewModel::setShowRulers(bool v) try {
     if (!setFlag(showRulers_, v))
         return;
     SPDLOG_DEBUG("ControlBarViewModel: showRulers -> {}", v);
     Q_EMIT showRulersChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setShowRulers");
 }
-void ControlBarViewModel::setSnapGuidesEnabled(bool v) {
+void ControlBarViewModel::setSnapGuidesEnabled(bool v) try {
     if (!setFlag(snapGuidesEnabled_, v))
         return;
     SPDLOG_DEBUG("ControlBarViewModel: snapGuidesEnabled -> {}", v);
     Q_EMIT snapGuidesEnabledChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setSnapGuidesEnabled");
 }
-void ControlBarViewModel::setTracksAlwaysExpanded(bool v) {
+void ControlBarViewModel::setTracksAlwaysExpanded(bool v) try {
     if (!setFlag(tracksAlwaysExpanded_, v))
         return;
     SPDLOG_DEBUG("ControlBarViewModel: tracksAlwaysExpanded -> {}", v);
     Q_EMIT tracksAlwaysExpandedChanged();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setTracksAlwaysExpanded");
 }
 
 // --- Zoom -----------------------------------------------------------------------------
@@ -298,7 +334,7 @@ void ControlBarViewModel::onScaleChanged() {
     zoomSettle_.start();
 }
 
-void ControlBarViewModel::recomputeScaleBounds() {
+void ControlBarViewModel::recomputeScaleBounds() try {
     double m = 1.0;
     const qlonglong durMs = session_ ? session_->durationMs() : -1;
     if (session_ && timeline_) {
@@ -388,6 +424,8 @@ void ControlBarViewModel::recomputeScaleBounds() {
     if (!dragging)
         clamp();
     tail();
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::recomputeScaleBounds");
 }
 
 void ControlBarViewModel::applyDefaultScale() {
@@ -418,7 +456,7 @@ void ControlBarViewModel::applyDefaultScale() {
     SPDLOG_DEBUG("ControlBarViewModel::applyDefaultScale: project empty, deferring to recomputeScaleBounds");
 }
 
-void ControlBarViewModel::zoomIn() {
+void ControlBarViewModel::zoomIn() try {
     if (!timeline_)
         return;
     const double step = (maxScale_ - minScale_) / 6.0;
@@ -426,9 +464,11 @@ void ControlBarViewModel::zoomIn() {
     if (target > maxScale_ - step * 0.001)
         target = maxScale_;
     animateTo(target);
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::zoomIn");
 }
 
-void ControlBarViewModel::zoomOut() {
+void ControlBarViewModel::zoomOut() try {
     if (!timeline_)
         return;
     const double step = (maxScale_ - minScale_) / 6.0;
@@ -436,9 +476,11 @@ void ControlBarViewModel::zoomOut() {
     if (target < minScale_ + step * 0.001)
         target = minScale_;
     animateTo(target);
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::zoomOut");
 }
 
-void ControlBarViewModel::fitScreen() {
+void ControlBarViewModel::fitScreen() try {
     if (!timeline_)
         return;
     if (minScale_ >= maxScale_) {
@@ -454,13 +496,17 @@ void ControlBarViewModel::fitScreen() {
     animateTo(minScale_);
     SPDLOG_INFO("ControlBarViewModel::fitScreen: {} cur={} -> target={} (minScale={} maxScale={})", "stage1-overview",
                 cur, minScale_, minScale_, maxScale_);
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::fitScreen");
 }
 
-void ControlBarViewModel::setZoomLevel(double v) {
+void ControlBarViewModel::setZoomLevel(double v) try {
     if (!timeline_)
         return;
     const double factor = zoomLevel_ > 0 ? v / zoomLevel_ : v;
     QMetaObject::invokeMethod(timeline_, "zoom", Q_ARG(double, viewportWidthPx() * 0.5), Q_ARG(double, factor));
+} catch (...) {
+    reportEntryFailure("ControlBarViewModel::setZoomLevel");
 }
 
 } // namespace jx

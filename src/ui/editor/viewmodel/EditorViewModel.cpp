@@ -1,5 +1,7 @@
 #include "EditorViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <array>
 
 #include <QFileInfo>
@@ -92,20 +94,28 @@ void EditorViewModel::requestRevealTime(qlonglong ms) {
 
 // --- Single video and photo imports -------------------------------------------
 
-void EditorViewModel::importVideoFile(const QString &path, qlonglong insertionMs) {
+void EditorViewModel::importVideoFile(const QString &path, qlonglong insertionMs) try {
     importVideoFileToTrack(path, QString(), insertionMs, false);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importVideoFile");
 }
 
 void EditorViewModel::importVideoFileToTrack(const QString &path, const QString &trackUuid, qlonglong insertionMs,
-                                             bool fromDrag) {
+                                             bool fromDrag) try {
     importSingle(Kind::Video, path, trackUuid, insertionMs, fromDrag);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importVideoFileToTrack");
 }
 
-void EditorViewModel::importPhotoFile(const QString &path) { importPhotoFileToTrack(path, QString(), -1, false); }
+void EditorViewModel::importPhotoFile(const QString &path) try { importPhotoFileToTrack(path, QString(), -1, false); } catch (...) {
+    reportEntryFailure("EditorViewModel::importPhotoFile");
+}
 
 void EditorViewModel::importPhotoFileToTrack(const QString &path, const QString &trackUuid, qlonglong insertionMs,
-                                             bool fromDrag) {
+                                             bool fromDrag) try {
     importSingle(Kind::Photo, path, trackUuid, insertionMs, fromDrag);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importPhotoFileToTrack");
 }
 
 void EditorViewModel::importSingle(Kind kind, const QString &path, const QString &trackUuid,
@@ -138,7 +148,7 @@ void EditorViewModel::importSingle(Kind kind, const QString &path, const QString
 }
 
 void EditorViewModel::importVideoOrPhotoFileToTrack(const QString &path, const QString &trackUuid,
-                                                    qlonglong insertionMs, bool fromDrag) {
+                                                    qlonglong insertionMs, bool fromDrag) try {
     if (!session_)
         return;
     if (isVideoFilePath(path)) {
@@ -149,10 +159,12 @@ void EditorViewModel::importVideoOrPhotoFileToTrack(const QString &path, const Q
         SPDLOG_WARN("EditorViewModel: video-track media type mismatch for {}", path);
         Q_EMIT importTypeMismatch(kTypeMismatchTitle, kVideoOrImageTrackMismatchMessage);
     }
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importVideoOrPhotoFileToTrack");
 }
 
 void EditorViewModel::importVideoOrPhotoFileToTrackOnNewLane(const QString &path, const QString &trackUuid,
-                                                             qlonglong insertionMs, bool aboveTop) {
+                                                             qlonglong insertionMs, bool aboveTop) try {
     if (!session_)
         return;
     if (trackUuid.isEmpty()) {
@@ -187,60 +199,78 @@ void EditorViewModel::importVideoOrPhotoFileToTrackOnNewLane(const QString &path
     reportImportDrag(video ? "video" : "photo", path);
     SPDLOG_INFO("EditorViewModel: imported new-lane media path='{}' track='{}' lane={} aboveTop={}", path,
                 trackUuid, lane, aboveTop);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importVideoOrPhotoFileToTrackOnNewLane");
 }
 
 // --- Batches --------------------------------------------------------------------
 
-void EditorViewModel::importBatchToMainTrack(const QStringList &paths, qlonglong insertionMs) {
+void EditorViewModel::importBatchToMainTrack(const QStringList &paths, qlonglong insertionMs) try {
     if (!session_ || !haveImporter("importBatchToMainTrack"))
         return;
     import_->importBatchToMainTrack(paths, insertionMs);
     for (const QString &p : paths)
         reportImportDrag(isVideoFilePath(p) ? "video" : "photo", p);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importBatchToMainTrack");
 }
 
 void EditorViewModel::importPipImageFilesToTrack(const QStringList &paths, const QString &trackUuid,
-                                                 qlonglong insertionMs) {
+                                                 qlonglong insertionMs) try {
     if (!session_ || !haveImporter("importPipImageFilesToTrack"))
         return;
     import_->importPipImageFilesToTrack(paths, trackUuid, insertionMs);
     for (const QString &p : paths)
         reportImportDrag("photo", p);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importPipImageFilesToTrack");
 }
 
 void EditorViewModel::importPipImageFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
-                                                   qlonglong insertionMs, bool aboveTop) {
+                                                   qlonglong insertionMs, bool aboveTop) try {
     if (!session_ || !haveImporter("importPipImageFilesOnNewLane"))
         return;
     import_->importPipImageFilesOnNewLane(paths, trackUuid, insertionMs, aboveTop);
     for (const QString &p : paths)
         reportImportDrag("photo", p);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importPipImageFilesOnNewLane");
 }
 
 void EditorViewModel::importPipVideoFilesToTrack(const QStringList &paths, const QString &trackUuid,
-                                                 qlonglong insertionMs) {
+                                                 qlonglong insertionMs) try {
     if (!session_ || !haveImporter("importPipVideoFilesToTrack"))
         return;
     import_->importPipVideoFilesToTrack(paths, trackUuid, insertionMs);
     for (const QString &p : paths)
         reportImportDrag("video", p);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importPipVideoFilesToTrack");
 }
 
 void EditorViewModel::importPipVideoFilesOnNewLane(const QStringList &paths, const QString &trackUuid,
-                                                   qlonglong insertionMs, bool aboveTop) {
+                                                   qlonglong insertionMs, bool aboveTop) try {
     if (!session_ || !haveImporter("importPipVideoFilesOnNewLane"))
         return;
     import_->importPipVideoFilesOnNewLane(paths, trackUuid, insertionMs, aboveTop);
     for (const QString &p : paths)
         reportImportDrag("video", p);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importPipVideoFilesOnNewLane");
 }
 
 // --- Music ------------------------------------------------------------------------
 
-void EditorViewModel::importMusicFile(const QString &path) { importSingleMusic(0, path, -1, QString()); }
-void EditorViewModel::importMusicFileAtPlayhead(const QString &path) { importSingleMusic(1, path, -1, QString()); }
-void EditorViewModel::importMusicFileAtTime(const QString &path, qlonglong insertionMs, const QString &displayName) {
+void EditorViewModel::importMusicFile(const QString &path) try { importSingleMusic(0, path, -1, QString()); } catch (...) {
+    reportEntryFailure("EditorViewModel::importMusicFile");
+}
+void EditorViewModel::importMusicFileAtPlayhead(const QString &path) try { importSingleMusic(1, path, -1, QString()); } catch (...) {
+    reportEntryFailure("EditorViewModel::importMusicFileAtPlayhead");
+}
+void EditorViewModel::importMusicFileAtTime(const QString &path, qlonglong insertionMs, const QString &displayName) try {
     importSingleMusic(2, path, insertionMs, displayName);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importMusicFileAtTime");
 }
 
 // form 0: appended; 1: at the playhead; 2: at a time (a drag).
@@ -277,7 +307,7 @@ void EditorViewModel::importSingleMusic(int form, const QString &path, qlonglong
     expandTrackForInsertedClip(uuid);
 }
 
-void EditorViewModel::importMusicFilesAtTime(const QStringList &paths, qlonglong insertionMs) {
+void EditorViewModel::importMusicFilesAtTime(const QStringList &paths, qlonglong insertionMs) try {
     if (!session_ || !haveImporter("importMusicFilesAtTime"))
         return;
     const auto &tracks = session_->project().page().audioTracks;
@@ -288,13 +318,17 @@ void EditorViewModel::importMusicFilesAtTime(const QStringList &paths, qlonglong
     const auto &after = session_->project().page().audioTracks;
     if (timeline_ && !after.empty() && after.front().items.size() > before)
         expandTrackForInsertedClip(QString::fromStdString(after.front().items[before].uuid));
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importMusicFilesAtTime");
 }
 
 // --- Text -------------------------------------------------------------------------
 
-void EditorViewModel::addDefaultText() { addDefaultTextToTrack(QString()); }
+void EditorViewModel::addDefaultText() try { addDefaultTextToTrack(QString()); } catch (...) {
+    reportEntryFailure("EditorViewModel::addDefaultText");
+}
 
-void EditorViewModel::addDefaultTextToTrack(const QString &trackUuid) {
+void EditorViewModel::addDefaultTextToTrack(const QString &trackUuid) try {
     if (!session_)
         return;
     const QString uuid = session_->addDefaultTextItemToTrack(trackUuid);
@@ -304,12 +338,16 @@ void EditorViewModel::addDefaultTextToTrack(const QString &trackUuid) {
     }
     expandTrackForInsertedClip(uuid);
     SPDLOG_INFO("EditorViewModel: added default text uuid={} track='{}'", uuid, trackUuid);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::addDefaultTextToTrack");
 }
 
-void EditorViewModel::importSubtitleFile(const QString &path) { importSubtitleFileToTrack(path, QString(), -1, false); }
+void EditorViewModel::importSubtitleFile(const QString &path) try { importSubtitleFileToTrack(path, QString(), -1, false); } catch (...) {
+    reportEntryFailure("EditorViewModel::importSubtitleFile");
+}
 
 void EditorViewModel::importSubtitleFileToTrack(const QString &path, const QString &trackUuid, int anchorMs,
-                                                bool fromDrag) {
+                                                bool fromDrag) try {
     if (!session_)
         return;
     if (!isSubtitleFilePath(path)) {
@@ -323,6 +361,8 @@ void EditorViewModel::importSubtitleFileToTrack(const QString &path, const QStri
         return;
     }
     pendingSrt_.insert(key, PendingSrtImport{fromDrag, path, trackUuid});
+} catch (...) {
+    reportEntryFailure("EditorViewModel::importSubtitleFileToTrack");
 }
 
 void EditorViewModel::onSrtImportJobFinished(const QString &jobKey, bool ok) {
@@ -352,7 +392,7 @@ void EditorViewModel::onSrtImportJobFinished(const QString &jobKey, bool ok) {
 }
 
 void EditorViewModel::insertTitleTemplateToTrackAtTime(const QString &templateKey, const QString &trackUuid,
-                                                       int insertionMs) {
+                                                       int insertionMs) try {
     if (!session_)
         return;
     if (templateKey.isEmpty() || templateKey.startsWith(QLatin1String("default:"))) {
@@ -369,11 +409,13 @@ void EditorViewModel::insertTitleTemplateToTrackAtTime(const QString &templateKe
     SPDLOG_INFO("EditorViewModel: dropped title template md5={} track='{}' at {}ms", templateKey, trackUuid,
                 insertionMs);
     expandTrackForInsertedClip(uuid);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::insertTitleTemplateToTrackAtTime");
 }
 
 // --- Canvas drops -----------------------------------------------------------------
 
-bool EditorViewModel::dispatchCanvasDrop(const QString &clipUuid, const QString &assetPath, int destination) {
+bool EditorViewModel::dispatchCanvasDrop(const QString &clipUuid, const QString &assetPath, int destination) try {
     if (!session_)
         return false;
     switch (destination) {
@@ -385,10 +427,13 @@ bool EditorViewModel::dispatchCanvasDrop(const QString &clipUuid, const QString 
     case 6: return replaceFromCursorSplit(clipUuid, assetPath);
     default: return false;
     }
+} catch (...) {
+    reportEntryFailure("EditorViewModel::dispatchCanvasDrop");
+    return {};
 }
 
 bool EditorViewModel::dispatchCanvasDropBatch(const QString &clipUuid, const QStringList &assetPaths,
-                                              int destination) {
+                                              int destination) try {
     if (!session_ || assetPaths.isEmpty())
         return false;
     if (assetPaths.size() == 1)
@@ -423,21 +468,33 @@ bool EditorViewModel::dispatchCanvasDropBatch(const QString &clipUuid, const QSt
         any = ok || any;
     }
     return any;
+} catch (...) {
+    reportEntryFailure("EditorViewModel::dispatchCanvasDropBatch");
+    return {};
 }
 
-bool EditorViewModel::insertBeforeClip(const QString &clipUuid, const QString &assetPath) {
+bool EditorViewModel::insertBeforeClip(const QString &clipUuid, const QString &assetPath) try {
     return session_ && haveClipEdit("insertBeforeClip") && clipEdit_->insertBeforeClip(clipUuid, assetPath);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::insertBeforeClip");
+    return {};
 }
 
-bool EditorViewModel::insertAfterClip(const QString &clipUuid, const QString &assetPath) {
+bool EditorViewModel::insertAfterClip(const QString &clipUuid, const QString &assetPath) try {
     return session_ && haveClipEdit("insertAfterClip") && clipEdit_->insertAfterClip(clipUuid, assetPath);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::insertAfterClip");
+    return {};
 }
 
-bool EditorViewModel::insertAtCursorSplit(const QString &clipUuid, const QString &assetPath) {
+bool EditorViewModel::insertAtCursorSplit(const QString &clipUuid, const QString &assetPath) try {
     return session_ && haveClipEdit("insertAtCursorSplit") && clipEdit_->insertAtCursorSplit(clipUuid, assetPath);
+} catch (...) {
+    reportEntryFailure("EditorViewModel::insertAtCursorSplit");
+    return {};
 }
 
-bool EditorViewModel::dropOverAsPip(const QString &clipUuid, const QString &assetPath) {
+bool EditorViewModel::dropOverAsPip(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || !haveClipEdit("dropOverAsPip"))
         return false;
     const QString uuid = clipEdit_->dropOverAsPip(clipUuid, assetPath);
@@ -445,18 +502,24 @@ bool EditorViewModel::dropOverAsPip(const QString &clipUuid, const QString &asse
         return false;
     expandTrackForInsertedClip(uuid);
     return true;
+} catch (...) {
+    reportEntryFailure("EditorViewModel::dropOverAsPip");
+    return {};
 }
 
-bool EditorViewModel::replaceClip(const QString &clipUuid, const QString &assetPath, qlonglong sourceInUs) {
+bool EditorViewModel::replaceClip(const QString &clipUuid, const QString &assetPath, qlonglong sourceInUs) try {
     if (!session_ || !haveClipEdit("replaceClip"))
         return false;
     const bool ok = clipEdit_->replaceClip(clipUuid, assetPath, sourceInUs, 0);
     if (ok)
         timelineCall("requestRevealClip", clipUuid);
     return ok;
+} catch (...) {
+    reportEntryFailure("EditorViewModel::replaceClip");
+    return {};
 }
 
-bool EditorViewModel::replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath) {
+bool EditorViewModel::replaceFromCursorSplit(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || !haveClipEdit("replaceFromCursorSplit"))
         return false;
     const qlonglong playheadMs = session_->playheadMs();
@@ -464,35 +527,64 @@ bool EditorViewModel::replaceFromCursorSplit(const QString &clipUuid, const QStr
     if (ok)
         requestRevealTime(playheadMs);
     return ok;
+} catch (...) {
+    reportEntryFailure("EditorViewModel::replaceFromCursorSplit");
+    return {};
 }
 
-QList<bool> EditorViewModel::dropDestinationAvailability(const QString &clipUuid, const QStringList &mediaPaths) {
+QList<bool> EditorViewModel::dropDestinationAvailability(const QString &clipUuid, const QStringList &mediaPaths) try {
     if (!session_ || !clipEdit_)
         return QList<bool>(6, false);
     QList<bool> flags = clipEdit_->dropDestinationAvailability(clipUuid, mediaPaths);
     flags.resize(6, false);
     return flags;
+} catch (...) {
+    reportEntryFailure("EditorViewModel::dropDestinationAvailability");
+    return {};
 }
 
-QString EditorViewModel::resolveDropTargetClipUuid() {
+QString EditorViewModel::resolveDropTargetClipUuid() try {
     if (!session_ || !clipEdit_)
         return {};
     return clipEdit_->resolveDropTargetClipUuid();
+} catch (...) {
+    reportEntryFailure("EditorViewModel::resolveDropTargetClipUuid");
+    return {};
 }
 
 // --- Filters and navigation -------------------------------------------------------
 
-QString EditorViewModel::videoFileFilter() const { return kVideoFileFilter; }
-QString EditorViewModel::imageFileFilter() const { return kImageFileFilter; }
-QString EditorViewModel::videoAndImageFileFilter() const { return kVideoAndImageFileFilter; }
-QString EditorViewModel::musicFileFilter() const { return kAudioFileFilter; }
-QString EditorViewModel::subtitleFileFilter() const { return kSubtitleFileFilter; }
-QString EditorViewModel::allFilesFilter() const { return kAllFilesFilter; }
+QString EditorViewModel::videoFileFilter() const try { return kVideoFileFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::videoFileFilter");
+    return {};
+}
+QString EditorViewModel::imageFileFilter() const try { return kImageFileFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::imageFileFilter");
+    return {};
+}
+QString EditorViewModel::videoAndImageFileFilter() const try { return kVideoAndImageFileFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::videoAndImageFileFilter");
+    return {};
+}
+QString EditorViewModel::musicFileFilter() const try { return kAudioFileFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::musicFileFilter");
+    return {};
+}
+QString EditorViewModel::subtitleFileFilter() const try { return kSubtitleFileFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::subtitleFileFilter");
+    return {};
+}
+QString EditorViewModel::allFilesFilter() const try { return kAllFilesFilter; } catch (...) {
+    reportEntryFailure("EditorViewModel::allFilesFilter");
+    return {};
+}
 
-void EditorViewModel::goBack() {
+void EditorViewModel::goBack() try {
     if (session_)
         session_->closeProject();
     Q_EMIT backRequested();
+} catch (...) {
+    reportEntryFailure("EditorViewModel::goBack");
 }
 
 } // namespace jx

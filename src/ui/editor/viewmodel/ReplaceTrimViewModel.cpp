@@ -1,5 +1,7 @@
 #include "ui/editor/viewmodel/ReplaceTrimViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -78,7 +80,7 @@ ReplaceTrimViewModel::Probe ReplaceTrimViewModel::probe(const QString &assetPath
     return p;
 }
 
-bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString &assetPath) {
+bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || clipUuid.isEmpty() || assetPath.isEmpty()) {
         SPDLOG_WARN("replaceTrim: requestReplace ignored (uuid='{}' path='{}')", clipUuid.toStdString(),
                     assetPath.toStdString());
@@ -131,9 +133,12 @@ bool ReplaceTrimViewModel::requestReplace(const QString &clipUuid, const QString
     startAssetHashProbe(assetPath);
     prepareWatchdog_->start(kPrepareTimeoutMs);
     return true;
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::requestReplace");
+    return {};
 }
 
-bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUuid, const QString &assetPath) {
+bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUuid, const QString &assetPath) try {
     if (!session_ || clipUuid.isEmpty() || assetPath.isEmpty())
         return false;
     const ClipWindow clip = clipWindow(clipUuid);
@@ -144,6 +149,9 @@ bool ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort(const QString &clipUu
         return false;
     Q_EMIT replaceRejectedTooShort();
     return true;
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::notifyReplaceRejectedIfTooShort");
+    return {};
 }
 
 // --- Preparing -----------------------------------------------------------------------
@@ -214,7 +222,7 @@ void ReplaceTrimViewModel::onPrepareTimeout() {
     openDialog();
 }
 
-void ReplaceTrimViewModel::cancelPreparing() {
+void ReplaceTrimViewModel::cancelPreparing() try {
     if (!preparing_)
         return;
     SPDLOG_INFO("replaceTrim: preparing cancelled for uuid={:.8}", clipUuid_.toStdString());
@@ -223,6 +231,8 @@ void ReplaceTrimViewModel::cancelPreparing() {
     Q_EMIT preparingChanged();
     Q_EMIT stateChanged();
     Q_EMIT workingChanged();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::cancelPreparing");
 }
 
 // --- The open window -------------------------------------------------------------------
@@ -296,7 +306,7 @@ void ReplaceTrimViewModel::onLoopTimer() {
         playFromInPoint();
 }
 
-void ReplaceTrimViewModel::scrollToIn(double seconds) {
+void ReplaceTrimViewModel::scrollToIn(double seconds) try {
     if (!isOpen_)
         return;
     const auto t = static_cast<int64_t>(seconds * 1'000'000.0 + 0.5);
@@ -313,6 +323,8 @@ void ReplaceTrimViewModel::scrollToIn(double seconds) {
     Q_EMIT workingChanged();
     // The audition is re-seeked once scrolling pauses.
     scrollSettleTimer_->start(kScrollSettleMs);
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::scrollToIn");
 }
 
 void ReplaceTrimViewModel::onScrollSettled() {
@@ -326,7 +338,7 @@ void ReplaceTrimViewModel::onScrollSettled() {
     nudgePreview();
 }
 
-void ReplaceTrimViewModel::togglePlay() {
+void ReplaceTrimViewModel::togglePlay() try {
     if (!isOpen_ || !auditionAvailable())
         return;
     if (playing_) {
@@ -339,6 +351,8 @@ void ReplaceTrimViewModel::togglePlay() {
         playFromInPoint();
     }
     Q_EMIT playbackChanged();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::togglePlay");
 }
 
 void ReplaceTrimViewModel::stopAuditionPlayback() {
@@ -352,7 +366,7 @@ void ReplaceTrimViewModel::stopAuditionPlayback() {
     Q_EMIT playbackChanged();
 }
 
-void ReplaceTrimViewModel::confirm() {
+void ReplaceTrimViewModel::confirm() try {
     if (!isOpen_)
         return;
     const QString uuid = clipUuid_;
@@ -363,13 +377,17 @@ void ReplaceTrimViewModel::confirm() {
              path.toStdString(), in, length);
     // commit closes the window (and stops the audition) before replacing.
     commit(uuid, path, in, length);
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::confirm");
 }
 
-void ReplaceTrimViewModel::cancel() {
+void ReplaceTrimViewModel::cancel() try {
     if (!isOpen_)
         return;
     SPDLOG_INFO("replaceTrim: cancelled for uuid={:.8}", clipUuid_.toStdString());
     closeWindow();
+} catch (...) {
+    reportEntryFailure("ReplaceTrimViewModel::cancel");
 }
 
 // --- Ending ----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ToolbarViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <cmath>
 
 #include <QSettings>
@@ -114,16 +116,24 @@ void ToolbarViewModel::effectsCommand(const char *op, const char *method, const 
         SPDLOG_WARN("ToolbarViewModel::{}: the effects controller has no {}", op, method);
 }
 
-void ToolbarViewModel::rotateSelectedClipCcw90() {
+void ToolbarViewModel::rotateSelectedClipCcw90() try {
     effectsCommand("rotateSelectedClipCcw90", "rotateSliceCcw90", "clip_rotate");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::rotateSelectedClipCcw90");
 }
-void ToolbarViewModel::mirrorSelectedClip() { effectsCommand("mirrorSelectedClip", "toggleSliceMirror", "clip_mirror"); }
-void ToolbarViewModel::flipSelectedClip() { effectsCommand("flipSelectedClip", "toggleSliceFlip", "clip_flip"); }
-void ToolbarViewModel::reverseSelectedClip() {
+void ToolbarViewModel::mirrorSelectedClip() try { effectsCommand("mirrorSelectedClip", "toggleSliceMirror", "clip_mirror"); } catch (...) {
+    reportEntryFailure("ToolbarViewModel::mirrorSelectedClip");
+}
+void ToolbarViewModel::flipSelectedClip() try { effectsCommand("flipSelectedClip", "toggleSliceFlip", "clip_flip"); } catch (...) {
+    reportEntryFailure("ToolbarViewModel::flipSelectedClip");
+}
+void ToolbarViewModel::reverseSelectedClip() try {
     effectsCommand("reverseSelectedClip", "toggleSliceReverse", "clip_reverse");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::reverseSelectedClip");
 }
 
-void ToolbarViewModel::toggleSelectedClipScaleMode() {
+void ToolbarViewModel::toggleSelectedClipScaleMode() try {
     const QString uuid = target();
     if (uuid.isEmpty()) {
         SPDLOG_DEBUG("ToolbarViewModel::toggleSelectedClipScaleMode: no target");
@@ -140,6 +150,8 @@ void ToolbarViewModel::toggleSelectedClipScaleMode() {
         analytics::logEvent("clip_scale_mode", {{"mode", nowFit ? "fit" : "fill"}});
         Q_EMIT selectedSliceFillStateChanged();
     }
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::toggleSelectedClipScaleMode");
 }
 
 template <typename Call>
@@ -166,32 +178,44 @@ void ToolbarViewModel::clipEditCommand(const char *op, const char *event, bool s
     call(uuid);
 }
 
-void ToolbarViewModel::deleteSelectedSlice() {
+void ToolbarViewModel::deleteSelectedSlice() try {
     clipEditCommand("deleteSelectedSlice", "clip_delete", true, [this](const QString &u) { clipEdit_->removeClip(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::deleteSelectedSlice");
 }
-void ToolbarViewModel::duplicateSelectedSlice() {
+void ToolbarViewModel::duplicateSelectedSlice() try {
     clipEditCommand("duplicateSelectedSlice", "clip_duplicate", true,
                     [this](const QString &u) { clipEdit_->duplicateClip(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::duplicateSelectedSlice");
 }
-void ToolbarViewModel::freezeSelectedClip() {
+void ToolbarViewModel::freezeSelectedClip() try {
     clipEditCommand("freezeSelectedClip", "clip_freeze", false,
                     [this](const QString &u) { clipEdit_->freezeFrameAtPlayhead(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::freezeSelectedClip");
 }
-void ToolbarViewModel::convertSelectedClipToPip() {
+void ToolbarViewModel::convertSelectedClipToPip() try {
     clipEditCommand("convertSelectedClipToPip", "clip_convert_pip", false,
                     [this](const QString &u) { clipEdit_->convertSliceToPip(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::convertSelectedClipToPip");
 }
-void ToolbarViewModel::convertSelectedClipToMain() {
+void ToolbarViewModel::convertSelectedClipToMain() try {
     clipEditCommand("convertSelectedClipToMain", "clip_convert_main", false,
                     [this](const QString &u) { clipEdit_->convertSliceToMain(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::convertSelectedClipToMain");
 }
 
-void ToolbarViewModel::extractSelectedAudio() {
+void ToolbarViewModel::extractSelectedAudio() try {
     clipEditCommand("extractSelectedAudio", "extract_audio", true,
                     [this](const QString &u) { clipEdit_->extractAudio(u); });
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::extractSelectedAudio");
 }
 
-void ToolbarViewModel::undo() {
+void ToolbarViewModel::undo() try {
     SPDLOG_TRACE("[{}] enter canUndo={}", "undo", canUndo());
     if (!session_ || !session_->canUndo()) {
         SPDLOG_TRACE("[{}] guard-bail session={} canUndo={}", "undo", session_ != nullptr, canUndo());
@@ -200,24 +224,30 @@ void ToolbarViewModel::undo() {
     JX_OPLOG("ToolbarViewModel::undo: op='{}'", session_->undoText());
     session_->undo();
     analytics::logEvent("undo");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::undo");
 }
 
-void ToolbarViewModel::redo() {
+void ToolbarViewModel::redo() try {
     if (!session_ || !session_->canRedo())
         return;
     JX_OPLOG("ToolbarViewModel::redo: op='{}'", session_->redoText());
     session_->redo();
     analytics::logEvent("redo");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::redo");
 }
 
-void ToolbarViewModel::save() {
+void ToolbarViewModel::save() try {
     if (!session_)
         return;
     session_->saveProject();
     analytics::logEvent("project_save");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::save");
 }
 
-void ToolbarViewModel::exportProject() {
+void ToolbarViewModel::exportProject() try {
     if (!session_) {
         SPDLOG_ERROR("ToolbarViewModel::exportProject: no session");
         return;
@@ -226,6 +256,8 @@ void ToolbarViewModel::exportProject() {
                 "Falling back to 1080p/30fps default.");
     // The export controller is not part of this build.
     SPDLOG_WARN("ToolbarViewModel::exportProject: exportTo refused");
+} catch (...) {
+    reportEntryFailure("ToolbarViewModel::exportProject");
 }
 
 } // namespace jx

@@ -3,6 +3,8 @@
 
 #include <QPointer>
 
+#include "session/EntryGuard.h"
+
 #include "project/ProjectDisplayTitle.h"
 #include "ui/home/viewmodel/HomeBriefFile.h"
 #include "ui/home/viewmodel/HomeSessionPort.h"
@@ -49,7 +51,7 @@ QString HomeViewModel::projectNameProblem(const QString &trimmedName) {
     return {};
 }
 
-void HomeViewModel::duplicateProject(const QString &projectDir) {
+void HomeViewModel::duplicateProject(const QString &projectDir) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::duplicateProject: empty projectDir");
         return;
@@ -107,9 +109,11 @@ void HomeViewModel::duplicateProject(const QString &projectDir) {
     index_.save();
     SPDLOG_INFO("HomeViewModel::duplicateProject: '{}' -> '{}'", projectDir, target.string());
     refreshProjects();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::duplicateProject");
 }
 
-void HomeViewModel::renameProject(const QString &projectDir, const QString &newName) {
+void HomeViewModel::renameProject(const QString &projectDir, const QString &newName) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::renameProject: empty projectDir");
         return;
@@ -134,9 +138,11 @@ void HomeViewModel::renameProject(const QString &projectDir, const QString &newN
     }
     SPDLOG_INFO("HomeViewModel::renameProject: '{}' -> '{}'", projectDir, name);
     refreshProjects();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::renameProject");
 }
 
-void HomeViewModel::deleteProject(const QString &projectDir) {
+void HomeViewModel::deleteProject(const QString &projectDir) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::deleteProject: empty projectDir");
         return;
@@ -169,9 +175,11 @@ void HomeViewModel::deleteProject(const QString &projectDir) {
     live_->removeByProjectId(projectDir);
     trash_->insertByLastModified(std::move(moved));
     Q_EMIT totalProjectCountChanged();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::deleteProject");
 }
 
-void HomeViewModel::restoreProject(const QString &projectDir) {
+void HomeViewModel::restoreProject(const QString &projectDir) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::restoreProject: empty projectDir");
         return;
@@ -194,16 +202,21 @@ void HomeViewModel::restoreProject(const QString &projectDir) {
     }
     SPDLOG_INFO("HomeViewModel::restoreProject: restored '{}'", projectDir);
     refreshProjects();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::restoreProject");
 }
 
-QString HomeViewModel::projectTitle(const QString &projectDir) const {
+QString HomeViewModel::projectTitle(const QString &projectDir) const try {
     if (projectDir.isEmpty()) return {};
     ProjectBrief brief;
     if (!loadBriefAt(toPath(projectDir), brief)) return {};
     return projectDisplayTitle(brief, projectDir);
+} catch (...) {
+    reportEntryFailure("HomeViewModel::projectTitle");
+    return {};
 }
 
-void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) {
+void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::permanentlyDeleteProject: empty projectDir");
         return;
@@ -244,6 +257,8 @@ void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) {
             },
             Qt::QueuedConnection);
     });
+} catch (...) {
+    reportEntryFailure("HomeViewModel::permanentlyDeleteProject");
 }
 
 void HomeViewModel::finishRemoval(QString projectDir, std::string key, ProjectMetaIndex::Entry entry, bool removed) {

@@ -1,5 +1,7 @@
 #include "ui/home/viewmodel/HomeViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 
 #include <QDateTime>
@@ -66,9 +68,14 @@ fs::path HomeViewModel::saveRootPath() const {
 
 std::vector<fs::path> HomeViewModel::projectsRoots() const { return {saveRoot_, services_.defaultProjectsRoot}; }
 
-QString HomeViewModel::currentSaveRootPath() const { return pathText(saveRoot_); }
+QString HomeViewModel::currentSaveRootPath() const try { return pathText(saveRoot_); } catch (...) {
+    reportEntryFailure("HomeViewModel::currentSaveRootPath");
+    return {};
+}
 
-void HomeViewModel::navigateTo(const QString &page) { Q_EMIT navigationRequested(page); }
+void HomeViewModel::navigateTo(const QString &page) try { Q_EMIT navigationRequested(page); } catch (...) {
+    reportEntryFailure("HomeViewModel::navigateTo");
+}
 
 void HomeViewModel::onSaveRootChanged() {
     saveRoot_ = saveRootPath();
@@ -105,7 +112,7 @@ HomeProjectEntry HomeViewModel::entryFor(const fs::path &dir, const ProjectBrief
     return e;
 }
 
-void HomeViewModel::refreshProjects() {
+void HomeViewModel::refreshProjects() try {
     const std::int64_t now = services_.nowMs();
     if (isDirectory(saveRoot_)) purgeDeletionResidue(saveRoot_, services_.folderOps);
 
@@ -152,15 +159,23 @@ void HomeViewModel::refreshProjects() {
     live_->setEntries(std::move(live));
     trash_->setEntries(std::move(trashed));
     Q_EMIT totalProjectCountChanged();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::refreshProjects");
 }
 
-QStringList HomeViewModel::trashedProjectIds() const {
+QStringList HomeViewModel::trashedProjectIds() const try {
     QStringList ids;
     for (const auto &e : trash_->entries()) ids << e.projectId;
     return ids;
+} catch (...) {
+    reportEntryFailure("HomeViewModel::trashedProjectIds");
+    return {};
 }
 
-QStringList HomeViewModel::consumePendingMediaPaths() { return std::exchange(pendingMediaPaths_, {}); }
+QStringList HomeViewModel::consumePendingMediaPaths() try { return std::exchange(pendingMediaPaths_, {}); } catch (...) {
+    reportEntryFailure("HomeViewModel::consumePendingMediaPaths");
+    return {};
+}
 
 bool HomeViewModel::createNewProject() {
     HomeSessionPort *session = services_.session;
@@ -198,17 +213,21 @@ bool HomeViewModel::createNewProject() {
     return true;
 }
 
-void HomeViewModel::requestNewProject() {
+void HomeViewModel::requestNewProject() try {
     if (createNewProject()) Q_EMIT openEditorRequested();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::requestNewProject");
 }
 
-void HomeViewModel::requestNewProjectWithMedia(const QStringList &mediaPaths) {
+void HomeViewModel::requestNewProjectWithMedia(const QStringList &mediaPaths) try {
     if (!createNewProject()) return;
     pendingMediaPaths_ = mediaPaths;
     Q_EMIT openEditorRequested();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::requestNewProjectWithMedia");
 }
 
-void HomeViewModel::requestOpenProject(const QString &projectDir) {
+void HomeViewModel::requestOpenProject(const QString &projectDir) try {
     HomeSessionPort *session = services_.session;
     if (!session) {
         SPDLOG_ERROR("HomeViewModel::requestOpenProject: no session");
@@ -238,6 +257,8 @@ void HomeViewModel::requestOpenProject(const QString &projectDir) {
         Q_EMIT saveRootMissing(pathText(saveRoot_));
     }
     refreshProjects();
+} catch (...) {
+    reportEntryFailure("HomeViewModel::requestOpenProject");
 }
 
 } // namespace jx

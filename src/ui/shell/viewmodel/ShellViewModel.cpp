@@ -1,5 +1,7 @@
 #include "ShellViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "utils/Log.h"
 
 namespace jx {
@@ -13,7 +15,7 @@ bool isOverlay(const QString &page) {
 ShellViewModel::ShellViewModel(QObject *parent)
     : QObject(parent), currentPage_(QStringLiteral("home")), returnPage_(QStringLiteral("home")) {}
 
-void ShellViewModel::navigateTo(const QString &pageName) {
+void ShellViewModel::navigateTo(const QString &pageName) try {
     if (pageName == currentPage_) return;
     if (isOverlay(pageName) && !isOverlay(currentPage_)) {
         returnPage_ = currentPage_;
@@ -22,14 +24,18 @@ void ShellViewModel::navigateTo(const QString &pageName) {
     SPDLOG_DEBUG("ShellViewModel::navigateTo: {} -> {}", currentPage_, pageName);
     currentPage_ = pageName;
     Q_EMIT currentPageChanged();
+} catch (...) {
+    reportEntryFailure("ShellViewModel::navigateTo");
 }
 
-void ShellViewModel::reenterEditor() {
+void ShellViewModel::reenterEditor() try {
     if (currentPage_ == QLatin1String("editor")) {
         Q_EMIT editorReentered();
         return;
     }
     navigateTo(QStringLiteral("editor"));
+} catch (...) {
+    reportEntryFailure("ShellViewModel::reenterEditor");
 }
 
 } // namespace jx

@@ -10,10 +10,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -41,6 +44,7 @@
 #include "main/AppLaunch.h"
 #include "main/Startup.h"
 #include "main/gl/road/RoadDriver.h"
+#include "platform/DataRoot.h"
 #include "project/PageState.h"
 #include "project/Project.h"
 #include "project/TransitionCatalog.h"
@@ -72,6 +76,8 @@ struct Road {
     bool imported = false;
     fs::path video1080;
     fs::path projectDir;
+    // Unexpected log lines the log step found, once it ran.
+    std::optional<std::size_t> logLinesReported;
 };
 
 Road &road() {
@@ -977,13 +983,22 @@ TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
         EXPECT_TRUE(waitUntil([&] { return sw.owner->property(sw.property).toBool() == before; }, 5000));
     }
 
-    // Zoom in, then out.
+    // Zoom in, then out. Each zoom animates, and the page takes the user's
+    // zoom only once it has stood still for a moment: the step waits for both,
+    // or the page read for the undo check below would miss a zoom written
+    // into it a little later (on a loaded machine, during the undo).
+    const auto zoomSettled = [&] {
+        const double shown = timeline->property("pxPerMs").toDouble();
+        return !timeline->property("zooming").toBool() && session()->timelineZoomPxPerMs() == shown;
+    };
     const double zoom = timeline->property("pxPerMs").toDouble();
     ASSERT_TRUE(press("zoomInButton"));
-    EXPECT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() > zoom; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() > zoom && zoomSettled(); }))
+        << "zoom in did not settle into the page";
     const double zoomedIn = timeline->property("pxPerMs").toDouble();
     ASSERT_TRUE(press("zoomOutButton"));
-    EXPECT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() < zoomedIn; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return timeline->property("pxPerMs").toDouble() < zoomedIn && zoomSettled(); }))
+        << "zoom out did not settle into the page";
 
     // The tracks popup opens and closes.
     QObject *popup = findNamed(transport, QStringLiteral("visibilityPopup"));
@@ -1276,6 +1291,67 @@ TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
         << "the reopened page differs from the one saved on close: " << pageDiff(pageAtClose, listing["page"]);
 }
 
+// Warning and error lines a clean road run may write, as parts of the line,
+// each for a reason that is not a fault of the program. Keep it short: an
+// entry here hides the next real warning of its kind.
+const char *const kExpectedLogLines[] = {
+    // A known fault, not an expected line: on a loaded machine the thumbnail
+    // registry's worker may miss its 500 ms shut-down budget and is detached.
+    // It goes once the registry's workers are joined by the worker helper.
+    "ThumbnailAtlasRegistry: shutdown: worker",
+};
+
+// The warning, error and critical lines of every log file of the program
+// (this process and the second start share the data root) that the list
+// above does not expect, in the order written.
+std::vector<std::string> unexpectedLogLines(std::size_t *startsLogged = nullptr) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(jx::dataRootDir() / "Logs", ec)) {
+        const std::string name = entry.path().filename().string();
+        // jx.log and its rotated jx.N.log; the operation log holds user actions.
+        if (name.rfind("jx.", 0) == 0 && entry.path().extension() == ".log") files.push_back(entry.path());
+    }
+    // Rotated files hold the older lines: jx.2.log, jx.1.log, then jx.log.
+    std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
+        return a.filename().string().size() != b.filename().string().size()
+                   ? a.filename().string().size() > b.filename().string().size()
+                   : a.filename().string() > b.filename().string();
+    });
+    std::vector<std::string> lines;
+    for (const fs::path &file : files) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (startsLogged && line.find("---------- Starting DE Zoruza ----------") != std::string::npos)
+                ++*startsLogged;
+            if (line.find(" [warning] [") == std::string::npos && line.find(" [error] [") == std::string::npos &&
+                line.find(" [critical] [") == std::string::npos)
+                continue;
+            const bool expected = std::any_of(std::begin(kExpectedLogLines), std::end(kExpectedLogLines),
+                                              [&](const char *part) { return line.find(part) != std::string::npos; });
+            if (!expected) lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &line : lines) out += "\n  " + line;
+    return out;
+}
+
+// The program's own log of the whole road, both starts included: a warning
+// or an error on the normal path hides the one that matters in a user's log.
+TEST_F(MainRoad, Step9TheLogHoldsNoWarningOrErrorOfItsOwn) {
+    std::size_t starts = 0;
+    const std::vector<std::string> lines = unexpectedLogLines(&starts);
+    // Both starts wrote to the log that was read (else it was the wrong file).
+    ASSERT_GE(starts, road().editorOpen ? 2u : 1u) << "the program's log was not found in " << jx::dataRootDir() / "Logs";
+    road().logLinesReported = lines.size();
+    EXPECT_TRUE(lines.empty()) << lines.size() << " unexpected warning/error lines in the log:" << joinLines(lines);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -1301,10 +1377,21 @@ int main(int argc, char **argv) {
     // This process owns the event loop: no watchdog may end it after the
     // window's close button asked the program to quit.
     jx::cancelShutdownWatchdogs();
-    const int rc = RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
     delete road().launch;
     road().launch = nullptr;
     delete app;
     SDL_Quit();
+    // What the shut-down of the composition root wrote after the log step read the log.
+    if (road().logLinesReported) {
+        const std::vector<std::string> all = unexpectedLogLines();
+        const std::vector<std::string> late(all.begin() + long(std::min(*road().logLinesReported, all.size())),
+                                            all.end());
+        if (!late.empty()) {
+            std::fprintf(stderr, "%zu unexpected warning/error lines in the log after shut-down:%s\n", late.size(),
+                         joinLines(late).c_str());
+            rc = 1;
+        }
+    }
     return rc;
 }

@@ -274,20 +274,24 @@ Rectangle {
         tileScroll.start()
     }
 
-    // The leading spacer lies at negative content x: the scroll range
-    // starts at originX, not 0.
+    // The leading margin lies at negative content x: the scroll range starts
+    // a margin before originX.
+    function _tileScrollMinX() {
+        return tileList.originX - tileList.leftMargin
+    }
+
     function _centerTileAtIndex(idx) {
         const stride = 50 + tileList.spacing
-        const minX = tileList.originX
-        const maxX = Math.max(minX, minX + tileList.contentWidth - tileList.width)
-        const target = minX + tileList._sidePadding + idx * stride - (tileList.width - 50) / 2
+        const minX = _tileScrollMinX()
+        const maxX = Math.max(minX, tileList.originX + tileList.contentWidth + tileList.rightMargin - tileList.width)
+        const target = tileList.originX + idx * stride - (tileList.width - 50) / 2
         _animateTileScrollTo(Math.max(minX, Math.min(target, maxX)))
     }
 
     function _scrollToCategory(catIdx) {
         _categoryIndex = catIdx
         if (catIdx <= 1)
-            _animateTileScrollTo(tileList.originX)
+            _animateTileScrollTo(_tileScrollMinX())
         else
             _centerTileAtIndex(_categoryStarts[catIdx])
     }
@@ -971,8 +975,10 @@ Rectangle {
         readonly property real _tileContentWidth: count * 50 + Math.max(0, count - 1) * 4
         // Few tiles sit centred; many scroll with 8 px at each end.
         readonly property real _sidePadding: Math.max(8, (width - _tileContentWidth) / 2)
-        header: Item { width: tileList._sidePadding; height: tileList.height }
-        footer: Item { width: tileList._sidePadding; height: tileList.height }
+        // Margins, not a header and footer of spacer items: the view would
+        // make those again on every model change.
+        leftMargin: _sidePadding
+        rightMargin: _sidePadding
 
         NumberAnimation {
             id: tileScroll

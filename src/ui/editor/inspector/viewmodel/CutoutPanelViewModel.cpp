@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/CutoutPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -99,7 +101,7 @@ CutoutPanelViewModel::Values CutoutPanelViewModel::readSlice() const {
     return v;
 }
 
-void CutoutPanelViewModel::openForUuid(const QString &uuid) {
+void CutoutPanelViewModel::openForUuid(const QString &uuid) try {
     if (!session_)
         return;
     if (uuid.isEmpty()) {
@@ -125,6 +127,8 @@ void CutoutPanelViewModel::openForUuid(const QString &uuid) {
     SPDLOG_INFO("CutoutPanelViewModel: opened uuid={} enabled={} feather={} expand={} matting={}", uuid.toStdString(),
                 state_.enabled, state_.feather, state_.expand, matting_);
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::openForUuid");
 }
 
 void CutoutPanelViewModel::refreshFromSession() {
@@ -142,7 +146,7 @@ void CutoutPanelViewModel::onClipChanged(const QString &, int, int, const QStrin
         refreshFromSession();
 }
 
-void CutoutPanelViewModel::setEnabled(bool on) {
+void CutoutPanelViewModel::setEnabled(bool on) try {
     if (!session_ || !isOpen_ || on == state_.enabled)
         return;
     SPDLOG_INFO("CutoutPanelViewModel::setEnabled: uuid={} on={}", clipUuid_.toStdString(), on);
@@ -153,55 +157,69 @@ void CutoutPanelViewModel::setEnabled(bool on) {
         progress_ = 0;
     }
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setEnabled");
 }
 
-void CutoutPanelViewModel::setFeather(int value) {
+void CutoutPanelViewModel::setFeather(int value) try {
     value = std::clamp(value, 0, 100);
     if (!session_ || !isOpen_ || value == state_.feather)
         return;
     session_->effects()->setCutoutFeather(clipUuid_, value);
     state_.feather = value;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setFeather");
 }
 
-void CutoutPanelViewModel::setExpand(int value) {
+void CutoutPanelViewModel::setExpand(int value) try {
     value = std::clamp(value, -20, 20);
     if (!session_ || !isOpen_ || value == state_.expand)
         return;
     session_->effects()->setCutoutExpand(clipUuid_, value);
     state_.expand = value;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setExpand");
 }
 
-void CutoutPanelViewModel::setStrokeType(int value) {
+void CutoutPanelViewModel::setStrokeType(int value) try {
     if (!session_ || !isOpen_ || value == state_.strokeType)
         return;
     session_->effects()->setCutoutStrokeType(clipUuid_, value);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setStrokeType");
 }
 
-void CutoutPanelViewModel::setStrokeSize(int value) {
+void CutoutPanelViewModel::setStrokeSize(int value) try {
     if (!session_ || !isOpen_)
         return;
     session_->effects()->setCutoutStrokeSize(clipUuid_, value);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setStrokeSize");
 }
 
-void CutoutPanelViewModel::setStrokeDistance(int value) {
+void CutoutPanelViewModel::setStrokeDistance(int value) try {
     if (!session_ || !isOpen_)
         return;
     session_->effects()->setCutoutStrokeDistance(clipUuid_, value);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setStrokeDistance");
 }
 
-void CutoutPanelViewModel::setStrokeOpacity(int value) {
+void CutoutPanelViewModel::setStrokeOpacity(int value) try {
     if (!session_ || !isOpen_)
         return;
     session_->effects()->setCutoutStrokeOpacity(clipUuid_, value);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setStrokeOpacity");
 }
 
-void CutoutPanelViewModel::setStrokeColor(const QString &rrggbb) {
+void CutoutPanelViewModel::setStrokeColor(const QString &rrggbb) try {
     if (!session_ || !isOpen_)
         return;
     // Picker drags write every tick; the sheet's macro makes them one entry.
@@ -209,22 +227,28 @@ void CutoutPanelViewModel::setStrokeColor(const QString &rrggbb) {
                  rrggbb.toStdString());
     session_->effects()->setCutoutStrokeColor(clipUuid_, rrggbb);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::setStrokeColor");
 }
 
-void CutoutPanelViewModel::cancelMatting() {
+void CutoutPanelViewModel::cancelMatting() try {
     if (!session_ || clipUuid_.isEmpty())
         return;
     session_->effects()->cancelCutoutJob(clipUuid_);
     matting_ = false;
     progress_ = 0;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::cancelMatting");
 }
 
-void CutoutPanelViewModel::confirm() {
+void CutoutPanelViewModel::confirm() try {
     if (panelMacroOpen_ && session_ && session_->isMacroOpen())
         session_->endMacro();
     panelMacroOpen_ = false;
     close();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::confirm");
 }
 
 void CutoutPanelViewModel::restoreSaved() {
@@ -241,7 +265,7 @@ void CutoutPanelViewModel::restoreSaved() {
     effects->setCutoutStrokeOpacity(clipUuid_, saved_.strokeOpacity);
 }
 
-void CutoutPanelViewModel::cancel() {
+void CutoutPanelViewModel::cancel() try {
     if (session_ && isOpen_) {
         if (panelMacroOpen_ && session_->isMacroOpen()) {
             // Undoes every write of the sheet and records nothing.
@@ -259,6 +283,8 @@ void CutoutPanelViewModel::cancel() {
         }
     }
     close();
+} catch (...) {
+    reportEntryFailure("CutoutPanelViewModel::cancel");
 }
 
 void CutoutPanelViewModel::close() {

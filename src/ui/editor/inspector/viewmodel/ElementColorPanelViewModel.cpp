@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QRegularExpression>
 
 #include <set>
@@ -138,7 +140,7 @@ void ElementColorPanelViewModel::onClipChanged() {
         Q_EMIT stateChanged();
 }
 
-void ElementColorPanelViewModel::openForColor(int index) {
+void ElementColorPanelViewModel::openForColor(int index) try {
     if (!session_ || !session_->effects() || index < 0 || index >= palette_.size() || elementUuid_.isEmpty()) {
         SPDLOG_WARN("element colour: openForColor({}) rejected, palette size={} uuid='{}'", index, palette_.size(),
                     elementUuid_.toStdString());
@@ -156,9 +158,11 @@ void ElementColorPanelViewModel::openForColor(int index) {
                 elementUuid_.toStdString(), index, baselineHex_.toStdString(),
                 effects->countSvgColorUsage(baselineHex_, elementUuid_));
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::openForColor");
 }
 
-void ElementColorPanelViewModel::previewColor(const QString &hex) {
+void ElementColorPanelViewModel::previewColor(const QString &hex) try {
     if (!isOpen()) {
         SPDLOG_WARN("element colour: previewColor('{}') with no open session", hex.toStdString());
         return;
@@ -188,6 +192,8 @@ void ElementColorPanelViewModel::previewColor(const QString &hex) {
         sendPreview();
         previewTimer_->start(kPreviewThrottleMs);
     }
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::previewColor");
 }
 
 void ElementColorPanelViewModel::onPreviewTimeout() {
@@ -198,7 +204,7 @@ void ElementColorPanelViewModel::onPreviewTimeout() {
     previewTimer_->start(kPreviewThrottleMs);
 }
 
-bool ElementColorPanelViewModel::applyColorToAll() {
+bool ElementColorPanelViewModel::applyColorToAll() try {
     if (!isOpen() || !session_ || !session_->effects()) {
         SPDLOG_WARN("element colour: applyColorToAll with no open session");
         return false;
@@ -216,17 +222,22 @@ bool ElementColorPanelViewModel::applyColorToAll() {
     refreshDocumentColors();
     Q_EMIT stateChanged();
     return ok;
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::applyColorToAll");
+    return {};
 }
 
-void ElementColorPanelViewModel::dismissApplyToAll() {
+void ElementColorPanelViewModel::dismissApplyToAll() try {
     if (!isOpen())
         return;
     dismissedApplyHex_ = activeCurrent();
     SPDLOG_DEBUG("element colour: applyToAll prompt dismissed for colour={}", dismissedApplyHex_.toStdString());
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::dismissApplyToAll");
 }
 
-void ElementColorPanelViewModel::confirm() {
+void ElementColorPanelViewModel::confirm() try {
     if (!isOpen())
         return;
     previewTimer_->stop();
@@ -242,9 +253,11 @@ void ElementColorPanelViewModel::confirm() {
     reloadFromSelection();
     Q_EMIT stateChanged();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::confirm");
 }
 
-void ElementColorPanelViewModel::cancel() {
+void ElementColorPanelViewModel::cancel() try {
     if (!isOpen())
         return;
     SPDLOG_DEBUG("element colour: cancel uuid={} slot={}", elementUuid_.toStdString(), activeIndex_);
@@ -252,13 +265,17 @@ void ElementColorPanelViewModel::cancel() {
     reloadFromSelection();
     Q_EMIT stateChanged();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::cancel");
 }
 
-void ElementColorPanelViewModel::closeSession() {
+void ElementColorPanelViewModel::closeSession() try {
     if (!isOpen())
         return;
     SPDLOG_DEBUG("element colour: closeSession abandons uuid={}", elementUuid_.toStdString());
     cancel();
+} catch (...) {
+    reportEntryFailure("ElementColorPanelViewModel::closeSession");
 }
 
 void ElementColorPanelViewModel::refreshDocumentColors() {

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -98,7 +100,7 @@ void FadePanelViewModel::reset() {
     Q_EMIT stateChanged();
 }
 
-void FadePanelViewModel::openForUuid(const QString &uuid) {
+void FadePanelViewModel::openForUuid(const QString &uuid) try {
     if (!session_ || !session_->effects())
         return;
     // Opening over an open clip first puts that clip's opening lengths back,
@@ -129,6 +131,8 @@ void FadePanelViewModel::openForUuid(const QString &uuid) {
     reload();
     SPDLOG_INFO("FadePanelViewModel: opened uuid={} kind={} in={}s out={}s", uuid.toStdString(), kind_,
                 fadeInSeconds_, fadeOutSeconds_);
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::openForUuid");
 }
 
 void FadePanelViewModel::preview(double inSeconds, double outSeconds) {
@@ -137,24 +141,28 @@ void FadePanelViewModel::preview(double inSeconds, double outSeconds) {
     reload();
 }
 
-void FadePanelViewModel::setFadeIn(double seconds) {
+void FadePanelViewModel::setFadeIn(double seconds) try {
     if (!session_ || !isOpen())
         return;
     // Slider moves: trace, so a drag does not flood the operation log.
     SPDLOG_LOGGER_TRACE(operationLogger(), "FadePanelViewModel::setFadeIn: uuid={} seconds={:.2f}",
                         clipUuid_.toStdString(), seconds);
     preview(seconds, fadeOutSeconds_);
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::setFadeIn");
 }
 
-void FadePanelViewModel::setFadeOut(double seconds) {
+void FadePanelViewModel::setFadeOut(double seconds) try {
     if (!session_ || !isOpen())
         return;
     SPDLOG_LOGGER_TRACE(operationLogger(), "FadePanelViewModel::setFadeOut: uuid={} seconds={:.2f}",
                         clipUuid_.toStdString(), seconds);
     preview(fadeInSeconds_, seconds);
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::setFadeOut");
 }
 
-void FadePanelViewModel::confirm() {
+void FadePanelViewModel::confirm() try {
     const double in = fadeInSeconds_;
     const double out = fadeOutSeconds_;
     SPDLOG_DEBUG("FadePanelViewModel: confirm uuid={} in={}s out={}s", clipUuid_.toStdString(), in, out);
@@ -168,9 +176,11 @@ void FadePanelViewModel::confirm() {
     }
     reset();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::confirm");
 }
 
-void FadePanelViewModel::applyToAll() {
+void FadePanelViewModel::applyToAll() try {
     if (!session_ || !session_->effects() || !isOpen())
         return;
     const double in = fadeInSeconds_;
@@ -184,15 +194,19 @@ void FadePanelViewModel::applyToAll() {
         session_->effects()->applyFadeToAllVideoSlices(clipUuid_, in, out);
     reset();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::applyToAll");
 }
 
-void FadePanelViewModel::cancel() {
+void FadePanelViewModel::cancel() try {
     SPDLOG_DEBUG("FadePanelViewModel: cancel uuid={}", clipUuid_.toStdString());
     reset();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::cancel");
 }
 
-void FadePanelViewModel::auditionFadeIn() {
+void FadePanelViewModel::auditionFadeIn() try {
     if (!session_ || !controlBar_ || !isOpen())
         return;
     const qint64 fadeInMs = std::llround(fadeInSeconds_ * 1000);
@@ -202,9 +216,11 @@ void FadePanelViewModel::auditionFadeIn() {
         controlBar_->togglePlay();
     SPDLOG_DEBUG("FadePanelViewModel: auditionFadeIn uuid={} seek={}ms stop={}ms (fadeIn={}ms + tail={}ms)",
                  clipUuid_.toStdString(), clipStartMs_, auditionStopMs_, fadeInMs, kAuditionTailMs);
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::auditionFadeIn");
 }
 
-void FadePanelViewModel::auditionFadeOut() {
+void FadePanelViewModel::auditionFadeOut() try {
     if (!session_ || !controlBar_ || !isOpen())
         return;
     const qint64 fadeOutMs = std::llround(fadeOutSeconds_ * 1000);
@@ -215,6 +231,8 @@ void FadePanelViewModel::auditionFadeOut() {
         controlBar_->togglePlay();
     SPDLOG_DEBUG("FadePanelViewModel: auditionFadeOut uuid={} seek={}ms (clipEnd={}ms - fadeOut={}ms, clipStart={}ms)",
                  clipUuid_.toStdString(), seekMs, clipEndMs_, fadeOutMs, clipStartMs_);
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::auditionFadeOut");
 }
 
 void FadePanelViewModel::onPlayheadMsChanged() {
@@ -227,7 +245,7 @@ void FadePanelViewModel::onPlayheadMsChanged() {
     seek(stop > clipStartMs_ ? stop - 1 : clipStartMs_);
 }
 
-void FadePanelViewModel::togglePlay() {
+void FadePanelViewModel::togglePlay() try {
     if (!session_ || !controlBar_ || !isOpen())
         return;
     if (!controlBarPlaying()) {
@@ -236,6 +254,8 @@ void FadePanelViewModel::togglePlay() {
         auditionStopMs_ = clipEndMs_;
     }
     controlBar_->togglePlay();
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::togglePlay");
 }
 
 } // namespace jx

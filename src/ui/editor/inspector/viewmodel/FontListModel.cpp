@@ -1,5 +1,7 @@
 #include "FontListModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <set>
 
@@ -164,7 +166,7 @@ int FontListModel::familyRowOf(const QString &family) const {
     return -1;
 }
 
-void FontListModel::rebuild(const QString &filter, const QString &expandedFamily) {
+void FontListModel::rebuild(const QString &filter, const QString &expandedFamily) try {
     if (allFamilies_.empty()) collect();
     if (!built_ || filter != filter_) {
         beginResetModel();
@@ -199,6 +201,8 @@ void FontListModel::rebuild(const QString &filter, const QString &expandedFamily
     }
     if (!expandedFamily.isEmpty()) expand(expandedFamily);
     expandedFamily_ = expandedFamily;
+} catch (...) {
+    reportEntryFailure("FontListModel::rebuild");
 }
 
 void FontListModel::expand(const QString &family) {
@@ -228,12 +232,15 @@ void FontListModel::expand(const QString &family) {
     endInsertRows();
 }
 
-QString FontListModel::defaultStyleFor(const QString &family) const {
+QString FontListModel::defaultStyleFor(const QString &family) const try {
     const FamilyEntry *e = entryOf(family);
     if (!e || !(e->hasPlainStyles || e->hasSubFamilies) || e->styles.isEmpty()) return {};
     for (const char *preferred : {"Regular", "Medium"})
         if (e->styles.contains(QLatin1String(preferred), Qt::CaseInsensitive)) return QLatin1String(preferred);
     return e->styles.first();
+} catch (...) {
+    reportEntryFailure("FontListModel::defaultStyleFor");
+    return {};
 }
 
 int FontListModel::rowCount(const QModelIndex &parent) const {

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/FxPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -137,7 +139,7 @@ double FxPanelViewModel::periodMaxSeconds() const {
 
 // --- Opening and closing -----------------------------------------------------
 
-void FxPanelViewModel::openForUuid(const QString &uuid) {
+void FxPanelViewModel::openForUuid(const QString &uuid) try {
     if (!session_)
         return;
     if (uuid.isEmpty() || !session_->findVideoSlice(uuid.toStdString())) {
@@ -191,6 +193,8 @@ void FxPanelViewModel::openForUuid(const QString &uuid) {
                 clipUuid_.toStdString(), selectedKey_.toStdString(), durationMs_, sliceLengthUs() / 1e6,
                 currentIndex_, navUuids_.size());
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::openForUuid");
 }
 
 // Writes the stored effect back unchanged so the controller clamps it to the
@@ -316,9 +320,11 @@ void FxPanelViewModel::close() {
     Q_EMIT closeRequested();
 }
 
-void FxPanelViewModel::confirm() { close(); }
+void FxPanelViewModel::confirm() try { close(); } catch (...) {
+    reportEntryFailure("FxPanelViewModel::confirm");
+}
 
-void FxPanelViewModel::cancel() {
+void FxPanelViewModel::cancel() try {
     if (canWrite()) {
         SPDLOG_INFO("FxPanelViewModel: cancel uuid={}", clipUuid_.toStdString());
         if (panelMacroOpen_) {
@@ -335,6 +341,8 @@ void FxPanelViewModel::cancel() {
         flushPreviewCache();
     }
     close();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::cancel");
 }
 
 // Used when the sheet could not own a macro: the snapshot is written back in
@@ -358,21 +366,25 @@ void FxPanelViewModel::writeSnapshotBack() {
             fx->clearSliceFxParam(clipUuid_, QString::fromStdString(entry.first));
 }
 
-void FxPanelViewModel::prev() {
+void FxPanelViewModel::prev() try {
     const int n = static_cast<int>(navUuids_.size());
     if (!isOpen_ || n == 0)
         return;
     openForUuid(navUuids_.at((currentIndex_ - 1 + n) % n));
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::prev");
 }
 
-void FxPanelViewModel::next() {
+void FxPanelViewModel::next() try {
     const int n = static_cast<int>(navUuids_.size());
     if (!isOpen_ || n == 0)
         return;
     openForUuid(navUuids_.at((currentIndex_ + 1) % n));
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::next");
 }
 
-void FxPanelViewModel::applyToAll() {
+void FxPanelViewModel::applyToAll() try {
     if (!canWrite())
         return;
     const int type = selectedType();
@@ -385,11 +397,13 @@ void FxPanelViewModel::applyToAll() {
         fx->applyFxToAllVideoSlices(clipUuid_, type, durationMs_, startOffsetMs_);
     }
     close();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::applyToAll");
 }
 
 // --- Writers ------------------------------------------------------------------
 
-void FxPanelViewModel::setSelectedKey(const QString &uniqueKey) {
+void FxPanelViewModel::setSelectedKey(const QString &uniqueKey) try {
     if (!canWrite() || uniqueKey == selectedKey_)
         return;
     JX_OPLOG("FxPanelViewModel::setSelectedKey: uuid={} key={}", clipUuid_.toStdString(), uniqueKey.toStdString());
@@ -403,23 +417,29 @@ void FxPanelViewModel::setSelectedKey(const QString &uniqueKey) {
     flushPreviewCache();
     rebuildAdjustables();
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::setSelectedKey");
 }
 
-void FxPanelViewModel::setDuration(int ms) {
+void FxPanelViewModel::setDuration(int ms) try {
     if (!canWrite() || ms == durationMs_)
         return;
     JX_OPLOG("FxPanelViewModel::setDuration: uuid={} prev={} new={}", clipUuid_.toStdString(), durationMs_, ms);
     durationMs_ = ms;
     writeWindow();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::setDuration");
 }
 
-void FxPanelViewModel::setStartOffset(int ms) {
+void FxPanelViewModel::setStartOffset(int ms) try {
     if (!canWrite() || ms == startOffsetMs_)
         return;
     JX_OPLOG("FxPanelViewModel::setStartOffset: uuid={} prev={} new={}", clipUuid_.toStdString(), startOffsetMs_,
              ms);
     startOffsetMs_ = ms;
     writeWindow();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::setStartOffset");
 }
 
 // The mirror's window goes to the slice; the controller clamps what it
@@ -435,7 +455,7 @@ void FxPanelViewModel::writeWindow() {
     Q_EMIT stateChanged();
 }
 
-void FxPanelViewModel::setAdjustable(const QString &key, double value) {
+void FxPanelViewModel::setAdjustable(const QString &key, double value) try {
     if (!canWrite())
         return;
     EffectsController *fx = session_->effects();
@@ -457,9 +477,11 @@ void FxPanelViewModel::setAdjustable(const QString &key, double value) {
     flushPreviewCache();
     rebuildAdjustables();
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::setAdjustable");
 }
 
-void FxPanelViewModel::resetAllAdjustables() {
+void FxPanelViewModel::resetAllAdjustables() try {
     if (!canWrite())
         return;
     const std::vector<FxAdjustableRow> rows = adjustables_->rows();
@@ -472,6 +494,8 @@ void FxPanelViewModel::resetAllAdjustables() {
     flushPreviewCache();
     rebuildAdjustables();
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::resetAllAdjustables");
 }
 
 // --- Adjustable rows ------------------------------------------------------------
@@ -547,26 +571,32 @@ void FxPanelViewModel::flushPreviewCache() {
         frames->flushRingCacheForSlot(0);
 }
 
-void FxPanelViewModel::pauseIfPlaying() {
+void FxPanelViewModel::pauseIfPlaying() try {
     if (isOpen_ && controlBarPlaying())
         toggleControlBar();
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::pauseIfPlaying");
 }
 
-void FxPanelViewModel::togglePlay() {
+void FxPanelViewModel::togglePlay() try {
     if (!controlBar_ || !canWrite())
         return;
     if (controlBarPlaying())
         toggleControlBar();
     else
         startAudition(false);
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::togglePlay");
 }
 
-void FxPanelViewModel::replay() {
+void FxPanelViewModel::replay() try {
     if (!controlBar_ || !canWrite())
         return;
     if (controlBarPlaying())
         toggleControlBar();
     startAudition(true);
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::replay");
 }
 
 void FxPanelViewModel::startAudition(bool forceRestart) {
@@ -615,11 +645,14 @@ void FxPanelViewModel::onClampTimeout() {
         toggleControlBar();
 }
 
-bool FxPanelViewModel::isEffectAvailable(const QString &uniqueKey) const {
+bool FxPanelViewModel::isEffectAvailable(const QString &uniqueKey) const try {
     if (uniqueKey.isEmpty())
         return true;
     const std::string key = uniqueKey.toStdString();
     return fxTypeForUniqueKey(key) != 1000 || FxScriptRegistry::instance().find(key) != nullptr;
+} catch (...) {
+    reportEntryFailure("FxPanelViewModel::isEffectAvailable");
+    return {};
 }
 
 } // namespace jx

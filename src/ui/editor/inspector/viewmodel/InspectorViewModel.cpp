@@ -1,5 +1,7 @@
 #include "InspectorViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -382,35 +384,45 @@ int InspectorViewModel::gridPosition() const {
     return col < 0 || row < 0 ? -1 : col + 3 * row;
 }
 
-void InspectorViewModel::setGridPosition(int gridEnum) {
+void InspectorViewModel::setGridPosition(int gridEnum) try {
     QString uuid;
     if (!selectedOfKind({Text}, &uuid)) return;
     JX_OPLOG("InspectorViewModel::setGridPosition: uuid={} grid={}", uuid, gridEnum);
     effects()->setSubtitleGridSnap(uuid, gridEnum);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::setGridPosition");
 }
 
-void InspectorViewModel::nudgePosX(double v) {
+void InspectorViewModel::nudgePosX(double v) try {
     QString uuid;
     if (!selectedOfKind({Text}, &uuid)) return;
     effects()->nudgeSubtitlePosition(uuid, std::clamp(v, -0.1, 1.1), posYNorm());
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::nudgePosX");
 }
 
-void InspectorViewModel::nudgePosY(double v) {
+void InspectorViewModel::nudgePosY(double v) try {
     QString uuid;
     if (!selectedOfKind({Text}, &uuid)) return;
     effects()->nudgeSubtitlePosition(uuid, posXNorm(), std::clamp(v, -0.1, 1.1));
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::nudgePosY");
 }
 
-void InspectorViewModel::beginOpacityDrag() {
+void InspectorViewModel::beginOpacityDrag() try {
     if (!session_ || kind_ != Text || opacityDragOpen_ || session_->isMacroOpen()) return;
     session_->beginMacro(QStringLiteral("Set Subtitle Opacity"));
     opacityDragOpen_ = session_->isMacroOpen();
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::beginOpacityDrag");
 }
 
-void InspectorViewModel::endOpacityDrag() {
+void InspectorViewModel::endOpacityDrag() try {
     if (!opacityDragOpen_) return;
     opacityDragOpen_ = false;
     if (session_) session_->endMacro();
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::endOpacityDrag");
 }
 
 } // namespace jx

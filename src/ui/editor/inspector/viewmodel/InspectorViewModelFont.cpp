@@ -4,6 +4,8 @@
 
 #include "InspectorViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -57,7 +59,7 @@ void InspectorViewModel::endFontPreview() {
     fx->previewSubtitleStyle(fontPreview_.uuid, s);
 }
 
-void InspectorViewModel::previewFontFamilyAndStyle(const QString &family, const QString &style) {
+void InspectorViewModel::previewFontFamilyAndStyle(const QString &family, const QString &style) try {
     QString uuid;
     if (!selectedText(&uuid)) return;
     SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
@@ -70,14 +72,18 @@ void InspectorViewModel::previewFontFamilyAndStyle(const QString &family, const 
     s.bold = styleNameIsBold(style);
     s.italic = styleNameIsItalic(style);
     effects()->previewSubtitleStyle(uuid, s);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::previewFontFamilyAndStyle");
 }
 
-void InspectorViewModel::previewFontRestore(const QString &family, bool bold, bool italic) {
+void InspectorViewModel::previewFontRestore(const QString &family, bool bold, bool italic) try {
     if (!fontPreview_.active) return;
     fontPreview_.family = family.toStdString();
     fontPreview_.bold = bold;
     fontPreview_.italic = italic;
     endFontPreview();
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::previewFontRestore");
 }
 
 void InspectorViewModel::commitFont(const QString &family, const QString &style, bool bold, bool italic) {
@@ -101,21 +107,27 @@ void InspectorViewModel::setFontFamily(const QString &family) {
     commitFont(family, QString(), false, false);
 }
 
-void InspectorViewModel::setFontFamilyAndStyle(const QString &family, const QString &style) {
+void InspectorViewModel::setFontFamilyAndStyle(const QString &family, const QString &style) try {
     commitFont(family, style, styleNameIsBold(style), styleNameIsItalic(style));
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::setFontFamilyAndStyle");
 }
 
-void InspectorViewModel::applyStyleString(const QString &style) {
+void InspectorViewModel::applyStyleString(const QString &style) try {
     QString uuid;
     if (!selectedText(&uuid)) return;
     SubtitleTextStyle s = effects()->subtitleTextStyle(uuid);
     s.bold = styleNameIsBold(style);
     s.italic = styleNameIsItalic(style);
     effects()->setSubtitleStyle(uuid, s);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::applyStyleString");
 }
 
-void InspectorViewModel::rebuildFontList(const QString &filter, const QString &expandedFamily) {
+void InspectorViewModel::rebuildFontList(const QString &filter, const QString &expandedFamily) try {
     if (fonts_) fonts_->rebuild(filter, expandedFamily);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::rebuildFontList");
 }
 
 double InspectorViewModel::fontCanvasScale() const { return session_ && session_->hasProject() ? 2.88 : 1.0; }

@@ -3,6 +3,8 @@
 
 #include "InspectorViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,9 +119,11 @@ bool InspectorViewModel::isNonStandardTextPreset() const {
     return !(type == kTitleTypePlainText || type == 80001 || type == 80002 || type == 80003 || type == 81001);
 }
 
-void InspectorViewModel::requestEditSelectedText() {
+void InspectorViewModel::requestEditSelectedText() try {
     SPDLOG_INFO("InspectorViewModel::requestEditSelectedText: kind={}", kind_);
     Q_EMIT requestFocusTextEditor();
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::requestEditSelectedText");
 }
 
 bool InspectorViewModel::isTitleTemplate() const {
@@ -148,7 +152,7 @@ void InspectorViewModel::setActiveTitleField(int field) {
     Q_EMIT subtitleChanged();
 }
 
-QString InspectorViewModel::titleTemplateTextAt(int row) const {
+QString InspectorViewModel::titleTemplateTextAt(int row) const try {
     QString uuid;
     if (!selectedText(&uuid)) return {};
     const TitleTemplateFields fields = loadTitleTemplateFields(session_->subtitleTitleTemplateMd5(uuid));
@@ -156,25 +160,34 @@ QString InspectorViewModel::titleTemplateTextAt(int row) const {
     const QStringList texts = session_->subtitleTitleTemplateTexts(uuid);
     const int t = fields.order[static_cast<size_t>(row)];
     return t >= 0 && t < texts.size() ? texts[t] : QString();
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::titleTemplateTextAt");
+    return {};
 }
 
-QString InspectorViewModel::titleTemplatePlaceholderAt(int row) const {
+QString InspectorViewModel::titleTemplatePlaceholderAt(int row) const try {
     QString uuid;
     if (!selectedText(&uuid)) return {};
     const TitleTemplateFields fields = loadTitleTemplateFields(session_->subtitleTitleTemplateMd5(uuid));
     if (!fields.validRow(row)) return {};
     return QString::fromStdString(fields.spec.titles[static_cast<size_t>(fields.order[static_cast<size_t>(row)])].text);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::titleTemplatePlaceholderAt");
+    return {};
 }
 
-int InspectorViewModel::titleTemplateMaxLinesAt(int row) const {
+int InspectorViewModel::titleTemplateMaxLinesAt(int row) const try {
     QString uuid;
     if (!selectedText(&uuid)) return 0;
     const TitleTemplateFields fields = loadTitleTemplateFields(session_->subtitleTitleTemplateMd5(uuid));
     if (!fields.validRow(row)) return 0;
     return fields.spec.titles[static_cast<size_t>(fields.order[static_cast<size_t>(row)])].maxLines;
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::titleTemplateMaxLinesAt");
+    return {};
 }
 
-void InspectorViewModel::setTitleTemplateText(int row, const QString &text) {
+void InspectorViewModel::setTitleTemplateText(int row, const QString &text) try {
     QString uuid;
     if (!selectedText(&uuid)) return;
     const TitleTemplateFields fields = loadTitleTemplateFields(session_->subtitleTitleTemplateMd5(uuid));
@@ -189,6 +202,8 @@ void InspectorViewModel::setTitleTemplateText(int row, const QString &text) {
     if (t < 0 || t >= texts.size() || texts[t] == text) return;
     texts[t] = text;
     effects()->setSubtitleTitleTemplateTexts(uuid, texts);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::setTitleTemplateText");
 }
 
 // --- Limiters and line counts --------------------------------------------------------
@@ -213,7 +228,7 @@ QString templateFontFamily(const std::filesystem::path &file) {
 
 } // namespace
 
-QString InspectorViewModel::titleTemplateEnforcedTextAt(int row, const QString &candidate) {
+QString InspectorViewModel::titleTemplateEnforcedTextAt(int row, const QString &candidate) try {
     QString uuid;
     if (candidate.isEmpty() || !selectedText(&uuid)) return candidate;
     const QString md5 = session_->subtitleTitleTemplateMd5(uuid);
@@ -253,9 +268,12 @@ QString InspectorViewModel::titleTemplateEnforcedTextAt(int row, const QString &
     }
     const TextLineFit fit = fitTextLines(fontAt(factor), candidate, wrap, title.maxLines);
     return fit.cut ? fit.kept : candidate;
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::titleTemplateEnforcedTextAt");
+    return {};
 }
 
-int InspectorViewModel::currentSubtitleWrappedLineCount(const QString &uuid) {
+int InspectorViewModel::currentSubtitleWrappedLineCount(const QString &uuid) try {
     if (!session_ || uuid.isEmpty()) return 0;
     const QSize canvas = session_->projectCanvasSize();
     if (canvas.width() <= 0 || canvas.height() <= 0) return 0;
@@ -276,6 +294,9 @@ int InspectorViewModel::currentSubtitleWrappedLineCount(const QString &uuid) {
         it->widthBehavior == 1 && it->widthNorm > 0.0 ? static_cast<int>(std::ceil(width * it->widthNorm)) : 0;
     const QString text = caseTransformedLines(QString::fromStdString(it->text), it->textCase).join(QLatin1Char('\n'));
     return fitTextLines(font, text, wrap).lineCount;
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::currentSubtitleWrappedLineCount");
+    return {};
 }
 
 // --- Style -----------------------------------------------------------------------------
@@ -497,7 +518,7 @@ void InspectorViewModel::setLineHeight(int v) {
                    [v](nlohmann::json &e) { e["lineSpacing"] = v; });
 }
 
-void InspectorViewModel::resetTextEffects() {
+void InspectorViewModel::resetTextEffects() try {
     QString uuid;
     if (!selectedText(&uuid)) return;
     JX_OPLOG("InspectorViewModel::resetTextEffects: uuid={}", uuid.toStdString());
@@ -519,6 +540,8 @@ void InspectorViewModel::resetTextEffects() {
     t.backgroundOffsetX = 0.0;
     t.backgroundOffsetY = 0.0;
     applyColourStyle(t);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::resetTextEffects");
 }
 
 // --- Anchor and width -------------------------------------------------------------------
@@ -604,12 +627,14 @@ ColorStyleTemplate InspectorViewModel::colorStyleOf(const QString &uuid) const {
     return t;
 }
 
-void InspectorViewModel::saveCurrentColorStyleAsTemplate() {
+void InspectorViewModel::saveCurrentColorStyleAsTemplate() try {
     QString uuid;
     if (!selectedText(&uuid) || !colorStyles_) return;
     ColorStyleTemplate t = colorStyleOf(uuid);
     JX_OPLOG("InspectorViewModel::saveCurrentColorStyleAsTemplate: uuid={}", uuid.toStdString());
     colorStyles_->prepend(t);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::saveCurrentColorStyleAsTemplate");
 }
 
 void InspectorViewModel::applyColourStyle(const ColorStyleTemplate &t) {
@@ -635,23 +660,30 @@ void InspectorViewModel::applyColourStyle(const ColorStyleTemplate &t) {
         });
 }
 
-void InspectorViewModel::applyColorStyleTemplate(int index) {
+void InspectorViewModel::applyColorStyleTemplate(int index) try {
     QString uuid;
     if (!selectedText(&uuid) || !colorStyles_ || index < 0 || index >= colorStyles_->rowCount()) return;
     const ColorStyleTemplate t = colorStyles_->at(index);
     JX_OPLOG("InspectorViewModel::applyColorStyleTemplate: uuid={} index={} titleTemplate={}", uuid.toStdString(),
              index, isTitleTemplate());
     applyColourStyle(t);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::applyColorStyleTemplate");
 }
 
-void InspectorViewModel::removeColorStyleTemplate(int index) {
+void InspectorViewModel::removeColorStyleTemplate(int index) try {
     if (colorStyles_) colorStyles_->removeAt(index);
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::removeColorStyleTemplate");
 }
 
-int InspectorViewModel::matchColorStyleTemplate() const {
+int InspectorViewModel::matchColorStyleTemplate() const try {
     QString uuid;
     if (!selectedText(&uuid) || !colorStyles_) return -1;
     return colorStyles_->match(colorStyleOf(uuid));
+} catch (...) {
+    reportEntryFailure("InspectorViewModel::matchColorStyleTemplate");
+    return {};
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/RecordPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 
 #include "project/MediaInfo.h"
@@ -63,23 +65,27 @@ QString RecordPanelViewModel::timecodeText() const {
     return QStringLiteral("%1 / %2").arg(formatTimecode(session_->playheadMs()), formatTimecode(session_->durationMs()));
 }
 
-void RecordPanelViewModel::setViewportStartUs(qlonglong us) {
+void RecordPanelViewModel::setViewportStartUs(qlonglong us) try {
     if (us == viewportStartUs_)
         return;
     viewportStartUs_ = us;
     Q_EMIT viewportChanged();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::setViewportStartUs");
 }
 
-void RecordPanelViewModel::setViewportDurationUs(qlonglong us) {
+void RecordPanelViewModel::setViewportDurationUs(qlonglong us) try {
     if (us == viewportDurationUs_)
         return;
     viewportDurationUs_ = us;
     Q_EMIT viewportChanged();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::setViewportDurationUs");
 }
 
 // --- Lists -----------------------------------------------------------------------
 
-QVariantList RecordPanelViewModel::voiceClips() const {
+QVariantList RecordPanelViewModel::voiceClips() const try {
     QVariantList out;
     if (!session_ || !session_->hasProject())
         return out;
@@ -103,9 +109,12 @@ QVariantList RecordPanelViewModel::voiceClips() const {
         });
     }
     return out;
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::voiceClips");
+    return {};
 }
 
-QVariantList RecordPanelViewModel::mainTrackThumbClips() const {
+QVariantList RecordPanelViewModel::mainTrackThumbClips() const try {
     QVariantList out;
     if (!session_ || !session_->hasProject())
         return out;
@@ -147,11 +156,17 @@ QVariantList RecordPanelViewModel::mainTrackThumbClips() const {
         out.push_back(row);
     }
     return out;
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::mainTrackThumbClips");
+    return {};
 }
 
-qlonglong RecordPanelViewModel::mainTrackEndUs() const { return session_ ? session_->mainTrackEndUs() : 0; }
+qlonglong RecordPanelViewModel::mainTrackEndUs() const try { return session_ ? session_->mainTrackEndUs() : 0; } catch (...) {
+    reportEntryFailure("RecordPanelViewModel::mainTrackEndUs");
+    return {};
+}
 
-qlonglong RecordPanelViewModel::voiceTrackEndUs() const {
+qlonglong RecordPanelViewModel::voiceTrackEndUs() const try {
     qlonglong end = 0;
     for (const QVariant &v : voiceClips()) {
         const QVariantMap m = v.toMap();
@@ -159,14 +174,26 @@ qlonglong RecordPanelViewModel::voiceTrackEndUs() const {
                                 m.value(QStringLiteral("durationUs")).toLongLong());
     }
     return end;
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::voiceTrackEndUs");
+    return {};
 }
 
-qlonglong RecordPanelViewModel::allTracksEndUs() const { return session_ ? session_->allTracksEndUs() : 0; }
+qlonglong RecordPanelViewModel::allTracksEndUs() const try { return session_ ? session_->allTracksEndUs() : 0; } catch (...) {
+    reportEntryFailure("RecordPanelViewModel::allTracksEndUs");
+    return {};
+}
 
-qlonglong RecordPanelViewModel::recordStartUs() const { return voice() ? voice()->pendingStartUs() : 0; }
+qlonglong RecordPanelViewModel::recordStartUs() const try { return voice() ? voice()->pendingStartUs() : 0; } catch (...) {
+    reportEntryFailure("RecordPanelViewModel::recordStartUs");
+    return {};
+}
 
-float RecordPanelViewModel::currentRecordLevel() const {
+float RecordPanelViewModel::currentRecordLevel() const try {
     return voice() ? static_cast<float>(voice()->inputLevel()) : 0.0f;
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::currentRecordLevel");
+    return {};
 }
 
 // --- Commands --------------------------------------------------------------------
@@ -175,60 +202,82 @@ RecordVoiceController *RecordPanelViewModel::voice() const {
     return session_ ? session_->recordVoice() : nullptr;
 }
 
-void RecordPanelViewModel::togglePanel() {
+void RecordPanelViewModel::togglePanel() try {
     if (RecordVoiceController *v = voice())
         v->togglePanel();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::togglePanel");
 }
-void RecordPanelViewModel::requestStart() {
+void RecordPanelViewModel::requestStart() try {
     if (RecordVoiceController *v = voice())
         v->requestStart();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::requestStart");
 }
-void RecordPanelViewModel::requestStop() {
+void RecordPanelViewModel::requestStop() try {
     if (RecordVoiceController *v = voice())
         v->requestStop();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::requestStop");
 }
-void RecordPanelViewModel::requestCancel() {
+void RecordPanelViewModel::requestCancel() try {
     if (RecordVoiceController *v = voice())
         v->requestCancel();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::requestCancel");
 }
-void RecordPanelViewModel::requestApply() {
+void RecordPanelViewModel::requestApply() try {
     if (RecordVoiceController *v = voice())
         v->requestApply();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::requestApply");
 }
-void RecordPanelViewModel::requestCancelOrClosePanel() {
+void RecordPanelViewModel::requestCancelOrClosePanel() try {
     if (RecordVoiceController *v = voice())
         v->requestCancelOrClosePanel();
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::requestCancelOrClosePanel");
 }
-void RecordPanelViewModel::deleteEditClip(const QString &clipUuid) {
+void RecordPanelViewModel::deleteEditClip(const QString &clipUuid) try {
     if (RecordVoiceController *v = voice())
         v->deleteEditClip(clipUuid);
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::deleteEditClip");
 }
 
-void RecordPanelViewModel::beginTrim(const QString &clipUuid) {
+void RecordPanelViewModel::beginTrim(const QString &clipUuid) try {
     if (session_ && session_->drag())
         session_->drag()->beginTrim(clipUuid);
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::beginTrim");
 }
 
-void RecordPanelViewModel::trimSliceLeft(qlonglong dxMs, double pxPerMs) {
+void RecordPanelViewModel::trimSliceLeft(qlonglong dxMs, double pxPerMs) try {
     if (session_ && session_->drag())
         session_->drag()->trimSliceLeft(dxMs, pxPerMs);
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::trimSliceLeft");
 }
 
-void RecordPanelViewModel::trimSliceRight(qlonglong dxMs, double pxPerMs) {
+void RecordPanelViewModel::trimSliceRight(qlonglong dxMs, double pxPerMs) try {
     if (session_ && session_->drag())
         session_->drag()->trimSliceRight(dxMs, pxPerMs);
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::trimSliceRight");
 }
 
-void RecordPanelViewModel::endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle) {
+void RecordPanelViewModel::endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle) try {
     if (session_ && session_->drag())
         session_->drag()->endTrim(snapPlayheadIntoClip, wasLeftHandle);
+} catch (...) {
+    reportEntryFailure("RecordPanelViewModel::endTrim");
 }
 
 // --- Revisions -------------------------------------------------------------------
 
 void RecordPanelViewModel::onMusicTrackMutated() {
     ++voiceClipsRevision_;
-    SPDLOG_WARN("RecordPanelViewModel::onMusicTrackMutated: this={} newRevision={} voiceClipsCountAfter={}",
+    SPDLOG_DEBUG("RecordPanelViewModel::onMusicTrackMutated: this={} newRevision={} voiceClipsCountAfter={}",
                 static_cast<const void *>(this), voiceClipsRevision_, voiceClips().size());
     Q_EMIT voiceClipsRevisionChanged();
     Q_EMIT stateChanged();

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/SpeedCurvePresetProvider.h"
 
+#include "session/EntryGuard.h"
+
 #include <QVariantMap>
 
 #include "project/KeyframeCurvePresets.h"
@@ -7,11 +9,14 @@
 
 namespace jx {
 
-QVariantList SpeedCurvePresetProvider::pointsForPreset(int presetType) const {
+QVariantList SpeedCurvePresetProvider::pointsForPreset(int presetType) const try {
     return speedPointsToVariantList(speedCurvePresetPoints(presetType));
+} catch (...) {
+    reportEntryFailure("SpeedCurvePresetProvider::pointsForPreset");
+    return {};
 }
 
-QVariantList SpeedCurvePresetProvider::sampleCurveForDrawing(const QVariantList &points, int sampleCount) const {
+QVariantList SpeedCurvePresetProvider::sampleCurveForDrawing(const QVariantList &points, int sampleCount) const try {
     QVariantList samples;
     if (sampleCount <= 1)
         return samples;
@@ -22,6 +27,9 @@ QVariantList SpeedCurvePresetProvider::sampleCurveForDrawing(const QVariantList 
         samples.append(QVariantMap{{QStringLiteral("x"), x}, {QStringLiteral("y"), curveYFromSpeed(speed)}});
     }
     return samples;
+} catch (...) {
+    reportEntryFailure("SpeedCurvePresetProvider::sampleCurveForDrawing");
+    return {};
 }
 
 } // namespace jx

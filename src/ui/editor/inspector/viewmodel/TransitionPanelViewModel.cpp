@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/TransitionPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -106,11 +108,15 @@ void TransitionPanelViewModel::openEdge(Mode mode) {
                 intervalSeconds_);
 }
 
-void TransitionPanelViewModel::openForHead() { openEdge(Head); }
+void TransitionPanelViewModel::openForHead() try { openEdge(Head); } catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::openForHead");
+}
 
-void TransitionPanelViewModel::openForTail() { openEdge(Tail); }
+void TransitionPanelViewModel::openForTail() try { openEdge(Tail); } catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::openForTail");
+}
 
-void TransitionPanelViewModel::openForRightSliceUuid(const QString &uuid) {
+void TransitionPanelViewModel::openForRightSliceUuid(const QString &uuid) try {
     if (!session_)
         return;
     rollBackIfOpen();
@@ -135,6 +141,8 @@ void TransitionPanelViewModel::openForRightSliceUuid(const QString &uuid) {
                     uuid.toStdString(), prev, next);
     }
     close();
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::openForRightSliceUuid");
 }
 
 void TransitionPanelViewModel::beginPickerMacro() {
@@ -179,7 +187,7 @@ void TransitionPanelViewModel::close() {
     Q_EMIT closeRequested();
 }
 
-void TransitionPanelViewModel::confirm() {
+void TransitionPanelViewModel::confirm() try {
     if (session_ && pickerMacroOpen_) {
         // The session drops an empty macro: a sheet that changed nothing leaves no entry.
         if (session_->isMacroOpen())
@@ -187,14 +195,18 @@ void TransitionPanelViewModel::confirm() {
         pickerMacroOpen_ = false;
     }
     close();
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::confirm");
 }
 
-void TransitionPanelViewModel::cancel() {
+void TransitionPanelViewModel::cancel() try {
     if (session_ && pickerMacroOpen_) {
         cancelPickerMacro();
         refreshFromSession();
     }
     close();
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::cancel");
 }
 
 // --- Reading and writing ----------------------------------------------------------
@@ -255,7 +267,7 @@ void TransitionPanelViewModel::writeTransition(int type, int64_t intervalUs) {
     refreshFromSession();
 }
 
-bool TransitionPanelViewModel::selectFamily(int family) {
+bool TransitionPanelViewModel::selectFamily(int family) try {
     if (!session_ || !isOpen_)
         return false;
     if (static_cast<unsigned>(family) >= static_cast<unsigned>(TransitionFamily::kCount)) {
@@ -282,9 +294,12 @@ bool TransitionPanelViewModel::selectFamily(int family) {
     writeTransition(type, intervalUs);
     requestPreview(family);
     return true;
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::selectFamily");
+    return {};
 }
 
-void TransitionPanelViewModel::setIntervalSeconds(double seconds) {
+void TransitionPanelViewModel::setIntervalSeconds(double seconds) try {
     if (!session_ || !isOpen_ || selectedType_ == kTransitionTypeNone)
         return;
     JX_OPLOG("TransitionPanelViewModel::setIntervalSeconds: uuid={} prev={:.2f} new={:.2f}",
@@ -292,9 +307,11 @@ void TransitionPanelViewModel::setIntervalSeconds(double seconds) {
     const double s = std::isfinite(seconds) ? std::clamp(seconds, 0.2, std::max(0.2, maxIntervalSeconds_)) : 0.2;
     writeTransition(selectedType_, secondsToUs(s));
     requestPreview(selectedFamily());
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::setIntervalSeconds");
 }
 
-void TransitionPanelViewModel::applyToAll() {
+void TransitionPanelViewModel::applyToAll() try {
     if (!session_ || !isOpen_)
         return;
     JX_OPLOG("TransitionPanelViewModel::applyToAll: uuid={} intervalSec={:.2f}", rightSliceUuid_.toStdString(),
@@ -321,9 +338,11 @@ void TransitionPanelViewModel::applyToAll() {
         session_->endMacro();
     pickerMacroOpen_ = false;
     close();
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::applyToAll");
 }
 
-bool TransitionPanelViewModel::applyTransitionAt(const QString &rightSliceUuid, int family) {
+bool TransitionPanelViewModel::applyTransitionAt(const QString &rightSliceUuid, int family) try {
     openForRightSliceUuid(rightSliceUuid);
     if (!isOpen_ || !pickerMacroOpen_) {
         cancel();
@@ -336,6 +355,9 @@ bool TransitionPanelViewModel::applyTransitionAt(const QString &rightSliceUuid, 
     const bool taken = transitionFamilyOf(selectedType_) == family;
     confirm();
     return taken;
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::applyTransitionAt");
+    return {};
 }
 
 // --- Session signals ------------------------------------------------------------------
@@ -367,7 +389,7 @@ void TransitionPanelViewModel::clearOverride() {
     overrideHeld_ = false;
 }
 
-bool TransitionPanelViewModel::requestPreview(int family) {
+bool TransitionPanelViewModel::requestPreview(int family) try {
     if (!session_ || !isOpen_)
         return false;
     if (family != selectedFamily() || selectedType_ == kTransitionTypeNone || session_->playing()) {
@@ -392,6 +414,9 @@ bool TransitionPanelViewModel::requestPreview(int family) {
     if (!previewTimer_->isActive())
         previewTimer_->start(kPreviewTickMs);
     return true;
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::requestPreview");
+    return {};
 }
 
 void TransitionPanelViewModel::onPreviewTick() {
@@ -412,13 +437,15 @@ void TransitionPanelViewModel::onPreviewTick() {
     previewActive_ = false;
 }
 
-void TransitionPanelViewModel::stopPreview() {
+void TransitionPanelViewModel::stopPreview() try {
     if (!previewActive_ && !previewTimer_->isActive())
         return;
     previewTimer_->stop();
     previewActive_ = false;
     previewStartMs_ = previewEndMs_ = 0;
     clearOverride();
+} catch (...) {
+    reportEntryFailure("TransitionPanelViewModel::stopPreview");
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <QElapsedTimer>
 #include <QVariant>
 #include <QVariantMap>
@@ -75,7 +77,7 @@ int64_t TrimPanelViewModel::auditionEndMs() const { return (savedStartUs_ + disp
 
 // --- Opening and closing -----------------------------------------------------
 
-void TrimPanelViewModel::openForUuid(const QString &uuid) {
+void TrimPanelViewModel::openForUuid(const QString &uuid) try {
     if (!session_)
         return;
     if (uuid.isEmpty()) {
@@ -134,6 +136,8 @@ void TrimPanelViewModel::openForUuid(const QString &uuid) {
     SPDLOG_TRACE("[TrimPanelViewModel::openForUuid] synchronous return cost {} us (audition deferred + pipeline open "
                  "async)",
                  cost.nsecsElapsed() / 1000);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::openForUuid");
 }
 
 bool TrimPanelViewModel::loadSlice(const QString &uuid) {
@@ -214,7 +218,7 @@ void TrimPanelViewModel::close() {
     Q_EMIT workingChanged();
 }
 
-void TrimPanelViewModel::confirm() {
+void TrimPanelViewModel::confirm() try {
     commitWorking();
     SPDLOG_DEBUG("TrimPanelViewModel: confirm uuid={} dur={}s", clipUuid_.toStdString(), spanUs() / 1e6);
     if (panelMacroOpen_ && session_) {
@@ -223,12 +227,16 @@ void TrimPanelViewModel::confirm() {
     }
     close();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::confirm");
 }
 
-void TrimPanelViewModel::cancel() {
+void TrimPanelViewModel::cancel() try {
     SPDLOG_DEBUG("TrimPanelViewModel: cancel uuid={}", clipUuid_.toStdString());
     close();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::cancel");
 }
 
 bool TrimPanelViewModel::commitWorking() {
@@ -240,22 +248,26 @@ bool TrimPanelViewModel::commitWorking() {
     return session_->commitPanelTrim(clipUuid_, workingBeginUs_, workingEndUs_, displayDurationUs(spanUs()));
 }
 
-void TrimPanelViewModel::prev() {
+void TrimPanelViewModel::prev() try {
     const int n = static_cast<int>(navUuids_.size());
     if (!isOpen_ || n == 0)
         return;
     const QString target = navUuids_.at((currentIndex_ - 1 + n) % n);
     commitWorking();
     openForUuid(target);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::prev");
 }
 
-void TrimPanelViewModel::next() {
+void TrimPanelViewModel::next() try {
     const int n = static_cast<int>(navUuids_.size());
     if (!isOpen_ || n == 0)
         return;
     const QString target = navUuids_.at((currentIndex_ + 1) % n);
     commitWorking();
     openForUuid(target);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::next");
 }
 
 // --- Working window -----------------------------------------------------------
@@ -267,7 +279,7 @@ void TrimPanelViewModel::changeTail() {
     Q_EMIT workingChanged();
 }
 
-void TrimPanelViewModel::dragLeftBy(double dxSeconds, double pressBeginSeconds) {
+void TrimPanelViewModel::dragLeftBy(double dxSeconds, double pressBeginSeconds) try {
     if (!isOpen_)
         return;
     JX_OPLOG_MOVE("TrimPanelViewModel::dragLeftBy: uuid={} dx={:.3f}", clipUuid_.toStdString(), dxSeconds);
@@ -281,9 +293,11 @@ void TrimPanelViewModel::dragLeftBy(double dxSeconds, double pressBeginSeconds) 
         return;
     workingBeginUs_ = b;
     changeTail();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::dragLeftBy");
 }
 
-void TrimPanelViewModel::dragRightBy(double dxSeconds, double pressEndSeconds) {
+void TrimPanelViewModel::dragRightBy(double dxSeconds, double pressEndSeconds) try {
     if (!isOpen_)
         return;
     JX_OPLOG_MOVE("TrimPanelViewModel::dragRightBy: uuid={} dx={:.3f}", clipUuid_.toStdString(), dxSeconds);
@@ -296,9 +310,11 @@ void TrimPanelViewModel::dragRightBy(double dxSeconds, double pressEndSeconds) {
         return;
     workingEndUs_ = e;
     changeTail();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::dragRightBy");
 }
 
-void TrimPanelViewModel::scrollToStart(double startSeconds) {
+void TrimPanelViewModel::scrollToStart(double startSeconds) try {
     if (!isOpen_)
         return;
     JX_OPLOG_MOVE("TrimPanelViewModel::scrollToStart: uuid={} start={:.3f}", clipUuid_.toStdString(), startSeconds);
@@ -311,6 +327,8 @@ void TrimPanelViewModel::scrollToStart(double startSeconds) {
     workingBeginUs_ = s;
     workingEndUs_ = s + span;
     changeTail();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::scrollToStart");
 }
 
 void TrimPanelViewModel::afterLengthChange() {
@@ -321,7 +339,7 @@ void TrimPanelViewModel::afterLengthChange() {
         seekToWorkingStart();
 }
 
-void TrimPanelViewModel::applyPreset(double seconds) {
+void TrimPanelViewModel::applyPreset(double seconds) try {
     if (!isOpen_)
         return;
     JX_OPLOG("TrimPanelViewModel::applyPreset: uuid={} seconds={:.2f}", clipUuid_.toStdString(), seconds);
@@ -336,9 +354,11 @@ void TrimPanelViewModel::applyPreset(double seconds) {
     }
     workingEndUs_ = e;
     afterLengthChange();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::applyPreset");
 }
 
-void TrimPanelViewModel::applyOriginal() {
+void TrimPanelViewModel::applyOriginal() try {
     if (!isOpen_)
         return;
     JX_OPLOG("TrimPanelViewModel::applyOriginal: uuid={}", clipUuid_.toStdString());
@@ -347,14 +367,18 @@ void TrimPanelViewModel::applyOriginal() {
     if (pipMaxDisplayDurationUs_ > 0)
         workingEndUs_ = std::min(workingBeginUs_ + sourceSpanUs(pipMaxDisplayDurationUs_), workingEndUs_);
     afterLengthChange();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::applyOriginal");
 }
 
-void TrimPanelViewModel::applyCustom() {
+void TrimPanelViewModel::applyCustom() try {
     if (!isOpen_)
         return;
     const double value = customDurationSeconds();
     JX_OPLOG("TrimPanelViewModel::applyCustom: uuid={} customSec={:.2f}", clipUuid_.toStdString(), value);
     applyPreset(value);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::applyCustom");
 }
 
 void TrimPanelViewModel::storeCustomDuration(double seconds) {
@@ -362,7 +386,7 @@ void TrimPanelViewModel::storeCustomDuration(double seconds) {
     Q_EMIT customDurationChanged();
 }
 
-void TrimPanelViewModel::setCustomDurationSeconds(double seconds) {
+void TrimPanelViewModel::setCustomDurationSeconds(double seconds) try {
     if (!preferences_) {
         SPDLOG_WARN("TrimPanelViewModel::setCustomDurationSeconds: no AppPreferences");
         return;
@@ -370,9 +394,11 @@ void TrimPanelViewModel::setCustomDurationSeconds(double seconds) {
     JX_OPLOG("TrimPanelViewModel::setCustomDurationSeconds: uuid={} seconds={:.2f}", clipUuid_.toStdString(),
              seconds);
     storeCustomDuration(seconds);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::setCustomDurationSeconds");
 }
 
-void TrimPanelViewModel::beginGesture() {
+void TrimPanelViewModel::beginGesture() try {
     if (!isOpen_)
         return;
     gestureStartSpanUs_ = spanUs();
@@ -380,9 +406,11 @@ void TrimPanelViewModel::beginGesture() {
         toggleControlBar();
     stopTimer_->stop();
     setTrimAuditioning(false, -1);
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::beginGesture");
 }
 
-void TrimPanelViewModel::endGesture() {
+void TrimPanelViewModel::endGesture() try {
     if (!isOpen_)
         return;
     // The custom duration is replayed as a display duration (applyCustom
@@ -393,13 +421,18 @@ void TrimPanelViewModel::endGesture() {
         startAudition(true);
     else
         seekToWorkingStart();
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::endGesture");
 }
 
-double TrimPanelViewModel::sourceSecondsForElapsedDisplaySeconds(double elapsedDisplaySec) const {
+double TrimPanelViewModel::sourceSecondsForElapsedDisplaySeconds(double elapsedDisplaySec) const try {
     if (speedPoints_.empty())
         return elapsedDisplaySec * (speed_ > 0 ? speed_ : 1.0);
     const int64_t t = std::max<int64_t>(secondsToUs(elapsedDisplaySec), 0);
     return buildSpeedCurveTimeMap(speedPoints_, spanUs()).sourceUsAt(t) / 1e6;
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::sourceSecondsForElapsedDisplaySeconds");
+    return {};
 }
 
 // --- Preview and audition -------------------------------------------------------
@@ -497,7 +530,7 @@ void TrimPanelViewModel::onDeferredAudition() {
         startAudition(true);
 }
 
-void TrimPanelViewModel::togglePlay() {
+void TrimPanelViewModel::togglePlay() try {
     if (!session_ || !controlBar_ || !isOpen_)
         return;
     const bool wasPlaying = controlBarPlaying();
@@ -510,14 +543,18 @@ void TrimPanelViewModel::togglePlay() {
     } else {
         startAudition(false);
     }
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::togglePlay");
 }
 
-void TrimPanelViewModel::seekToWorkingStart() {
+void TrimPanelViewModel::seekToWorkingStart() try {
     if (!session_ || !isOpen_)
         return;
     SPDLOG_TRACE("[seekToWorkingStart] uuid={} startMs={} previewActive={}", clipUuid_.toStdString(), startMs(),
                  previewApplied_);
     seek(startMs());
+} catch (...) {
+    reportEntryFailure("TrimPanelViewModel::seekToWorkingStart");
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
 #include "ui/editor/viewmodel/ControlBarViewModel.h"
@@ -18,7 +20,7 @@ ZoomPanelViewModel::ZoomPanelViewModel(EditorSession *session, ControlBarViewMod
     connect(session, &EditorSession::clipLockChanged, this, &ZoomPanelViewModel::onClipLockChanged);
 }
 
-void ZoomPanelViewModel::openForUuid(const QString &uuid) {
+void ZoomPanelViewModel::openForUuid(const QString &uuid) try {
     if (uuid.isEmpty()) {
         SPDLOG_WARN("ZoomPanelViewModel::openForUuid: empty uuid");
         return;
@@ -29,9 +31,11 @@ void ZoomPanelViewModel::openForUuid(const QString &uuid) {
     selectedType_ = effects ? effects->sliceZoomType(uuid) : kTypeNone;
     intensity_ = effects ? effects->sliceZoomIntensity(uuid) : 1.0;
     Q_EMIT stateChanged();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::openForUuid");
 }
 
-void ZoomPanelViewModel::openForSelection() {
+void ZoomPanelViewModel::openForSelection() try {
     if (!session_)
         return;
     QString target = session_->selectedClipId();
@@ -42,9 +46,11 @@ void ZoomPanelViewModel::openForSelection() {
         return;
     }
     openForUuid(target);
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::openForSelection");
 }
 
-void ZoomPanelViewModel::close() {
+void ZoomPanelViewModel::close() try {
     if (!isOpen_)
         return;
     isOpen_ = false;
@@ -53,6 +59,8 @@ void ZoomPanelViewModel::close() {
     intensity_ = 1.0;
     Q_EMIT stateChanged();
     Q_EMIT closeRequested();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::close");
 }
 
 bool ZoomPanelViewModel::canWrite() const {
@@ -76,45 +84,55 @@ void ZoomPanelViewModel::refreshFromSession() {
     Q_EMIT stateChanged();
 }
 
-void ZoomPanelViewModel::setSelected(int zoomTypeInt) {
+void ZoomPanelViewModel::setSelected(int zoomTypeInt) try {
     if (!canWrite())
         return;
     JX_OPLOG("ZoomPanelViewModel::setSelected: uuid={} type={}", clipUuid_.toStdString(), zoomTypeInt);
     pausePlayback();
     if (session_->effects()->setSliceZoom(clipUuid_, zoomTypeInt))
         refreshFromSession();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::setSelected");
 }
 
-void ZoomPanelViewModel::setIntensity(double value) {
+void ZoomPanelViewModel::setIntensity(double value) try {
     if (!canWriteIntensity())
         return;
     pausePlayback();
     if (session_->effects()->setSliceZoomIntensity(clipUuid_, value))
         refreshFromSession();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::setIntensity");
 }
 
-void ZoomPanelViewModel::previewIntensity(double value) {
+void ZoomPanelViewModel::previewIntensity(double value) try {
     if (!canWriteIntensity())
         return;
     pausePlayback();
     if (session_->effects()->previewZoomIntensity(clipUuid_, value))
         refreshFromSession();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::previewIntensity");
 }
 
-void ZoomPanelViewModel::commitIntensityDrag(double fromIntensity, double toIntensity) {
+void ZoomPanelViewModel::commitIntensityDrag(double fromIntensity, double toIntensity) try {
     if (!canWriteIntensity())
         return;
     if (session_->effects()->commitZoomIntensityDrag(clipUuid_, fromIntensity, toIntensity))
         refreshFromSession();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::commitIntensityDrag");
 }
 
-void ZoomPanelViewModel::applyToAll() {
+void ZoomPanelViewModel::applyToAll() try {
     if (!canWrite())
         return;
     JX_OPLOG("ZoomPanelViewModel::applyToAll: ref={} type={}", clipUuid_.toStdString(), selectedType_);
     pausePlayback();
     session_->effects()->applyZoomToAllVideoSlices(clipUuid_, selectedType_);
     refreshFromSession();
+} catch (...) {
+    reportEntryFailure("ZoomPanelViewModel::applyToAll");
 }
 
 void ZoomPanelViewModel::onClipChanged(const QString &, int, int, const QString &) {

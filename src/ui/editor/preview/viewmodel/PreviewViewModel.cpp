@@ -1,5 +1,7 @@
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -231,7 +233,7 @@ bool PreviewViewModel::isSelectedSliceMosaic() const {
     return false;
 }
 
-QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const {
+QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const try {
     if (!session_) return {};
     const QSize c = canvasSize();
     const int iw = previewItemSize_.width(), ih = previewItemSize_.height();
@@ -252,9 +254,12 @@ QString PreviewViewModel::clipIdAtPreviewPx(QPointF itemPx) const {
         }
     }
     return {};
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::clipIdAtPreviewPx");
+    return {};
 }
 
-bool PreviewViewModel::selectClipAtPreviewPx(QPointF itemPx) {
+bool PreviewViewModel::selectClipAtPreviewPx(QPointF itemPx) try {
     if (!session_) return false;
     const QString uuid = clipIdAtPreviewPx(itemPx);
     if (uuid.isEmpty()) return false;
@@ -264,20 +269,28 @@ bool PreviewViewModel::selectClipAtPreviewPx(QPointF itemPx) {
     session_->setTrimClipId(uuid);
     session_->notifyPreviewClipSelected(uuid);
     return true;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::selectClipAtPreviewPx");
+    return {};
 }
 
-void PreviewViewModel::clearSelectionFromPreview() {
+void PreviewViewModel::clearSelectionFromPreview() try {
     if (!session_) return;
     session_->onEmptyAreaClicked();
     session_->notifyPreviewClipSelected(QString());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::clearSelectionFromPreview");
 }
 
-QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const {
+QRectF PreviewViewModel::sliceRectPxForUuid(const QString &uuid) const try {
     QRect r;
     if (!clipCanvasRect(uuid.toStdString(), &r)) return {};
     const QSize c = canvasSize();
     return canvasRectToPreviewPx({r.x(), r.y(), r.width(), r.height()}, previewItemSize_.width(),
                                  previewItemSize_.height(), c.width(), c.height());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sliceRectPxForUuid");
+    return {};
 }
 
 bool PreviewViewModel::slicePlacementInPreview(const QString &uuid, QRectF *item, SlicePlacement *placement) const {
@@ -303,37 +316,49 @@ bool PreviewViewModel::slicePlacementInPreview(const QString &uuid, QRectF *item
     return false;
 }
 
-QPointF PreviewViewModel::sliceUvToPreviewPx(const QString &uuid, QPointF uv) const {
+QPointF PreviewViewModel::sliceUvToPreviewPx(const QString &uuid, QPointF uv) const try {
     QRectF item;
     SlicePlacement p;
     if (!slicePlacementInPreview(uuid, &item, &p))
         return {previewItemSize_.width() * 0.5, previewItemSize_.height() * 0.5};
     return sliceUvToItemPx(item, uv);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sliceUvToPreviewPx");
+    return {};
 }
 
-QPointF PreviewViewModel::previewPxToSliceUv(const QString &uuid, QPointF itemPx) const {
+QPointF PreviewViewModel::previewPxToSliceUv(const QString &uuid, QPointF itemPx) const try {
     QRectF item;
     SlicePlacement p;
     if (!slicePlacementInPreview(uuid, &item, &p)) return {0.5, 0.5};
     return itemPxToSliceUv(item, itemPx);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::previewPxToSliceUv");
+    return {};
 }
 
-QPointF PreviewViewModel::sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const {
+QPointF PreviewViewModel::sliceContentUvToPreviewPx(const QString &uuid, QPointF uv) const try {
     QRectF item;
     SlicePlacement p;
     if (!slicePlacementInPreview(uuid, &item, &p))
         return {previewItemSize_.width() * 0.5, previewItemSize_.height() * 0.5};
     return contentUvToItemPx(p, item, uv);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sliceContentUvToPreviewPx");
+    return {};
 }
 
-QPointF PreviewViewModel::previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const {
+QPointF PreviewViewModel::previewPxToSliceContentUv(const QString &uuid, QPointF itemPx) const try {
     QRectF item;
     SlicePlacement p;
     if (!slicePlacementInPreview(uuid, &item, &p)) return {0.5, 0.5};
     return itemPxToContentUv(p, item, itemPx);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::previewPxToSliceContentUv");
+    return {};
 }
 
-QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
+QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const try {
     QVariantList out;
     if (!session_) return out;
     const QSize c = canvasSize();
@@ -350,6 +375,9 @@ QVariantList PreviewViewModel::activeOverlayRectsCanvasPx() const {
                                {QStringLiteral("h"), clip.rect.height}});
     }
     return out;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::activeOverlayRectsCanvasPx");
+    return {};
 }
 
 double PreviewViewModel::sanitised(const QVariantMap &m, const char *key) {
@@ -364,7 +392,7 @@ void PreviewViewModel::setSlicePositionOnly(const QString &id, double x, double 
                                            sanitised(t, "scaleX"), sanitised(t, "scaleY"));
 }
 
-void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
+void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) try {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
     if (id.isEmpty()) return;
@@ -394,9 +422,11 @@ void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) {
         setSlicePositionOnly(id, pos.x(), pos.y());
     else
         fx->setSubtitlePosition(id, pos.x(), pos.y());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::commitMoveByPreviewPxCenter");
 }
 
-void PreviewViewModel::beginTextResize() {
+void PreviewViewModel::beginTextResize() try {
     resizeBase_ = {};
     ClipPlacementPx p;
     if (!session_ || !session_->effects() || !placeClip(session_->selectedClipId().toStdString(), &p)) return;
@@ -407,11 +437,15 @@ void PreviewViewModel::beginTextResize() {
     resizeBase_.scale = sanitised(t, "scale");
     resizeBase_.scaleX = sanitised(t, "scaleX");
     resizeBase_.scaleY = sanitised(t, "scaleY");
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::beginTextResize");
 }
 
-void PreviewViewModel::endTextResize() { resizeBase_ = {}; }
+void PreviewViewModel::endTextResize() try { resizeBase_ = {}; } catch (...) {
+    reportEntryFailure("PreviewViewModel::endTextResize");
+}
 
-void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) {
+void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspect) try {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
     ClipPlacementPx placed;
@@ -459,9 +493,11 @@ void PreviewViewModel::commitResizeToPreviewPxRect(QRectF rectPx, bool keepAspec
     if (!std::isfinite(nsx) || nsx <= 0.0) nsx = 1.0;
     if (!std::isfinite(nsy) || nsy <= 0.0) nsy = 1.0;
     session_->effects()->setSliceTransform(id, cx, cy, base.scale, rotation, nsx, nsy);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::commitResizeToPreviewPxRect");
 }
 
-void PreviewViewModel::commitRotationDeg(double rotationDeg) {
+void PreviewViewModel::commitRotationDeg(double rotationDeg) try {
     if (!session_ || !session_->effects() || !std::isfinite(rotationDeg)) return;
     const QString id = session_->selectedClipId();
     if (id.isEmpty()) return;
@@ -469,33 +505,47 @@ void PreviewViewModel::commitRotationDeg(double rotationDeg) {
     session_->effects()->setSliceTransform(id, t.value(QStringLiteral("posXNorm"), 0.5).toDouble(),
                                            t.value(QStringLiteral("posYNorm"), 0.5).toDouble(), sanitised(t, "scale"),
                                            rotationDeg, sanitised(t, "scaleX"), sanitised(t, "scaleY"));
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::commitRotationDeg");
 }
 
-QPointF PreviewViewModel::previewPxToCanvasNorm(QPointF itemPx) const {
+QPointF PreviewViewModel::previewPxToCanvasNorm(QPointF itemPx) const try {
     const QSize c = canvasSize();
     return jx::previewPxToCanvasNorm(itemPx.x(), itemPx.y(), previewItemSize_.width(), previewItemSize_.height(),
                                      c.width(), c.height());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::previewPxToCanvasNorm");
+    return {};
 }
 
-QPointF PreviewViewModel::canvasNormToPreviewPx(QPointF norm) const {
+QPointF PreviewViewModel::canvasNormToPreviewPx(QPointF norm) const try {
     const QSize c = canvasSize();
     return jx::canvasNormToPreviewPx(norm.x(), norm.y(), previewItemSize_.width(), previewItemSize_.height(),
                                      c.width(), c.height());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::canvasNormToPreviewPx");
+    return {};
 }
 
-QRectF PreviewViewModel::canvasRectPxToPreviewPx(QRectF r) const {
+QRectF PreviewViewModel::canvasRectPxToPreviewPx(QRectF r) const try {
     const QSize c = canvasSize();
     const PixelRect rounded{int32_t(std::lround(r.x())), int32_t(std::lround(r.y())),
                             int32_t(std::lround(r.width())), int32_t(std::lround(r.height()))};
     if (rounded.width < 1 || rounded.height < 1) return {};
     return canvasRectToPreviewPx(rounded, previewItemSize_.width(), previewItemSize_.height(), c.width(),
                                  c.height());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::canvasRectPxToPreviewPx");
+    return {};
 }
 
-double PreviewViewModel::scaledRasterFontPt(double stored) const {
+double PreviewViewModel::scaledRasterFontPt(double stored) const try {
     const int w = canvasSize().width();
     if (w <= 0) return 0.0;
     return double(scaledFontPointSize(stored, w));
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::scaledRasterFontPt");
+    return {};
 }
 
 } // namespace jx

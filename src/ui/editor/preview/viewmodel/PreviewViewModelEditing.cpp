@@ -4,6 +4,8 @@
 
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <cmath>
 
 #include <QGuiApplication>
@@ -26,11 +28,13 @@ double PreviewViewModel::selectedSliceRotationDeg() const {
     return p.rotationDeg;
 }
 
-void PreviewViewModel::pushOverrideCursor(int shape) {
+void PreviewViewModel::pushOverrideCursor(int shape) try {
     if (shape < 0 || shape > Qt::LastCursor) shape = Qt::ArrowCursor;
     QGuiApplication::setOverrideCursor(QCursor(Qt::CursorShape(shape)));
     ++overrideCursorDepth_;
     Q_EMIT overrideCursorDepthChanged();
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::pushOverrideCursor");
 }
 
 namespace {
@@ -48,7 +52,7 @@ QString cursorImagePath(const QString &url) {
 
 } // namespace
 
-bool PreviewViewModel::pushOverrideCursorImage(const QString &imageUrl, int hotX, int hotY) {
+bool PreviewViewModel::pushOverrideCursorImage(const QString &imageUrl, int hotX, int hotY) try {
     auto it = cursorImages_.find(imageUrl);
     if (it == cursorImages_.end()) {
         const QPixmap pm(cursorImagePath(imageUrl));
@@ -63,9 +67,12 @@ bool PreviewViewModel::pushOverrideCursorImage(const QString &imageUrl, int hotX
     ++overrideCursorDepth_;
     Q_EMIT overrideCursorDepthChanged();
     return true;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::pushOverrideCursorImage");
+    return {};
 }
 
-void PreviewViewModel::popOverrideCursor() {
+void PreviewViewModel::popOverrideCursor() try {
     // Never pops an override that another part of the program pushed.
     if (overrideCursorDepth_ <= 0) {
         SPDLOG_WARN("PreviewViewModel::popOverrideCursor: nothing pushed");
@@ -74,15 +81,20 @@ void PreviewViewModel::popOverrideCursor() {
     QGuiApplication::restoreOverrideCursor();
     --overrideCursorDepth_;
     Q_EMIT overrideCursorDepthChanged();
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::popOverrideCursor");
 }
 
-bool PreviewViewModel::selectClipAtPreviewPxAndOpenEditor(QPointF itemPx) {
+bool PreviewViewModel::selectClipAtPreviewPxAndOpenEditor(QPointF itemPx) try {
     if (!selectClipAtPreviewPx(itemPx)) return false;
     if (selectedSliceKindInt() == kLayerKindText) session_->requestEditText(session_->selectedClipId());
     return true;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::selectClipAtPreviewPxAndOpenEditor");
+    return {};
 }
 
-QVariantList PreviewViewModel::titleFieldRectsNorm() const {
+QVariantList PreviewViewModel::titleFieldRectsNorm() const try {
     // The field boxes of the selected title template, as fractions of its
     // composed image (the selection frame): {index, nx, ny, nw, nh}.
     QVariantList out;
@@ -109,9 +121,12 @@ QVariantList PreviewViewModel::titleFieldRectsNorm() const {
         break;
     }
     return out;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::titleFieldRectsNorm");
+    return {};
 }
 
-bool PreviewViewModel::openGestureMacro(const QString &description) {
+bool PreviewViewModel::openGestureMacro(const QString &description) try {
     if (!session_) return false;
     if (session_->isMacroOpen()) {
         SPDLOG_INFO("PreviewViewModel::openGestureMacro: '{}' joins the macro already open",
@@ -120,18 +135,29 @@ bool PreviewViewModel::openGestureMacro(const QString &description) {
     }
     session_->beginMacro(description);
     return session_->isMacroOpen();
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::openGestureMacro");
+    return {};
 }
 
-void PreviewViewModel::closeGestureMacro(bool opened) {
+void PreviewViewModel::closeGestureMacro(bool opened) try {
     if (opened && session_ && session_->isMacroOpen()) session_->endMacro();
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::closeGestureMacro");
 }
 
-bool PreviewViewModel::sliceOnPipTrack(const QString &uuid) const {
+bool PreviewViewModel::sliceOnPipTrack(const QString &uuid) const try {
     return session_ && !uuid.isEmpty() && session_->sliceOnPipTrack(uuid);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sliceOnPipTrack");
+    return {};
 }
 
-bool PreviewViewModel::isClipLocked(const QString &uuid) const {
+bool PreviewViewModel::isClipLocked(const QString &uuid) const try {
     return session_ && !uuid.isEmpty() && session_->clipEdit() && session_->clipEdit()->isClipLocked(uuid);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::isClipLocked");
+    return {};
 }
 
 } // namespace jx

@@ -4,6 +4,8 @@
 
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -57,7 +59,7 @@ void PreviewViewModel::setHoverFrameProvider(HoverFramePreviewProvider *provider
 
 void PreviewViewModel::setFilterThumbProvider(FilterThumbProvider *provider) { filterThumbProvider_ = provider; }
 
-QString PreviewViewModel::updateFilterThumbFrame(const QString &uuid) {
+QString PreviewViewModel::updateFilterThumbFrame(const QString &uuid) try {
     if (!filterThumbProvider_ || !session_ || !session_->hasProject() || uuid.isEmpty()) return {};
     const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
     if (!slice) return {};
@@ -92,12 +94,17 @@ QString PreviewViewModel::updateFilterThumbFrame(const QString &uuid) {
     SPDLOG_DEBUG("PreviewViewModel: filter thumb frame updated uuid={} hash={}", uuid.toStdString(),
                  hash.toStdString());
     return hash;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::updateFilterThumbFrame");
+    return {};
 }
 
-void PreviewViewModel::clearFilterThumbFrame(const QString &assetHash) {
+void PreviewViewModel::clearFilterThumbFrame(const QString &assetHash) try {
     if (!filterThumbProvider_ || assetHash.isEmpty()) return;
     filterThumbProvider_->clearThumbFrame(assetHash);
     SPDLOG_DEBUG("PreviewViewModel: filter thumb frame cleared hash={}", assetHash.toStdString());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::clearFilterThumbFrame");
 }
 
 bool PreviewViewModel::decodeSliceFrameAtPlayhead(const QString &uuid, VideoFrameYuv420 *frame, int box) {
@@ -118,7 +125,7 @@ bool PreviewViewModel::decodeSliceFrameAtPlayhead(const QString &uuid, VideoFram
     return cache->readVideoFrameAt(path, sourceUs, frame, box, box, 0) == 0;
 }
 
-QUrl PreviewViewModel::sliceFrameUrl(const QString &uuid) {
+QUrl PreviewViewModel::sliceFrameUrl(const QString &uuid) try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return {};
     const VideoSlice *slice = session_->findVideoSlice(uuid.toStdString());
     if (!slice) return {};
@@ -129,9 +136,12 @@ QUrl PreviewViewModel::sliceFrameUrl(const QString &uuid) {
     if (!decodeSliceFrameAtPlayhead(uuid, &frame, kStillDecodeBox)) return {};
     const QImage image = decodedFrameToRgbImage(frame, kStillLongSide);
     return image.isNull() ? QUrl() : pngDataUrl(image);
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sliceFrameUrl");
+    return {};
 }
 
-QUrl PreviewViewModel::mainVideoFrameUrl() {
+QUrl PreviewViewModel::mainVideoFrameUrl() try {
     if (!session_ || !session_->hasProject() || !session_->mediaSourceCache()) return {};
     const CompositionFrame cf = session_->compositionFrameAtUs(session_->effectivePlayheadMs() * 1000);
     for (const CompositionLayer *l : cf.visibleLayers()) {
@@ -145,9 +155,12 @@ QUrl PreviewViewModel::mainVideoFrameUrl() {
         return image.isNull() ? QUrl() : pngDataUrl(image);
     }
     return {};
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::mainVideoFrameUrl");
+    return {};
 }
 
-void PreviewViewModel::requestForeignAssetFrame(const QString &path, int assetType, qlonglong atUs) {
+void PreviewViewModel::requestForeignAssetFrame(const QString &path, int assetType, qlonglong atUs) try {
     if (!foreign_) foreign_ = std::make_shared<ForeignHoverState>();
     if (!workerPool_) {
         workerPool_ = std::make_unique<QThreadPool>();
@@ -176,6 +189,8 @@ void PreviewViewModel::requestForeignAssetFrame(const QString &path, int assetTy
         if (image.isNull() || state->seq.load(std::memory_order_relaxed) != seq) return;
         QMetaObject::invokeMethod(this, [this, image, seq] { deliverForeignFrame(image, seq); }, Qt::QueuedConnection);
     });
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::requestForeignAssetFrame");
 }
 
 void PreviewViewModel::deliverForeignFrame(const QImage &image, int seq) {
@@ -184,7 +199,7 @@ void PreviewViewModel::deliverForeignFrame(const QImage &image, int seq) {
     Q_EMIT foreignAssetFrameReady(QUrl(QStringLiteral("image://%1/%2").arg(QStringLiteral("jxmediahover")).arg(seq)));
 }
 
-QColor PreviewViewModel::sampleSliceColorAtUv(const QString &uuid, QPointF uv) {
+QColor PreviewViewModel::sampleSliceColorAtUv(const QString &uuid, QPointF uv) try {
     if (!session_ || !session_->hasProject() || uuid.isEmpty()) return {};
     const std::string id = uuid.toStdString();
     const VideoSlice *slice = session_->findVideoSlice(id);
@@ -228,6 +243,9 @@ QColor PreviewViewModel::sampleSliceColorAtUv(const QString &uuid, QPointF uv) {
     }
     if (sampleImage_.isNull()) return {};
     return sampleImage_.pixelColor(pixelIndex(x, sampleImage_.width()), pixelIndex(y, sampleImage_.height()));
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::sampleSliceColorAtUv");
+    return {};
 }
 
 

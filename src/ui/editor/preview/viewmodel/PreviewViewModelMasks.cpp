@@ -6,6 +6,8 @@
 
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,15 +31,18 @@ bool PreviewViewModel::maskBoxInPreview(const QString &uuid, QRectF *box, double
     return box->width() > 0 && box->height() > 0;
 }
 
-QPointF PreviewViewModel::maskCenterUvToPreviewPx(const QString &uuid, QPointF uv) const {
+QPointF PreviewViewModel::maskCenterUvToPreviewPx(const QString &uuid, QPointF uv) const try {
     QRectF s;
     double turn = 0.0;
     if (!maskBoxInPreview(uuid, &s, &turn))
         return {previewItemSize_.width() * 0.5, previewItemSize_.height() * 0.5};
     return {s.x() + s.width() * uv.x(), s.y() + s.height() * uv.y()};
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::maskCenterUvToPreviewPx");
+    return {};
 }
 
-QPointF PreviewViewModel::previewPxToMaskCenterUv(const QString &uuid, QPointF p) const {
+QPointF PreviewViewModel::previewPxToMaskCenterUv(const QString &uuid, QPointF p) const try {
     QRectF s;
     double turn = 0.0;
     if (!maskBoxInPreview(uuid, &s, &turn)) return {0.5, 0.5};
@@ -49,18 +54,24 @@ QPointF PreviewViewModel::previewPxToMaskCenterUv(const QString &uuid, QPointF p
         p = {c.x() + dx * std::cos(b) - dy * std::sin(b), c.y() + dx * std::sin(b) + dy * std::cos(b)};
     }
     return {std::clamp((p.x() - s.x()) / s.width(), -0.5, 1.5), std::clamp((p.y() - s.y()) / s.height(), -0.5, 1.5)};
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::previewPxToMaskCenterUv");
+    return {};
 }
 
-double PreviewViewModel::maskRadiusPx(const QString &uuid, double maskRadius) const {
+double PreviewViewModel::maskRadiusPx(const QString &uuid, double maskRadius) const try {
     QRectF s;
     double turn = 0.0;
     if (!(maskRadius > 0.0) || !maskBoxInPreview(uuid, &s, &turn)) return 0.0;
     // A fraction of half the picture's diagonal, as the mask program measures it.
     return maskRadius * 0.5 * std::hypot(s.width(), s.height());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::maskRadiusPx");
+    return {};
 }
 
 QPointF PreviewViewModel::maskShapeHalfExtentPx(const QString &uuid, double maskRadius, int maskType,
-                                                double areaWidth, double areaHeight) const {
+                                                double areaWidth, double areaHeight) const try {
     ClipPlacementPx p;
     QRectF s;
     double turn = 0.0;
@@ -73,19 +84,28 @@ QPointF PreviewViewModel::maskShapeHalfExtentPx(const QString &uuid, double mask
     const auto f = maskHalfExtentPx(mask, p.picture.width(), p.picture.height(), p.picture.width(),
                                     p.picture.height());
     return {s.width() * f[0], s.height() * f[1]};
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::maskShapeHalfExtentPx");
+    return {};
 }
 
-QString PreviewViewModel::maskShapePathData(int maskType) const {
+QString PreviewViewModel::maskShapePathData(int maskType) const try {
     return QString::fromStdString(jx::maskShapePathData(maskType));
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::maskShapePathData");
+    return {};
 }
 
-QRectF PreviewViewModel::maskSliceRectPxForUuid(const QString &uuid) const {
+QRectF PreviewViewModel::maskSliceRectPxForUuid(const QString &uuid) const try {
     QRectF s;
     double turn = 0.0;
     if (!maskBoxInPreview(uuid, &s, &turn)) return {};
     SPDLOG_TRACE("[MASKTRACE] maskSliceRectPxForUuid uuid={} rectPx=({:.2f},{:.2f},{:.2f}x{:.2f})",
                  uuid.toStdString(), s.x(), s.y(), s.width(), s.height());
     return s;
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::maskSliceRectPxForUuid");
+    return {};
 }
 
 } // namespace jx

@@ -6,6 +6,8 @@
 
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,7 +103,7 @@ void PreviewViewModel::resizeSubtitleWidth(const QString &id, double wPx, double
         fx->setSubtitlePosition(id, pos.x(), text.posYNorm);
 }
 
-void PreviewViewModel::syncGridTransform() {
+void PreviewViewModel::syncGridTransform() try {
     if (!session_ || !session_->effects()) return;
     const QString id = session_->selectedClipId();
     const QSize c = canvasSize();
@@ -120,6 +122,8 @@ void PreviewViewModel::syncGridTransform() {
     const QPointF pos =
         textPositionForCentre(text, raster.image->width, raster.image->height, c.width(), c.height(), centre, true);
     setSlicePositionOnly(id, pos.x(), pos.y());
+} catch (...) {
+    reportEntryFailure("PreviewViewModel::syncGridTransform");
 }
 
 } // namespace jx

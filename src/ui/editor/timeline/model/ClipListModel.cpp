@@ -1,5 +1,7 @@
 #include "ClipListModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "KeyframeRows.h"
 
 #include <algorithm>
@@ -175,7 +177,7 @@ QList<int> ClipListModel::rolesForHint(int roleHint) const {
     return all;
 }
 
-qint64 ClipListModel::sourceUsAtDisplayFraction(const QString &uuid, double fraction) const {
+qint64 ClipListModel::sourceUsAtDisplayFraction(const QString &uuid, double fraction) const try {
     if (!session_ || !session_->hasProject() || !std::isfinite(fraction))
         return 0;
     const VideoSlice *s = session_->findVideoSlice(uuid.toStdString());
@@ -187,14 +189,19 @@ qint64 ClipListModel::sourceUsAtDisplayFraction(const QString &uuid, double frac
         return b + static_cast<int64_t>(static_cast<double>(w) * fraction);
     const SpeedCurveTimeMap map = buildSpeedCurveTimeMap(s->speedPoints, w);
     return b + map.sourceUsAt(static_cast<int64_t>(static_cast<double>(s->displayDurationUs) * fraction));
+} catch (...) {
+    reportEntryFailure("ClipListModel::sourceUsAtDisplayFraction");
+    return {};
 }
 
-void ClipListModel::onCutoutGeneratingChanged(const QString &uuid) {
+void ClipListModel::onCutoutGeneratingChanged(const QString &uuid) try {
     if (!session_ || uuid.isEmpty() || !session_->sliceOnMainTrack(uuid))
         return;
     const int row = rowForUuid(uuid);
     if (row >= 0)
         refreshRow(row, {CutoutGeneratingRole});
+} catch (...) {
+    reportEntryFailure("ClipListModel::onCutoutGeneratingChanged");
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "MusicListModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "KeyframeRows.h"
 
 #include "project/Project.h"
@@ -118,23 +120,31 @@ QVariant MusicListModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-void MusicListModel::onMusicInserted(const QString &, int, const QString &trackUuid) {
+void MusicListModel::onMusicInserted(const QString &, int, const QString &trackUuid) try {
     if (accepts(trackUuid))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("MusicListModel::onMusicInserted");
 }
 
-void MusicListModel::onMusicRemoved(const QString &, int, const QString &trackUuid) {
+void MusicListModel::onMusicRemoved(const QString &, int, const QString &trackUuid) try {
     if (accepts(trackUuid))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("MusicListModel::onMusicRemoved");
 }
 
-void MusicListModel::onMusicChanged(const QString &, int row, const QString &trackUuid) {
+void MusicListModel::onMusicChanged(const QString &, int row, const QString &trackUuid) try {
     if (!accepts(trackUuid))
         return;
     syncRows(true);
     refreshRow(row, {});
+} catch (...) {
+    reportEntryFailure("MusicListModel::onMusicChanged");
 }
 
-void MusicListModel::onSelectionChanged() { refreshAll({SelectedRole}); }
+void MusicListModel::onSelectionChanged() try { refreshAll({SelectedRole}); } catch (...) {
+    reportEntryFailure("MusicListModel::onSelectionChanged");
+}
 
 } // namespace jx

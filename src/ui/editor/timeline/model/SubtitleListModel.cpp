@@ -1,5 +1,7 @@
 #include "SubtitleListModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "KeyframeRows.h"
 
 #include <QDateTime>
@@ -206,45 +208,58 @@ QVariant SubtitleListModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-int SubtitleListModel::rowForTimeMs(qlonglong ms) const {
+int SubtitleListModel::rowForTimeMs(qlonglong ms) const try {
     const int64_t us = ms * 1000;
     for (int row = 0; row < rowCount(); ++row)
         if (const SubtitleItem *s = itemAtRow(row); s && s->startTimeUs <= us && us < s->endTimeUs)
             return row;
     return -1;
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::rowForTimeMs");
+    return {};
 }
 
-void SubtitleListModel::onSubtitleInserted(const QString &, int, const QString &trackUuid) {
+void SubtitleListModel::onSubtitleInserted(const QString &, int, const QString &trackUuid) try {
     if (accepts(trackUuid))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSubtitleInserted");
 }
 
-void SubtitleListModel::onSubtitleRemoved(const QString &, int, const QString &trackUuid) {
+void SubtitleListModel::onSubtitleRemoved(const QString &, int, const QString &trackUuid) try {
     if (accepts(trackUuid))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSubtitleRemoved");
 }
 
-void SubtitleListModel::onSubtitleChanged(const QString &, int row, const QString &trackUuid) {
+void SubtitleListModel::onSubtitleChanged(const QString &, int row, const QString &trackUuid) try {
     if (!accepts(trackUuid))
         return;
     syncRows(true);
     refreshRow(row, {});
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSubtitleChanged");
 }
 
-void SubtitleListModel::onSubtitlesRestyled() {
+void SubtitleListModel::onSubtitlesRestyled() try {
     const int n = rowCount();
     if (n > 0)
         Q_EMIT dataChanged(index(0, 0), index(n - 1, 0),
                            {ContentRole, EditableContentRole, FontFamilyRole, FontPointSizeRole, BoldRole, ItalicRole,
                             FillColorRole, AlignmentRole, PlaceholderRole});
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSubtitlesRestyled");
 }
 
-void SubtitleListModel::onSubtitleTrackBatchChanged(const QString &trackUuid) {
+void SubtitleListModel::onSubtitleTrackBatchChanged(const QString &trackUuid) try {
     if (accepts(trackUuid))
         resetRows();
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSubtitleTrackBatchChanged");
 }
 
-void SubtitleListModel::onSelectionChanged() {
+void SubtitleListModel::onSelectionChanged() try {
     if (!session_ || !session_->hasProject() || rowCount() == 0) {
         lastSelected_.clear();
         return;
@@ -259,6 +274,8 @@ void SubtitleListModel::onSelectionChanged() {
         refreshRow(oldRow, {SelectedRole});
     if (newRow >= 0)
         refreshRow(newRow, {SelectedRole});
+} catch (...) {
+    reportEntryFailure("SubtitleListModel::onSelectionChanged");
 }
 
 } // namespace jx

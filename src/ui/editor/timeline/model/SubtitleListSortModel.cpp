@@ -1,5 +1,7 @@
 #include "SubtitleListSortModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "SubtitleListModel.h"
 
 namespace jx {
@@ -89,12 +91,15 @@ void SubtitleListSortModel::setReferenceUuid(const QString &uuid) {
     Q_EMIT referenceUuidChanged();
 }
 
-int SubtitleListSortModel::proxyRowForSourceRow(int sourceRow) const {
+int SubtitleListSortModel::proxyRowForSourceRow(int sourceRow) const try {
     QAbstractItemModel *src = sourceModel();
     if (!src || sourceRow < 0 || sourceRow >= src->rowCount())
         return -1;
     const QModelIndex p = mapFromSource(src->index(sourceRow, 0));
     return p.isValid() ? p.row() : -1;
+} catch (...) {
+    reportEntryFailure("SubtitleListSortModel::proxyRowForSourceRow");
+    return {};
 }
 
 } // namespace jx

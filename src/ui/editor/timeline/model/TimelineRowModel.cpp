@@ -1,5 +1,7 @@
 #include "TimelineRowModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 
 #include "session/EditorSession.h"
@@ -19,12 +21,15 @@ QString TimelineRowModel::uuidAt(int row) const {
     return QString::fromStdString(rows_[static_cast<size_t>(row)]);
 }
 
-int TimelineRowModel::rowForUuid(const QString &uuid) const {
+int TimelineRowModel::rowForUuid(const QString &uuid) const try {
     if (uuid.isEmpty())
         return -1;
     const std::string u = uuid.toStdString();
     const auto it = std::find(rows_.begin(), rows_.end(), u);
     return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+} catch (...) {
+    reportEntryFailure("TimelineRowModel::rowForUuid");
+    return {};
 }
 
 bool TimelineRowModel::validRow(const QModelIndex &index) const {
@@ -41,10 +46,13 @@ bool TimelineRowModel::matchesTrack(const QString &signalTrack, const std::strin
     return firstTrack.empty() || signalTrack.toStdString() == firstTrack;
 }
 
-int TimelineRowModel::subLaneCount() {
+int TimelineRowModel::subLaneCount() try {
     if (lanesDirty_)
         recomputeLanes();
     return subLaneCount_;
+} catch (...) {
+    reportEntryFailure("TimelineRowModel::subLaneCount");
+    return {};
 }
 
 void TimelineRowModel::recomputeLanes() {

@@ -1,5 +1,7 @@
 #include "VideoSliceRowModel.h"
 
+#include "session/EntryGuard.h"
+
 #include "project/Project.h"
 #include "session/EditorSession.h"
 
@@ -74,28 +76,38 @@ const VideoSlice *VideoSliceRowModel::sliceAt(const QModelIndex &index) const {
     return session_->findVideoSlice(rowUuid(index.row()));
 }
 
-void VideoSliceRowModel::onClipInserted(const QString &, int, const QString &trackUuid) {
+void VideoSliceRowModel::onClipInserted(const QString &, int, const QString &trackUuid) try {
     if (acceptsTrack(trackUuid, false))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("VideoSliceRowModel::onClipInserted");
 }
 
-void VideoSliceRowModel::onClipRemoved(const QString &, int, const QString &trackUuid) {
+void VideoSliceRowModel::onClipRemoved(const QString &, int, const QString &trackUuid) try {
     if (acceptsTrack(trackUuid, false))
         syncRows(true);
+} catch (...) {
+    reportEntryFailure("VideoSliceRowModel::onClipRemoved");
 }
 
 void VideoSliceRowModel::beforeChangeAnnounced(int, int, const QString &) {}
 
-void VideoSliceRowModel::onClipChanged(const QString &, int row, int roleHint, const QString &trackUuid) {
+void VideoSliceRowModel::onClipChanged(const QString &, int row, int roleHint, const QString &trackUuid) try {
     if (!acceptsTrack(trackUuid, true))
         return;
     syncRows(false);
     beforeChangeAnnounced(row, roleHint, trackUuid);
     refreshAll(rolesForHint(roleHint));
+} catch (...) {
+    reportEntryFailure("VideoSliceRowModel::onClipChanged");
 }
 
-void VideoSliceRowModel::onSelectionChanged() { refreshAll(selectedRoles()); }
+void VideoSliceRowModel::onSelectionChanged() try { refreshAll(selectedRoles()); } catch (...) {
+    reportEntryFailure("VideoSliceRowModel::onSelectionChanged");
+}
 
-void VideoSliceRowModel::onTrimChanged() { refreshAll(trimRoles()); }
+void VideoSliceRowModel::onTrimChanged() try { refreshAll(trimRoles()); } catch (...) {
+    reportEntryFailure("VideoSliceRowModel::onTrimChanged");
+}
 
 } // namespace jx

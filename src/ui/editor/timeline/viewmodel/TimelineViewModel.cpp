@@ -1,5 +1,7 @@
 #include "TimelineViewModel.h"
 
+#include "session/EntryGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -175,11 +177,13 @@ void TimelineViewModel::setScrollPolicy(ScrollPolicy p) {
     Q_EMIT scrollPolicyChanged();
 }
 
-void TimelineViewModel::setTrimHandleDragging(bool active) {
+void TimelineViewModel::setTrimHandleDragging(bool active) try {
     if (active == trimHandleDragging_)
         return;
     trimHandleDragging_ = active;
     Q_EMIT trimHandleDraggingChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::setTrimHandleDragging");
 }
 
 // --- Scale and mapping ------------------------------------------------------------------
@@ -193,7 +197,7 @@ void TimelineViewModel::emitScaleChanged() {
         Q_EMIT activeLeftTrimVisualOffsetPxChanged();
 }
 
-void TimelineViewModel::setPxPerMs(double v) {
+void TimelineViewModel::setPxPerMs(double v) try {
     if (!std::isfinite(v)) {
         SPDLOG_WARN("TimelineViewModel::setPxPerMs: non-finite scale refused");
         return;
@@ -208,9 +212,11 @@ void TimelineViewModel::setPxPerMs(double v) {
         zoomSettle_.start();
     }
     emitScaleChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::setPxPerMs");
 }
 
-void TimelineViewModel::animateToPxPerMs(double target, int durationMs) {
+void TimelineViewModel::animateToPxPerMs(double target, int durationMs) try {
     if (!std::isfinite(target)) {
         SPDLOG_WARN("TimelineViewModel::animateToPxPerMs: non-finite scale refused");
         return;
@@ -225,9 +231,11 @@ void TimelineViewModel::animateToPxPerMs(double target, int durationMs) {
     zoomAnimation_.setEndValue(target);
     zoomAnimation_.setDuration(durationMs);
     zoomAnimation_.start();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::animateToPxPerMs");
 }
 
-void TimelineViewModel::zoom(double anchorPx, double factor) {
+void TimelineViewModel::zoom(double anchorPx, double factor) try {
     if (!std::isfinite(anchorPx) || !std::isfinite(factor)) {
         SPDLOG_WARN("TimelineViewModel::zoom: non-finite anchor or factor refused");
         return;
@@ -242,25 +250,33 @@ void TimelineViewModel::zoom(double anchorPx, double factor) {
     viewportStartMs_ = anchorMs - origin - anchorPx / next;
     emitScaleChanged();
     Q_EMIT viewportChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::zoom");
 }
 
-double TimelineViewModel::msToPx(double ms) const {
+double TimelineViewModel::msToPx(double ms) const try {
     if (!std::isfinite(ms))
         return 0;
     return (ms - viewportStartMs_ - static_cast<double>(mainTrackLeadingOffsetMs())) * pxPerMs_;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::msToPx");
+    return {};
 }
 
-qlonglong TimelineViewModel::pxToMs(double px) const {
+qlonglong TimelineViewModel::pxToMs(double px) const try {
     if (!std::isfinite(px))
         return 0;
     const double ms = px / pxPerMs_ + viewportStartMs_ + static_cast<double>(mainTrackLeadingOffsetMs());
     // Far outside any timeline; saturate rather than overflow the cast.
     constexpr double kLimit = 9.0e15;
     return static_cast<qlonglong>(std::clamp(ms, -kLimit, kLimit));
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::pxToMs");
+    return {};
 }
 
 double TimelineViewModel::desiredContentXForPlayhead(double playheadMs, double viewportW, double contentW,
-                                                     double leftPadPx) const {
+                                                     double leftPadPx) const try {
     if (!std::isfinite(playheadMs) || !std::isfinite(viewportW) || !std::isfinite(contentW) ||
         !std::isfinite(leftPadPx) || viewportW <= 0 || pxPerMs_ <= 0)
         return 0;
@@ -276,22 +292,29 @@ double TimelineViewModel::desiredContentXForPlayhead(double playheadMs, double v
     if (contentW > 0)
         return std::min(x, std::max(contentW - viewportW, 0.0));
     return x;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::desiredContentXForPlayhead");
+    return {};
 }
 
-void TimelineViewModel::requestRevealClip(const QString &id) {
+void TimelineViewModel::requestRevealClip(const QString &id) try {
     if (!session_ || id.isEmpty() || !session_->hasProject())
         return;
     if (const VideoSlice *s = session_->findVideoSlice(id.toStdString()))
         Q_EMIT revealTimelineRangeRequested(s->startTimeUs / 1000.0,
                                             (s->startTimeUs + s->displayDurationUs) / 1000.0);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestRevealClip");
 }
 
-void TimelineViewModel::requestRevealTime(double ms) {
+void TimelineViewModel::requestRevealTime(double ms) try {
     if (std::isfinite(ms))
         Q_EMIT revealTimelineRangeRequested(ms, ms);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestRevealTime");
 }
 
-QVariantList TimelineViewModel::rulerTicks() const {
+QVariantList TimelineViewModel::rulerTicks() const try {
     RulerInput in;
     in.pxPerMs = pxPerMs_;
     in.viewportWidthPx = viewportWidthPx_;
@@ -299,9 +322,12 @@ QVariantList TimelineViewModel::rulerTicks() const {
     in.originMs = static_cast<double>(mainTrackLeadingOffsetMs());
     in.durationMs = session_ ? static_cast<double>(session_->durationMs()) : 0;
     return jx::rulerTicks(in);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::rulerTicks");
+    return {};
 }
 
-bool TimelineViewModel::splitClip() {
+bool TimelineViewModel::splitClip() try {
     if (!session_) {
         SPDLOG_ERROR("TimelineViewModel::splitClip: no session");
         return false;
@@ -311,6 +337,9 @@ bool TimelineViewModel::splitClip() {
         return false;
     }
     return true;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::splitClip");
+    return {};
 }
 
 } // namespace jx

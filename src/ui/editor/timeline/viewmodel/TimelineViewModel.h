@@ -137,7 +137,7 @@ public:
     Q_INVOKABLE double msToPx(double ms) const;
     Q_INVOKABLE qlonglong pxToMs(double px) const;
     Q_INVOKABLE void setPxPerMs(double v);
-    Q_INVOKABLE bool isScaleSettling() const { return scaleSettling_; }
+    Q_INVOKABLE bool isScaleSettling() const noexcept { return scaleSettling_; }
     Q_INVOKABLE void animateToPxPerMs(double target, int durationMs = 300);
     // Zooms by `factor` keeping the time under `anchorPx` in place.
     Q_INVOKABLE void zoom(double anchorPx, double factor);
@@ -157,7 +157,8 @@ public:
     Q_INVOKABLE void beginScrub();
     Q_INVOKABLE void scrubTo(qlonglong ms);
     Q_INVOKABLE void endScrub();
-    Q_INVOKABLE void selectClip(const QString &id) { selectClipAt(id, -1); }
+    // Guarded callee: nothing throws out of it.
+    Q_INVOKABLE void selectClip(const QString &id) noexcept { selectClipAt(id, -1); }
     // The click model: select, then edit mode, seeking to the click.
     Q_INVOKABLE void selectClipAt(const QString &id, double clickMs);
     Q_INVOKABLE void clearSelection();
@@ -173,10 +174,8 @@ public:
     Q_INVOKABLE void requestTransitionAt(const QString &rightSliceUuid);
     Q_INVOKABLE void requestHeadTransition();
     Q_INVOKABLE void requestTailTransition();
-    Q_INVOKABLE void requestAddSliceAt(qlonglong insertionMs) { Q_EMIT addSliceRequested(insertionMs, QString()); }
-    Q_INVOKABLE void requestAddSliceOnTrack(qlonglong insertionMs, const QString &trackUuid) {
-        Q_EMIT addSliceRequested(insertionMs, trackUuid);
-    }
+    Q_INVOKABLE void requestAddSliceAt(qlonglong insertionMs);
+    Q_INVOKABLE void requestAddSliceOnTrack(qlonglong insertionMs, const QString &trackUuid);
     // Main-track video and photo slices (blanks and effect slices not counted).
     Q_INVOKABLE int mainLaneClipCount() const;
 
@@ -208,14 +207,14 @@ public:
     Q_INVOKABLE int concurrentCountAt(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
                                       double durationMs, int cursorLane = -1) const;
     Q_INVOKABLE int mainLaneCardIndex(const QString &sliceId) const;
-    Q_INVOKABLE qlonglong mainLaneInsertionMsForX(double rowX) const { return trackInsertionMsForX({}, rowX); }
+    Q_INVOKABLE qlonglong mainLaneInsertionMsForX(double rowX) const noexcept { return trackInsertionMsForX({}, rowX); }
     Q_INVOKABLE qlonglong trackInsertionMsForX(const QString &trackUuid, double rowX) const;
     Q_INVOKABLE bool isInsertionAtMainTrimEdge(qlonglong insertionMs) const;
     Q_INVOKABLE bool videoTrackRowMatchesActiveDrag(const QString &rowTrackUuid) const;
     Q_INVOKABLE void setActiveLeftTrimVisualFollow(bool active);
 
     // --- Playhead occupancy (TimelineViewModelOccupancy.cpp) ---------------------------------
-    Q_INVOKABLE bool isVideoClipUnderPlayhead(const QString &uuid) const { return occupyingSet_.contains(uuid); }
+    Q_INVOKABLE bool isVideoClipUnderPlayhead(const QString &uuid) const noexcept { return occupyingSet_.contains(uuid); }
 
     // --- Tracks and their models ------------------------------------------------------
     Q_INVOKABLE QString videoTrackUuidAt(int index) const;

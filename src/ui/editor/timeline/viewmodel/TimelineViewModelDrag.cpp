@@ -4,6 +4,8 @@
 // and the frozen origin of a left trim. Nothing here edits the project.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 
 #include "TimelineDropGeometry.h"
@@ -78,27 +80,33 @@ double TimelineViewModel::absorbGuideMs() const {
 
 // --- Move -------------------------------------------------------------------------------------
 
-void TimelineViewModel::beginMoveSlice(const QString &id, int subLaneHint) {
+void TimelineViewModel::beginMoveSlice(const QString &id, int subLaneHint) try {
     SPDLOG_TRACE("VM.beginMoveSlice id={} subLaneHint={}", id.toStdString(), subLaneHint);
     if (auto *d = dragOf(session_))
         d->beginMoveSlice(id, subLaneHint);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::beginMoveSlice");
 }
 
-void TimelineViewModel::updateMoveSlice(double dxPx, double dyPx) {
+void TimelineViewModel::updateMoveSlice(double dxPx, double dyPx) try {
     if (auto *d = dragOf(session_))
         d->updateMoveSlice(dxPx, dyPx, pxPerMs_);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::updateMoveSlice");
 }
 
-void TimelineViewModel::endMoveSlice(bool commit, int targetRowHint, int targetLaneIndex, const QString &dropMode) {
+void TimelineViewModel::endMoveSlice(bool commit, int targetRowHint, int targetLaneIndex, const QString &dropMode) try {
     SPDLOG_TRACE("VM.endMoveSlice commit={} hint={} lane={} mode={}", commit, targetRowHint, targetLaneIndex,
                  dropMode.toStdString());
     autoScroll_.stop();
     autoScrollArmed_ = false;
     if (auto *d = dragOf(session_))
         d->endMoveSlice(commit, targetRowHint, targetLaneIndex, dropMode);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::endMoveSlice");
 }
 
-void TimelineViewModel::setDragViewport(double cursorViewportX, double viewportWidthPx) {
+void TimelineViewModel::setDragViewport(double cursorViewportX, double viewportWidthPx) try {
     dragCursorX_ = std::isfinite(cursorViewportX) ? cursorViewportX : 0.0;
     dragViewportWidth_ = std::isfinite(viewportWidthPx) ? viewportWidthPx : 0.0;
     autoScrollArmed_ = dragViewportWidth_ > 0;
@@ -109,6 +117,8 @@ void TimelineViewModel::setDragViewport(double cursorViewportX, double viewportW
     } else {
         autoScroll_.stop();
     }
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::setDragViewport");
 }
 
 void TimelineViewModel::autoScrollTick() {
@@ -134,14 +144,16 @@ void TimelineViewModel::autoScrollTick() {
 
 // --- Trim -------------------------------------------------------------------------------------
 
-void TimelineViewModel::beginTrim(const QString &id) {
+void TimelineViewModel::beginTrim(const QString &id) try {
     SPDLOG_TRACE("[VM.beginTrim] id={}", id.toStdString());
     setActiveLeftTrimVisualFollow(false);
     if (auto *d = dragOf(session_))
         d->beginTrim(id);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::beginTrim");
 }
 
-void TimelineViewModel::trimSliceLeft(qlonglong dxMs) {
+void TimelineViewModel::trimSliceLeft(qlonglong dxMs) try {
     auto *d = dragOf(session_);
     if (!d)
         return;
@@ -150,25 +162,31 @@ void TimelineViewModel::trimSliceLeft(qlonglong dxMs) {
     d->trimSliceLeft(dxMs, pxPerMs_);
     Q_EMIT mainTrackLeadingOffsetMsChanged();
     Q_EMIT activeLeftTrimVisualOffsetPxChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::trimSliceLeft");
 }
 
-void TimelineViewModel::trimSliceRight(qlonglong dxMs) {
+void TimelineViewModel::trimSliceRight(qlonglong dxMs) try {
     auto *d = dragOf(session_);
     if (!d)
         return;
     SPDLOG_TRACE("[VM.trimSliceRight] dxMs={}", dxMs);
     setActiveLeftTrimVisualFollow(false);
     d->trimSliceRight(dxMs, pxPerMs_);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::trimSliceRight");
 }
 
-void TimelineViewModel::endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle) {
+void TimelineViewModel::endTrim(bool snapPlayheadIntoClip, bool wasLeftHandle) try {
     SPDLOG_TRACE("[VM.endTrim/2] snap={} wasLeftHandle={}", snapPlayheadIntoClip, wasLeftHandle);
     setActiveLeftTrimVisualFollow(false);
     if (auto *d = dragOf(session_))
         d->endTrim(snapPlayheadIntoClip, wasLeftHandle);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::endTrim");
 }
 
-void TimelineViewModel::setActiveLeftTrimVisualFollow(bool active) {
+void TimelineViewModel::setActiveLeftTrimVisualFollow(bool active) try {
     if (active == leftTrimFollow_)
         return;
     const qlonglong raw = mainTrackLeadingOffsetMs();
@@ -178,6 +196,8 @@ void TimelineViewModel::setActiveLeftTrimVisualFollow(bool active) {
                  leftTrimBaselineMs_, raw);
     Q_EMIT mainTrackLeadingOffsetMsChanged();
     Q_EMIT activeLeftTrimVisualOffsetPxChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::setActiveLeftTrimVisualFollow");
 }
 
 double TimelineViewModel::activeLeftTrimVisualOffsetPx() const {
@@ -227,22 +247,28 @@ TimelineViewModel::LaneZoneAnswer TimelineViewModel::resolveDragTargetLaneAndZon
 
 int TimelineViewModel::resolveDragTargetLane(const QString &trackUuid, const QString &draggedSliceUuid,
                                              int currentSubLane, double /*durationMs*/, int itemCount, int laneCount,
-                                             double pxPerLane) const {
+                                             double pxPerLane) const try {
     return resolveDragTargetLaneAndZone(trackUuid, draggedSliceUuid, currentSubLane, itemCount, laneCount, pxPerLane)
         .result;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::resolveDragTargetLane");
+    return {};
 }
 
 QString TimelineViewModel::resolveDragDropMode(const QString &trackUuid, const QString &draggedSliceUuid,
                                                int currentSubLane, double /*durationMs*/, int itemCount,
-                                               int laneCount, double pxPerLane) const {
+                                               int laneCount, double pxPerLane) const try {
     const bool gap =
         resolveDragTargetLaneAndZone(trackUuid, draggedSliceUuid, currentSubLane, itemCount, laneCount, pxPerLane)
             .gap;
     return gap ? QStringLiteral("insert") : QStringLiteral("gapFit");
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::resolveDragDropMode");
+    return {};
 }
 
 QVariantMap TimelineViewModel::previewDropFit(const QString &trackUuid, const QString &draggedSliceUuid,
-                                              double naturalStartMs, double durationMs, int targetLane) const {
+                                              double naturalStartMs, double durationMs, int targetLane) const try {
     QVariantMap fit{{QStringLiteral("startMs"), naturalStartMs},
                     {QStringLiteral("durationMs"), durationMs},
                     {QStringLiteral("kind"), QStringLiteral("clear")}};
@@ -262,10 +288,13 @@ QVariantMap TimelineViewModel::previewDropFit(const QString &trackUuid, const QS
     fit[QStringLiteral("durationMs")] = r.lengthUs / 1000.0;
     fit[QStringLiteral("kind")] = QString::fromLatin1(r.kind);
     return fit;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::previewDropFit");
+    return {};
 }
 
 bool TimelineViewModel::wouldOverlapAt(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
-                                       double durationMs, int laneIndex) const {
+                                       double durationMs, int laneIndex) const try {
     const LaneEntry *entry = laneEntryForTrack(trackUuid);
     if (!entry)
         return false;
@@ -277,10 +306,13 @@ bool TimelineViewModel::wouldOverlapAt(const QString &trackUuid, const QString &
             return true;
     }
     return false;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::wouldOverlapAt");
+    return {};
 }
 
 bool TimelineViewModel::sliceCenterOnSibling(const QString &trackUuid, const QString &draggedSliceUuid,
-                                             double startMs, double durationMs, int laneIndex) const {
+                                             double startMs, double durationMs, int laneIndex) const try {
     const LaneEntry *entry = laneEntryForTrack(trackUuid);
     if (!entry)
         return false;
@@ -292,10 +324,13 @@ bool TimelineViewModel::sliceCenterOnSibling(const QString &trackUuid, const QSt
             return true;
     }
     return false;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::sliceCenterOnSibling");
+    return {};
 }
 
 int TimelineViewModel::concurrentCountAt(const QString &trackUuid, const QString &draggedSliceUuid, double startMs,
-                                         double durationMs, int cursorLane) const {
+                                         double durationMs, int cursorLane) const try {
     const int64_t s = usOf(startMs), e = s + usOf(durationMs);
     if (e <= s)
         return 1;
@@ -310,11 +345,14 @@ int TimelineViewModel::concurrentCountAt(const QString &trackUuid, const QString
             m = std::max(m, entry->layout.lanes[i]);
     }
     return m + 1;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::concurrentCountAt");
+    return {};
 }
 
 // --- Main track -----------------------------------------------------------------------------------
 
-int TimelineViewModel::mainLaneCardIndex(const QString &sliceId) const {
+int TimelineViewModel::mainLaneCardIndex(const QString &sliceId) const try {
     if (!session_ || sliceId.isEmpty() || !session_->hasProject())
         return -1;
     const PageState &page = session_->project().page();
@@ -337,9 +375,12 @@ int TimelineViewModel::mainLaneCardIndex(const QString &sliceId) const {
         if (cards[i].second == wanted)
             return static_cast<int>(i);
     return -1;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::mainLaneCardIndex");
+    return {};
 }
 
-qlonglong TimelineViewModel::trackInsertionMsForX(const QString &trackUuid, double rowX) const {
+qlonglong TimelineViewModel::trackInsertionMsForX(const QString &trackUuid, double rowX) const try {
     if (!session_ || !(pxPerMs_ > 0) || !session_->hasProject())
         return 0;
     const PageState &page = session_->project().page();
@@ -368,9 +409,12 @@ qlonglong TimelineViewModel::trackInsertionMsForX(const QString &trackUuid, doub
         return 0;
     const qlonglong end = (last->startTimeUs + std::max<int64_t>(last->displayDurationUs, 0)) / 1000;
     return end > 0 ? end : 0;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::trackInsertionMsForX");
+    return {};
 }
 
-bool TimelineViewModel::isInsertionAtMainTrimEdge(qlonglong insertionMs) const {
+bool TimelineViewModel::isInsertionAtMainTrimEdge(qlonglong insertionMs) const try {
     if (!session_ || session_->trimClipId().isEmpty() || !session_->hasProject())
         return false;
     const PageState &page = session_->project().page();
@@ -381,15 +425,21 @@ bool TimelineViewModel::isInsertionAtMainTrimEdge(qlonglong insertionMs) const {
         if (s.uuid == trim)
             return insertionMs == s.startTimeUs / 1000 || insertionMs == (s.startTimeUs + s.displayDurationUs) / 1000;
     return false;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::isInsertionAtMainTrimEdge");
+    return {};
 }
 
-bool TimelineViewModel::videoTrackRowMatchesActiveDrag(const QString &rowTrackUuid) const {
+bool TimelineViewModel::videoTrackRowMatchesActiveDrag(const QString &rowTrackUuid) const try {
     if (!session_ || draggingKind() != QLatin1String("video") || draggingSliceId().isEmpty())
         return false;
     const QString dragTrack = draggingTrackUuid();
     if (dragTrack.isEmpty())
         return false;
     return rowTrackUuid.isEmpty() ? dragTrack == videoTrackUuidAt(0) : dragTrack == rowTrackUuid;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::videoTrackRowMatchesActiveDrag");
+    return {};
 }
 
 } // namespace jx

@@ -3,6 +3,8 @@
 // and the junction queries behind the main-track edge handles.
 
 #include <algorithm>
+
+#include "session/EntryGuard.h"
 #include <cmath>
 #include <utility>
 
@@ -87,7 +89,7 @@ void TimelineViewModel::transportInteractiveScrub(bool on) {
 
 // --- Scrub ------------------------------------------------------------------------------------
 
-void TimelineViewModel::beginScrub() {
+void TimelineViewModel::beginScrub() try {
     if (!session_)
         return;
     scrubSettle_.stop();
@@ -98,9 +100,11 @@ void TimelineViewModel::beginScrub() {
     scrubbing_ = true;
     transportPause();
     transportInteractiveScrub(true);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::beginScrub");
 }
 
-void TimelineViewModel::scrubTo(qlonglong ms) {
+void TimelineViewModel::scrubTo(qlonglong ms) try {
     if (!session_)
         return;
     const qlonglong duration = session_->durationMs();
@@ -110,6 +114,8 @@ void TimelineViewModel::scrubTo(qlonglong ms) {
     transportDisplay(t);
     pendingScrubMs_ = t;
     issuePendingScrubSeek();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::scrubTo");
 }
 
 void TimelineViewModel::issuePendingScrubSeek() {
@@ -133,13 +139,15 @@ void TimelineViewModel::onSessionSeekCompleted(qlonglong ms) {
     issuePendingScrubSeek();
 }
 
-void TimelineViewModel::endScrub() {
+void TimelineViewModel::endScrub() try {
     if (!session_)
         return;
     SPDLOG_TRACE("[VM.endScrub] pending={} lastIssued={} inFlight={}", pendingScrubMs_, lastIssuedScrubMs_,
                  scrubInFlight_);
     if (scrubbing_)
         scrubSettle_.start(kScrubSettleMs);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::endScrub");
 }
 
 void TimelineViewModel::settleScrub() {
@@ -176,7 +184,7 @@ bool TimelineViewModel::isMainTrackMediaSlice(const QString &id) const {
     return (kind == 1 || kind == 2) && !session_->sliceOnPipTrack(id);
 }
 
-void TimelineViewModel::selectClipAt(const QString &id, double clickMs) {
+void TimelineViewModel::selectClipAt(const QString &id, double clickMs) try {
     SPDLOG_TRACE("selectClipAt id={} clickMs={}", id.toStdString(), clickMs);
     if (!session_)
         return;
@@ -217,16 +225,20 @@ void TimelineViewModel::selectClipAt(const QString &id, double clickMs) {
     if (target != session_->playheadMs())
         Q_EMIT clickSeekArmed();
     transportSeek(target);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::selectClipAt");
 }
 
-void TimelineViewModel::clearSelection() {
+void TimelineViewModel::clearSelection() try {
     if (!session_)
         return;
     session_->onEmptyAreaClicked();
     setExpandedTrack(QString());
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::clearSelection");
 }
 
-QVariantMap TimelineViewModel::clipTimeRangeMs(const QString &clipId) const {
+QVariantMap TimelineViewModel::clipTimeRangeMs(const QString &clipId) const try {
     if (!session_ || clipId.isEmpty() || !session_->hasProject())
         return {};
     const std::string uuid = clipId.toStdString();
@@ -245,6 +257,9 @@ QVariantMap TimelineViewModel::clipTimeRangeMs(const QString &clipId) const {
     }
     return {{QStringLiteral("startMs"), start / 1000.0},
             {QStringLiteral("durationMs"), std::max<int64_t>(length, 0) / 1000.0}};
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::clipTimeRangeMs");
+    return {};
 }
 
 // --- Main-track junctions --------------------------------------------------------------------------
@@ -260,24 +275,36 @@ int TimelineViewModel::mainTrackSliceIndex(const QString &uuid) const {
     return -1;
 }
 
-bool TimelineViewModel::hasLeftNeighborMain(const QString &uuid) const { return mainTrackSliceIndex(uuid) > 0; }
+bool TimelineViewModel::hasLeftNeighborMain(const QString &uuid) const try { return mainTrackSliceIndex(uuid) > 0; } catch (...) {
+    reportEntryFailure("TimelineViewModel::hasLeftNeighborMain");
+    return {};
+}
 
-bool TimelineViewModel::hasRightNeighborMain(const QString &uuid) const {
+bool TimelineViewModel::hasRightNeighborMain(const QString &uuid) const try {
     const int i = mainTrackSliceIndex(uuid);
     return i >= 0 && static_cast<size_t>(i) + 1 < mainTrack(session_)->items.size();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::hasRightNeighborMain");
+    return {};
 }
 
-bool TimelineViewModel::isFirstMainTrackSlice(const QString &clipId) const {
+bool TimelineViewModel::isFirstMainTrackSlice(const QString &clipId) const try {
     const VideoTrack *main = mainTrack(session_);
     return main && !clipId.isEmpty() && !main->items.empty() && main->items.front().uuid == clipId.toStdString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::isFirstMainTrackSlice");
+    return {};
 }
 
-bool TimelineViewModel::isLastMainTrackSlice(const QString &clipId) const {
+bool TimelineViewModel::isLastMainTrackSlice(const QString &clipId) const try {
     const VideoTrack *main = mainTrack(session_);
     return main && !clipId.isEmpty() && !main->items.empty() && main->items.back().uuid == clipId.toStdString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::isLastMainTrackSlice");
+    return {};
 }
 
-QString TimelineViewModel::junctionRightSliceUuid(const QString &clipId, bool clickedLeftHandle) const {
+QString TimelineViewModel::junctionRightSliceUuid(const QString &clipId, bool clickedLeftHandle) const try {
     const int i = mainTrackSliceIndex(clipId);
     if (i < 0)
         return {};
@@ -287,9 +314,12 @@ QString TimelineViewModel::junctionRightSliceUuid(const QString &clipId, bool cl
     if (static_cast<size_t>(i) + 1 < main->items.size())
         return QString::fromStdString(main->items[static_cast<size_t>(i) + 1].uuid);
     return {};
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::junctionRightSliceUuid");
+    return {};
 }
 
-QString TimelineViewModel::mainTrackHandleIconBasename(const QString &clipId, bool isLeft) const {
+QString TimelineViewModel::mainTrackHandleIconBasename(const QString &clipId, bool isLeft) const try {
     if (!session_ || clipId.isEmpty())
         return {};
     const QString right = junctionRightSliceUuid(clipId, isLeft);
@@ -306,9 +336,12 @@ QString TimelineViewModel::mainTrackHandleIconBasename(const QString &clipId, bo
         position = kTail;
     }
     return QString::fromStdString(transitionTrackIconBasename(type, position));
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::mainTrackHandleIconBasename");
+    return {};
 }
 
-void TimelineViewModel::requestTransitionAt(const QString &rightSliceUuid) {
+void TimelineViewModel::requestTransitionAt(const QString &rightSliceUuid) try {
     const int idx = mainTrackSliceIndex(rightSliceUuid);
     if (idx <= 0) {
         SPDLOG_TRACE("requestTransitionAt: ignoring non-junction tap (uuid={}, idx={})", rightSliceUuid.toStdString(),
@@ -317,9 +350,23 @@ void TimelineViewModel::requestTransitionAt(const QString &rightSliceUuid) {
     }
     transportPause();
     Q_EMIT transitionRequested(rightSliceUuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestTransitionAt");
 }
 
-void TimelineViewModel::requestHeadTransition() {
+void TimelineViewModel::requestAddSliceAt(qlonglong insertionMs) try {
+    Q_EMIT addSliceRequested(insertionMs, QString());
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestAddSliceAt");
+}
+
+void TimelineViewModel::requestAddSliceOnTrack(qlonglong insertionMs, const QString &trackUuid) try {
+    Q_EMIT addSliceRequested(insertionMs, trackUuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestAddSliceOnTrack");
+}
+
+void TimelineViewModel::requestHeadTransition() try {
     if (!session_)
         return;
     const VideoTrack *main = mainTrack(session_);
@@ -329,9 +376,11 @@ void TimelineViewModel::requestHeadTransition() {
     }
     transportPause();
     Q_EMIT headTransitionRequested();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestHeadTransition");
 }
 
-void TimelineViewModel::requestTailTransition() {
+void TimelineViewModel::requestTailTransition() try {
     if (!session_)
         return;
     const VideoTrack *main = mainTrack(session_);
@@ -341,15 +390,20 @@ void TimelineViewModel::requestTailTransition() {
     }
     transportPause();
     Q_EMIT tailTransitionRequested();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::requestTailTransition");
 }
 
-int TimelineViewModel::mainLaneClipCount() const {
+int TimelineViewModel::mainLaneClipCount() const try {
     const VideoTrack *main = mainTrack(session_);
     if (!main)
         return 0;
     return static_cast<int>(std::count_if(main->items.begin(), main->items.end(), [](const VideoSlice &s) {
         return s.mediaInfo.type == kMediaTypeVideo || s.mediaInfo.type == kMediaTypePhoto;
     }));
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::mainLaneClipCount");
+    return {};
 }
 
 } // namespace jx

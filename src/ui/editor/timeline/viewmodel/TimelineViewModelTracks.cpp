@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "session/EntryGuard.h"
+
 #include "TimelineViewModel.h"
 #include "project/Project.h"
 #include "session/ClipEditController.h"
@@ -65,24 +67,36 @@ int TimelineViewModel::subtitleTrackCount() const {
     return p ? static_cast<int>(p->subtitleTracks.size()) : 0;
 }
 
-QString TimelineViewModel::videoTrackUuidAt(int index) const {
+QString TimelineViewModel::videoTrackUuidAt(int index) const try {
     const PageState *p = pageOf(session_);
     return p ? uuidAt(p->videoTracks, index, 0, "videoTrackUuidAt") : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::videoTrackUuidAt");
+    return {};
 }
 
-QString TimelineViewModel::photoTrackUuidAt(int index) const {
+QString TimelineViewModel::photoTrackUuidAt(int index) const try {
     const PageState *p = pageOf(session_);
     return p ? uuidAt(p->videoTracks, index, 1, "photoTrackUuidAt") : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::photoTrackUuidAt");
+    return {};
 }
 
-QString TimelineViewModel::audioTrackUuidAt(int index) const {
+QString TimelineViewModel::audioTrackUuidAt(int index) const try {
     const PageState *p = pageOf(session_);
     return p ? uuidAt(p->audioTracks, index, 0, nullptr) : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::audioTrackUuidAt");
+    return {};
 }
 
-QString TimelineViewModel::subtitleTrackUuidAt(int index) const {
+QString TimelineViewModel::subtitleTrackUuidAt(int index) const try {
     const PageState *p = pageOf(session_);
     return p ? uuidAt(p->subtitleTracks, index, 0, "subtitleTrackUuidAt") : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::subtitleTrackUuidAt");
+    return {};
 }
 
 template <typename Model>
@@ -97,35 +111,47 @@ QObject *TimelineViewModel::modelFor(QHash<QString, QObject *> &cache, const QSt
 // The caption commit in the constructor's wiring asks for a subtitle model by uuid.
 template QObject *TimelineViewModel::modelFor<SubtitleListModel>(QHash<QString, QObject *> &, const QString &);
 
-QObject *TimelineViewModel::clipModelForVideoTrack(int index) {
+QObject *TimelineViewModel::clipModelForVideoTrack(int index) try {
     QString uuid = videoTrackUuidAt(index);
     if (uuid.isEmpty())
         uuid = videoTrackUuidAt(0);
     return modelFor<ClipListModel>(videoModels_, uuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::clipModelForVideoTrack");
+    return {};
 }
 
-QObject *TimelineViewModel::photoModelForPhotoTrack(int index) {
+QObject *TimelineViewModel::photoModelForPhotoTrack(int index) try {
     QString uuid = photoTrackUuidAt(index);
     if (uuid.isEmpty() && photoTrackCount() > 0)
         uuid = photoTrackUuidAt(0);
     return modelFor<PhotoListModel>(photoModels_, uuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::photoModelForPhotoTrack");
+    return {};
 }
 
-QObject *TimelineViewModel::musicModelForAudioTrack(int index) {
+QObject *TimelineViewModel::musicModelForAudioTrack(int index) try {
     QString uuid = audioTrackUuidAt(index);
     if (uuid.isEmpty())
         uuid = audioTrackUuidAt(0);
     return modelFor<MusicListModel>(audioModels_, uuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::musicModelForAudioTrack");
+    return {};
 }
 
-QObject *TimelineViewModel::subtitleModelForTrack(int index) {
+QObject *TimelineViewModel::subtitleModelForTrack(int index) try {
     QString uuid = subtitleTrackUuidAt(index);
     if (uuid.isEmpty())
         uuid = subtitleTrackUuidAt(0);
     return modelFor<SubtitleListModel>(subtitleModels_, uuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::subtitleModelForTrack");
+    return {};
 }
 
-int TimelineViewModel::subtitleTrackIndexForClip(const QString &uuid) const {
+int TimelineViewModel::subtitleTrackIndexForClip(const QString &uuid) const try {
     const PageState *p = pageOf(session_);
     if (!p || uuid.isEmpty())
         return -1;
@@ -134,23 +160,41 @@ int TimelineViewModel::subtitleTrackIndexForClip(const QString &uuid) const {
         if (trackHasItem(p->subtitleTracks[i], u))
             return static_cast<int>(i);
     return -1;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::subtitleTrackIndexForClip");
+    return {};
 }
 
 // --- Adding and removing tracks ------------------------------------------------------------
 
-QString TimelineViewModel::addVideoTrack() { return session_ ? session_->clipEdit()->addVideoTrack() : QString(); }
-
-// A photo track is an overlay video track, announced to the photo rows too.
-QString TimelineViewModel::addPhotoTrack() { return session_ ? session_->clipEdit()->addPhotoTrack() : QString(); }
-
-QString TimelineViewModel::addAudioTrack() { return session_ ? session_->addAudioTrack() : QString(); }
-
-QString TimelineViewModel::addSubtitleTrack() {
-    return session_ ? session_->clipEdit()->addSubtitleTrack() : QString();
+QString TimelineViewModel::addVideoTrack() try { return session_ ? session_->clipEdit()->addVideoTrack() : QString(); } catch (...) {
+    reportEntryFailure("TimelineViewModel::addVideoTrack");
+    return {};
 }
 
-QString TimelineViewModel::insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove) {
+// A photo track is an overlay video track, announced to the photo rows too.
+QString TimelineViewModel::addPhotoTrack() try { return session_ ? session_->clipEdit()->addPhotoTrack() : QString(); } catch (...) {
+    reportEntryFailure("TimelineViewModel::addPhotoTrack");
+    return {};
+}
+
+QString TimelineViewModel::addAudioTrack() try { return session_ ? session_->addAudioTrack() : QString(); } catch (...) {
+    reportEntryFailure("TimelineViewModel::addAudioTrack");
+    return {};
+}
+
+QString TimelineViewModel::addSubtitleTrack() try {
+    return session_ ? session_->clipEdit()->addSubtitleTrack() : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::addSubtitleTrack");
+    return {};
+}
+
+QString TimelineViewModel::insertVideoTrackAdjacent(const QString &refTrackUuid, bool insertAbove) try {
     return session_ ? session_->insertVideoTrackAdjacent(refTrackUuid, insertAbove) : QString();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::insertVideoTrackAdjacent");
+    return {};
 }
 
 bool TimelineViewModel::dropModel(QHash<QString, QObject *> &cache, const QString &uuid) {
@@ -170,39 +214,51 @@ void TimelineViewModel::forgetExpandedTrack(const QString &trackUuid) {
     Q_EMIT expandedTrackUuidChanged();
 }
 
-bool TimelineViewModel::removeVideoTrack(const QString &trackUuid) {
+bool TimelineViewModel::removeVideoTrack(const QString &trackUuid) try {
     if (!session_ || !session_->clipEdit()->removeVideoTrack(trackUuid))
         return false;
     dropModel(videoModels_, trackUuid);
     forgetExpandedTrack(trackUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::removeVideoTrack");
+    return {};
 }
 
-bool TimelineViewModel::removePhotoTrack(const QString &trackUuid) {
+bool TimelineViewModel::removePhotoTrack(const QString &trackUuid) try {
     if (!session_ || !session_->clipEdit()->removeVideoTrack(trackUuid))
         return false;
     dropModel(photoModels_, trackUuid);
     forgetExpandedTrack(trackUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::removePhotoTrack");
+    return {};
 }
 
-bool TimelineViewModel::removeAudioTrack(const QString &trackUuid) {
+bool TimelineViewModel::removeAudioTrack(const QString &trackUuid) try {
     if (!session_ || !session_->clipEdit()->removeAudioTrack(trackUuid))
         return false;
     dropModel(audioModels_, trackUuid);
     forgetExpandedTrack(trackUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::removeAudioTrack");
+    return {};
 }
 
-bool TimelineViewModel::removeSubtitleTrack(const QString &trackUuid) {
+bool TimelineViewModel::removeSubtitleTrack(const QString &trackUuid) try {
     if (!session_ || !session_->clipEdit()->removeSubtitleTrack(trackUuid))
         return false;
     dropModel(subtitleModels_, trackUuid);
     forgetExpandedTrack(trackUuid);
     return true;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::removeSubtitleTrack");
+    return {};
 }
 
-int TimelineViewModel::laneCountFor(const QString &trackUuid) const {
+int TimelineViewModel::laneCountFor(const QString &trackUuid) const try {
     const PageState *p = pageOf(session_);
     if (!p || trackUuid.isEmpty())
         return 1;
@@ -220,12 +276,18 @@ int TimelineViewModel::laneCountFor(const QString &trackUuid) const {
     if (const SubtitleTrack *t = trackWithUuid(p->subtitleTracks, u))
         return count(*t);
     return 1;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::laneCountFor");
+    return {};
 }
 
 // --- Expansion ----------------------------------------------------------------------------
 
-bool TimelineViewModel::isTrackExpanded(const QString &trackUuid) const {
+bool TimelineViewModel::isTrackExpanded(const QString &trackUuid) const try {
     return !trackUuid.isEmpty() && trackUuid == expandedTrackUuid_;
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::isTrackExpanded");
+    return {};
 }
 
 void TimelineViewModel::compactTrack(const QString &trackUuid) {
@@ -233,7 +295,7 @@ void TimelineViewModel::compactTrack(const QString &trackUuid) {
         session_->drag()->compactNonMainTrack(trackUuid);
 }
 
-void TimelineViewModel::setExpandedTrack(const QString &trackUuid) {
+void TimelineViewModel::setExpandedTrack(const QString &trackUuid) try {
     if (tracksExpanded_ || trackUuid == expandedTrackUuid_)
         return;
     const QString old = expandedTrackUuid_;
@@ -245,15 +307,19 @@ void TimelineViewModel::setExpandedTrack(const QString &trackUuid) {
     if (!trackUuid.isEmpty())
         Q_EMIT trackExpandedChanged(trackUuid);
     Q_EMIT expandedTrackUuidChanged();
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::setExpandedTrack");
 }
 
-void TimelineViewModel::toggleTrackExpanded(const QString &trackUuid) {
+void TimelineViewModel::toggleTrackExpanded(const QString &trackUuid) try {
     if (trackUuid.isEmpty())
         return;
     setExpandedTrack(trackUuid == expandedTrackUuid_ ? QString() : trackUuid);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::toggleTrackExpanded");
 }
 
-QString TimelineViewModel::foldableTrackUuidForClip(const QString &clipId) const {
+QString TimelineViewModel::foldableTrackUuidForClip(const QString &clipId) const try {
     const PageState *p = pageOf(session_);
     if (!p || clipId.isEmpty())
         return {};
@@ -268,25 +334,35 @@ QString TimelineViewModel::foldableTrackUuidForClip(const QString &clipId) const
         if (trackHasItem(p->videoTracks[i], u))
             return QString::fromStdString(p->videoTracks[i].uuid);
     return {};
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::foldableTrackUuidForClip");
+    return {};
 }
 
-void TimelineViewModel::expandTrackForInsertedClip(const QString &clipId) {
+void TimelineViewModel::expandTrackForInsertedClip(const QString &clipId) try {
     const QString track = foldableTrackUuidForClip(clipId);
     if (!track.isEmpty())
         setExpandedTrack(track);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::expandTrackForInsertedClip");
 }
 
-bool TimelineViewModel::anyTextOrPipExpanded() const {
+bool TimelineViewModel::anyTextOrPipExpanded() const try {
     const PageState *p = pageOf(session_);
     if (!p || expandedTrackUuid_.isEmpty())
         return false;
     const std::string u = expandedTrackUuid_.toStdString();
     return trackWithUuid(p->subtitleTracks, u) || trackWithUuid(p->videoTracks, u, 1);
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::anyTextOrPipExpanded");
+    return {};
 }
 
-void TimelineViewModel::toggleAllTextAndPipExpanded() {
+void TimelineViewModel::toggleAllTextAndPipExpanded() try {
     if (!expandedTrackUuid_.isEmpty())
         setExpandedTrack(QString());
+} catch (...) {
+    reportEntryFailure("TimelineViewModel::toggleAllTextAndPipExpanded");
 }
 
 void TimelineViewModel::setTracksExpanded(bool v) {
