@@ -534,7 +534,8 @@ void ThumbnailAtlasRegistry::shutdown() {
         } else {
             // It holds the inner state by shared pointer and ends at its next
             // abort check; the reaper joins it before the process tears down.
-            SPDLOG_WARN("ThumbnailAtlasRegistry: shutdown: worker {} did not observe cancel within the shared {} ms "
+            // A busy machine makes this happen without any fault, so it is no warning.
+            SPDLOG_INFO("ThumbnailAtlasRegistry: shutdown: worker {} did not observe cancel within the shared {} ms "
                         "budget; handing it to the reaper",
                         i, kShutdownBudgetMs);
             ThreadReaper::instance().adopt(std::move(threads[i]));

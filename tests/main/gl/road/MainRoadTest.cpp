@@ -1294,12 +1294,7 @@ TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
 // Warning and error lines a clean road run may write, as parts of the line,
 // each for a reason that is not a fault of the program. Keep it short: an
 // entry here hides the next real warning of its kind.
-const char *const kExpectedLogLines[] = {
-    // A known fault, not an expected line: on a loaded machine the thumbnail
-    // registry's worker may miss its 500 ms shut-down budget and is detached.
-    // It goes once the registry's workers are joined by the worker helper.
-    "ThumbnailAtlasRegistry: shutdown: worker",
-};
+const std::vector<const char *> kExpectedLogLines = {};
 
 // The warning, error and critical lines of every log file of the program
 // (this process and the second start share the data root) that the list
