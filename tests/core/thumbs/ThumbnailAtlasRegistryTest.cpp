@@ -344,7 +344,7 @@ TEST(ThumbnailAtlasRegistry, ABuildStuckPastTheShutdownBudgetIsJoinedByTheReaper
         r.ensureBuilt("stuck", QString::fromStdString(src), dir.path(), Registry::Dense, 0, 0, 0);
         g_decodeHeld.wait(false);
         r.shutdown(); // returns after its budget, not when the decode does
-        EXPECT_TRUE(log.contains("handing it to the reaper", spdlog::level::warn));
+        EXPECT_TRUE(log.contains("handing it to the reaper", spdlog::level::info));
         EXPECT_EQ(ThreadReaper::instance().pending(), 1u);
     }
     // The registry is gone; the worker still holds what it shares with it.
