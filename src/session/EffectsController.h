@@ -132,6 +132,11 @@ public:
     Q_INVOKABLE bool rotateSliceCcw90(const QString &uuid);
     Q_INVOKABLE bool toggleSliceMirror(const QString &uuid);
     Q_INVOKABLE bool toggleSliceFlip(const QString &uuid);
+    // Reversed playback of a video slice. The reversed-media bake is not
+    // wired to the flag yet: after the usual refusals it answers false and
+    // emits operationNotAvailable, so the button says so instead of flipping
+    // a flag nothing would play.
+    Q_INVOKABLE bool toggleSliceReverse(const QString &uuid);
 
     // --- Scale mode (fit / fill) ----------------------------------------------
     // (defined in EffectsControllerScaleMode.cpp) Modes: 1000 fit, 1001 fill,
@@ -290,6 +295,11 @@ public:
     Q_INVOKABLE void cancelCutoutJob(const QString &uuid);
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
+
+Q_SIGNALS:
+    // An operation the user asked for exists but cannot run in this build;
+    // the editor shows it to the user.
+    void operationNotAvailable(const QString &operation);
 
 private:
     bool sliceWritable(const char *op, const std::string &uuid) const;

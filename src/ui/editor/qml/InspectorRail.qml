@@ -98,15 +98,9 @@ Item {
         if (!rail.zoomPanelVM)
             return
         if (rail.isShown("zoom"))
-            rail._call(rail.zoomPanelVM, "openForSelection")
+            rail.zoomPanelVM.openForSelection()
         else
-            rail._call(rail.zoomPanelVM, "close")
-    }
-
-    function _call(obj, fn) {
-        if (obj && typeof obj[fn] === "function")
-            return obj[fn].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
+            rail.zoomPanelVM.close()
     }
 
     // Facts of the selected clip the rules read; an absent view model reads
@@ -167,8 +161,8 @@ Item {
             rail._clipPanelMap = map
         }
         rail._prevClipId = f.id
-        if (rail.isShown("zoom"))
-            rail._call(rail.zoomPanelVM, "openForSelection")
+        if (rail.isShown("zoom") && rail.zoomPanelVM)
+            rail.zoomPanelVM.openForSelection()
         for (const id of ["filter", "speed", "volume", "opacity", "border", "blur", "voiceEffect", "chroma"]) {
             if (!rail._fits(id, f))
                 rail.hidePanel(id)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "session/EditorSession.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -67,9 +68,12 @@ int AsyncTaskListModel::indexOf(const QString &uuid) const {
 void AsyncTaskListModel::cancelTask(const QString &uuid) {
     if (!session_)
         return;
-    QObject *effects = session_->effectsObject();
-    if (!effects || !QMetaObject::invokeMethod(effects, "cancelCutoutJob", Q_ARG(QString, uuid)))
+    EffectsController *effects = session_->effects();
+    if (!effects) {
         SPDLOG_WARN("AsyncTaskListModel::cancelTask: no cutout job control for uuid='{}'", uuid);
+        return;
+    }
+    effects->cancelCutoutJob(uuid);
 }
 
 void AsyncTaskListModel::onJobStarted(const QString &uuid) {

@@ -45,13 +45,6 @@ Rectangle {
         return !!_playback && typeof _playback.isSegmentPlaying === "function" && _playback.isSegmentPlaying()
     }
 
-    // The playback controller joins the session with the transport; until
-    // it is there its buttons do nothing.
-    function _call(obj, fn) {
-        if (obj && typeof obj[fn] === "function")
-            obj[fn]()
-    }
-
     function _tr(key) {
         return typeof i18n !== "undefined" && i18n ? i18n.tr(key) : key
     }
@@ -217,7 +210,7 @@ Rectangle {
             mirror: true
             tooltip: bar._tr("message.previous_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToPrevEdit === true
-            onClicked: bar._call(bar._playback, "jumpToPrevEdit")
+            onClicked: bar._playback.jumpToPrevEdit()
         }
         TransportCenterButton {
             objectName: "playButton"
@@ -233,7 +226,7 @@ Rectangle {
             iconSource: bar._icons + "next.svg"
             tooltip: bar._tr("message.next_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToNextEdit === true
-            onClicked: bar._call(bar._playback, "jumpToNextEdit")
+            onClicked: bar._playback.jumpToNextEdit()
         }
     }
 
