@@ -230,6 +230,9 @@ public:
         log_->add(QStringLiteral("addMagnifier"));
         return createdUuid_;
     }
+    Q_INVOKABLE void keepCreatedSlice() { log_->add(QStringLiteral("keepCreated")); }
+    Q_INVOKABLE void discardCreatedSlice() { log_->add(QStringLiteral("discardCreated")); }
+    Q_INVOKABLE void requestCutout(const QString &u) { log_->add(QStringLiteral("requestCutout"), {u}); }
 
 Q_SIGNALS:
     void lockedIdsChanged();

@@ -157,7 +157,7 @@ Item {
         for (const handle of [mosaicPanel, magnifierPanel]) {
             if (handle.pendingCreatedUuid !== "") {
                 if (_session)
-                    _session.endMacro()
+                    _session.effects.keepCreatedSlice()
                 handle.pendingCreatedUuid = ""
                 handle.selectionBeforeCreate = ""
                 handle.visible = false
@@ -179,15 +179,16 @@ Item {
     }
 
     // Mosaic (kind 5) or magnifier (kind 6): open the sheet on a selected
-    // slice of that kind, or create one at the playhead inside one macro that
-    // spans the creation and every edit made while the sheet stays open.
+    // slice of that kind, or create one at the playhead. The effects
+    // controller keeps the creation and every edit made while the sheet stays
+    // open as one undo entry, until the sheet keeps or discards the slice.
     function createOrOpenSliceSheet(kind) {
         const handle = kind === 5 ? mosaicPanel : magnifierPanel
         if (!_session)
             return
         if (inspectorVM && inspectorVM.kind === kind) {
             if (handle.pendingCreatedUuid !== "")
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             handle.pendingCreatedUuid = ""
             handle.selectionBeforeCreate = ""
             showPanel(handle)
@@ -195,13 +196,9 @@ Item {
         }
         _settleCreationSheets()
         const before = _session.selectedClipId
-        _session.beginMacro(kind === 5 ? "Add Mosaic" : "Add Magnifier")
-        const effects = _session.effects
-        const uuid = effects ? (kind === 5 ? effects.addMosaicAtPlayhead() : effects.addMagnifierAtPlayhead()) : ""
-        if (!uuid) {
-            _session.cancelMacro()
+        const uuid = kind === 5 ? _session.effects.addMosaicAtPlayhead() : _session.effects.addMagnifierAtPlayhead()
+        if (!uuid)
             return
-        }
         handle.pendingCreatedUuid = uuid
         handle.selectionBeforeCreate = before ? before : ""
         handle.visible = true
@@ -211,7 +208,7 @@ Item {
     // still pending is settled first (the slice stays), then the sheet toggles.
     function _editSliceSheet(handle) {
         if (handle.pendingCreatedUuid !== "" && _session)
-            _session.endMacro()
+            _session.effects.keepCreatedSlice()
         handle.pendingCreatedUuid = ""
         handle.selectionBeforeCreate = ""
         showPanel(handle)
@@ -242,7 +239,7 @@ Item {
             if (!handle.visible)
                 continue
             if (handle.pendingCreatedUuid !== "" && _session)
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             handle.pendingCreatedUuid = ""
             handle.selectionBeforeCreate = ""
             handle.visible = false
@@ -257,7 +254,7 @@ Item {
         const target = handle.item && handle.item.targetUuid ? handle.item.targetUuid : ""
         if (_session) {
             if (created) {
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             } else if (target !== "" && _session.effects) {
                 if (handle === mosaicPanel)
                     _session.effects.revertSliceMosaicPreview(target)
@@ -275,7 +272,7 @@ Item {
     function confirmSliceSheet(handle) {
         const target = handle.item && handle.item.targetUuid ? handle.item.targetUuid : ""
         if (handle.pendingCreatedUuid !== "" && _session)
-            _session.endMacro()
+            _session.effects.keepCreatedSlice()
         else if (handle === magnifierPanel && target !== "" && _session && _session.effects)
             _session.effects.clearMagnifierEditBaseline(target)
         handle.pendingCreatedUuid = ""
@@ -298,7 +295,7 @@ Item {
             handle.selectionBeforeCreate = ""
             handle.visible = false
             if (_session) {
-                _session.cancelMacro()
+                _session.effects.discardCreatedSlice()
                 _session.selectedClipId = before
             }
             return
