@@ -12,17 +12,10 @@ AsyncTaskListModel::AsyncTaskListModel(EditorSession *session, QObject *parent)
     : QAbstractListModel(parent), session_(session) {
     if (!session)
         return;
-    // The job reports join by signature, so the list follows the session's
-    // cutout jobs as soon as the session reports them.
-    const QMetaObject *mo = session->metaObject();
-    const auto connectIf = [&](const char *signal, const char *slot) {
-        if (mo->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0)
-            connect(session, signal, this, slot);
-    };
-    connectIf(SIGNAL(cutoutJobStarted(QString)), SLOT(onJobStarted(QString)));
-    connectIf(SIGNAL(cutoutJobProgress(QString, int)), SLOT(onJobProgress(QString, int)));
-    connectIf(SIGNAL(cutoutJobFinished(QString, bool)), SLOT(onJobEnded(QString)));
-    connectIf(SIGNAL(cutoutJobCancelled(QString)), SLOT(onJobEnded(QString)));
+    connect(session, &EditorSession::cutoutJobStarted, this, &AsyncTaskListModel::onJobStarted);
+    connect(session, &EditorSession::cutoutJobProgress, this, &AsyncTaskListModel::onJobProgress);
+    connect(session, &EditorSession::cutoutJobFinished, this, [this](const QString &uuid) { onJobEnded(uuid); });
+    connect(session, &EditorSession::cutoutJobCancelled, this, &AsyncTaskListModel::onJobEnded);
     connect(session, &EditorSession::projectChanged, this, &AsyncTaskListModel::clear);
 }
 
