@@ -90,7 +90,7 @@ Item {
     property Component photoCutoutProgressDelegate: null
 
     // ---- Layout (read by every part of the page).
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property int editorLayout: toolbarVM ? toolbarVM.editorLayout : 1
     readonly property real _resourceWidthMin: 292
     readonly property real _resourceWidthMax: 0.4 * width

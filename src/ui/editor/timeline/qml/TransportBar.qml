@@ -22,7 +22,7 @@ Rectangle {
     signal maskKeyframeAddRequested(string uuid)
     signal maskKeyframeRemoveRequested(string uuid)
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property var _playback: _session ? _session.playback : null
     readonly property bool _maskFocused: !!_session && _session.maskPanelActive === true
     // Mask focus wins: a trim target left over from an earlier gesture must
