@@ -178,12 +178,12 @@ Item {
         vm.openForUuid(_targetClip())
     }
 
-    // Mosaic (kind 5) or magnifier (kind 6): open the sheet on a selected
+    // Mosaic or magnifier (an InspectorViewModel kind): open the sheet on a selected
     // slice of that kind, or create one at the playhead. The effects
     // controller keeps the creation and every edit made while the sheet stays
     // open as one undo entry, until the sheet keeps or discards the slice.
     function createOrOpenSliceSheet(kind) {
-        const handle = kind === 5 ? mosaicPanel : magnifierPanel
+        const handle = kind === InspectorViewModel.Mosaic ? mosaicPanel : magnifierPanel
         if (!_session)
             return
         if (inspectorVM && inspectorVM.kind === kind) {
@@ -196,7 +196,8 @@ Item {
         }
         _settleCreationSheets()
         const before = _session.selectedClipId
-        const uuid = kind === 5 ? _session.effects.addMosaicAtPlayhead() : _session.effects.addMagnifierAtPlayhead()
+        const uuid = kind === InspectorViewModel.Mosaic ? _session.effects.addMosaicAtPlayhead()
+                                                        : _session.effects.addMagnifierAtPlayhead()
         if (!uuid)
             return
         handle.pendingCreatedUuid = uuid
@@ -649,8 +650,8 @@ Item {
             root.timelineVM.toggleAllTextAndPipExpanded()
         }
         function onMaskClicked() { root.showPanel(maskPanel) }
-        function onMosaicClicked() { root.createOrOpenSliceSheet(5) }
-        function onMagnifierClicked() { root.createOrOpenSliceSheet(6) }
+        function onMosaicClicked() { root.createOrOpenSliceSheet(InspectorViewModel.Mosaic) }
+        function onMagnifierClicked() { root.createOrOpenSliceSheet(InspectorViewModel.Magnifier) }
         function onExtractAudioClicked() {
             const uuid = root._session ? root._session.selectedClipId : ""
             if (!uuid || !root._session.clipEdit || !root._session.clipEdit.extractAudio(uuid))
