@@ -97,7 +97,7 @@ int scaleModeFor(const QString &mode) {
 
 } // namespace
 
-AppPreferences::AppPreferences(QObject *parent) : SessionPreferences(parent) { load(); }
+AppPreferences::AppPreferences(QObject *parent) : UiPreferences(parent) { load(); }
 
 QString AppPreferences::preferencesFilePath() {
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);

@@ -8,11 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "session/SessionPreferences.h"
+#include "ui/editor/viewmodel/UiPreferences.h"
 
 namespace jx {
 
-class AppPreferences : public SessionPreferences {
+class AppPreferences : public UiPreferences {
     Q_OBJECT
     Q_CLASSINFO("QML.Element", "AppPreferences")
     Q_CLASSINFO("QML.Creatable", "false")
@@ -43,13 +43,13 @@ public:
     explicit AppPreferences(QObject *parent = nullptr);
 
     double defaultPhotoDurationSec() const { return defaultPhotoDurationSec_; }
-    QString mediaFillMode() const { return mediaFillMode_; }
+    QString mediaFillMode() const override { return mediaFillMode_; }
     QString pipFillMode() const { return pipFillMode_; }
     QString audioPitchMode() const override { return audioPitchMode_; }
     bool linkLayersEnabled() const override { return linkLayersEnabled_; }
     bool proxiesEnabled() const override { return proxiesEnabled_; }
     bool backupUsedMaterials() const override { return backupUsedMaterials_; }
-    double trimCustomDurationSec() const { return trimCustomDurationSec_; }
+    double trimCustomDurationSec() const override { return trimCustomDurationSec_; }
     QString uiLanguage() const { return uiLanguage_; }
     QString projectsSaveRoot() const { return projectsSaveRoot_; }
 
@@ -60,7 +60,7 @@ public:
     void setLinkLayersEnabled(bool enabled) override;
     void setProxiesEnabled(bool enabled) override;
     void setBackupUsedMaterials(bool enabled);
-    void setTrimCustomDurationSec(double seconds);
+    void setTrimCustomDurationSec(double seconds) override;
     void setUiLanguage(const QString &code);
     // A picked folder gets a "JX Projects" sub-folder unless it is the default
     // folder, the current folder or already named so; the folder is created.
@@ -89,7 +89,6 @@ public:
 
 Q_SIGNALS:
     void defaultPhotoDurationSecChanged();
-    void mediaFillModeChanged();
     void pipFillModeChanged();
     void backupUsedMaterialsChanged();
     void trimCustomDurationSecChanged();

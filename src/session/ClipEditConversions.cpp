@@ -12,6 +12,7 @@
 #include "project/Project.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "session/MacroScope.h"
 #include "session/PinManager.h"
 #include "session/TimelineDragController.h"
 #include "session/detail/MainTrackInsert.h"
@@ -29,29 +30,6 @@ void emitDurations(EditorSession &session) {
     Q_EMIT session.projectDurationMsChanged();
     Q_EMIT session.durationMsChanged();
 }
-
-// Opens a macro on the stack unless a session macro already groups the edit.
-class MacroScope {
-public:
-    MacroScope(EditorSession &session, const char *text)
-        : stack_(session.commandStack()), own_(!session.isMacroOpen() && stack_.beginMacro(text)) {}
-    ~MacroScope() { close(); }
-    void close() {
-        if (own_)
-            stack_.endMacro();
-        own_ = false;
-    }
-    // Reverses what was recorded so far: the edit did not complete.
-    void abort() {
-        if (own_)
-            stack_.abortMacro();
-        own_ = false;
-    }
-
-private:
-    CommandStack &stack_;
-    bool own_;
-};
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "project/SubtitleItem.h"
 #include "project/VideoSlice.h"
 #include "session/EditorSession.h"
+#include "session/MacroScope.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -40,7 +41,15 @@ bool endsWithSvg(const std::string &path) {
 } // namespace
 
 EffectsController::EffectsController(EditorSession *session, QObject *parent)
-    : QObject(parent), session_(session) {}
+    : QObject(parent), session_(session) {
+    // The session undoes and ends a macro its closing project leaves open.
+    if (session)
+        connect(session, &EditorSession::projectChanged, this, [this] {
+            if (creation_)
+                creation_->release();
+            creation_.reset();
+        });
+}
 
 // --- Helpers ---------------------------------------------------------------------
 

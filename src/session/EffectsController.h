@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@
 namespace jx {
 
 class EditorSession;
+class MacroScope;
 struct VideoSlice;
 
 // A move of a slice's in-point by sourceDeltaUs of source time, as display
@@ -132,6 +134,11 @@ public:
     Q_INVOKABLE bool rotateSliceCcw90(const QString &uuid);
     Q_INVOKABLE bool toggleSliceMirror(const QString &uuid);
     Q_INVOKABLE bool toggleSliceFlip(const QString &uuid);
+    // Reversed playback of a video slice. The reversed-media bake is not
+    // wired to the flag yet: after the usual refusals it answers false and
+    // emits operationNotAvailable, so the button says so instead of flipping
+    // a flag nothing would play.
+    Q_INVOKABLE bool toggleSliceReverse(const QString &uuid);
 
     // --- Scale mode (fit / fill) ----------------------------------------------
     // (defined in EffectsControllerScaleMode.cpp) Modes: 1000 fit, 1001 fill,
@@ -291,7 +298,28 @@ public:
     // A video slice of the blank media type.
     Q_INVOKABLE bool isBlankSlice(const QString &uuid) const;
 
+    // --- Mosaic and magnifier slices ------------------------------------------
+    // (defined in EffectsControllerEffectSlices.cpp) A slice made from its
+    // sheet and every edit made while that sheet stays open are one undo
+    // entry: opened by the add call, closed by keepCreatedSlice (the slice
+    // stays) or discardCreatedSlice (the slice and its edits go). The slices
+    // themselves are not built yet: an add says so (operationNotAvailable) and
+    // answers an empty uuid with no entry left open.
+    Q_INVOKABLE QString addMosaicAtPlayhead();
+    Q_INVOKABLE QString addMagnifierAtPlayhead();
+    Q_INVOKABLE void keepCreatedSlice();
+    Q_INVOKABLE void discardCreatedSlice();
+
+Q_SIGNALS:
+    // An operation the user asked for exists but cannot run in this build;
+    // the editor shows it to the user.
+    void operationNotAvailable(const QString &operation);
+
 private:
+    QString addEffectSliceAtPlayhead(const char *op, const QString &entryLabel);
+    QString createEffectSliceAtPlayhead(const char *op);
+    // The entry of a slice its sheet created, while that sheet is open.
+    std::shared_ptr<MacroScope> creation_;
     bool sliceWritable(const char *op, const std::string &uuid) const;
     // Keyframed items are refused unless the write touches only base values
     // that no keyframe overrides (`keyframesAllowed`).

@@ -192,4 +192,17 @@ bool EffectsController::toggleSliceFlip(const QString &uuid) try {
     return {};
 }
 
+bool EffectsController::toggleSliceReverse(const QString &uuid) {
+    const std::string id = uuid.toStdString();
+    if (!sliceWritable("toggleSliceReverse", id))
+        return false;
+    if (session_->findVideoSlice(id)->mediaInfo.type != kMediaTypeVideo) {
+        SPDLOG_DEBUG("toggleSliceReverse: refusing non-video slice '{}'", id);
+        return false;
+    }
+    SPDLOG_INFO("toggleSliceReverse: uuid='{}' refused: reversed playback is not available yet", id);
+    Q_EMIT operationNotAvailable(QStringLiteral("toggleSliceReverse"));
+    return false;
+}
+
 } // namespace jx

@@ -19,7 +19,24 @@
 #include "FxSheetFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
+#include "session/ClipEditController.h"
+#include "session/CutoutController.h"
+#include "session/EditorSession.h"
+#include "session/EffectsController.h"
+#include "session/KeyframeController.h"
+#include "session/PlaybackController.h"
+#include "ui/editor/crop/CropViewModel.h"
+#include "ui/editor/inspector/viewmodel/CutoutPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/ElementColorPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/FadePanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/FxPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
+#include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
+#include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
+#include "ui/editor/viewmodel/AutoCaptionViewModel.h"
+#include "ui/editor/viewmodel/ControlBarViewModel.h"
+#include "ui/editor/viewmodel/EditorViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
@@ -240,6 +257,9 @@ public:
         log_->add(QStringLiteral("addMagnifier"));
         return createdUuid_;
     }
+    Q_INVOKABLE void keepCreatedSlice() { log_->add(QStringLiteral("keepCreated")); }
+    Q_INVOKABLE void discardCreatedSlice() { log_->add(QStringLiteral("discardCreated")); }
+    Q_INVOKABLE void requestCutout(const QString &u) { log_->add(QStringLiteral("requestCutout"), {u}); }
 
 Q_SIGNALS:
     void lockedIdsChanged();
@@ -609,6 +629,42 @@ class ViewModelFactory : public QObject {
 
 public:
     using QObject::QObject;
+    // Whether the real C++ class (by its name without the namespace) offers
+    // QML a method of that name: what a stand-in's logged call stands for.
+    Q_INVOKABLE bool hasInvokable(const QString &className, const QString &method) const {
+        static const QHash<QString, const QMetaObject *> classes = {
+            {QStringLiteral("ToolbarViewModel"), &ToolbarViewModel::staticMetaObject},
+            {QStringLiteral("TimelineViewModel"), &TimelineViewModel::staticMetaObject},
+            {QStringLiteral("ControlBarViewModel"), &ControlBarViewModel::staticMetaObject},
+            {QStringLiteral("EditorViewModel"), &EditorViewModel::staticMetaObject},
+            {QStringLiteral("FadePanelViewModel"), &FadePanelViewModel::staticMetaObject},
+            {QStringLiteral("TrimPanelViewModel"), &TrimPanelViewModel::staticMetaObject},
+            {QStringLiteral("FxPanelViewModel"), &FxPanelViewModel::staticMetaObject},
+            {QStringLiteral("CutoutPanelViewModel"), &CutoutPanelViewModel::staticMetaObject},
+            {QStringLiteral("ElementColorPanelViewModel"), &ElementColorPanelViewModel::staticMetaObject},
+            {QStringLiteral("ZoomPanelViewModel"), &ZoomPanelViewModel::staticMetaObject},
+            {QStringLiteral("CropViewModel"), &CropViewModel::staticMetaObject},
+            {QStringLiteral("AutoCaptionViewModel"), &AutoCaptionViewModel::staticMetaObject},
+            {QStringLiteral("EditorSession"), &EditorSession::staticMetaObject},
+            {QStringLiteral("EffectsController"), &EffectsController::staticMetaObject},
+            {QStringLiteral("ClipEditController"), &ClipEditController::staticMetaObject},
+            {QStringLiteral("CutoutController"), &CutoutController::staticMetaObject},
+            {QStringLiteral("KeyframeController"), &KeyframeController::staticMetaObject},
+            {QStringLiteral("PlaybackController"), &PlaybackController::staticMetaObject},
+        };
+        const QMetaObject *meta = classes.value(className);
+        if (!meta)
+            return false;
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal &&
+                m.name() == method.toLatin1())
+                return true;
+        }
+        // A writable property counts: QML sets it as the call.
+        const int p = meta->indexOfProperty(method.toLatin1().constData());
+        return p >= 0 && meta->property(p).isWritable();
+    }
     Q_INVOKABLE QObject *newShellViewModel() {
         auto *vm = new ShellViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);

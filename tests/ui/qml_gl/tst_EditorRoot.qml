@@ -794,12 +794,14 @@ TestCase {
 
     // ---- Sheets and their macros
 
+    // The undo entry of a created slice lives in the effects controller: the
+    // page only says when the sheet keeps or discards the slice.
     function test_createdMosaicKeepsItsMacroUntilItsSheetIsLeft() {
         makePage({})
         EditorSession.keyframes.createdUuid = "mos1"
         page.createOrOpenSliceSheet(5)
         const mosaic = find("mosaicPanel")
-        compare(EditorSession.log.calls, ["beginMacro:Add Mosaic", "addMosaic"])
+        compare(EditorSession.log.calls, ["addMosaic"])
         compare(mosaic.visible, true)
         compare(mosaic.pendingCreatedUuid, "mos1")
         compare(mosaic.selectionBeforeCreate, "clipA")
@@ -808,7 +810,7 @@ TestCase {
         // with the slice kept, so trim's own macro cannot close it.
         EditorSession.log.clear()
         windowKeys.click(win, Qt.Key_T, Qt.ControlModifier)
-        compare(EditorSession.log.calls, ["endMacro", "trim.open:clipA"])
+        compare(EditorSession.log.calls, ["keepCreated", "trim.open:clipA"])
         compare(mosaic.visible, false)
         compare(mosaic.pendingCreatedUuid, "")
     }
@@ -817,7 +819,7 @@ TestCase {
         makePage({})
         EditorSession.keyframes.createdUuid = ""
         page.createOrOpenSliceSheet(5)
-        compare(EditorSession.log.calls, ["beginMacro:Add Mosaic", "addMosaic", "cancelMacro"])
+        compare(EditorSession.log.calls, ["addMosaic"])
         compare(find("mosaicPanel").visible, false)
     }
 
@@ -828,7 +830,7 @@ TestCase {
         EditorSession.selectedClipId = "mos1"
         EditorSession.log.clear()
         page.cancelSliceSheet(find("mosaicPanel"))
-        compare(EditorSession.log.calls, ["cancelMacro"])
+        compare(EditorSession.log.calls, ["discardCreated"])
         compare(EditorSession.selectedClipId, "clipA")
     }
 
@@ -844,7 +846,7 @@ TestCase {
         compare(find("maskPanel").visible, false)
         compare(find("magnifierPanel").visible, false)
         compare(find("magnifierPanel").pendingCreatedUuid, "", "a later exit cannot end the old project's macro")
-        verify(EditorSession.log.calls.indexOf("endMacro") < 0 && EditorSession.log.calls.indexOf("cancelMacro") < 0,
+        verify(EditorSession.log.calls.indexOf("keepCreated") < 0 && EditorSession.log.calls.indexOf("discardCreated") < 0,
                "the closing session already ended that macro")
     }
 
@@ -897,7 +899,7 @@ TestCase {
             { tag: "extract audio refused", signal: "extractAudioClicked", state: { extract: false }, expect: ["extractAudio:clipA"] },
             { tag: "extract audio needs a selection", signal: "extractAudioClicked", state: { selected: "", playing: "mainB" }, expect: [] },
             { tag: "restore audio", signal: "restoreAudioClicked", expect: ["restoreAudio:clipA"] },
-            { tag: "mosaic creates a slice", signal: "mosaicClicked", state: { created: "m9" }, expect: ["beginMacro:Add Mosaic", "addMosaic"] }
+            { tag: "mosaic creates a slice", signal: "mosaicClicked", state: { created: "m9" }, expect: ["addMosaic"] }
         ]
     }
 
@@ -935,7 +937,7 @@ TestCase {
             { tag: "extract audio", id: "extract_audio", expect: ["extractAudio:clipA", "timeline.expand:clipA"] },
             { tag: "restore audio", id: "extract_audio", muted: true, expect: ["restoreAudio:clipA"] },
             { tag: "auto captions", id: "auto_caption", expect: ["pause"] },
-            { tag: "mosaic refused leaves no macro open", id: "mosaic", expect: ["beginMacro:Add Mosaic", "addMosaic", "cancelMacro"] }
+            { tag: "mosaic refused leaves no macro open", id: "mosaic", expect: ["addMosaic"] }
         ]
     }
 
@@ -1423,7 +1425,7 @@ TestCase {
         mouseClick(find("icon_volume"))
         verify(!page.mosaicPanel.visible, "opening a rail panel closes the sheet")
         compare(page.mosaicPanel.pendingCreatedUuid, "")
-        verify(EditorSession.log.calls.indexOf("endMacro") >= 0, "the created slice stays: its macro ends")
+        verify(EditorSession.log.calls.indexOf("keepCreated") >= 0, "the created slice stays: its macro ends")
         compare(rail.activePanelId, "volume")
 
         page.mosaicPanel.visible = true

@@ -1,7 +1,6 @@
 // The control bar view model: zoom bounds, the saved zoom's restore and its
 // persistence, the clock texts, and seeking from displayed times, against a
-// real session on a fixture project and a timeline stand-in that answers by
-// property and method name like the timeline view model.
+// real session on a fixture project and a stand-in of the timeline's scale.
 
 #include <gtest/gtest.h>
 
@@ -17,32 +16,26 @@
 
 namespace jx::test {
 
-class FakeTimeline : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(double pxPerMs MEMBER pxPerMs_ NOTIFY scaleChanged)
-    Q_PROPERTY(double viewportWidthPx MEMBER viewportWidthPx_ NOTIFY viewportChanged)
-    Q_PROPERTY(qlonglong mainTrackLeadingOffsetMs MEMBER offsetMs_ NOTIFY mainTrackLeadingOffsetMsChanged)
+class FakeTimeline : public TimelineScale {
 public:
     double pxPerMs_ = 0.041;
     double viewportWidthPx_ = 1200;
     qlonglong offsetMs_ = 0;
     std::vector<double> animations;
 
-    Q_INVOKABLE void setPxPerMs(double v) {
+    double pxPerMs() const override { return pxPerMs_; }
+    double viewportWidthPx() const override { return viewportWidthPx_; }
+    qlonglong mainTrackLeadingOffsetMs() const override { return offsetMs_; }
+    void setPxPerMs(double v) override {
         pxPerMs_ = v;
         Q_EMIT scaleChanged();
     }
-    Q_INVOKABLE void animateToPxPerMs(double target, int) { animations.push_back(target); }
-    Q_INVOKABLE void zoom(double, double factor) { setPxPerMs(pxPerMs_ * factor); }
+    void animateToPxPerMs(double target, int) override { animations.push_back(target); }
+    void zoom(double, double factor) override { setPxPerMs(pxPerMs_ * factor); }
     void setViewport(double w) {
         viewportWidthPx_ = w;
         Q_EMIT viewportChanged();
     }
-
-Q_SIGNALS:
-    void scaleChanged();
-    void viewportChanged();
-    void mainTrackLeadingOffsetMsChanged();
 };
 
 namespace {
@@ -248,4 +241,3 @@ TEST(ControlBarSwitches, SettingTheCurrentValueEmitsNothing) {
 } // namespace
 } // namespace jx::test
 
-#include "ControlBarViewModelTest.moc"

@@ -12,8 +12,33 @@
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/PanelTimer.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
+#include "ui/editor/viewmodel/UiPreferences.h"
 
 namespace jx::test {
+
+// The user's preferences held in memory, with the values a test sets.
+class MemoryUiPreferences final : public UiPreferences {
+public:
+    QString fillMode = QStringLiteral("fit");
+    double trimCustomSec = 0.0;
+
+    void setMediaFillMode(const QString &mode) {
+        fillMode = mode;
+        Q_EMIT mediaFillModeChanged();
+    }
+    QString mediaFillMode() const override { return fillMode; }
+    double trimCustomDurationSec() const override { return trimCustomSec; }
+    void setTrimCustomDurationSec(double seconds) override { trimCustomSec = seconds; }
+    bool linkLayersEnabled() const override { return true; }
+    void setLinkLayersEnabled(bool) override {}
+    bool proxiesEnabled() const override { return false; }
+    void setProxiesEnabled(bool) override {}
+    QString audioPitchMode() const override { return QStringLiteral("follow"); }
+    bool backupUsedMaterials() const override { return true; }
+    int effectiveMediaScaleMode() const override { return 0; }
+    int effectivePipScaleMode() const override { return 0; }
+    std::int64_t defaultPhotoDurationUs() const override { return 3'000'000; }
+};
 
 class PanelTestClock {
 public:

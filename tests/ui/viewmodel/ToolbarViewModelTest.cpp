@@ -9,6 +9,7 @@
 #include "session/SessionqFixture.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
+#include "ui/viewmodel/PanelTestSupport.h"
 
 namespace jx::test {
 namespace {
@@ -76,13 +77,15 @@ TEST_F(ToolbarSettings, SettersRefuseOutOfRangeAndWriteOnlyChanges) {
 }
 
 TEST(ToolbarFit, WithoutAClipFollowsThePreferredFillMode) {
-    QObject prefs;
+    MemoryUiPreferences prefs;
     ToolbarViewModel vm(nullptr, &prefs);
+    QSignalSpy changed(&vm, &ToolbarViewModel::selectedSliceFillStateChanged);
     const std::vector<std::pair<const char *, bool>> modes = {{"fit", true}, {"fill", false}, {"Fit!", false}};
     for (const auto &[mode, fit] : modes) {
-        prefs.setProperty("mediaFillMode", QString::fromLatin1(mode));
+        prefs.setMediaFillMode(QString::fromLatin1(mode));
         EXPECT_EQ(vm.selectedSliceIsFit(), fit) << mode;
     }
+    EXPECT_EQ(changed.count(), 3);
     ToolbarViewModel bare;
     EXPECT_FALSE(bare.selectedSliceIsFit());
 }
@@ -199,6 +202,23 @@ TEST_F(ToolbarTargets, FitFillButtonTogglesTheSelectedSlicesModeAndItsState) {
     EXPECT_TRUE(vm.selectedSliceIsFit());
     vm.toggleSelectedClipScaleMode();
     EXPECT_EQ(session.findVideoSlice("v1")->scaleMode, kScaleModeFit);
+}
+
+// Reversed playback is not wired yet: the button reaches the controller,
+// which refuses visibly (the page shows a notice) and records nothing.
+TEST_F(ToolbarTargets, ReverseSaysItIsNotAvailableAndChangesNothing) {
+    QSignalSpy notAvailable(&vm, &ToolbarViewModel::operationNotAvailable);
+    session.setSelectedClipId("v1");
+    vm.reverseSelectedClip();
+    ASSERT_EQ(notAvailable.count(), 1);
+    EXPECT_EQ(notAvailable.at(0).at(0).toString(), QStringLiteral("toggleSliceReverse"));
+    EXPECT_FALSE(session.findVideoSlice("v1")->isReverse);
+    EXPECT_FALSE(vm.canUndo());
+
+    // A photo is refused as before, without the notice.
+    session.findVideoSlice("v1")->mediaInfo.type = kMediaTypePhoto;
+    vm.reverseSelectedClip();
+    EXPECT_EQ(notAvailable.count(), 1);
 }
 
 TEST_F(ToolbarTargets, UndoWithAnEmptyStackDoesNothing) {

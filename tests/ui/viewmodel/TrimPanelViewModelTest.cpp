@@ -32,7 +32,7 @@ protected:
         }
         session.project().recalculateDuration();
         reindex();
-        preferences.setProperty("trimCustomDurationSec", 0.0);
+        preferences.trimCustomSec = 0.0;
     }
     VideoSlice &slice(const char *uuid) { return *session.findVideoSlice(uuid); }
     size_t undoCount() { return session.commandStack().undoCount(); }
@@ -43,7 +43,7 @@ protected:
     }
 
     PanelTestClock clock;
-    QObject preferences;
+    MemoryUiPreferences preferences;
     TrimPanelViewModel vm{&session, nullptr, &preferences, nullptr, clock.factory()};
 };
 

@@ -60,7 +60,7 @@ Item {
 
     implicitHeight: Theme.clipActionBarHeight
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
 
     // The Fill/Fit cell offers the action a click performs.
@@ -77,7 +77,7 @@ Item {
         void cutoutRev
         void inspectorKind
         const s = _session
-        if (!s || !s.effects || typeof s.effects.canCutoutVideo !== "function")
+        if (!s || !s.effects)
             return false
         return s.effects.canCutoutVideo(s.selectedClipId) === true
     }
@@ -85,7 +85,7 @@ Item {
         void cutoutRev
         void inspectorKind
         const s = _session
-        if (!s || !s.cutout || typeof s.cutout.canCutout !== "function")
+        if (!s || !s.cutout)
             return false
         return s.cutout.canCutout(s.selectedClipId) === true
     }

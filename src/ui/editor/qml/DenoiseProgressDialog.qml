@@ -7,7 +7,7 @@ JobProgressPopup {
     id: dialog
     objectName: "denoiseProgressDialog"
 
-    property var session: typeof EditorSession !== "undefined" ? EditorSession : null
+    property var session: EditorSession
     // Whole seconds left at the pace so far; -1 until there is a pace.
     readonly property int secondsLeft: dialog.percent > 0 && dialog.percent < 100 && dialog.elapsedSeconds > 0
                                        ? Math.ceil(dialog.elapsedSeconds * (100 - dialog.percent) / dialog.percent) : -1

@@ -32,26 +32,25 @@ ClipToolbar {
         if (!s)
             return false
         void s.sliceTopologyRevision
-        return s.clipEdit && typeof s.clipEdit.isOnlyMainSlice === "function"
-                ? s.clipEdit.isOnlyMainSlice(s.selectedClipId) === true : false
+        return !!s.clipEdit && s.clipEdit.isOnlyMainSlice(s.selectedClipId) === true
     }
-    keyframeAtPlayhead: _keyframeQuery("hasKeyframeAtPlayhead")
-    keyframeCurveEnabled: _keyframeQuery("keyframeCurveEnabled")
+    keyframeAtPlayhead: _keyframeQuery((keyframes, target) => keyframes.hasKeyframeAtPlayhead(target))
+    keyframeCurveEnabled: _keyframeQuery((keyframes, target) => keyframes.keyframeCurveEnabled(target))
 
     // The keyframe cells act on the selection, else the main-track slice under
     // the playhead; they re-ask when the playhead, the selection or the slices move.
-    function _keyframeQuery(method) {
+    function _keyframeQuery(ask) {
         const s = _session
         if (!s)
             return false
         void s.playheadMs
         void _topologyCount
         const selected = s.selectedClipId
-        const target = selected ? selected : (typeof s.playingVideoSliceUuid === "function" ? s.playingVideoSliceUuid() : "")
+        const target = selected ? selected : s.playingVideoSliceUuid()
         const keyframes = s.keyframes
-        if (!target || !keyframes || typeof keyframes[method] !== "function")
+        if (!target || !keyframes)
             return false
-        return keyframes[method](target) === true
+        return ask(keyframes, target) === true
     }
 
     Connections {

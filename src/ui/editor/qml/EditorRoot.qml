@@ -90,7 +90,7 @@ Item {
     property Component photoCutoutProgressDelegate: null
 
     // ---- Layout (read by every part of the page).
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property int editorLayout: toolbarVM ? toolbarVM.editorLayout : 1
     readonly property real _resourceWidthMin: 292
     readonly property real _resourceWidthMax: 0.4 * width
@@ -136,12 +136,6 @@ Item {
         return playing ? playing : ""
     }
 
-    function _call(obj, fn) {
-        if (obj && typeof obj[fn] === "function")
-            return obj[fn].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
-    }
-
     // ---- Resource panel width.
     function _dragResourceWidth(deltaPx) {
         // Clamped at every step, so a pointer that overshoots the ceiling and
@@ -163,7 +157,7 @@ Item {
         for (const handle of [mosaicPanel, magnifierPanel]) {
             if (handle.pendingCreatedUuid !== "") {
                 if (_session)
-                    _session.endMacro()
+                    _session.effects.keepCreatedSlice()
                 handle.pendingCreatedUuid = ""
                 handle.selectionBeforeCreate = ""
                 handle.visible = false
@@ -184,16 +178,17 @@ Item {
         vm.openForUuid(_targetClip())
     }
 
-    // Mosaic (kind 5) or magnifier (kind 6): open the sheet on a selected
-    // slice of that kind, or create one at the playhead inside one macro that
-    // spans the creation and every edit made while the sheet stays open.
+    // Mosaic or magnifier (an InspectorViewModel kind): open the sheet on a selected
+    // slice of that kind, or create one at the playhead. The effects
+    // controller keeps the creation and every edit made while the sheet stays
+    // open as one undo entry, until the sheet keeps or discards the slice.
     function createOrOpenSliceSheet(kind) {
-        const handle = kind === 5 ? mosaicPanel : magnifierPanel
+        const handle = kind === InspectorViewModel.Mosaic ? mosaicPanel : magnifierPanel
         if (!_session)
             return
         if (inspectorVM && inspectorVM.kind === kind) {
             if (handle.pendingCreatedUuid !== "")
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             handle.pendingCreatedUuid = ""
             handle.selectionBeforeCreate = ""
             showPanel(handle)
@@ -201,13 +196,10 @@ Item {
         }
         _settleCreationSheets()
         const before = _session.selectedClipId
-        _session.beginMacro(kind === 5 ? "Add Mosaic" : "Add Magnifier")
-        const effects = _session.effects
-        const uuid = effects ? (kind === 5 ? effects.addMosaicAtPlayhead() : effects.addMagnifierAtPlayhead()) : ""
-        if (!uuid) {
-            _session.cancelMacro()
+        const uuid = kind === InspectorViewModel.Mosaic ? _session.effects.addMosaicAtPlayhead()
+                                                        : _session.effects.addMagnifierAtPlayhead()
+        if (!uuid)
             return
-        }
         handle.pendingCreatedUuid = uuid
         handle.selectionBeforeCreate = before ? before : ""
         handle.visible = true
@@ -217,7 +209,7 @@ Item {
     // still pending is settled first (the slice stays), then the sheet toggles.
     function _editSliceSheet(handle) {
         if (handle.pendingCreatedUuid !== "" && _session)
-            _session.endMacro()
+            _session.effects.keepCreatedSlice()
         handle.pendingCreatedUuid = ""
         handle.selectionBeforeCreate = ""
         showPanel(handle)
@@ -241,14 +233,14 @@ Item {
     // unconfirmed mask edit is reverted.
     function _closeSheetHandles() {
         if (maskPanel.visible) {
-            _call(maskPanel.item, "revertToBaseline")
+            maskPanel.item?.revertToBaseline()
             maskPanel.visible = false
         }
         for (const handle of [mosaicPanel, magnifierPanel]) {
             if (!handle.visible)
                 continue
             if (handle.pendingCreatedUuid !== "" && _session)
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             handle.pendingCreatedUuid = ""
             handle.selectionBeforeCreate = ""
             handle.visible = false
@@ -263,12 +255,12 @@ Item {
         const target = handle.item && handle.item.targetUuid ? handle.item.targetUuid : ""
         if (_session) {
             if (created) {
-                _session.endMacro()
+                _session.effects.keepCreatedSlice()
             } else if (target !== "" && _session.effects) {
                 if (handle === mosaicPanel)
-                    _call(_session.effects, "revertSliceMosaicPreview", target)
+                    _session.effects.revertSliceMosaicPreview(target)
                 else
-                    _call(_session.effects, "revertSliceMagnifierPreview", target)
+                    _session.effects.revertSliceMagnifierPreview(target)
             }
         }
         handle.pendingCreatedUuid = ""
@@ -281,9 +273,9 @@ Item {
     function confirmSliceSheet(handle) {
         const target = handle.item && handle.item.targetUuid ? handle.item.targetUuid : ""
         if (handle.pendingCreatedUuid !== "" && _session)
-            _session.endMacro()
+            _session.effects.keepCreatedSlice()
         else if (handle === magnifierPanel && target !== "" && _session && _session.effects)
-            _call(_session.effects, "clearMagnifierEditBaseline", target)
+            _session.effects.clearMagnifierEditBaseline(target)
         handle.pendingCreatedUuid = ""
         handle.selectionBeforeCreate = ""
         handle.visible = false
@@ -294,7 +286,7 @@ Item {
     // settings from before the open back.
     function cancelSliceSheet(handle) {
         if (handle === maskPanel) {
-            _call(handle.item, "revertToBaseline")
+            handle.item?.revertToBaseline()
             handle.visible = false
             return
         }
@@ -304,7 +296,7 @@ Item {
             handle.selectionBeforeCreate = ""
             handle.visible = false
             if (_session) {
-                _session.cancelMacro()
+                _session.effects.discardCreatedSlice()
                 _session.selectedClipId = before
             }
             return
@@ -320,7 +312,7 @@ Item {
                 vm.cancel()
         }
         if (_isOpen(recordPanelVM))
-            _call(recordPanelVM, "requestCancelOrClosePanel")
+            recordPanelVM.requestCancelOrClosePanel()
         for (const handle of [maskPanel, mosaicPanel, magnifierPanel]) {
             handle.pendingCreatedUuid = ""
             handle.selectionBeforeCreate = ""
@@ -419,7 +411,7 @@ Item {
     function _handleJxDrop(urls) {
         const url = _firstJxUrl(urls)
         if (url !== "" && homeVM)
-            _call(homeVM, "requestImportJx", url)
+            homeVM.requestImportJx(url)
     }
 
     // Opens an imported package's project in place of the open one. The open
@@ -460,14 +452,14 @@ Item {
         const settings = autoCaptionSettingsPopup.item
         const processing = autoCaptionProcessingPopup.item
         if (state === 1) {
-            _call(processing, "close")
-            _call(settings, "open")
+            processing?.close()
+            settings?.open()
         } else if (state === 2) {
-            _call(settings, "close")
-            _call(processing, "open")
+            settings?.close()
+            processing?.open()
         } else {
-            _call(settings, "close")
-            _call(processing, "close")
+            settings?.close()
+            processing?.close()
             if (state === 5 && autoCaptionVM.errorMessage)
                 centerToast.show(autoCaptionVM.errorMessage)
         }
@@ -618,6 +610,15 @@ Item {
         }
     }
 
+    // A command that exists but cannot run yet says so instead of doing nothing.
+    Connections {
+        target: root.toolbarVM
+        ignoreUnknownSignals: true
+        function onOperationNotAvailable(operation) {
+            centerToast.show(root._tr("message.not_available_yet"))
+        }
+    }
+
     Connections {
         target: root.timelineVM
         ignoreUnknownSignals: true
@@ -672,7 +673,7 @@ Item {
         }
         function onImportNeedsPassword(fileName, isRetry) {
             root._setDialog(jxImportLoadingDialog, { visible: false })
-            root._call(jxImportPasswordDialog.item, "openFor", fileName, isRetry)
+            jxImportPasswordDialog.item?.openFor(fileName, isRetry)
         }
     }
 
@@ -680,7 +681,7 @@ Item {
         target: jxImportLoadingDialog.item
         ignoreUnknownSignals: true
         function onCancelClicked() {
-            root._call(root.homeVM, "cancelImport")
+            root.homeVM.cancelImport()
         }
     }
 
@@ -688,10 +689,10 @@ Item {
         target: jxImportPasswordDialog.item
         ignoreUnknownSignals: true
         function onSubmitted(prefix) {
-            root._call(root.homeVM, "submitImportPassword", prefix)
+            root.homeVM.submitImportPassword(prefix)
         }
         function onCancelled() {
-            root._call(root.homeVM, "cancelPasswordPrompt")
+            root.homeVM.cancelPasswordPrompt()
         }
     }
 
@@ -714,40 +715,40 @@ Item {
         function onCropClicked() {
             const target = root._targetClip()
             if (target !== "")
-                root._call(root.cropVM, "openForUuid", target)
+                root.cropVM.openForUuid(target)
         }
         function onCurveClicked() {
             const target = root._targetClip()
             if (target !== "")
                 motionStyleOverlay.openForUuid(target)
         }
-        function onSplitClicked() { root._call(root.timelineVM, "splitClip") }
-        function onDeleteClicked() { root._call(root.toolbarVM, "deleteSelectedSlice") }
-        function onDuplicateClicked() { root._call(root.toolbarVM, "duplicateSelectedSlice") }
-        function onRotateClicked() { root._call(root.toolbarVM, "rotateSelectedClipCcw90") }
-        function onMirrorClicked() { root._call(root.toolbarVM, "mirrorSelectedClip") }
-        function onFlipClicked() { root._call(root.toolbarVM, "flipSelectedClip") }
-        function onFillClicked() { root._call(root.toolbarVM, "toggleSelectedClipScaleMode") }
-        function onReverseClicked() { root._call(root.toolbarVM, "reverseSelectedClip") }
-        function onFreezeClicked() { root._call(root.toolbarVM, "freezeSelectedClip") }
+        function onSplitClicked() { root.timelineVM.splitClip() }
+        function onDeleteClicked() { root.toolbarVM.deleteSelectedSlice() }
+        function onDuplicateClicked() { root.toolbarVM.duplicateSelectedSlice() }
+        function onRotateClicked() { root.toolbarVM.rotateSelectedClipCcw90() }
+        function onMirrorClicked() { root.toolbarVM.mirrorSelectedClip() }
+        function onFlipClicked() { root.toolbarVM.flipSelectedClip() }
+        function onFillClicked() { root.toolbarVM.toggleSelectedClipScaleMode() }
+        function onReverseClicked() { root.toolbarVM.reverseSelectedClip() }
+        function onFreezeClicked() { root.toolbarVM.freezeSelectedClip() }
         function onPipClicked() {
-            root._call(root.toolbarVM, "convertSelectedClipToPip")
-            root._call(root.timelineVM, "toggleAllTextAndPipExpanded")
+            root.toolbarVM.convertSelectedClipToPip()
+            root.timelineVM.toggleAllTextAndPipExpanded()
         }
         function onMainTrackClicked() {
-            root._call(root.toolbarVM, "convertSelectedClipToMain")
-            root._call(root.timelineVM, "toggleAllTextAndPipExpanded")
+            root.toolbarVM.convertSelectedClipToMain()
+            root.timelineVM.toggleAllTextAndPipExpanded()
         }
         function onMaskClicked() { root.showPanel(maskPanel) }
-        function onMosaicClicked() { root.createOrOpenSliceSheet(5) }
-        function onMagnifierClicked() { root.createOrOpenSliceSheet(6) }
+        function onMosaicClicked() { root.createOrOpenSliceSheet(InspectorViewModel.Mosaic) }
+        function onMagnifierClicked() { root.createOrOpenSliceSheet(InspectorViewModel.Magnifier) }
         function onExtractAudioClicked() {
             const uuid = root._session ? root._session.selectedClipId : ""
             if (!uuid || !root._session.clipEdit || !root._session.clipEdit.extractAudio(uuid))
                 return
             const inserted = root._session.selectedClipId
             if (inserted)
-                root._call(root.timelineVM, "expandTrackForInsertedClip", inserted)
+                root.timelineVM.expandTrackForInsertedClip(inserted)
         }
         function onRestoreAudioClicked() {
             const uuid = root._session ? root._session.selectedClipId : ""
@@ -758,14 +759,14 @@ Item {
             const uuid = root._session ? root._session.selectedClipId : ""
             if (!uuid)
                 return
-            root._call(root._session.playback, "pause")
-            root._call(root.autoCaptionVM, "openSettings", uuid)
+            root._session.playback.pause()
+            root.autoCaptionVM.openSettings(uuid)
         }
         function onPhotoCutoutClicked() {
             if (root._session)
-                root._call(root._session.cutout, "requestCutout", root._session.selectedClipId)
+                root._session.cutout.requestCutout(root._session.selectedClipId)
         }
-        function onElementColorClicked(index) { root._call(root.elementColorPanelVM, "openForColor", index) }
+        function onElementColorClicked(index) { root.elementColorPanelVM.openForColor(index) }
     }
 
     // ---- The timeline view's requests.
@@ -777,26 +778,26 @@ Item {
             if (!textVM || typeof textVM.insertDefaultStyleToTrack !== "function") {
                 // Without the text library the lane's button still adds a
                 // text in the default style (the editor also opens its lane).
-                root._call(root.editorVM, "addDefaultTextToTrack", trackUuid)
+                root.editorVM.addDefaultTextToTrack(trackUuid)
                 return
             }
             const uuid = textVM.insertDefaultStyleToTrack(7, trackUuid)
             if (uuid)
-                root._call(root.timelineVM, "expandTrackForInsertedClip", uuid)
+                root.timelineVM.expandTrackForInsertedClip(uuid)
         }
         function onAddMusicRequested() {
             importMusicDialog.nameFilters = root.editorVM ? [root.editorVM.musicFileFilter()] : []
             importMusicDialog.open()
         }
-        function onSetCoverRequested() { root._call(coverDialog.item, "open") }
+        function onSetCoverRequested() { coverDialog.item?.open() }
         function onMosaicEditRequested(clipId) { root._editSliceSheet(mosaicPanel) }
         function onMagnifierEditRequested(clipId) { root._editSliceSheet(magnifierPanel) }
         function onKeyframeCurveRequested(clipId) {
             if (clipId)
                 motionStyleOverlay.openForUuid(clipId)
         }
-        function onMaskKeyframeAddRequested(uuid) { root._call(maskPanel.item, "insertKeyframeForMask", uuid) }
-        function onMaskKeyframeRemoveRequested(uuid) { root._call(maskPanel.item, "deleteKeyframeForMask", uuid) }
+        function onMaskKeyframeAddRequested(uuid) { maskPanel.item?.insertKeyframeForMask(uuid) }
+        function onMaskKeyframeRemoveRequested(uuid) { maskPanel.item?.deleteKeyframeForMask(uuid) }
     }
 
     Connections {
@@ -831,8 +832,8 @@ Item {
         objectName: "emptyAreaSink"
         anchors.fill: parent
         z: -100
-        onClicked: root._call(root._session, "onEmptyAreaClicked")
-        onPressAndHold: root._call(root._session, "onEmptyAreaClicked")
+        onClicked: root._session.onEmptyAreaClicked()
+        onPressAndHold: root._session.onEmptyAreaClicked()
     }
 
     ColumnLayout {
@@ -1019,8 +1020,8 @@ Item {
                 // toolbar is hidden for a locked clip.
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: root._call(root._session, "onEmptyAreaClicked")
-                    onPressAndHold: root._call(root._session, "onEmptyAreaClicked")
+                    onClicked: root._session.onEmptyAreaClicked()
+                    onPressAndHold: root._session.onEmptyAreaClicked()
                 }
 
                 Loader {
@@ -1139,8 +1140,7 @@ Item {
         id: maskPanel
         objectName: "maskPanel"
         item: maskOverlay.loadedSheet
-        onVisibleChanged: root._call(root._session, "setMaskPanelActive", visible,
-                                     item && item.targetUuid ? item.targetUuid : "")
+        onVisibleChanged: root._session.setMaskPanelActive(visible, item && item.targetUuid ? item.targetUuid : "")
     }
     SliceSheetHandle {
         id: mosaicPanel
@@ -1239,14 +1239,13 @@ Item {
     // A live edit of the mask's shape from the preview's handles: the open
     // mask sheet takes the values and the effects controller previews them
     // (no undo entry; the sheet's confirm records the edit).
-    function _maskHandleEdit(values, previewFn, args) {
+    function _maskHandleEdit(values, preview) {
         const panel = maskPanel.item
         if (!panel)
             return
         for (const k in values)
             panel[k] = values[k]
-        const effects = _session ? _session.effects : null
-        _call.apply(root, [effects, previewFn, panel.targetUuid].concat(args))
+        preview(_session.effects, panel.targetUuid)
     }
 
     Connections {
@@ -1256,28 +1255,28 @@ Item {
             root.expandRequested()
         }
         function onMaskCenterCommitRequested(cx, cy) {
-            root._maskHandleEdit({ centerX: cx, centerY: cy }, "previewSliceMaskCenter", [cx, cy])
+            root._maskHandleEdit({ centerX: cx, centerY: cy }, (fx, uuid) => fx.previewSliceMaskCenter(uuid, cx, cy))
         }
         function onMaskRadiusCommitRequested(radius) {
-            root._maskHandleEdit({ maskRadius: radius }, "previewSliceMaskRadius", [radius])
+            root._maskHandleEdit({ maskRadius: radius }, (fx, uuid) => fx.previewSliceMaskRadius(uuid, radius))
         }
         function onMaskRotationCommitRequested(rotation) {
-            root._maskHandleEdit({ maskRotation: rotation }, "previewSliceMaskRotation", [rotation])
+            root._maskHandleEdit({ maskRotation: rotation }, (fx, uuid) => fx.previewSliceMaskRotation(uuid, rotation))
         }
         function onMaskSpreadCommitRequested(spread) {
-            root._maskHandleEdit({ spread: spread }, "previewSliceMaskSpread", [spread])
+            root._maskHandleEdit({ spread: spread }, (fx, uuid) => fx.previewSliceMaskSpread(uuid, spread))
         }
         function onMaskAreaSizeCommitRequested(w, h) {
-            root._maskHandleEdit({ areaWidth: w, areaHeight: h }, "previewSliceMaskAreaSize", [w, h])
+            root._maskHandleEdit({ areaWidth: w, areaHeight: h }, (fx, uuid) => fx.previewSliceMaskAreaSize(uuid, w, h))
         }
         function onMaskAreaWidthCommitRequested(w) {
-            root._maskHandleEdit({ areaWidth: w }, "previewSliceMaskAreaWidth", [w])
+            root._maskHandleEdit({ areaWidth: w }, (fx, uuid) => fx.previewSliceMaskAreaWidth(uuid, w))
         }
         function onMaskAreaHeightCommitRequested(h) {
-            root._maskHandleEdit({ areaHeight: h }, "previewSliceMaskAreaHeight", [h])
+            root._maskHandleEdit({ areaHeight: h }, (fx, uuid) => fx.previewSliceMaskAreaHeight(uuid, h))
         }
         function onMaskCornerRadiusCommitRequested(cr) {
-            root._maskHandleEdit({ cornerRadius: cr }, "previewSliceMaskCornerRadius", [cr])
+            root._maskHandleEdit({ cornerRadius: cr }, (fx, uuid) => fx.previewSliceMaskCornerRadius(uuid, cr))
         }
     }
 
@@ -1464,7 +1463,7 @@ Item {
                     root.editorBridge.toggleAsyncTaskList()
             }
             function onStopRequested() {
-                root._call(cutoutStopConfirmDialog.item, "open")
+                cutoutStopConfirmDialog.item?.open()
             }
         }
     }
@@ -1523,7 +1522,7 @@ Item {
         objectName: "replacePreparePopup"
         cancelEnabled: true
         phaseText: root._tr("message.processing")
-        onCancelled: root._call(root.replaceTrimVM, "cancelPreparing")
+        onCancelled: root.replaceTrimVM.cancelPreparing()
     }
 
     AlertDialog {
@@ -1585,7 +1584,7 @@ Item {
         target: cutoutStopConfirmDialog.item
         ignoreUnknownSignals: true
         function onStopConfirmed(uuid) {
-            root._call(root.cutoutPanelVM, "cancelMatting")
+            root.cutoutPanelVM.cancelMatting()
         }
     }
 

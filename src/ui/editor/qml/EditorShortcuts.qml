@@ -21,12 +21,6 @@ Item {
     readonly property bool _navigation: hasProject && hasContent && fadeClosed && noDrag
     readonly property bool _clipKeys: hasProject && fadeClosed && noModal && noTextEntry
 
-    // The playback controller joins the session with the transport; until it
-    // is there the transport keys do nothing.
-    function _playback(fn, arg) {
-        return keys.page._call(_s ? _s.playback : null, fn, arg)
-    }
-
     // Space: a voice-over take owns the transport; an open fade or FX sheet
     // plays its own audition range.
     function playPause() {
@@ -45,15 +39,17 @@ Item {
         const selected = _s.selectedClipId
         if (selected && selected.length > 0)
             _s.selectAdjacentSlice(selected, delta, 0, false, false, false)
+        else if (delta < 0)
+            _s.playback.jumpToPrevEdit()
         else
-            _playback(delta < 0 ? "jumpToPrevEdit" : "jumpToNextEdit")
+            _s.playback.jumpToNextEdit()
     }
 
     function toEnd(end) {
         const selected = _s.selectedClipId
         if (selected && selected.length > 0)
             _s.selectTrackEdgeSlice(selected, end)
-        _playback("seek", end ? _s.projectDurationMs : 0)
+        _s.playback.seek(end ? _s.projectDurationMs : 0)
     }
 
     function toggleKeyframe() {
@@ -61,9 +57,10 @@ Item {
         const kf = _s.keyframes
         if (target === "" || !kf)
             return
-        const fn = kf.hasKeyframeAtPlayhead(target) ? "deleteKeyframeAtPlayhead" : "insertKeyframeAtPlayhead"
-        if (typeof kf[fn] === "function")
-            kf[fn](target)
+        if (kf.hasKeyframeAtPlayhead(target))
+            kf.deleteKeyframeAtPlayhead(target)
+        else
+            kf.insertKeyframeAtPlayhead(target)
     }
 
     function crop() {
@@ -125,13 +122,13 @@ Item {
         objectName: "shortcutFrameBack"
         sequence: "Left"
         enabled: keys._navigation
-        onActivated: keys._playback("nudgePlayheadFrames", -1)
+        onActivated: keys._s.playback.nudgePlayheadFrames(-1)
     }
     Shortcut {
         objectName: "shortcutFrameForward"
         sequence: "Right"
         enabled: keys._navigation
-        onActivated: keys._playback("nudgePlayheadFrames", 1)
+        onActivated: keys._s.playback.nudgePlayheadFrames(1)
     }
     Shortcut {
         objectName: "shortcutUndo"

@@ -98,15 +98,9 @@ Item {
         if (!rail.zoomPanelVM)
             return
         if (rail.isShown("zoom"))
-            rail._call(rail.zoomPanelVM, "openForSelection")
+            rail.zoomPanelVM.openForSelection()
         else
-            rail._call(rail.zoomPanelVM, "close")
-    }
-
-    function _call(obj, fn) {
-        if (obj && typeof obj[fn] === "function")
-            return obj[fn].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
+            rail.zoomPanelVM.close()
     }
 
     // Facts of the selected clip the rules read; an absent view model reads
@@ -119,10 +113,10 @@ Item {
             k: k,
             blank: !!vm && vm.clipIsBlank === true,
             pip: !!vm && vm.clipOnPipTrack === true,
-            audio: k === 3,
+            audio: k === InspectorViewModel.Audio,
         }
-        f.volume = !!vm && k !== 2
-                   && !(k === 1 && (vm.clipHasAudioStream === false || vm.clipReverse === true
+        f.volume = !!vm && k !== InspectorViewModel.Photo
+                   && !(k === InspectorViewModel.Video && (vm.clipHasAudioStream === false || vm.clipReverse === true
                                     || (vm.clipAudioExtracted === true && vm.clipAudioMuted === true)))
         f.voiceEffect = !!rail.toolbar && rail.toolbar.showVoiceEffectIcon === true
         return f
@@ -132,14 +126,14 @@ Item {
     // and to bring a remembered one back.
     function _fits(id, f) {
         switch (id) {
-        case "filter": return (f.k === 1 || f.k === 2) && !f.blank
-        case "speed": return f.k === 1 && !f.blank
+        case "filter": return (f.k === InspectorViewModel.Video || f.k === InspectorViewModel.Photo) && !f.blank
+        case "speed": return f.k === InspectorViewModel.Video && !f.blank
         case "volume": return f.volume
         case "opacity":
         case "border":
-        case "blur": return !f.audio && !f.blank && f.k !== 4
+        case "blur": return !f.audio && !f.blank && f.k !== InspectorViewModel.Text
         case "voiceEffect": return f.voiceEffect
-        case "chroma": return (f.k === 1 || f.k === 2) && f.pip && !f.blank
+        case "chroma": return (f.k === InspectorViewModel.Video || f.k === InspectorViewModel.Photo) && f.pip && !f.blank
         case "background": return !f.audio && !f.blank && !f.pip
         }
         return true
@@ -167,8 +161,8 @@ Item {
             rail._clipPanelMap = map
         }
         rail._prevClipId = f.id
-        if (rail.isShown("zoom"))
-            rail._call(rail.zoomPanelVM, "openForSelection")
+        if (rail.isShown("zoom") && rail.zoomPanelVM)
+            rail.zoomPanelVM.openForSelection()
         for (const id of ["filter", "speed", "volume", "opacity", "border", "blur", "voiceEffect", "chroma"]) {
             if (!rail._fits(id, f))
                 rail.hidePanel(id)
@@ -189,7 +183,7 @@ Item {
     // captions selects nothing and then the next caption in one call sequence.
     function _decideEditPanel() {
         const vm = rail.inspectorVM
-        const keep = !!vm && vm.kind === 4 && vm.isTitleTemplate !== true && vm.isTextLocked !== true
+        const keep = !!vm && vm.kind === InspectorViewModel.Text && vm.isTitleTemplate !== true && vm.isTextLocked !== true
         if (!keep)
             rail.hidePanel("textInput")
     }

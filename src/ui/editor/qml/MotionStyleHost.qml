@@ -23,7 +23,7 @@ Item {
         else
             loader.item.open = value
     }
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     // The keyframe controller when it offers curve previews; null otherwise.
     readonly property var _keyframes: _session && _session.keyframes
                                       && typeof _session.keyframes.beginKeyframeCurvePreview === "function"

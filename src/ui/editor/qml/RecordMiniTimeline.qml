@@ -15,7 +15,7 @@ Item {
     readonly property real _defaultSpanUs: 20000000
     readonly property real _minSpanUs: 2000000
     readonly property real _maxSpanUs: 600000000
-    readonly property real _playheadUs: typeof EditorSession !== "undefined" ? Number(EditorSession.playheadMs) * 1000 : 0
+    readonly property real _playheadUs: Number(EditorSession.playheadMs) * 1000
     readonly property real _spanUs: vm && vm.viewportDurationUs > 0 ? vm.viewportDurationUs : _defaultSpanUs
     readonly property real _pxPerUs: width > 0 ? width / _spanUs : 0
     property var _mainClips: []

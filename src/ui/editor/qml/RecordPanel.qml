@@ -20,7 +20,7 @@ Rectangle {
     readonly property int _recording: 2
     readonly property int _generating: 3
     readonly property color _recordRed: "#F03A3E"
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property real _dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1.0
     // Parked below the host until the view model says the sheet is open.
     property real _openOffset: 1.0

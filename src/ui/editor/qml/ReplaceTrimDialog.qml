@@ -214,7 +214,7 @@ Popup {
                     viewportLeftPx: Math.max(0, strip.contentX - root._selectionX)
                     viewportWidthPx: strip.width
                     Component.onCompleted: {
-                        if (typeof EditorSession !== "undefined" && EditorSession && EditorSession.atlasRegistry)
+                        if (EditorSession.atlasRegistry)
                             setRegistry(EditorSession.atlasRegistry)
                     }
                 }

@@ -7,7 +7,7 @@ JobProgressPopup {
     id: dialog
     objectName: "reverseProgressDialog"
 
-    property var session: typeof EditorSession !== "undefined" ? EditorSession : null
+    property var session: EditorSession
     property string _cancelledKey: ""
 
     cancelEnabled: dialog.activeKey !== "" && dialog._cancelledKey !== dialog.activeKey

@@ -6,7 +6,7 @@ JobProgressPopup {
     id: dialog
     objectName: "srtImportProgressDialog"
 
-    property var session: typeof EditorSession !== "undefined" ? EditorSession : null
+    property var session: EditorSession
 
     cancelEnabled: false
     phaseText: i18n.tr("message.importing_subtitles")

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "session/EditorSession.h"
+#include "session/EffectsController.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -13,17 +14,10 @@ AsyncTaskListModel::AsyncTaskListModel(EditorSession *session, QObject *parent)
     : QAbstractListModel(parent), session_(session) {
     if (!session)
         return;
-    // The job reports join by signature, so the list follows the session's
-    // cutout jobs as soon as the session reports them.
-    const QMetaObject *mo = session->metaObject();
-    const auto connectIf = [&](const char *signal, const char *slot) {
-        if (mo->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0)
-            connect(session, signal, this, slot);
-    };
-    connectIf(SIGNAL(cutoutJobStarted(QString)), SLOT(onJobStarted(QString)));
-    connectIf(SIGNAL(cutoutJobProgress(QString, int)), SLOT(onJobProgress(QString, int)));
-    connectIf(SIGNAL(cutoutJobFinished(QString, bool)), SLOT(onJobEnded(QString)));
-    connectIf(SIGNAL(cutoutJobCancelled(QString)), SLOT(onJobEnded(QString)));
+    connect(session, &EditorSession::cutoutJobStarted, this, &AsyncTaskListModel::onJobStarted);
+    connect(session, &EditorSession::cutoutJobProgress, this, &AsyncTaskListModel::onJobProgress);
+    connect(session, &EditorSession::cutoutJobFinished, this, [this](const QString &uuid) { onJobEnded(uuid); });
+    connect(session, &EditorSession::cutoutJobCancelled, this, &AsyncTaskListModel::onJobEnded);
     connect(session, &EditorSession::projectChanged, this, &AsyncTaskListModel::clear);
 }
 
@@ -69,9 +63,12 @@ int AsyncTaskListModel::indexOf(const QString &uuid) const {
 void AsyncTaskListModel::cancelTask(const QString &uuid) try {
     if (!session_)
         return;
-    QObject *effects = session_->effectsObject();
-    if (!effects || !QMetaObject::invokeMethod(effects, "cancelCutoutJob", Q_ARG(QString, uuid)))
+    EffectsController *effects = session_->effects();
+    if (!effects) {
         SPDLOG_WARN("AsyncTaskListModel::cancelTask: no cutout job control for uuid='{}'", uuid);
+        return;
+    }
+    effects->cancelCutoutJob(uuid);
 } catch (...) {
     reportEntryFailure("AsyncTaskListModel::cancelTask");
 }

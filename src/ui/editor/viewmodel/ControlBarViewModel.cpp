@@ -27,7 +27,7 @@ constexpr int kZoomAnimationMs = 300;
 double factorToPxPerMs(double s) { return s * 41.0 / 1000.0; }
 } // namespace
 
-ControlBarViewModel::ControlBarViewModel(EditorSession *session, QObject *timeline, QObject *parent)
+ControlBarViewModel::ControlBarViewModel(EditorSession *session, TimelineScale *timeline, QObject *parent)
     : QObject(parent), session_(session), timeline_(timeline) {
     SPDLOG_INFO("ControlBarViewModel: ctor (showSafeZones={}, showRulers={}, snapGuidesEnabled={})", showSafeZones_,
                 showRulers_, snapGuidesEnabled_);
@@ -56,12 +56,10 @@ ControlBarViewModel::ControlBarViewModel(EditorSession *session, QObject *timeli
     }
     if (timeline) {
         zoomLevel_ = timelinePxPerMs() * 1000.0;
-        connect(timeline, SIGNAL(scaleChanged()), this, SLOT(onScaleChanged()));
-        if (timeline->metaObject()->indexOfSignal("viewportChanged()") >= 0)
-            connect(timeline, SIGNAL(viewportChanged()), this, SLOT(recomputeScaleBounds()));
-        if (timeline->metaObject()->indexOfSignal("mainTrackLeadingOffsetMsChanged()") >= 0)
-            connect(timeline, SIGNAL(mainTrackLeadingOffsetMsChanged()), this,
-                    SIGNAL(mainTrackLeadingOffsetMsChanged()));
+        connect(timeline, &TimelineScale::scaleChanged, this, &ControlBarViewModel::onScaleChanged);
+        connect(timeline, &TimelineScale::viewportChanged, this, &ControlBarViewModel::recomputeScaleBounds);
+        connect(timeline, &TimelineScale::mainTrackLeadingOffsetMsChanged, this,
+                &ControlBarViewModel::mainTrackLeadingOffsetMsChanged);
     }
     recomputeScaleBounds();
 }
@@ -105,7 +103,7 @@ qlonglong ControlBarViewModel::durationMs() const {
 qlonglong ControlBarViewModel::mainTrackLeadingOffsetMs() const {
     if (foreignPreview() || !timeline_)
         return 0;
-    return timeline_->property("mainTrackLeadingOffsetMs").toLongLong();
+    return timeline_->mainTrackLeadingOffsetMs();
 }
 
 bool ControlBarViewModel::linkEnabled() const { return session_ ? session_->linkLayersEnabled() : true; }
@@ -174,7 +172,7 @@ void ControlBarViewModel::seekToDisplayedMs(qlonglong displayedMs) try {
     }
     if (foreignPreview() || !session_)
         return;
-    const qlonglong offset = timeline_ ? timeline_->property("mainTrackLeadingOffsetMs").toLongLong() : 0;
+    const qlonglong offset = timeline_ ? timeline_->mainTrackLeadingOffsetMs() : 0;
     JX_OPLOG("ControlBarViewModel::seekToDisplayedMs: displayedMs={} absoluteMs={}", displayedMs,
              displayedMs + offset);
     if (!playback_) {
@@ -278,23 +276,24 @@ void ControlBarViewModel::setTracksAlwaysExpanded(bool v) try {
 // --- Zoom -----------------------------------------------------------------------------
 
 double ControlBarViewModel::timelinePxPerMs() const {
-    return timeline_ ? timeline_->property("pxPerMs").toDouble() : -1.0;
+    return timeline_ ? timeline_->pxPerMs() : -1.0;
 }
 
 double ControlBarViewModel::viewportWidthPx() const {
-    return timeline_ ? timeline_->property("viewportWidthPx").toDouble() : 0.0;
+    return timeline_ ? timeline_->viewportWidthPx() : 0.0;
 }
 
 void ControlBarViewModel::setZoom(double pxPerMs, bool asDefault) {
     if (!timeline_)
         return;
     applyingDefault_ = asDefault;
-    QMetaObject::invokeMethod(timeline_, "setPxPerMs", Q_ARG(double, pxPerMs));
+    timeline_->setPxPerMs(pxPerMs);
     applyingDefault_ = false;
 }
 
 void ControlBarViewModel::animateTo(double pxPerMs) {
-    QMetaObject::invokeMethod(timeline_, "animateToPxPerMs", Q_ARG(double, pxPerMs), Q_ARG(int, kZoomAnimationMs));
+    if (timeline_)
+        timeline_->animateToPxPerMs(pxPerMs, kZoomAnimationMs);
 }
 
 double ControlBarViewModel::savedZoom() const {
@@ -504,7 +503,7 @@ void ControlBarViewModel::setZoomLevel(double v) try {
     if (!timeline_)
         return;
     const double factor = zoomLevel_ > 0 ? v / zoomLevel_ : v;
-    QMetaObject::invokeMethod(timeline_, "zoom", Q_ARG(double, viewportWidthPx() * 0.5), Q_ARG(double, factor));
+    timeline_->zoom(viewportWidthPx() * 0.5, factor);
 } catch (...) {
     reportEntryFailure("ControlBarViewModel::setZoomLevel");
 }

@@ -3,7 +3,7 @@
 // preview), the displayed time counted from the start of the main track, the
 // timeline's zoom bounds with restore and persistence of each page's zoom,
 // the view switches of the timeline and preview, and thin transport commands.
-// The timeline view model is used by property and method name only.
+// The timeline is driven through its TimelineScale interface.
 //
 // Zoom persistence waits for the zoom to settle: an animated zoom changes
 // the scale on every frame, and writing each step into the page would touch
@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include "ui/editor/timeline/viewmodel/TimelineScale.h"
 
 namespace jx {
 
@@ -51,7 +53,7 @@ public:
     // How long the zoom must stay still before it is written into the page.
     static constexpr int kZoomSettleMs = 400;
 
-    explicit ControlBarViewModel(EditorSession *session = nullptr, QObject *timeline = nullptr,
+    explicit ControlBarViewModel(EditorSession *session = nullptr, TimelineScale *timeline = nullptr,
                                  QObject *parent = nullptr);
 
     void setPlaybackPort(PlaybackPort *port) { playback_ = port; }
@@ -132,7 +134,7 @@ private:
     bool setFlag(bool &member, bool v);
 
     QPointer<EditorSession> session_;
-    QPointer<QObject> timeline_;
+    QPointer<TimelineScale> timeline_;
     PlaybackPort *playback_ = nullptr;
     double zoomLevel_ = 1.0;
     bool applyingDefault_ = false;

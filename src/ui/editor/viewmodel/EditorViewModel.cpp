@@ -9,6 +9,7 @@
 #include "analytics/Analytics.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
+#include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/viewmodel/EditorPorts.h"
 #include "utils/BuiltinFileFilters.h"
 #include "utils/Log.h"
@@ -56,7 +57,7 @@ QString fileExtensionForReport(const QString &path) {
     return QFileInfo(path).suffix().toLower();
 }
 
-EditorViewModel::EditorViewModel(EditorSession *session, QObject *timeline, QObject *parent)
+EditorViewModel::EditorViewModel(EditorSession *session, TimelineViewModel *timeline, QObject *parent)
     : QObject(parent), session_(session), timeline_(timeline) {
     if (session)
         connect(session, &EditorSession::srtImportJobFinished, this, &EditorViewModel::onSrtImportJobFinished);
@@ -76,20 +77,14 @@ bool EditorViewModel::haveClipEdit(const char *op) const {
     return false;
 }
 
-void EditorViewModel::timelineCall(const char *method, const QString &arg) {
-    if (!timeline_ || arg.isEmpty())
-        return;
-    if (!QMetaObject::invokeMethod(timeline_, method, Q_ARG(QString, arg)))
-        SPDLOG_DEBUG("EditorViewModel: timeline has no {}(QString)", method);
-}
-
 void EditorViewModel::expandTrackForInsertedClip(const QString &uuid) {
-    timelineCall("expandTrackForInsertedClip", uuid);
+    if (timeline_ && !uuid.isEmpty())
+        timeline_->expandTrackForInsertedClip(uuid);
 }
 
 void EditorViewModel::requestRevealTime(qlonglong ms) {
-    if (timeline_ && !QMetaObject::invokeMethod(timeline_, "requestRevealTime", Q_ARG(qlonglong, ms)))
-        SPDLOG_DEBUG("EditorViewModel: timeline has no requestRevealTime(qlonglong)");
+    if (timeline_)
+        timeline_->requestRevealTime(static_cast<double>(ms));
 }
 
 // --- Single video and photo imports -------------------------------------------
@@ -388,7 +383,8 @@ void EditorViewModel::onSrtImportJobFinished(const QString &jobKey, bool ok) {
         if (!tracks.empty())
             track = QString::fromStdString(tracks.front().uuid);
     }
-    timelineCall("setExpandedTrack", track);
+    if (!track.isEmpty())
+        timeline_->setExpandedTrack(track);
 }
 
 void EditorViewModel::insertTitleTemplateToTrackAtTime(const QString &templateKey, const QString &trackUuid,
@@ -511,8 +507,8 @@ bool EditorViewModel::replaceClip(const QString &clipUuid, const QString &assetP
     if (!session_ || !haveClipEdit("replaceClip"))
         return false;
     const bool ok = clipEdit_->replaceClip(clipUuid, assetPath, sourceInUs, 0);
-    if (ok)
-        timelineCall("requestRevealClip", clipUuid);
+    if (ok && timeline_)
+        timeline_->requestRevealClip(clipUuid);
     return ok;
 } catch (...) {
     reportEntryFailure("EditorViewModel::replaceClip");

@@ -22,6 +22,7 @@ namespace jx {
 class ClipEditPort;
 class EditorSession;
 class ImportPort;
+class TimelineViewModel;
 
 bool isMusicSourcePath(const QString &path);
 bool isSubtitleFilePath(const QString &path);
@@ -34,7 +35,7 @@ class EditorViewModel : public QObject {
     QML_UNCREATABLE("Injected by CompositionRoot")
 
 public:
-    explicit EditorViewModel(EditorSession *session = nullptr, QObject *timeline = nullptr,
+    explicit EditorViewModel(EditorSession *session = nullptr, TimelineViewModel *timeline = nullptr,
                              QObject *parent = nullptr);
 
     void setImportPort(ImportPort *port) { import_ = port; }
@@ -118,11 +119,10 @@ private:
     bool haveImporter(const char *op) const;
     bool haveClipEdit(const char *op) const;
     void expandTrackForInsertedClip(const QString &uuid);
-    void timelineCall(const char *method, const QString &arg);
     void requestRevealTime(qlonglong ms);
 
     QPointer<EditorSession> session_;
-    QPointer<QObject> timeline_;
+    QPointer<TimelineViewModel> timeline_;
     ImportPort *import_ = nullptr;
     ClipEditPort *clipEdit_ = nullptr;
     QHash<QString, PendingSrtImport> pendingSrt_;

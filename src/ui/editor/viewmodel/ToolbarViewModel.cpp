@@ -22,7 +22,7 @@ bool layoutInRange(int v) { return v >= ToolbarViewModel::Normal && v <= Toolbar
 bool widthAcceptable(double x) { return std::isfinite(x) && x >= ToolbarViewModel::kMinResourcePanelWidth; }
 } // namespace
 
-ToolbarViewModel::ToolbarViewModel(EditorSession *session, QObject *preferences, QObject *parent)
+ToolbarViewModel::ToolbarViewModel(EditorSession *session, UiPreferences *preferences, QObject *parent)
     : QObject(parent), session_(session), preferences_(preferences) {
     if (session) {
         connect(session, &EditorSession::undoStateChanged, this, &ToolbarViewModel::undoStateChanged);
@@ -30,9 +30,13 @@ ToolbarViewModel::ToolbarViewModel(EditorSession *session, QObject *preferences,
                          &EditorSession::projectChanged, &EditorSession::trimClipIdChanged})
             connect(session, sig, this, &ToolbarViewModel::selectedSliceFillStateChanged);
         connect(session, &EditorSession::clipChanged, this, [this] { Q_EMIT selectedSliceFillStateChanged(); });
+        if (EffectsController *effects = session->effects())
+            connect(effects, &EffectsController::operationNotAvailable, this,
+                    &ToolbarViewModel::operationNotAvailable);
     }
-    if (preferences && preferences->metaObject()->indexOfSignal("mediaFillModeChanged()") >= 0)
-        connect(preferences, SIGNAL(mediaFillModeChanged()), this, SIGNAL(selectedSliceFillStateChanged()));
+    if (preferences)
+        connect(preferences, &UiPreferences::mediaFillModeChanged, this,
+                &ToolbarViewModel::selectedSliceFillStateChanged);
 
     // A stored value that does not parse keeps the default, like any other
     // value out of range.
@@ -80,30 +84,27 @@ QString ToolbarViewModel::target() const {
     return selected.isEmpty() ? session_->videoClipAtPlayhead() : selected;
 }
 
-// Asks the effects controller a yes/no question about a slice by name; false
-// when the controller does not answer it.
-bool ToolbarViewModel::effectsQuery(const char *method, const QString &uuid) const {
-    EffectsController *effects = session_ ? session_->effects() : nullptr;
-    bool answer = false;
-    if (!effects || !QMetaObject::invokeMethod(effects, method, Q_RETURN_ARG(bool, answer), Q_ARG(QString, uuid)))
-        return false;
-    return answer;
+// Asks the effects controller a yes/no question about a slice; false without
+// a controller.
+bool ToolbarViewModel::effectsQuery(EffectsQuery query, const QString &uuid) const {
+    const EffectsController *effects = session_ ? session_->effects() : nullptr;
+    return effects && (effects->*query)(uuid);
 }
 
 bool ToolbarViewModel::selectedSliceIsFit() const {
     const QString uuid = target();
     if (!uuid.isEmpty()) {
-        if (effectsQuery("sliceFillsCanvas", uuid))
+        if (effectsQuery(&EffectsController::sliceFillsCanvas, uuid))
             return true;
         if (session_->sliceOnPipTrack(uuid))
-            return effectsQuery("sliceScaleModeIsFit", uuid);
-        return effectsQuery("sliceTransformIsIdentity", uuid) && effectsQuery("sliceScaleModeIsFit", uuid);
+            return effectsQuery(&EffectsController::sliceScaleModeIsFit, uuid);
+        return effectsQuery(&EffectsController::sliceTransformIsIdentity, uuid) && effectsQuery(&EffectsController::sliceScaleModeIsFit, uuid);
     }
     // The preferred fill mode: "fit" is scale mode 1000, anything else fill.
-    return preferences_ && preferences_->property("mediaFillMode").toString() == QLatin1String("fit");
+    return preferences_ && preferences_->mediaFillMode() == QLatin1String("fit");
 }
 
-void ToolbarViewModel::effectsCommand(const char *op, const char *method, const char *event) {
+void ToolbarViewModel::effectsCommand(const char *op, EffectsCall call, const char *event) {
     const QString uuid = target();
     if (uuid.isEmpty()) {
         SPDLOG_DEBUG("ToolbarViewModel::{}: no target", op);
@@ -111,24 +112,27 @@ void ToolbarViewModel::effectsCommand(const char *op, const char *method, const 
     }
     JX_OPLOG("ToolbarViewModel::{}: uuid={}", op, uuid);
     analytics::logEvent(event);
-    bool done = false;
-    if (!QMetaObject::invokeMethod(session_->effects(), method, Q_RETURN_ARG(bool, done), Q_ARG(QString, uuid)))
-        SPDLOG_WARN("ToolbarViewModel::{}: the effects controller has no {}", op, method);
+    if (EffectsController *effects = session_->effects())
+        (effects->*call)(uuid); // a refusal is logged by the controller
 }
 
 void ToolbarViewModel::rotateSelectedClipCcw90() try {
-    effectsCommand("rotateSelectedClipCcw90", "rotateSliceCcw90", "clip_rotate");
+    effectsCommand("rotateSelectedClipCcw90", &EffectsController::rotateSliceCcw90, "clip_rotate");
 } catch (...) {
     reportEntryFailure("ToolbarViewModel::rotateSelectedClipCcw90");
 }
-void ToolbarViewModel::mirrorSelectedClip() try { effectsCommand("mirrorSelectedClip", "toggleSliceMirror", "clip_mirror"); } catch (...) {
+void ToolbarViewModel::mirrorSelectedClip() try {
+    effectsCommand("mirrorSelectedClip", &EffectsController::toggleSliceMirror, "clip_mirror");
+} catch (...) {
     reportEntryFailure("ToolbarViewModel::mirrorSelectedClip");
 }
-void ToolbarViewModel::flipSelectedClip() try { effectsCommand("flipSelectedClip", "toggleSliceFlip", "clip_flip"); } catch (...) {
+void ToolbarViewModel::flipSelectedClip() try {
+    effectsCommand("flipSelectedClip", &EffectsController::toggleSliceFlip, "clip_flip");
+} catch (...) {
     reportEntryFailure("ToolbarViewModel::flipSelectedClip");
 }
 void ToolbarViewModel::reverseSelectedClip() try {
-    effectsCommand("reverseSelectedClip", "toggleSliceReverse", "clip_reverse");
+    effectsCommand("reverseSelectedClip", &EffectsController::toggleSliceReverse, "clip_reverse");
 } catch (...) {
     reportEntryFailure("ToolbarViewModel::reverseSelectedClip");
 }
@@ -139,12 +143,13 @@ void ToolbarViewModel::toggleSelectedClipScaleMode() try {
         SPDLOG_DEBUG("ToolbarViewModel::toggleSelectedClipScaleMode: no target");
         return;
     }
-    if (effectsQuery("sliceFillsCanvas", uuid))
+    if (effectsQuery(&EffectsController::sliceFillsCanvas, uuid))
         return; // fit and fill would look the same
-    const bool wasFit = effectsQuery("sliceScaleModeIsFit", uuid);
-    if (!effectsQuery("toggleSliceScaleMode", uuid))
+    const bool wasFit = effectsQuery(&EffectsController::sliceScaleModeIsFit, uuid);
+    EffectsController *effects = session_->effects();
+    if (!effects || !effects->toggleSliceScaleMode(uuid))
         return;
-    const bool nowFit = effectsQuery("sliceScaleModeIsFit", uuid);
+    const bool nowFit = effectsQuery(&EffectsController::sliceScaleModeIsFit, uuid);
     JX_OPLOG("ToolbarViewModel::toggleSelectedClipScaleMode: uuid={} wasFit={} nowFit={}", uuid, wasFit, nowFit);
     if (nowFit != wasFit) {
         analytics::logEvent("clip_scale_mode", {{"mode", nowFit ? "fit" : "fill"}});

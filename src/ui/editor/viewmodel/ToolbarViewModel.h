@@ -10,10 +10,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/editor/viewmodel/UiPreferences.h"
+
 namespace jx {
 
 class ClipEditPort;
 class EditorSession;
+class EffectsController;
 
 class ToolbarViewModel : public QObject {
     Q_OBJECT
@@ -38,8 +41,7 @@ public:
 
     static constexpr double kMinResourcePanelWidth = 292.0;
 
-    // `preferences` is read by name: its "mediaFillMode" text and mediaFillModeChanged().
-    explicit ToolbarViewModel(EditorSession *session = nullptr, QObject *preferences = nullptr,
+    explicit ToolbarViewModel(EditorSession *session = nullptr, UiPreferences *preferences = nullptr,
                               QObject *parent = nullptr);
 
     void setClipEditPort(ClipEditPort *port) { clipEdit_ = port; }
@@ -70,6 +72,9 @@ public:
     Q_INVOKABLE void extractSelectedAudio();
 
 Q_SIGNALS:
+    // A command the program cannot carry out yet (the effects controller's
+    // name of it); the page tells the user.
+    void operationNotAvailable(const QString &operation);
     void undoStateChanged();
     void selectedSliceFillStateChanged();
     void editorLayoutChanged();
@@ -77,12 +82,14 @@ Q_SIGNALS:
 
 private:
     QString target() const;
-    bool effectsQuery(const char *method, const QString &uuid) const;
-    void effectsCommand(const char *op, const char *method, const char *event);
+    using EffectsQuery = bool (EffectsController::*)(const QString &) const;
+    using EffectsCall = bool (EffectsController::*)(const QString &);
+    bool effectsQuery(EffectsQuery query, const QString &uuid) const;
+    void effectsCommand(const char *op, EffectsCall call, const char *event);
     template <typename Call> void clipEditCommand(const char *op, const char *event, bool selectionOnly, Call call);
 
     QPointer<EditorSession> session_;
-    QPointer<QObject> preferences_;
+    QPointer<UiPreferences> preferences_;
     ClipEditPort *clipEdit_ = nullptr;
     int editorLayout_ = LeftCornerResources;
     double resourcePanelWidth_ = kMinResourcePanelWidth;

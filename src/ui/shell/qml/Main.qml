@@ -61,7 +61,7 @@ ApplicationWindow {
     property string stackPage: "home"
     property bool _editorReenterPending: false
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property bool _noModal: !(_session && _session.hasModalDialogOpen)
     readonly property bool _editorShortcutsOn: shellVM.currentPage === "editor" && !anyClipToolbarPanelOpen
 

@@ -9,8 +9,7 @@ import QtQuick.Controls
 Popup {
     id: root
 
-    readonly property var _tracker: (typeof EditorSession !== "undefined" && EditorSession
-                                     && EditorSession.importProgress) ? EditorSession.importProgress : null
+    readonly property var _tracker: EditorSession.importProgress
     readonly property bool _active: _tracker ? _tracker.active : false
     readonly property int _total: _tracker ? _tracker.totalCount : 0
     readonly property int _done: _tracker ? _tracker.doneCount : 0

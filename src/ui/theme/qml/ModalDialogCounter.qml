@@ -25,8 +25,6 @@ QtObject {
     }
 
     function _publish() {
-        if (typeof EditorSession === "undefined" || !EditorSession)
-            return
         const open = _holders.length > 0
         if (EditorSession.hasModalDialogOpen !== open)
             EditorSession.hasModalDialogOpen = open

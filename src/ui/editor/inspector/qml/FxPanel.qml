@@ -133,7 +133,7 @@ Rectangle {
     readonly property real _contentX: flick.contentX - stripArea.width / 2
     readonly property bool _isV2Selected: _v2Keys.indexOf(_selectedKey) >= 0
     readonly property bool _hasFxSettings: !!vm && !!vm.adjustables && vm.adjustables.count > 0
-    readonly property bool _playing: typeof EditorSession !== "undefined" && !!EditorSession && EditorSession.playing === true
+    readonly property bool _playing: EditorSession.playing === true
 
     function _tr(key) {
         return typeof i18n !== "undefined" && i18n ? i18n.tr(key) : key
@@ -147,7 +147,7 @@ Rectangle {
         return Math.round(seconds * 1000)
     }
     function _session() {
-        return typeof EditorSession !== "undefined" && EditorSession ? EditorSession : null
+        return EditorSession
     }
     function _playheadMs() {
         const s = _session()

@@ -109,6 +109,7 @@ class InspectorViewModel : public QObject {
 public:
     // Inspected kinds (`kind`).
     enum Kind { None = 0, Video = 1, Photo = 2, Audio = 3, Text = 4, Mosaic = 5, Magnifier = 6 };
+    Q_ENUM(Kind)
 
     // `session` may be null: every getter then answers its default.
     explicit InspectorViewModel(EditorSession *session, QObject *parent = nullptr);

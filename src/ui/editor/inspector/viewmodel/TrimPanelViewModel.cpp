@@ -34,7 +34,7 @@ int64_t secondsToUs(double seconds) { return static_cast<int64_t>(seconds * 1'00
 
 } // namespace
 
-TrimPanelViewModel::TrimPanelViewModel(EditorSession *session, ControlBarViewModel *controlBar, QObject *preferences,
+TrimPanelViewModel::TrimPanelViewModel(EditorSession *session, ControlBarViewModel *controlBar, UiPreferences *preferences,
                                        QObject *parent, PanelTimerFactory timers)
     : QObject(parent), session_(session), controlBar_(controlBar), preferences_(preferences) {
     if (!session) {
@@ -54,7 +54,7 @@ TrimPanelViewModel::~TrimPanelViewModel() = default;
 
 double TrimPanelViewModel::customDurationSeconds() const {
     if (preferences_) {
-        const double v = preferences_->property("trimCustomDurationSec").toDouble();
+        const double v = preferences_->trimCustomDurationSec();
         if (v > 0)
             return v;
     }
@@ -382,7 +382,7 @@ void TrimPanelViewModel::applyCustom() try {
 }
 
 void TrimPanelViewModel::storeCustomDuration(double seconds) {
-    preferences_->setProperty("trimCustomDurationSec", seconds);
+    preferences_->setTrimCustomDurationSec(seconds);
     Q_EMIT customDurationChanged();
 }
 

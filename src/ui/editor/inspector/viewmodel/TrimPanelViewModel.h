@@ -12,9 +12,8 @@
 // duration are display durations and are converted before they touch the
 // source window.
 //
-// Preferences are any object with a double property "trimCustomDurationSec"
-// (the application's preferences), read and written through the meta-object
-// so this layer needs nothing from the application layer. GUI thread only.
+// The custom duration is kept in the user's preferences (UiPreferences).
+// GUI thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +27,7 @@
 
 #include "project/SpeedCurve.h"
 #include "ui/editor/inspector/viewmodel/PanelTimer.h"
+#include "ui/editor/viewmodel/UiPreferences.h"
 
 namespace jx {
 
@@ -63,7 +63,7 @@ public:
     static constexpr int64_t kMinSpanUs = 50'000;
     static constexpr int64_t kPhotoSourceUs = 3'600'000'000;
 
-    TrimPanelViewModel(EditorSession *session, ControlBarViewModel *controlBar, QObject *preferences,
+    TrimPanelViewModel(EditorSession *session, ControlBarViewModel *controlBar, UiPreferences *preferences,
                        QObject *parent = nullptr, PanelTimerFactory timers = {});
     ~TrimPanelViewModel() override;
 
@@ -147,7 +147,7 @@ private:
 
     QPointer<EditorSession> session_;
     QPointer<ControlBarViewModel> controlBar_;
-    QPointer<QObject> preferences_;
+    QPointer<UiPreferences> preferences_;
 
     bool isOpen_ = false;
     QString clipUuid_;

@@ -13,7 +13,7 @@ Popup {
 
     property string clipId: ""
     // The clip edit controller (EditorSession.clipEdit by default).
-    property var clipEdit: typeof EditorSession !== "undefined" && EditorSession ? EditorSession.clipEdit : null
+    property var clipEdit: EditorSession.clipEdit
     property bool playheadInside: false
     // The entries shown since the last open: { id, label, enabled }.
     property var entries: []

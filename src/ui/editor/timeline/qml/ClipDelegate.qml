@@ -105,8 +105,7 @@ Item {
     // file under a provisional key that the session records for the slice;
     // once the copy lands the key is the copy's content hash (its stem).
     function _pendingKeyOf(uuid) {
-        return uuid !== "" && typeof EditorSession.pendingAssetHash === "function"
-            ? String(EditorSession.pendingAssetHash(uuid) || "") : ""
+        return uuid !== "" ? String(EditorSession.pendingAssetHash(uuid) || "") : ""
     }
     // The session's record is asked again on its change signal for this
     // slice and whenever the asset path changes (the extra arguments are the

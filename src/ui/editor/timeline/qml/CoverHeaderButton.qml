@@ -7,7 +7,7 @@ import JX
 Item {
     id: root
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property bool _disabled: !_session || !!_session.trimClipId || !(_session.projectDurationMs > 0)
     // Plain values re-read when the session announces a new cover: with the
     // file's time in the address and no cache, each saved cover shows at once.

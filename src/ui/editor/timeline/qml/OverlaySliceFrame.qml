@@ -134,8 +134,7 @@ Item {
         if (_isPhoto) {
             if (_trimClipId === "" || _trimFlag)
                 return true
-            return EditorSession.trimClipIsPip === true && typeof EditorSession.sliceOnPipTrack === "function"
-                   && EditorSession.sliceOnPipTrack(id) === true
+            return EditorSession.trimClipIsPip === true && EditorSession.sliceOnPipTrack(id) === true
         }
         if (!_dimmed)
             return true

@@ -47,7 +47,7 @@ OverlaySliceFrame {
         id: captionMenu
         clipId: subtitle.id
         playheadInside: {
-            const ms = typeof EditorSession !== "undefined" && EditorSession ? Number(EditorSession.playheadMs) : -1
+            const ms = Number(EditorSession.playheadMs)
             return subtitle.startMs < ms && ms < subtitle.startMs + subtitle.durationMs
         }
     }

@@ -572,8 +572,6 @@ Item {
                     return false
                 if (vm && vm.isScaleSettling())
                     return false
-                if (typeof EditorSession.isPlayheadClampSettling === "function" && EditorSession.isPlayheadClampSettling())
-                    return false
                 return Math.abs(contentX - _desiredContentX) > 0.5
             }
 

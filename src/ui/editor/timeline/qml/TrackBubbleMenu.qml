@@ -46,7 +46,7 @@ Item {
     readonly property bool effectiveIsSoundFx: active ? isSoundFx : frozen.isSoundFx
     readonly property bool effectiveIsVoice: active ? isVoice : frozen.isVoice
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property var _clipEdit: _session ? _session.clipEdit : null
     // The two queries have no change signal: the topology revision is read
     // first so they are asked again after every add, remove or split.

@@ -16,7 +16,7 @@ Column {
     property Item mainVideoRowItem: null
     property Item mainVideoAudioRowItem: null
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property bool _isTrimFocused: !!_session && !!_session.trimClipId
     readonly property bool _isMainTrackEmpty: !_session || !(_session.projectDurationMs > 0)
     readonly property int _pipLaneCount: timelineVM ? Math.max(0, timelineVM.videoTrackCount - 1) : 0

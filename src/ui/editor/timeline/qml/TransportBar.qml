@@ -22,7 +22,7 @@ Rectangle {
     signal maskKeyframeAddRequested(string uuid)
     signal maskKeyframeRemoveRequested(string uuid)
 
-    readonly property var _session: typeof EditorSession !== "undefined" ? EditorSession : null
+    readonly property var _session: EditorSession
     readonly property var _playback: _session ? _session.playback : null
     readonly property bool _maskFocused: !!_session && _session.maskPanelActive === true
     // Mask focus wins: a trim target left over from an earlier gesture must
@@ -43,13 +43,6 @@ Rectangle {
     readonly property bool _segmentPlaying: {
         const dependency = _session ? _session.playing : false
         return !!_playback && typeof _playback.isSegmentPlaying === "function" && _playback.isSegmentPlaying()
-    }
-
-    // The playback controller joins the session with the transport; until
-    // it is there its buttons do nothing.
-    function _call(obj, fn) {
-        if (obj && typeof obj[fn] === "function")
-            obj[fn]()
     }
 
     function _tr(key) {
@@ -217,7 +210,7 @@ Rectangle {
             mirror: true
             tooltip: bar._tr("message.previous_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToPrevEdit === true
-            onClicked: bar._call(bar._playback, "jumpToPrevEdit")
+            onClicked: bar._playback.jumpToPrevEdit()
         }
         TransportCenterButton {
             objectName: "playButton"
@@ -233,7 +226,7 @@ Rectangle {
             iconSource: bar._icons + "next.svg"
             tooltip: bar._tr("message.next_edit_shift")
             enabled: !!bar._session && bar._session.canJumpToNextEdit === true
-            onClicked: bar._call(bar._playback, "jumpToNextEdit")
+            onClicked: bar._playback.jumpToNextEdit()
         }
     }
 

@@ -23,7 +23,8 @@ bool fuzzyEqual(double a, double b) { return std::abs(a - b) * 1000000000000.0 <
 
 } // namespace
 
-TimelineViewModel::TimelineViewModel(EditorSession *session, QObject *parent) : QObject(parent), session_(session) {
+TimelineViewModel::TimelineViewModel(EditorSession *session, QObject *parent)
+    : TimelineScale(parent), session_(session) {
     zoomAnimation_.setEasingCurve(QEasingCurve::Linear);
     connect(&zoomAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { setPxPerMs(v.toDouble()); });

@@ -26,6 +26,7 @@
 #include <unordered_map>
 
 #include "project/LaneLayout.h"
+#include "ui/editor/timeline/viewmodel/TimelineScale.h"
 
 namespace jx {
 
@@ -36,7 +37,7 @@ class MusicListModel;
 class SubtitleListModel;
 class TimelinePlaybackPort;
 
-class TimelineViewModel : public QObject {
+class TimelineViewModel : public TimelineScale {
     Q_OBJECT
     QML_ELEMENT
 
@@ -96,10 +97,10 @@ public:
     // completes at once. Not owned; must outlive this object or be reset.
     void setPlaybackPort(TimelinePlaybackPort *port) { playback_ = port; }
 
-    double pxPerMs() const { return pxPerMs_; }
+    double pxPerMs() const override { return pxPerMs_; }
     bool zooming() const { return zooming_; }
     double viewportStartMs() const { return viewportStartMs_; }
-    double viewportWidthPx() const { return viewportWidthPx_; }
+    double viewportWidthPx() const override { return viewportWidthPx_; }
     double viewportContentX() const { return viewportContentX_; }
     void setViewportStartMs(double v);
     void setViewportWidthPx(double v);
@@ -114,7 +115,7 @@ public:
     quint64 clipRangeRevision() const { return clipRangeRevision_; }
     QString expandedTrackUuid() const { return expandedTrackUuid_; }
     bool tracksExpanded() const { return tracksExpanded_; }
-    qlonglong mainTrackLeadingOffsetMs() const;
+    qlonglong mainTrackLeadingOffsetMs() const override;
     bool trimHandleDragging() const { return trimHandleDragging_; }
     QString draggingSliceId() const;
     double draggingDxPx() const;
@@ -136,11 +137,11 @@ public:
                                                   double leftPadPx = 0) const;
     Q_INVOKABLE double msToPx(double ms) const;
     Q_INVOKABLE qlonglong pxToMs(double px) const;
-    Q_INVOKABLE void setPxPerMs(double v);
+    Q_INVOKABLE void setPxPerMs(double v) override;
     Q_INVOKABLE bool isScaleSettling() const noexcept { return scaleSettling_; }
-    Q_INVOKABLE void animateToPxPerMs(double target, int durationMs = 300);
+    Q_INVOKABLE void animateToPxPerMs(double target, int durationMs = 300) override;
     // Zooms by `factor` keeping the time under `anchorPx` in place.
-    Q_INVOKABLE void zoom(double anchorPx, double factor);
+    Q_INVOKABLE void zoom(double anchorPx, double factor) override;
     Q_INVOKABLE void requestRevealClip(const QString &id);
     Q_INVOKABLE void requestRevealTime(double ms);
     Q_INVOKABLE void setTrimHandleDragging(bool active);
@@ -263,9 +264,7 @@ Q_SIGNALS:
     void tracksExpandedChanged();
     void trackExpandedChanged(const QString &trackUuid);
     void expandedTrackUuidChanged();
-    void scaleChanged();
     void zoomingChanged();
-    void viewportChanged();
     void scrollPolicyChanged();
     void videoTracksChanged();
     void photoTracksChanged();
@@ -273,7 +272,6 @@ Q_SIGNALS:
     void subtitleTracksChanged();
     void mainLaneOrderChanged();
     void clipRangeRevisionChanged();
-    void mainTrackLeadingOffsetMsChanged();
     void trimHandleDraggingChanged();
     void revealTimelineRangeRequested(double startMs, double endMs);
     void clickSeekArmed();

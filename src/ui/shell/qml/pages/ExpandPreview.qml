@@ -37,7 +37,7 @@ FocusScope {
 
     Component.onCompleted: forceActiveFocus()
     Component.onDestruction: {
-        if (typeof EditorSession !== "undefined" && EditorSession && EditorSession.playback)
+        if (EditorSession.playback)
             EditorSession.playback.stopForeignPreview()
     }
 
