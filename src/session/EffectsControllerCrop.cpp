@@ -192,7 +192,7 @@ bool EffectsController::toggleSliceFlip(const QString &uuid) try {
     return {};
 }
 
-bool EffectsController::toggleSliceReverse(const QString &uuid) {
+bool EffectsController::toggleSliceReverse(const QString &uuid) try {
     const std::string id = uuid.toStdString();
     if (!sliceWritable("toggleSliceReverse", id))
         return false;
@@ -203,6 +203,9 @@ bool EffectsController::toggleSliceReverse(const QString &uuid) {
     SPDLOG_INFO("toggleSliceReverse: uuid='{}' refused: reversed playback is not available yet", id);
     Q_EMIT operationNotAvailable(QStringLiteral("toggleSliceReverse"));
     return false;
+} catch (...) {
+    reportEntryFailure("EffectsController::toggleSliceReverse");
+    return {};
 }
 
 } // namespace jx

@@ -2,18 +2,26 @@
 // spans the creation and the sheet's edits.
 
 #include "session/EditorSession.h"
+
+#include "session/EntryGuard.h"
 #include "session/EffectsController.h"
 #include "session/MacroScope.h"
 #include "utils/Log.h"
 
 namespace jx {
 
-QString EffectsController::addMosaicAtPlayhead() {
+QString EffectsController::addMosaicAtPlayhead() try {
     return addEffectSliceAtPlayhead("addMosaicAtPlayhead", QStringLiteral("Add Mosaic"));
+} catch (...) {
+    reportEntryFailure("EffectsController::addMosaicAtPlayhead");
+    return {};
 }
 
-QString EffectsController::addMagnifierAtPlayhead() {
+QString EffectsController::addMagnifierAtPlayhead() try {
     return addEffectSliceAtPlayhead("addMagnifierAtPlayhead", QStringLiteral("Add Magnifier"));
+} catch (...) {
+    reportEntryFailure("EffectsController::addMagnifierAtPlayhead");
+    return {};
 }
 
 QString EffectsController::addEffectSliceAtPlayhead(const char *op, const QString &entryLabel) {
@@ -42,16 +50,20 @@ QString EffectsController::createEffectSliceAtPlayhead(const char *op) {
     return {};
 }
 
-void EffectsController::keepCreatedSlice() {
+void EffectsController::keepCreatedSlice() try {
     if (creation_)
         creation_->close();
     creation_.reset();
+} catch (...) {
+    reportEntryFailure("EffectsController::keepCreatedSlice");
 }
 
-void EffectsController::discardCreatedSlice() {
+void EffectsController::discardCreatedSlice() try {
     if (creation_)
         creation_->abort();
     creation_.reset();
+} catch (...) {
+    reportEntryFailure("EffectsController::discardCreatedSlice");
 }
 
 } // namespace jx

@@ -1,5 +1,7 @@
 #include "FileDialogFolders.h"
 
+#include "session/EntryGuard.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -17,7 +19,7 @@ bool isFolder(const QString &path) { return !path.isEmpty() && QFileInfo(path).i
 
 FileDialogFolders::FileDialogFolders(QObject *parent) : QObject(parent) {}
 
-QString FileDialogFolders::standardFolder(const QString &kind) const {
+QString FileDialogFolders::standardFolder(const QString &kind) const try {
     QStandardPaths::StandardLocation location = QStandardPaths::HomeLocation;
     if (kind == QLatin1String("video"))
         location = QStandardPaths::MoviesLocation;
@@ -29,19 +31,27 @@ QString FileDialogFolders::standardFolder(const QString &kind) const {
         location = QStandardPaths::DocumentsLocation;
     const QString folder = QStandardPaths::writableLocation(location);
     return isFolder(folder) ? QDir::cleanPath(folder) : QDir::homePath();
+} catch (...) {
+    reportEntryFailure("FileDialogFolders::standardFolder");
+    return {};
 }
 
-QString FileDialogFolders::startFolder(const QString &kind) const {
+QString FileDialogFolders::startFolder(const QString &kind) const try {
     const QString last = QSettings().value(settingsKey(kind)).toString();
     return isFolder(last) ? QDir::cleanPath(last) : standardFolder(kind);
+} catch (...) {
+    reportEntryFailure("FileDialogFolders::startFolder");
+    return {};
 }
 
-void FileDialogFolders::rememberFolder(const QString &kind, const QString &folder) {
+void FileDialogFolders::rememberFolder(const QString &kind, const QString &folder) try {
     if (isFolder(folder))
         QSettings().setValue(settingsKey(kind), QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+} catch (...) {
+    reportEntryFailure("FileDialogFolders::rememberFolder");
 }
 
-QVariantList FileDialogFolders::resolveTyped(const QString &text, const QString &folder) const {
+QVariantList FileDialogFolders::resolveTyped(const QString &text, const QString &folder) const try {
     QStringList entries;
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1Char('"'))) {
@@ -65,11 +75,17 @@ QVariantList FileDialogFolders::resolveTyped(const QString &text, const QString 
                            {QStringLiteral("exists"), info.exists()}};
     }
     return out;
+} catch (...) {
+    reportEntryFailure("FileDialogFolders::resolveTyped");
+    return {};
 }
 
-QString FileDialogFolders::parentFolder(const QString &folder) const {
+QString FileDialogFolders::parentFolder(const QString &folder) const try {
     QDir dir(folder);
     return dir.cdUp() ? dir.absolutePath() : QDir::cleanPath(folder);
+} catch (...) {
+    reportEntryFailure("FileDialogFolders::parentFolder");
+    return {};
 }
 
 } // namespace jx
