@@ -23,7 +23,7 @@ int ExportRenderTarget::init(int width, int height, const std::string &shaderDir
 
 namespace {
 
-const ClipPlate *paintPlate(OffscreenRenderer &renderer, const ExportPlateRequest &request)
+const ClipPlate *paintPlate(OffscreenRenderer &renderer, const PlateRequest &request)
 {
     PlateLook look = request.look;
     look.filter = request.filter.enabled ? &request.filter : nullptr;
@@ -39,7 +39,7 @@ const ClipPlate *paintPlate(OffscreenRenderer &renderer, const ExportPlateReques
 
 } // namespace
 
-int ExportRenderTarget::compose(LayerStack &stack, const ExportTransitionPlates &plates)
+int ExportRenderTarget::compose(LayerStack &stack, const FramePlates &plates)
 {
     if (plates.wanted && stack.transition.active && d_->renderer.platesReady()) {
         const ClipPlate *a = paintPlate(d_->renderer, plates.a);
@@ -57,13 +57,13 @@ int ExportRenderTarget::compose(LayerStack &stack, const ExportTransitionPlates 
             const ClipPlate *plate = paintPlate(d_->renderer, l.request);
             if (!plate) continue; // drawn directly instead
             switch (l.layer) {
-            case ExportLayerPlate::Layer::Video:
+            case LayerPlate::Layer::Video:
                 if (l.index < stack.videos.size()) stack.videos[l.index].plate = plate;
                 break;
-            case ExportLayerPlate::Layer::Photo:
+            case LayerPlate::Layer::Photo:
                 if (l.index < stack.photos.size()) stack.photos[l.index].plate = plate;
                 break;
-            case ExportLayerPlate::Layer::Text:
+            case LayerPlate::Layer::Text:
                 if (l.index < stack.texts.size()) stack.texts[l.index].plate = plate;
                 break;
             }

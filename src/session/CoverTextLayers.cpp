@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "export/ExportConfig.h"
-#include "export/ExportTextRaster.h"
+#include "render/TextRasterizer.h"
 #include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
 #include "render/TitleTemplateCompositor.h"
@@ -58,7 +58,7 @@ void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const C
                     const CoverTextPlacement &at) {
     if (texts.empty())
         return;
-    ExportTextRaster rasterizer; // private to this picture: 64 rasters at most
+    TextRasterizer rasterizer; // private to this picture: 64 rasters at most
     tpl::TitleTemplateCompositor templates(8);
     for (const CompositionLayer *layer : texts) {
         const RgbaPremulImage *source = nullptr;
@@ -83,7 +83,7 @@ void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const C
             // Rasterised at the output's resolution, then measured in canvas px.
             const int rasterCanvas = std::max(1, int(std::lround(at.canvasWidth * s)));
             const int rasterWidth = std::max(1, int(std::lround(rasterCanvas * at.sx)));
-            const RgbaPremulImage &raster = rasterizer.rasterize(layerToSegment(*layer), rasterWidth);
+            const RgbaPremulImage &raster = rasterizer.rasterize(*layer, rasterWidth);
             if (!raster.isValid() || raster.width <= 0 || raster.height <= 0)
                 continue;
             const double toCanvas = double(rasterCanvas) / rasterWidth;

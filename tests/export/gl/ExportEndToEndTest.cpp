@@ -65,12 +65,12 @@ ExportSegment videoSegment(const std::filesystem::path &src, const std::string &
                            int64_t sourceStart)
 {
     ExportSegment s;
-    s.kind = ExportSegmentKind::Video;
+    s.kind = kLayerKindVideo;
     s.sourcePath = src.string();
-    s.sliceId = id;
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
-    s.sourceStartUs = sourceStart;
+    s.sliceUuid = id;
+    s.startUs = start;
+    s.endUs = end;
+    s.sourceBeginUs = sourceStart;
     s.sourceEndUs = sourceStart + (end - start);
     s.scaleMode = 1000; // fit
     return s;
@@ -130,18 +130,18 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     c.segments.push_back(videoSegment(clip, "a", 0, 1600000, 0));
     c.segments.push_back(videoSegment(clip, "b", 1600000, 3050000, 1600000));
     ExportSegment photo;
-    photo.kind = ExportSegmentKind::Photo;
+    photo.kind = kLayerKindPhoto;
     photo.sourcePath = sticker.string();
-    photo.timelineStartUs = 500000;
-    photo.timelineEndUs = 2500000;
-    photo.z = 1;
+    photo.startUs = 500000;
+    photo.endUs = 2500000;
+    photo.zOrder = 1;
     c.segments.push_back(photo);
     ExportSegment text;
-    text.kind = ExportSegmentKind::Text;
-    text.textContent = "Hello";
-    text.timelineStartUs = 0;
-    text.timelineEndUs = 3050000;
-    text.z = 100000;
+    text.kind = kLayerKindText;
+    text.text = "Hello";
+    text.startUs = 0;
+    text.endUs = 3050000;
+    text.zOrder = 100000;
     c.segments.push_back(text);
     const TransitionWindow dissolve = dissolveWindow(1200000, 2000000);
     c.transitions.push_back(dissolve);
@@ -199,11 +199,11 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
         ExportFrameBuilder fresh(c, &cache);
         ExportRenderTarget target;
         ASSERT_EQ(target.init(kW, kH, c.shaderDir), 0);
-        ExportFrameLists lists;
+        FrameLists lists;
         LayerStack stack;
         const int64_t t = 40 * 1000000LL / 30;
         fresh.prepare(t, &lists);
-        fresh.build(40, t, lists, &stack);
+        fresh.build(t, lists, &stack);
         ASSERT_EQ(target.compose(stack), 0);
         std::vector<uint8_t> rgba;
         ASSERT_EQ(target.readRgba(&rgba), 0);
@@ -344,7 +344,7 @@ TEST(ExportTransitions, HeadTransitionOfAPlacedClipFadesInThroughPlates)
     EXPECT_LT(uint8_t(after[corner]), 40); // the half-size clip leaves the corner black
 }
 
-TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
+TEST(LayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
 {
     test::TempDir dir;
     const auto red = dir / "red.mp4";
@@ -359,10 +359,10 @@ TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
         c.includeAudio = false;
         c.segments = {videoSegment(red, "v", 0, 500000, 0)};
         ExportSegment sticker;
-        sticker.kind = ExportSegmentKind::Photo;
+        sticker.kind = kLayerKindPhoto;
         sticker.sourcePath = white.string();
-        sticker.timelineEndUs = 500000;
-        sticker.z = 1;
+        sticker.endUs = 500000;
+        sticker.zOrder = 1;
         sticker.blendMode = blendMode;
         c.segments.push_back(sticker);
         ExportPipeline pipeline;
@@ -405,14 +405,14 @@ TEST(ExportClipEffects, FlashesShowInsideTheirWindowsOnly)
         c.includeAudio = false;
         c.segments = {videoSegment(navy, "v", 0, 1000000, 0)};
         ExportSegment sticker;
-        sticker.kind = ExportSegmentKind::Photo;
+        sticker.kind = kLayerKindPhoto;
         sticker.sourcePath = magenta.string();
-        sticker.timelineEndUs = 1000000;
-        sticker.z = 1;
+        sticker.endUs = 1000000;
+        sticker.zOrder = 1;
         c.segments.push_back(sticker);
         if (effects) {
-            c.segments[0].fx = effect("flash_white", 0.1, 0.4); // peak at 0.3 s, frame 9
-            c.segments[1].fx = effect("flash_black", 0.5, 0.4); // peak at 0.7 s, frame 21
+            c.segments[0].fxParameters = effect("flash_white", 0.1, 0.4); // peak at 0.3 s, frame 9
+            c.segments[1].fxParameters = effect("flash_black", 0.5, 0.4); // peak at 0.7 s, frame 21
         }
         ExportPipeline pipeline;
         EXPECT_EQ(pipeline.run(c), kExportOk);
@@ -463,7 +463,7 @@ TEST(ExportClipEffects, PanUpAndDownTravelTheirWay)
         FxParameters pan;
         pan.uniqueKey = c.key;
         pan.length = 1.0;
-        config.segments[0].fx = {pan};
+        config.segments[0].fxParameters = {pan};
         ExportPipeline pipeline;
         ASSERT_EQ(pipeline.run(config), kExportOk);
         // Just below the middle row, where the enlarged picture's halves meet.

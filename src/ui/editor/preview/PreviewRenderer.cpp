@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "core/PreviewFrameProvider.h"
-#include "export/ExportTextRaster.h"
+#include "render/TextRasterizer.h"
 #include "platform/DataRoot.h"
 #include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"

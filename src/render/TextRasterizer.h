@@ -1,9 +1,11 @@
 #pragma once
-// Plain text of a text segment rasterised into premultiplied RGBA at the
-// export canvas scale: font, fill, outline, shadow and background box of the
-// segment's style. Results are cached (64 entries) so a static text costs one
-// rasterisation per export. Uses QPainter on a QImage: any thread with a
-// QGuiApplication alive.
+// The one text rasteriser of the program: a text layer's plain text drawn
+// into premultiplied RGBA at a canvas scale, with the font, fill, outline,
+// shadow and background box of its style. The preview, the export and the
+// cover all draw texts through it, so a caption has one size everywhere.
+// Results are cached (64 entries) so a static text costs one rasterisation.
+// Uses QPainter on a QImage: any thread with a QGuiApplication alive; one
+// instance per thread.
 
 #include <cstdint>
 #include <list>
@@ -11,19 +13,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/ExportConfig.h"
+#include "project/CompositionLayer.h"
 #include "render/PhotoLoader.h"
 
 namespace jx {
 
-class ExportTextRaster {
+class TextRasterizer {
 public:
     static constexpr size_t kCapacity = 64;
 
-    // The raster of the segment's textContent on a canvas of canvasWidth;
-    // an invalid image for empty text. The reference stays valid until the
-    // next call.
-    const RgbaPremulImage &rasterize(const ExportSegment &segment, int canvasWidth);
+    // The raster of the layer's text on a canvas of canvasWidth; an invalid
+    // image for empty text. The reference stays valid until the next call.
+    const RgbaPremulImage &rasterize(const CompositionLayer &layer, int canvasWidth);
     void clearCache();
 
 private:

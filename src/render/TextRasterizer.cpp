@@ -1,4 +1,4 @@
-#include "export/ExportTextRaster.h"
+#include "render/TextRasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +21,17 @@ constexpr double kReferenceWidth = 1080.0;
 
 QColor argb(uint32_t c) { return QColor::fromRgba(static_cast<QRgb>(c)); }
 
-std::string cacheKey(const ExportSegment &s, int canvasWidth)
+std::string cacheKey(const CompositionLayer &s, int canvasWidth)
 {
-    return fmt::format("{}|{}|{}|{}|{}{}{}|{:08x}|{:08x}|{}|{}|{:08x}|{}|{:08x}|{}|{}|{}", s.textContent, s.fontFamily,
+    return fmt::format("{}|{}|{}|{}|{}{}{}|{:08x}|{:08x}|{}|{}|{:08x}|{}|{:08x}|{}|{}|{}", s.text, s.fontFamily,
                        s.fontStyle, s.fontPointSize, int(s.bold), int(s.italic), int(s.underline), s.fillColor,
                        s.strokeColor, s.strokeWidth, int(s.borderEnabled), s.backgroundColor,
                        int(s.backgroundEnabled), s.shadowColor, int(s.shadowEnabled), s.alignment, canvasWidth);
 }
 
-QString casedText(const ExportSegment &s)
+QString casedText(const CompositionLayer &s)
 {
-    QString text = QString::fromStdString(s.textContent);
+    QString text = QString::fromStdString(s.text);
     if (s.textCase == 1) return text.toUpper();
     if (s.textCase == 2) return text.toLower();
     return text;
@@ -98,15 +98,15 @@ RgbaPremulImage paintLetterboxBarsCanvas(uint32_t color, int width, int height)
     return toRaster(canvas);
 }
 
-void ExportTextRaster::clearCache()
+void TextRasterizer::clearCache()
 {
     entries_.clear();
     index_.clear();
 }
 
-const RgbaPremulImage &ExportTextRaster::rasterize(const ExportSegment &s, int canvasWidth)
+const RgbaPremulImage &TextRasterizer::rasterize(const CompositionLayer &s, int canvasWidth)
 {
-    if (s.textContent.empty() || canvasWidth <= 0) return empty_;
+    if (s.text.empty() || canvasWidth <= 0) return empty_;
     const std::string key = cacheKey(s, canvasWidth);
     if (auto it = index_.find(key); it != index_.end()) {
         entries_.splice(entries_.begin(), entries_, it->second);
