@@ -475,11 +475,12 @@ void FrameBuilder::buildTextLayers(const FrameLists &lists, LayerStack *stack)
             SPDLOG_WARN("FrameBuilder: template layer[{}] compose empty (skipping)", index);
             continue;
         }
-        const RgbaPremulImage &raster = text_->rasterize(s, W);
-        if (!raster.isValid()) {
+        const TextRaster text = text_->rasterize(s, W);
+        if (!text.image || !text.image->isValid()) {
             SPDLOG_WARN("FrameBuilder: text layer[{}] rasterise empty (skipping)", index);
             continue;
         }
+        const RgbaPremulImage &raster = *text.image;
         const TransformModel &tr = s.transform;
         TextAnchor anchor{s.anchorBox, s.posXNorm, s.posYNorm, tr.anchorPointX01, tr.anchorPointY01};
         PixelRect rect = textLayerRectPx(W, H, raster.width, raster.height, anchor, raster.width, raster.height,

@@ -9,25 +9,35 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <fmt/format.h>
+#include <QTextLayout>
 
 namespace jx {
 
 namespace {
 
-// Point sizes are given for a 1080-pixel-wide reference canvas.
-constexpr double kReferenceWidth = 1080.0;
+// Point sizes, outlines and corner radii are authored for this canvas width.
+constexpr double kReferenceWidth = 375.0;
 
 QColor argb(uint32_t c) { return QColor::fromRgba(static_cast<QRgb>(c)); }
 
-std::string cacheKey(const CompositionLayer &s, int canvasWidth)
-{
-    return fmt::format("{}|{}|{}|{}|{}{}{}|{:08x}|{:08x}|{}|{}|{:08x}|{}|{:08x}|{}|{}|{}", s.text, s.fontFamily,
-                       s.fontStyle, s.fontPointSize, int(s.bold), int(s.italic), int(s.underline), s.fillColor,
-                       s.strokeColor, s.strokeWidth, int(s.borderEnabled), s.backgroundColor,
-                       int(s.backgroundEnabled), s.shadowColor, int(s.shadowEnabled), s.alignment, canvasWidth);
-}
+// FNV-1a 64 over the bytes of each value, folded in order.
+struct KeyFold {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void *p, size_t n)
+    {
+        const auto *b = static_cast<const uint8_t *>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 0x100000001b3ull;
+        }
+    }
+    template <typename T> void value(const T &v) { bytes(&v, sizeof v); }
+    void text(const std::string &s)
+    {
+        value(s.size());
+        bytes(s.data(), s.size());
+    }
+};
 
 QString casedText(const CompositionLayer &s)
 {
@@ -98,38 +108,114 @@ RgbaPremulImage paintLetterboxBarsCanvas(uint32_t color, int width, int height)
     return toRaster(canvas);
 }
 
-void TextRasterizer::clearCache()
+int scaledFontPointSize(double stored, int canvasWidth)
 {
-    entries_.clear();
-    index_.clear();
+    if (canvasWidth <= 0 || !std::isfinite(stored)) return 1;
+    return int(std::clamp<long>(std::lround(stored * canvasWidth / kReferenceWidth), 1, 1000));
 }
 
-const RgbaPremulImage &TextRasterizer::rasterize(const CompositionLayer &s, int canvasWidth)
+uint64_t TextRasterizer::cacheKeyFor(const CompositionLayer &l, int canvasWidth)
 {
-    if (s.text.empty() || canvasWidth <= 0) return empty_;
-    const std::string key = cacheKey(s, canvasWidth);
-    if (auto it = index_.find(key); it != index_.end()) {
-        entries_.splice(entries_.begin(), entries_, it->second);
-        return entries_.front().second;
+    KeyFold k;
+    k.text(l.text);
+    k.text(l.fontFamily);
+    k.value(l.fontPointSize);
+    k.value(l.bold);
+    k.value(l.italic);
+    k.value(l.underline);
+    k.value(l.textCase);
+    k.value(l.letterSpacing);
+    k.value(l.lineHeight);
+    k.value(l.fillColor);
+    k.value(l.strokeColor);
+    k.value(l.strokeWidth);
+    k.value(l.borderEnabled);
+    k.value(l.backgroundEnabled);
+    k.value(l.backgroundColor);
+    k.value(l.backgroundPaddingX);
+    k.value(l.backgroundPaddingY);
+    k.value(l.backgroundRadius);
+    k.value(l.shadowEnabled);
+    k.value(l.shadowColor);
+    k.value(l.shadowOffsetX);
+    k.value(l.shadowOffsetY);
+    k.value(l.alignment);
+    k.value(l.widthBehavior);
+    k.value(l.widthNorm);
+    k.value(canvasWidth);
+    return k.h == 0 ? 1 : k.h;
+}
+
+void TextRasterizer::clearCache()
+{
+    lru_.clear();
+    map_.clear();
+}
+
+TextRaster TextRasterizer::rasterize(const CompositionLayer &s, int canvasWidth)
+{
+    if (s.text.empty() || canvasWidth <= 0) return {};
+    const uint64_t key = cacheKeyFor(s, canvasWidth);
+    if (const auto it = map_.find(key); it != map_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return {it->second->second, key};
     }
-    const double scale = canvasWidth / kReferenceWidth;
+    const double unit = canvasWidth / kReferenceWidth;
     QFont font(s.fontFamily.empty() ? QStringLiteral("sans-serif") : QString::fromStdString(s.fontFamily));
-    font.setPixelSize(std::max(1, int(std::lround(s.fontPointSize * scale * 1.5))));
+    font.setPixelSize(scaledFontPointSize(s.fontPointSize, canvasWidth));
     font.setBold(s.bold);
     font.setItalic(s.italic);
     font.setUnderline(s.underline);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing * scale);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing * unit);
     const QFontMetricsF metrics(font);
-    const QStringList lines = casedText(s).split(QLatin1Char('\n'));
-    double textWidth = 1.0;
-    for (const auto &line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const QString text = casedText(s);
+    const double wrap = s.widthBehavior == 1 && s.widthNorm > 0.0 ? std::ceil(canvasWidth * s.widthNorm) : 0.0;
+
+    // Lines laid out once; the outline, the shadow and the fill draw the same glyphs.
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setAlignment(s.alignment == 0 ? Qt::AlignLeft : s.alignment == 2 ? Qt::AlignRight : Qt::AlignHCenter);
+    option.setWrapMode(wrap > 0.0 ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
     const double lineStep = metrics.height() * (1.0 + s.lineHeight / 100.0);
-    const double stroke = s.borderEnabled ? std::max(0.0, s.strokeWidth * scale) : 0.0;
-    const double padX = s.backgroundEnabled ? s.backgroundPaddingX * metrics.height() : 0.0;
-    const double padY = s.backgroundEnabled ? s.backgroundPaddingY * metrics.height() * 0.5 : 0.0;
-    const double margin = stroke + (s.shadowEnabled ? metrics.height() * 0.2 : 0.0);
-    const int width = int(std::ceil(textWidth + 2 * (padX + margin)));
-    const int height = int(std::ceil(lineStep * lines.size() + 2 * (padY + margin)));
+    double textWidth = 1.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrap > 0.0 ? wrap : 1e6);
+        textWidth = std::max(textWidth, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    const int lines = std::max(1, layout.lineCount());
+
+    const double pixel = font.pixelSize();
+    const double stroke = s.borderEnabled ? std::max(0.0, s.strokeWidth) * unit * 0.25 : 0.0;
+    const double padX = s.backgroundEnabled ? s.backgroundPaddingX * pixel : 0.0;
+    const double padY = s.backgroundEnabled ? s.backgroundPaddingY * pixel : 0.0;
+    const double shadow = s.shadowEnabled ? metrics.height() * 0.2 : 0.0;
+    const double margin = stroke + shadow;
+    const int width = std::max(1, int(std::ceil(textWidth + 2 * (padX + margin))));
+    const int height = std::max(1, int(std::ceil(lineStep * lines + 2 * (padY + margin))));
+
+    QPainterPath path;
+    std::vector<QLineF> underlines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const double w = line.naturalTextWidth();
+        double x = margin + padX;
+        if (s.alignment == 1) x += (textWidth - w) / 2.0;
+        if (s.alignment == 2) x += textWidth - w;
+        const QPointF origin(x - line.naturalTextRect().left(), margin + padY + lineStep * i);
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const auto indexes = run.glyphIndexes();
+            const auto positions = run.positions();
+            for (int g = 0; g < indexes.size(); ++g)
+                path.addPath(run.rawFont().pathForGlyph(indexes[g]).translated(positions[g] + origin));
+        }
+        if (s.underline) {
+            const double y = origin.y() + metrics.ascent() + metrics.underlinePos();
+            underlines.emplace_back(x, y, x + w, y);
+        }
+    }
 
     QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
     image.fill(Qt::transparent);
@@ -140,33 +226,30 @@ const RgbaPremulImage &TextRasterizer::rasterize(const CompositionLayer &s, int 
         if (s.backgroundEnabled) {
             p.setPen(Qt::NoPen);
             p.setBrush(argb(s.backgroundColor));
-            p.drawRoundedRect(QRectF(margin, margin, width - 2 * margin, height - 2 * margin),
-                              s.backgroundRadius * scale, s.backgroundRadius * scale);
+            const double r = s.backgroundRadius * unit;
+            p.drawRoundedRect(QRectF(margin, margin, width - 2 * margin, height - 2 * margin), r, r);
         }
-        QPainterPath path;
-        for (int i = 0; i < lines.size(); ++i) {
-            const double w = metrics.horizontalAdvance(lines[i]);
-            double x = margin + padX;
-            if (s.alignment == 1) x += (textWidth - w) / 2.0;
-            if (s.alignment == 2) x += textWidth - w;
-            path.addText(QPointF(x, margin + padY + lineStep * i + metrics.ascent()), font, lines[i]);
-        }
+        const QPen underlinePen(argb(s.fillColor), metrics.lineWidth());
         if (s.shadowEnabled) {
-            const double d = metrics.height() * 0.05;
-            p.fillPath(path.translated(s.shadowOffsetX * d, s.shadowOffsetY * d), argb(s.shadowColor));
+            const QPointF d(s.shadowOffsetX * metrics.height() * 0.05, s.shadowOffsetY * metrics.height() * 0.05);
+            p.fillPath(path.translated(d), argb(s.shadowColor));
         }
         if (stroke > 0.0) {
-            p.strokePath(path, QPen(argb(s.strokeColor), stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            // Half of the outline lies under the fill.
+            p.strokePath(path, QPen(argb(s.strokeColor), stroke * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
         p.fillPath(path, argb(s.fillColor));
+        p.setPen(underlinePen);
+        for (const QLineF &u : underlines) p.drawLine(u);
     }
-    entries_.emplace_front(key, toRaster(image));
-    index_[key] = entries_.begin();
-    if (entries_.size() > kCapacity) {
-        index_.erase(entries_.back().first);
-        entries_.pop_back();
+    auto raster = std::make_shared<const RgbaPremulImage>(toRaster(image));
+    lru_.emplace_front(key, raster);
+    map_[key] = lru_.begin();
+    while (lru_.size() > kCapacity) {
+        map_.erase(lru_.back().first);
+        lru_.pop_back();
     }
-    return entries_.front().second;
+    return {raster, key};
 }
 
 } // namespace jx

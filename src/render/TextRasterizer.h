@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,19 +19,31 @@
 
 namespace jx {
 
+// The pixel size of a stored point size on a canvas canvasWidth wide: point
+// sizes are authored for a 375-unit reference width (1..1000).
+int scaledFontPointSize(double storedPointSize, int canvasWidth);
+
+struct TextRaster {
+    std::shared_ptr<const RgbaPremulImage> image; // null for an empty text
+    uint64_t key = 0; // content key: changes with everything that changes the pixels
+};
+
 class TextRasterizer {
 public:
     static constexpr size_t kCapacity = 64;
 
-    // The raster of the layer's text on a canvas of canvasWidth; an invalid
-    // image for empty text. The reference stays valid until the next call.
-    const RgbaPremulImage &rasterize(const CompositionLayer &layer, int canvasWidth);
+    // The raster of the layer's text on a canvas canvasWidth wide: the font
+    // at scaledFontPointSize, wrapped at the fixed width when the text keeps
+    // one, with its outline, shadow and background box. Held by the caller
+    // as long as it needs it; an empty raster for an empty text.
+    TextRaster rasterize(const CompositionLayer &layer, int canvasWidth);
+    static uint64_t cacheKeyFor(const CompositionLayer &layer, int canvasWidth);
+    size_t size() const { return map_.size(); }
     void clearCache();
 
 private:
-    std::list<std::pair<std::string, RgbaPremulImage>> entries_; // most recent first
-    std::unordered_map<std::string, std::list<std::pair<std::string, RgbaPremulImage>>::iterator> index_;
-    RgbaPremulImage empty_;
+    std::list<std::pair<uint64_t, std::shared_ptr<const RgbaPremulImage>>> lru_; // most recent first
+    std::unordered_map<uint64_t, decltype(lru_)::iterator> map_;
 };
 
 // Full-canvas decorations of titles, premultiplied RGBA of width x height,

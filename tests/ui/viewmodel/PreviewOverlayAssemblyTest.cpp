@@ -150,7 +150,7 @@ TEST(PreviewTextRaster, ChangedContentIsANewRasterAndTheCacheStaysBounded) {
     const auto changed = cache.rasterize(t, 1920);
     EXPECT_NE(changed.key, first.key);
     EXPECT_NE(changed.image, first.image);
-    EXPECT_NE(PreviewTextRaster::keyOf(t, 1920), PreviewTextRaster::keyOf(t, 1080));
+    EXPECT_NE(TextRasterizer::cacheKeyFor(t, 1920), TextRasterizer::cacheKeyFor(t, 1080));
     for (int i = 0; i < 100; ++i) {
         t.text = "line " + std::to_string(i);
         cache.rasterize(t, 1920);
@@ -173,7 +173,7 @@ TEST(PreviewTemplateText, ComposedImageSitsAtItsNormalisedCentreThenTheTransform
     l.posXNorm = 0.25;
     l.posYNorm = 0.5;
     PreviewTextRaster texts;
-    const PreviewTextRaster::Raster composed = texts.composeTemplate(l, 1920, 1080, 0);
+    const TextRaster composed = texts.composeTemplate(l, 1920, 1080, 0);
     ASSERT_TRUE(composed.image && composed.image->isValid());
     const int w = composed.image->width, h = composed.image->height;
 

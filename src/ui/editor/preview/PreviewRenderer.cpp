@@ -571,7 +571,7 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
             continue;
         }
         if (l->text.empty() || !l->titleTemplateJSON.empty()) continue;
-        const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
+        const TextRaster raster = textRaster_.rasterize(*l, canvasW);
         if (!raster.image || !raster.image->isValid()) continue;
         const PixelRect r = placeText(*l, raster.image->width, raster.image->height, canvasW, canvasH).frame;
         if (r.width < 1 || r.height < 1) continue;
@@ -610,7 +610,7 @@ void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
 }
 
 void PreviewRenderer::appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH) {
-    const PreviewTextRaster::Raster composed =
+    const TextRaster composed =
         textRaster_.composeTemplate(l, canvasW, canvasH, frame_.timeUs - l.startUs);
     if (!composed.image || !composed.image->isValid()) {
         SPDLOG_WARN("[RENDER-TEXT] template compose empty uuid='{}' -- skipping", l.sliceUuid);
