@@ -109,6 +109,18 @@ FrameBuilder::FrameBuilder(FrameDescription description, IFrameSources *sources)
 
 FrameBuilder::~FrameBuilder() = default;
 
+void FrameBuilder::describe(FrameDescription description)
+{
+    const bool resized = description.width != d_.width || description.height != d_.height;
+    d_ = std::move(description);
+    work_ = d_.layers;
+    cross_ = nullptr;
+    if (resized) {
+        black_ = VideoFrameYuv420{};
+        if (d_.width > 0 && d_.height > 0) initBlackYuv420(&black_, d_.width, d_.height);
+    }
+}
+
 void FrameBuilder::release()
 {
     text_->clearCache();

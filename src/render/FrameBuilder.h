@@ -76,6 +76,9 @@ public:
     FrameBuilder &operator=(const FrameBuilder &) = delete;
 
     const FrameDescription &description() const { return d_; }
+    // Takes a new description (the preview's next snapshot), keeping the
+    // text rasters and background pictures of the earlier ones.
+    void describe(FrameDescription description);
     // The layers with their animated values at the time prepared last.
     const std::vector<CompositionLayer> &working() const { return work_; }
 

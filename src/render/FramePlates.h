@@ -6,6 +6,7 @@
 // next build.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "render/ClipPlatePainter.h"
@@ -43,5 +44,18 @@ struct FramePlates {
     PlateRequest b;
     std::vector<LayerPlate> layers;
 };
+
+// The look of a request with its option pointers set from the request's own
+// options; valid while the request lives.
+PlateLook plateLookOf(const PlateRequest &request);
+
+// A back-end's plate painter: the painted plate of a request, or null.
+using PaintPlateFn = std::function<const ClipPlate *(const PlateRequest &request)>;
+
+// Paints the frame's plates and points the stack at them: both sides of a
+// transition or neither (a side that needs its own placement then cuts to
+// the canvas base, logged under who), and each layer plate that could be
+// painted (the others are drawn directly).
+void attachFramePlates(LayerStack &stack, const FramePlates &plates, const PaintPlateFn &paint, const char *who);
 
 } // namespace jx
