@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,7 +18,11 @@
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceCache.h"
 #include "core/PreviewFrameProvider.h"
+#include "export/ExportFrameBuilder.h"
+#include "export/ExportRenderTarget.h"
 #include "export/ExportTransitionTypes.h"
+#include "project/LayerBuilder.h"
+#include "session/ExportSegmentBuilder.h"
 #include "render/PhotoPreviewCache.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/SessionTestUtil.h"
@@ -449,6 +454,164 @@ TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
         EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
     }
     PreviewRenderer::setShaderDirOverride({});
+}
+
+// The preview and the export draw one frame from one description: the same
+// project time through the preview item and through the export's composer
+// agrees at a grid of canvas points within one tolerance, for the cases the
+// preview used to get wrong (head and tail fades, the overlay family after
+// its middle, crosses of placed clips of another size, blend modes).
+namespace golden {
+
+constexpr int kTolerance = 12; // per channel, 0..255: render-size sampling of flat colours
+
+// The export's composed frame of the harness's project at t, RGBA rows.
+QImage exportFrameAt(PreviewHarness &h, int64_t t) {
+    const PageState &page = h.session.project().page();
+    ExportConfig c;
+    c.segments = buildExportSegments(page);
+    c.transitions = buildTransitionWindows(page);
+    c.width = page.renderRatioWidth;
+    c.height = page.renderRatioHeight;
+    // The shader folder beside the executable, as the preview reads it.
+    c.shaderDir = (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportRenderTarget target;
+    if (target.init(c.width, c.height, c.shaderDir) != 0) return {};
+    FrameLists lists;
+    LayerStack stack;
+    builder.prepare(t, &lists);
+    builder.build(t, lists, &stack);
+    std::vector<uint8_t> rgba;
+    if (target.compose(stack, builder.plates()) != 0 || target.readRgba(&rgba) != 0) return {};
+    target.shutdown();
+    return QImage(rgba.data(), c.width, c.height, c.width * 4, QImage::Format_RGBA8888).copy();
+}
+
+// The largest channel difference between the export's frame and the preview
+// item (the 16:9 canvas letterboxed into 1000 x 1000) over a 5 x 5 grid.
+int worstDifference(const QImage &exported, const QImage &preview) {
+    if (exported.isNull() || preview.isNull()) return 999;
+    int worst = 0;
+    for (int gy = 1; gy <= 5; ++gy)
+        for (int gx = 1; gx <= 5; ++gx) {
+            const double u = gx / 6.0, v = gy / 6.0;
+            const QColor e = exported.pixelColor(int(u * exported.width()), int(v * exported.height()));
+            const double itemH = 1000.0 * exported.height() / exported.width();
+            const QColor p = preview.pixelColor(int(u * 1000), int((1000 - itemH) / 2 + v * itemH));
+            worst = std::max({worst, std::abs(e.red() - p.red()), std::abs(e.green() - p.green()),
+                              std::abs(e.blue() - p.blue())});
+        }
+    return worst;
+}
+
+std::string sizedClip(const std::string &name, const std::string &colour, const std::string &size) {
+    const auto out = privateHome() / "fixtures" / name;
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=30:d=5", "-vf",
+                               "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+struct Case {
+    const char *name;
+    std::function<void(PreviewHarness &, const std::string &blue, const std::string &white)> setUp;
+    int64_t t;
+};
+
+} // namespace golden
+
+TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
+    using namespace golden;
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = sizedClip("preview_blue_320x240.mp4", "0x2050C0", "320x240");
+    const auto whitePath = privateHome() / "fixtures" / "preview_white.png";
+    QImage whiteImage(200, 200, QImage::Format_RGBA8888);
+    whiteImage.fill(Qt::white);
+    ASSERT_TRUE(whiteImage.save(QString::fromStdString(whitePath.string())));
+    ASSERT_FALSE(orange.empty() || blue.empty());
+
+    const auto head = [](int type) {
+        return [type](PreviewHarness &h, const std::string &, const std::string &) {
+            h.session.project().page().headTransition = {};
+            h.session.project().page().headTransition.type = type;
+            h.session.project().page().headTransition.intervalUs = 1'000'000;
+        };
+    };
+    const auto tail = [](PreviewHarness &h, const std::string &, const std::string &) {
+        h.session.project().page().tailTransition.type = 1;
+        h.session.project().page().tailTransition.intervalUs = 1'000'000;
+    };
+    // Orange on [0, 4 s), blue of another size on [4 s, 8 s), a transition of
+    // one second across the junction; placed sides when asked.
+    const auto cross = [](int type, bool placed) {
+        return [type, placed](PreviewHarness &h, const std::string &blue, const std::string &) {
+            auto &items = h.session.project().page().videoTracks.front().items;
+            VideoSlice second = items[0];
+            second.uuid = "second";
+            second.startTimeUs = 4'000'000;
+            second.mediaInfo.imagePath = blue;
+            second.mediaInfo.imageWidth = 320;
+            second.mediaInfo.imageHeight = 240;
+            second.transition.type = type;
+            second.transition.intervalUs = 1'000'000;
+            if (placed) {
+                VideoSlice &first = items[0];
+                first.transform.rotationDeg = 30.0;
+                first.transform.scale = 0.7;
+                first.mCropRectF = {0.1, 0.1, 0.9, 0.9, 0.0};
+                first.borderWidth = 8;
+            }
+            items.push_back(second);
+        };
+    };
+    const auto blend = [](int mode) {
+        return [mode](PreviewHarness &h, const std::string &, const std::string &white) {
+            VideoTrack photos;
+            photos.uuid = "photos";
+            photos.zOrder = 1;
+            VideoSlice photo = makeSlice("photo", 0, 4'000'000);
+            photo.mediaInfo.type = kMediaTypePhoto;
+            photo.mediaInfo.imagePath = white;
+            photo.mediaInfo.imageWidth = 200;
+            photo.mediaInfo.imageHeight = 200;
+            photo.transform.pipBaseRectVersion = 2;
+            photo.blendMode = mode;
+            photos.items = {photo};
+            h.session.project().page().videoTracks.push_back(photos);
+        };
+    };
+    const Case cases[] = {
+        {"head fade from black 25%", head(1), 250'000},
+        {"head fade from black 75%", head(1), 750'000},
+        {"head dissolve 50%", head(3), 500'000},
+        {"tail fade to black 50%", tail, 3'500'000},
+        {"overlay black 75% shows the incoming clip", cross(1, false), 4'250'000},
+        {"overlay white 50%", cross(2, false), 4'000'000},
+        {"dissolve across sizes 50%", cross(3, false), 4'000'000},
+        {"dissolve of a placed clip 25%", cross(3, true), 3'750'000},
+        {"multiply", blend(2), 1'000'000},
+        {"screen", blend(5), 1'000'000},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        PreviewHarness h(orange);
+        auto &items = h.session.project().page().videoTracks.front().items;
+        items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
+        items[0].mediaInfo.durationUs = 5'000'000;
+        items[0].mediaInfo.imageWidth = 640;
+        items[0].mediaInfo.imageHeight = 360;
+        k.setUp(h, blue, whitePath.string());
+        h.session.rebuildCompositionSnapshot();
+        h.session.setPlayheadUs(k.t);
+        const QImage exported = exportFrameAt(h, k.t);
+        ASSERT_FALSE(exported.isNull());
+        ASSERT_TRUE(h.show());
+        const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
+        EXPECT_LE(worstDifference(exported, shown), kTolerance);
+    }
 }
 
 } // namespace
