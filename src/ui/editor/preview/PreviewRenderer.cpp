@@ -114,26 +114,6 @@ EntryPoints loadEntryPointsOnce() {
 
 int makeEvenAtLeast2(int v) { return std::max(2, v & ~1); }
 
-template <typename Layer>
-void scaleLayerRect(Layer &l, const PreviewScale &s) {
-    const PixelRect r = s.scaleRect({l.x, l.y, l.width, l.height});
-    if (l.width > 0 && l.height > 0) {
-        l.x = r.x;
-        l.y = r.y;
-        l.width = r.width;
-        l.height = r.height;
-    }
-    if (l.transform.unrotatedWidth > 0) l.transform.unrotatedWidth = s.scaleLength(l.transform.unrotatedWidth);
-    if (l.transform.unrotatedHeight > 0) l.transform.unrotatedHeight = s.scaleLength(l.transform.unrotatedHeight);
-    l.borderWidth = s.scaleLength(l.borderWidth);
-    ClipFxParams &fx = l.fx;
-    if (fx.contentRect[2] > 0 && fx.contentRect[3] > 0) {
-        const PixelRect c = s.scaleRect({fx.contentRect[0], fx.contentRect[1], fx.contentRect[2], fx.contentRect[3]});
-        fx.contentRect = {c.x, c.y, c.width, c.height};
-    }
-    if (fx.unrotatedWidth > 0) fx.unrotatedWidth = s.scaleLength(fx.unrotatedWidth);
-    if (fx.unrotatedHeight > 0) fx.unrotatedHeight = s.scaleLength(fx.unrotatedHeight);
-}
 
 } // namespace
 
@@ -426,13 +406,22 @@ void PreviewRenderer::render() {
     frameYuv_.clear();
     pictureMissing_ = false;
     if (!frames_) frames_ = std::make_unique<FrameBuilder>(FrameDescription{}, static_cast<IFrameSources *>(this));
-    frames_->describe(previewFrameDescription(rw, rh));
+    frames_->describe(previewFrameDescription(rw, rh, canvasW));
     FrameLists lists;
     frames_->prepare(frame_.timeUs, &lists);
     // Layer slots count from 0; the hidden side of a cross asks the next one.
     hiddenSideSlot_ = std::max<size_t>(lists.videos.size(), 1);
-    slotPool_.ensure(hiddenSideSlot_ + 1);
+    // The decode requests keep slot 0 for the main track even when a still
+    // stands on it; the builder's overlays then start at 0.
+    const bool baseIsVideo = !lists.videos.empty() && frames_->working()[lists.videos.front()].zOrder == 0;
+    overlaySlotOffset_ = baseIsVideo ? 0 : firstOverlaySlot(frame_);
+    slotPool_.ensure(hiddenSideSlot_ + overlaySlotOffset_ + 1);
     frames_->build(frame_.timeUs, lists, &stack);
+    // A recoloured photo that left the frame forgets its last good picture.
+    std::erase_if(lastGoodVariants_, [&](const auto &kv) {
+        return std::none_of(frame_.layers.begin(), frame_.layers.end(),
+                            [&](const CompositionLayer &l) { return l.sliceUuid == kv.first; });
+    });
     appendTemplateTexts(stack, rw, rh);
     telemetry_.prepEnd = PreviewFrameTelemetry::nowNs();
     composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
@@ -514,7 +503,7 @@ bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uin
     return true;
 }
 
-FrameDescription PreviewRenderer::previewFrameDescription(int width, int height) const {
+FrameDescription PreviewRenderer::previewFrameDescription(int width, int height, int canvasWidth) const {
     FrameDescription d;
     d.width = width;
     d.height = height;
@@ -526,23 +515,28 @@ FrameDescription PreviewRenderer::previewFrameDescription(int width, int height)
         d.layers.push_back(l);
     }
     const TransitionState &t = frame_.transition;
-    if (!t.active || !previewTransitionDrawable(t.type)) return d;
-    TransitionWindow w;
-    w.startUs = t.startUs;
-    w.endUs = t.endUs;
-    w.type = t.type;
-    w.kind = t.kind;
-    w.fromSliceUuid = t.fromSliceUuid;
-    w.toSliceUuid = t.toSliceUuid;
-    d.transitions = {w};
-    // A side that is not among the frame's layers (the outgoing clip once its
-    // own range ended) is still drawn by the transition.
-    const auto present = [&](const std::string &uuid) {
-        return uuid.empty() || std::any_of(d.layers.begin(), d.layers.end(),
-                                           [&](const CompositionLayer &l) { return l.sliceUuid == uuid; });
-    };
-    for (const CompositionLayer *side : {&t.fromLayer, &t.toLayer})
-        if (!side->sourcePath.empty() && !present(side->sliceUuid)) d.layers.push_back(*side);
+    if (t.active && previewTransitionDrawable(t.type)) {
+        TransitionWindow w;
+        w.startUs = t.startUs;
+        w.endUs = t.endUs;
+        w.type = t.type;
+        w.kind = t.kind;
+        w.fromSliceUuid = t.fromSliceUuid;
+        w.toSliceUuid = t.toSliceUuid;
+        d.transitions = {w};
+        // A side that is not among the frame's layers (the outgoing clip once
+        // its own range ended) is still drawn by the transition.
+        const auto present = [&](const std::string &uuid) {
+            return uuid.empty() || std::any_of(d.layers.begin(), d.layers.end(),
+                                               [&](const CompositionLayer &l) { return l.sliceUuid == uuid; });
+        };
+        for (const CompositionLayer *side : {&t.fromLayer, &t.toLayer})
+            if (!side->sourcePath.empty() && !present(side->sliceUuid)) d.layers.push_back(*side);
+    }
+    // Borders are canvas pixels; the frame is built at the render size.
+    if (canvasWidth > 0 && width != canvasWidth)
+        for (CompositionLayer &l : d.layers)
+            if (l.borderWidth > 0) l.borderWidth = std::max(1, int(std::lround(double(l.borderWidth) * width / canvasWidth)));
     return d;
 }
 
@@ -572,9 +566,11 @@ const VideoFrameYuv420 *PreviewRenderer::videoFrame(size_t slot, const Compositi
         }
         return &side.frame;
     }
+    const bool base = slot == 0 && overlaySlotOffset_ == 0;
+    slot += overlaySlotOffset_;
     slotPool_.ensure(slot + 1);
-    const bool fresh = fetchSlotFrame(slot, layer, frame_.timeUs, slot == 0);
-    if (slot == 0) {
+    const bool fresh = fetchSlotFrame(slot, layer, frame_.timeUs, base);
+    if (base) {
         // The base holds its last picture while the next one decodes.
         const BaseFrameChoice choice = chooseBaseFrame(fresh, slotPool_, layer.sourcePath, layer.sourceUsAt(frame_.timeUs));
         if (choice == BaseFrameChoice::Scratch) {
@@ -583,7 +579,7 @@ const VideoFrameYuv420 *PreviewRenderer::videoFrame(size_t slot, const Compositi
         }
         return &slotPool_.frames[0];
     }
-    if (!slotPool_.hasFrameFor(slot, layer.sourcePath)) {
+    if (!holdsOverlayPicture(slotPool_, slot, fresh, layer.sourcePath, layer.sourceUsAt(frame_.timeUs))) {
         pictureMissing_ = true;
         return nullptr;
     }
@@ -619,7 +615,14 @@ const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLaye
     return &entry->frame;
 }
 
-const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &, int64_t) { return nullptr; }
+const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t) {
+    // Asked right after photoYuv for the same photo: its entry carries the alpha.
+    auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
+                                  [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });
+    if (!entry || !entry->alpha.usable()) return nullptr;
+    frameYuv_.push_back(entry);
+    return &entry->alpha;
+}
 
 void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
     telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();

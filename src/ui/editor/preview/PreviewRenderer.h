@@ -77,8 +77,9 @@ private:
     void syncSessionState(EditorSession *session);
     void postVideoFrameRequests(EditorSession *session);
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
-    // The frame builder's description of the copied frame at the render size.
-    FrameDescription previewFrameDescription(int width, int height) const;
+    // The frame builder's description of the copied frame at the render size
+    // (width x height) of a canvas canvasWidth wide.
+    FrameDescription previewFrameDescription(int width, int height, int canvasWidth) const;
     // Title-template layers (the frame builder draws plain texts).
     void appendTemplateTexts(LayerStack &stack, int canvasW, int canvasH);
     void appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH);
@@ -145,6 +146,7 @@ private:
     PreviewTextRaster textRaster_;  // title templates
     std::unique_ptr<FrameBuilder> frames_;  // decides the frame; keeps text rasters and backgrounds
     size_t hiddenSideSlot_ = 1;             // the builder's slot of a cross's hidden side
+    size_t overlaySlotOffset_ = 0;          // builder slot + offset = decode slot
     std::vector<std::shared_ptr<const RgbaPremulImage>> frameImages_;  // alive until the compose returns
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;
