@@ -223,16 +223,22 @@ void expectMixHalfway(PreviewHarness &h, const QColor &a, const QColor &b, int t
         << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
 }
 
-TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
-    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
-    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
-    ASSERT_FALSE(orange.empty() || blue.empty());
-    PreviewHarness h(orange);
+// The harness's main clip as four seconds of a 640 x 360 file of five.
+std::vector<VideoSlice> &fourSecondMainClip(PreviewHarness &h) {
     auto &items = h.session.project().page().videoTracks.front().items;
     items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
     items[0].mediaInfo.durationUs = 5'000'000;
     items[0].mediaInfo.imageWidth = 640;
     items[0].mediaInfo.imageHeight = 360;
+    return items;
+}
+
+TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
+    ASSERT_FALSE(orange.empty() || blue.empty());
+    PreviewHarness h(orange);
+    auto &items = fourSecondMainClip(h);
     VideoSlice second = items[0];
     second.uuid = "second";
     second.startTimeUs = 4'000'000;
@@ -598,11 +604,7 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         PreviewHarness h(orange);
-        auto &items = h.session.project().page().videoTracks.front().items;
-        items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
-        items[0].mediaInfo.durationUs = 5'000'000;
-        items[0].mediaInfo.imageWidth = 640;
-        items[0].mediaInfo.imageHeight = 360;
+        fourSecondMainClip(h);
         k.setUp(h, blue, whitePath.string());
         h.session.rebuildCompositionSnapshot();
         h.session.setPlayheadUs(k.t);
