@@ -68,6 +68,33 @@ bool needsOwnPlate(const CompositionLayer &s)
     return s.blendMode != 0 || !s.mockupOverlayPath.empty() || !s.mockupUnderlayPath.empty() || s.cutoutEnabled;
 }
 
+// The look video and photo records share: opacity, blend, border, blur,
+// masks, colour filter, chroma key, crop angle and order.
+template <class Record>
+void fillLook(const CompositionLayer &s, Record *l)
+{
+    l->opacity = s.opacity;
+    l->blendMode = s.blendMode;
+    l->borderWidth = s.borderWidth;
+    l->borderColor = s.borderColor;
+    l->blurType = s.blur.type;
+    l->blurStrength = s.blur.radius;
+    l->blurCenterX = s.blur.centerX;
+    l->blurCenterY = s.blur.centerY;
+    l->mask = s.mask;
+    l->animMask = s.revealMask;
+    l->filterEnabled = s.hasFilter;
+    l->filterId = s.filterId;
+    l->lutIntensity = s.filterIntensity;
+    l->lutPath = s.filterPath;
+    l->adjust = s.adjustments;
+    l->hsl = s.hslBands;
+    l->chromaEnabled = s.chromaEnabled;
+    l->chroma = {s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity, s.chromaSpill};
+    l->cropAngleRad = float(s.cropRect.angle * kPi / 180.0);
+    l->zIndex = s.zOrder;
+}
+
 bool needsPlate(const CompositionLayer &s) { return needsClipPlate(s.transform, s.cropRect, s.borderWidth, s.blur.type); }
 
 } // namespace
@@ -198,27 +225,8 @@ void FrameBuilder::fillVideoCommon(const CompositionLayer &s, VideoLayer *l) con
 {
     l->scaleMode = fitFlag(s.scaleMode);
     l->transform = geometryOf(s);
-    l->opacity = s.opacity;
-    l->blendMode = s.blendMode;
-    l->borderWidth = s.borderWidth;
-    l->borderColor = s.borderColor;
-    l->blurType = s.blur.type;
-    l->blurStrength = s.blur.radius;
-    l->blurCenterX = s.blur.centerX;
-    l->blurCenterY = s.blur.centerY;
-    l->mask = s.mask;
-    l->animMask = s.revealMask;
-    l->filterEnabled = s.hasFilter;
-    l->filterId = s.filterId;
-    l->lutIntensity = s.filterIntensity;
-    l->lutPath = s.filterPath;
-    l->adjust = s.adjustments;
-    l->hsl = s.hslBands;
-    l->chromaEnabled = s.chromaEnabled;
-    l->chroma = {s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity, s.chromaSpill};
+    fillLook(s, l);
     l->cropRect = detail::cropForQuarterTurns(s.cropRect, s.rotation);
-    l->cropAngleRad = float(s.cropRect.angle * kPi / 180.0);
-    l->zIndex = s.zOrder;
 }
 
 void FrameBuilder::buildAt(int64_t tUs, LayerStack *stack)
@@ -422,34 +430,15 @@ void FrameBuilder::buildPhotoLayers(const FrameLists &lists, LayerStack *stack)
         l.y = dst.y;
         l.width = dst.width;
         l.height = dst.height;
-        l.opacity = s.opacity;
-        l.blendMode = s.blendMode;
-        l.borderWidth = s.borderWidth;
-        l.borderColor = s.borderColor;
-        l.blurType = s.blur.type;
-        l.blurStrength = s.blur.radius;
-        l.blurCenterX = s.blur.centerX;
-        l.blurCenterY = s.blur.centerY;
-        l.mask = s.mask;
-        l.animMask = s.revealMask;
+        fillLook(s, &l);
         l.mosaicEnabled = s.isMosaic;
         l.mosaicStyle = s.mosaic.type;
         l.mosaicSize = s.mosaic.size;
         l.mosaicShape = s.mosaic.maskSvgContent;
         l.magnifierEnabled = s.isMagnifier;
         l.magnifier = s.magnifier;
-        l.filterEnabled = s.hasFilter;
-        l.filterId = s.filterId;
-        l.lutIntensity = s.filterIntensity;
-        l.lutPath = s.filterPath;
-        l.adjust = s.adjustments;
-        l.hsl = s.hslBands;
-        l.chromaEnabled = s.chromaEnabled;
-        l.chroma = {s.chromaColor[0], s.chromaColor[1], s.chromaColor[2], s.chromaIntensity, s.chromaSpill};
         l.cropRect = {float(crop.left), float(crop.top), float(crop.right), float(crop.bottom)};
-        l.cropAngleRad = float(crop.angle * kPi / 180.0);
         l.isCanvasBase = photoBase_ && stack->photos.empty();
-        l.zIndex = s.zOrder;
         if (!s.fxParameters.empty()) resolvePhotoFx(index, &l);
         stack->photos.push_back(l);
         photoLayerIndexes_.push_back(index);

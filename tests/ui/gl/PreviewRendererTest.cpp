@@ -496,16 +496,17 @@ QImage exportFrameAt(PreviewHarness &h, int64_t t) {
 }
 
 // The largest channel difference between the export's frame and the preview
-// item (the 16:9 canvas letterboxed into 1000 x 1000) over a 5 x 5 grid.
+// item (the canvas fitted into 1000 x 1000) over a 5 x 5 grid.
 int worstDifference(const QImage &exported, const QImage &preview) {
     if (exported.isNull() || preview.isNull()) return 999;
+    const double s = std::min(1000.0 / exported.width(), 1000.0 / exported.height());
+    const double itemW = exported.width() * s, itemH = exported.height() * s;
     int worst = 0;
     for (int gy = 1; gy <= 5; ++gy)
         for (int gx = 1; gx <= 5; ++gx) {
             const double u = gx / 6.0, v = gy / 6.0;
             const QColor e = exported.pixelColor(int(u * exported.width()), int(v * exported.height()));
-            const double itemH = 1000.0 * exported.height() / exported.width();
-            const QColor p = preview.pixelColor(int(u * 1000), int((1000 - itemH) / 2 + v * itemH));
+            const QColor p = preview.pixelColor(int((1000 - itemW) / 2 + u * itemW), int((1000 - itemH) / 2 + v * itemH));
             worst = std::max({worst, std::abs(e.red() - p.red()), std::abs(e.green() - p.green()),
                               std::abs(e.blue() - p.blue())});
         }
@@ -589,7 +590,75 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
             h.session.project().page().videoTracks.push_back(photos);
         };
     };
+    // A caption of a point size on a canvas; red on a red box, so the box reads flat.
+    const auto caption = [](double pointSize, int canvasW, int canvasH) {
+        return [=](PreviewHarness &h, const std::string &, const std::string &) {
+            h.session.project().setCanvasSize(canvasW, canvasH);
+            SubtitleItem text = makeText("caption", 0, 4'000'000);
+            text.content = "Caption";
+            text.fontPointSize = pointSize;
+            text.fillColor = 0xFFFF0000u;
+            text.backgroundEnabled = true;
+            text.backgroundColor = 0xFFFF0000u;
+            text.posXNorm = 0.5;
+            text.posYNorm = 0.5;
+            h.session.project().page().subtitleTracks.front().items = {text};
+        };
+    };
+    const auto halfTransparentPhoto = [](PreviewHarness &h, const std::string &, const std::string &) {
+        const auto path = privateHome() / "fixtures" / "preview_half_alpha.png";
+        QImage png(200, 200, QImage::Format_RGBA8888);
+        png.fill(Qt::transparent);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 100; ++x) png.setPixelColor(x, y, QColor(255, 255, 255, 128));
+        png.save(QString::fromStdString(path.string()));
+        VideoTrack photos;
+        photos.uuid = "photos";
+        photos.zOrder = 1;
+        VideoSlice photo = makeSlice("photo", 0, 4'000'000);
+        photo.mediaInfo.type = kMediaTypePhoto;
+        photo.mediaInfo.imagePath = path.string();
+        photo.mediaInfo.imageWidth = 200;
+        photo.mediaInfo.imageHeight = 200;
+        photo.transform.pipBaseRectVersion = 2;
+        photos.items = {photo};
+        h.session.project().page().videoTracks.push_back(photos);
+    };
+    const auto basicEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
+        FxParameters flash;
+        flash.uniqueKey = "flash_white";
+        flash.localStart = 0.5;
+        flash.length = 1.0;
+        h.session.project().page().videoTracks.front().items[0].fxParametersArray = {flash};
+    };
+    const auto keyframedMotion = [](PreviewHarness &h, const std::string &, const std::string &) {
+        VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
+        Keyframe from, to;
+        from.positionX = 0.25;
+        from.scale = to.scale = 0.5;
+        to.positionX = 0.75;
+        to.positionY = 0.3;
+        to.timeOffsetUs = 2'000'000;
+        clip.keyframeContext.keyframeArray = {from, to};
+    };
+    const auto speedRamp = [](PreviewHarness &h, const std::string &, const std::string &) {
+        // Orange for a second of source, then blue: the ramp decides which shows.
+        VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
+        clip.mediaInfo.imagePath = twoColourClip();
+        clip.mediaInfo.imageWidth = 1920;
+        clip.mediaInfo.imageHeight = 1080;
+        clip.mediaInfo.durationUs = 2'000'000;
+        clip.speedPoints = {{0.0, 2.0}, {0.5, -0.5}, {1.0, 1.0}};
+    };
     const Case cases[] = {
+        {"caption 36 pt on 1920 x 1080", caption(36, 1920, 1080), 1'000'000},
+        {"caption 18 pt on 1920 x 1080", caption(18, 1920, 1080), 1'000'000},
+        {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
+        {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
+        {"photo with alpha", halfTransparentPhoto, 1'000'000},
+        {"basic effect", basicEffect, 1'000'000},
+        {"keyframed motion", keyframedMotion, 1'000'000},
+        {"speed ramp", speedRamp, 1'200'000},
         {"head fade from black 25%", head(1), 250'000},
         {"head fade from black 75%", head(1), 750'000},
         {"head dissolve 50%", head(3), 500'000},
