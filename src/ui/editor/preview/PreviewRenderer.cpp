@@ -26,7 +26,6 @@
 #include "ui/editor/preview/PreviewFrameRequests.h"
 #include "ui/editor/preview/PreviewGlGrading.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
-#include "ui/editor/preview/PreviewTransitions.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "utils/Log.h"
 
@@ -249,7 +248,7 @@ void PreviewRenderer::postVideoFrameRequests(EditorSession *session) {
     const bool overrideOn = session && session->hasPreviewOverride();
     in.intent = (play || overrideOn) ? kIntentPlay : kIntentScrub;
     in.canvasHeight = projectCanvas_.height();
-    in.transitionDrawable = previewTransitionDrawable;
+    in.transitionDrawable = frameTransitionKnown;
     if (session) in.allLayers = session->compositionLayers();
     frameProvider_->setStill(in.intent == kIntentScrub);
     const auto requests = buildFrameRequests(frame_, in);
@@ -515,7 +514,7 @@ FrameDescription PreviewRenderer::previewFrameDescription(int width, int height,
         d.layers.push_back(l);
     }
     const TransitionState &t = frame_.transition;
-    if (t.active && previewTransitionDrawable(t.type)) {
+    if (t.active && frameTransitionKnown(t.type)) {
         TransitionWindow w;
         w.startUs = t.startUs;
         w.endUs = t.endUs;
