@@ -691,6 +691,18 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
         return nullptr;
     };
 
+    auto activate = [&](float progress, const VideoFrameYuv420 *a, const DrawTransform &ga,
+                        const VideoFrameYuv420 *b, const DrawTransform &gb, int scaleMode) {
+        tr.active = true;
+        tr.type = uint32_t(window->type);
+        tr.progress = progress;
+        tr.frameA = a;
+        tr.frameB = b;
+        tr.transformA = ga;
+        tr.transformB = gb;
+        tr.scaleMode = scaleMode;
+    };
+
     if (cross && overlay) {
         // One clip under a colour: the side that owns the frame time.
         const bool firstHalf = t < (window->startUs + window->endUs) / 2;
@@ -699,14 +711,7 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
         DrawTransform g;
         const VideoFrameYuv420 *frame = frameOf(clip, index, true, &g);
         if (!clip || !isFrameValid(frame)) return;
-        tr.active = true;
-        tr.type = uint32_t(window->type);
-        tr.progress = float(p);
-        tr.frameA = frame;
-        tr.frameB = frame;
-        tr.transformA = g;
-        tr.transformB = g;
-        tr.scaleMode = fitFlag(clip->scaleMode);
+        activate(float(p), frame, g, frame, g, fitFlag(clip->scaleMode));
         tr.legacyYuvAllowed = !needsPlate(*clip);
         requestPlate(*clip, index, *frame, &plates_.a);
         plates_.b = plates_.a;
@@ -728,14 +733,7 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
                         window->toSliceUuid.substr(0, 8));
             return;
         }
-        tr.active = true;
-        tr.type = uint32_t(window->type);
-        tr.progress = float(p);
-        tr.frameA = a;
-        tr.frameB = b;
-        tr.transformA = ga;
-        tr.transformB = gb;
-        tr.scaleMode = fitFlag((sides.pastMiddle ? in : out)->scaleMode);
+        activate(float(p), a, ga, b, gb, fitFlag((sides.pastMiddle ? in : out)->scaleMode));
         // Without clip plates the two raw pictures are blended full-canvas,
         // which is right only for two untransformed cuts of one source.
         const bool sameSource = out->kind == in->kind &&
@@ -758,13 +756,9 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
     if (!isFrameValid(frame) || frame == &black_) return;
     float progress = float(p);
     if (window->type == 9 || window->type == 10) progress = float(p / 2.0 + (head ? 0.5 : 0.0));
-    tr.active = true;
-    tr.type = uint32_t(window->type);
-    tr.progress = progress;
-    tr.frameA = head ? &black_ : frame;
-    tr.frameB = head ? frame : &black_;
-    (head ? tr.transformB : tr.transformA) = g;
-    tr.scaleMode = clip ? fitFlag(clip->scaleMode) : kScaleFill;
+    const DrawTransform none;
+    activate(progress, head ? &black_ : frame, head ? none : g, head ? frame : &black_, head ? g : none,
+             clip ? fitFlag(clip->scaleMode) : kScaleFill);
     tr.legacyYuvAllowed = !clip || !needsPlate(*clip);
     if (!clip) return;
     // The clip with its whole look against a black plate stretched over the canvas.

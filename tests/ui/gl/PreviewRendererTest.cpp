@@ -148,6 +148,26 @@ std::string flatClip(const std::string &name, const std::string &colour, int sec
     return ok ? out.string() : std::string();
 }
 
+// A square photo slice of side px placed by its own rect on [0, end).
+VideoSlice photoSlice(const std::string &path, int side, int64_t end) {
+    VideoSlice photo = makeSlice("photo", 0, end);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    photo.mediaInfo.imagePath = path;
+    photo.mediaInfo.imageWidth = side;
+    photo.mediaInfo.imageHeight = side;
+    photo.transform.pipBaseRectVersion = 2;
+    return photo;
+}
+
+// The photo on a track of its own above the main track.
+void addPhotoTrack(PreviewHarness &h, const VideoSlice &photo) {
+    VideoTrack photos;
+    photos.uuid = "photos";
+    photos.zOrder = 1;
+    photos.items = {photo};
+    h.session.project().page().videoTracks.push_back(photos);
+}
+
 TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     const std::string clip = twoColourClip();
     const std::string green = flatClip("preview_overlay_green.mp4", "0x30C040");
@@ -176,12 +196,7 @@ TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     VideoTrack photoTrack;
     photoTrack.uuid = "photos";
     photoTrack.zOrder = 2;
-    VideoSlice photo = makeSlice("photo", 0, 2'000'000);
-    photo.mediaInfo.type = kMediaTypePhoto;
-    photo.mediaInfo.imagePath = photoPath.string();
-    photo.mediaInfo.imageWidth = 400;
-    photo.mediaInfo.imageHeight = 400;
-    photo.transform.pipBaseRectVersion = 2;
+    VideoSlice photo = photoSlice(photoPath.string(), 400, 2'000'000);
     photo.transform.scale = 0.25;
     photo.transform.posXNorm = 0.75;
     photo.transform.posYNorm = 0.75;
@@ -576,18 +591,9 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
     };
     const auto blend = [](int mode) {
         return [mode](PreviewHarness &h, const std::string &, const std::string &white) {
-            VideoTrack photos;
-            photos.uuid = "photos";
-            photos.zOrder = 1;
-            VideoSlice photo = makeSlice("photo", 0, 4'000'000);
-            photo.mediaInfo.type = kMediaTypePhoto;
-            photo.mediaInfo.imagePath = white;
-            photo.mediaInfo.imageWidth = 200;
-            photo.mediaInfo.imageHeight = 200;
-            photo.transform.pipBaseRectVersion = 2;
+            VideoSlice photo = photoSlice(white, 200, 4'000'000);
             photo.blendMode = mode;
-            photos.items = {photo};
-            h.session.project().page().videoTracks.push_back(photos);
+            addPhotoTrack(h, photo);
         };
     };
     // A caption of a point size on a canvas; red on a red box, so the box reads flat.
@@ -612,17 +618,7 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 100; ++x) png.setPixelColor(x, y, QColor(255, 255, 255, 128));
         png.save(QString::fromStdString(path.string()));
-        VideoTrack photos;
-        photos.uuid = "photos";
-        photos.zOrder = 1;
-        VideoSlice photo = makeSlice("photo", 0, 4'000'000);
-        photo.mediaInfo.type = kMediaTypePhoto;
-        photo.mediaInfo.imagePath = path.string();
-        photo.mediaInfo.imageWidth = 200;
-        photo.mediaInfo.imageHeight = 200;
-        photo.transform.pipBaseRectVersion = 2;
-        photos.items = {photo};
-        h.session.project().page().videoTracks.push_back(photos);
+        addPhotoTrack(h, photoSlice(path.string(), 200, 4'000'000));
     };
     const auto basicEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
         FxParameters flash;
