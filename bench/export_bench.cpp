@@ -82,14 +82,14 @@ const fs::path &sticker()
 jx::ExportSegment video(const std::string &id, int64_t start, int64_t end, int64_t sourceStart, int z)
 {
     jx::ExportSegment s;
-    s.kind = jx::ExportSegmentKind::Video;
+    s.kind = jx::kLayerKindVideo;
     s.sourcePath = clip().string();
-    s.sliceId = id;
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
-    s.sourceStartUs = sourceStart;
+    s.sliceUuid = id;
+    s.startUs = start;
+    s.endUs = end;
+    s.sourceBeginUs = sourceStart;
     s.sourceEndUs = sourceStart + (end - start);
-    s.z = z;
+    s.zOrder = z;
     s.withAudio = z == 0;
     return s;
 }
@@ -155,10 +155,10 @@ void BM_ExportOverlaysAndTransition(benchmark::State &state)
         c.segments[2].transform.pipBaseRectVersion = 1;
         c.segments[3].transform.pipBaseRectVersion = 1;
         jx::ExportSegment photo;
-        photo.kind = jx::ExportSegmentKind::Photo;
+        photo.kind = jx::kLayerKindPhoto;
         photo.sourcePath = sticker().string();
-        photo.timelineEndUs = span;
-        photo.z = 3;
+        photo.endUs = span;
+        photo.zOrder = 3;
         c.segments.push_back(photo);
         jx::TransitionWindow w;
         w.startUs = mid - 500000;

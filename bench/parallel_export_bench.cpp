@@ -71,12 +71,12 @@ jx::ExportConfig timeline(const std::string &name) {
     const int64_t span = int64_t(seconds()) * 1000000;
     for (int z = 0; z < 3; ++z) {
         jx::ExportSegment s;
-        s.kind = jx::ExportSegmentKind::Video;
+        s.kind = jx::kLayerKindVideo;
         s.sourcePath = clip().string();
-        s.sliceId = "clip" + std::to_string(z);
-        s.timelineEndUs = span;
+        s.sliceUuid = "clip" + std::to_string(z);
+        s.endUs = span;
         s.sourceEndUs = span;
-        s.z = z;
+        s.zOrder = z;
         s.withAudio = z == 0;
         if (z > 0) {
             s.transform.scale = 0.35;

@@ -19,12 +19,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kContinuationGapUs = 50000;
 
-bool isVisual(const ExportSegment &s) { return s.kind == ExportSegmentKind::Video || s.kind == ExportSegmentKind::Photo; }
+bool isVisual(const ExportSegment &s) { return s.kind == kLayerKindVideo || s.kind == kLayerKindPhoto; }
 
 const ExportSegment *findVisual(const std::vector<ExportSegment> &segments, const std::string &id)
 {
     for (const auto &s : segments)
-        if (isVisual(s) && s.sliceId == id) return &s;
+        if (isVisual(s) && s.sliceUuid == id) return &s;
     return nullptr;
 }
 } // namespace
@@ -45,7 +45,7 @@ std::unordered_set<std::string> ExportAudioMix::continuationSet(const ExportConf
         const ExportSegment *out = findVisual(config.segments, w.fromSliceUuid);
         const ExportSegment *in = findVisual(config.segments, w.toSliceUuid);
         if (!out || !in || out->sourcePath.empty() || out->sourcePath != in->sourcePath) continue;
-        const int64_t gap = in->sourceStartUs - out->sourceEndUs;
+        const int64_t gap = in->sourceBeginUs - out->sourceEndUs;
         if (gap >= 0 && gap <= kContinuationGapUs) set.insert(w.toSliceUuid);
     }
     return set;
@@ -69,22 +69,22 @@ int32_t ExportAudioMix::blockSize(int64_t i) const
     return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 
-float ExportAudioMix::transitionGainAt(const ExportSegment &s, int64_t u, const std::vector<TransitionWindow> &windows,
+float ExportAudioMix::transitionGainAt(const CompositionLayer &s, int64_t u, const std::vector<TransitionWindow> &windows,
                                        const std::unordered_set<std::string> &continuations)
 {
     for (const auto &w : windows) {
         if (u < w.startUs || u >= w.endUs || w.endUs <= w.startUs) continue;
         const double len = double(w.endUs - w.startUs);
-        if (w.kind == static_cast<int>(TransitionWindowKind::Head) && s.sliceId == w.toSliceUuid)
+        if (w.kind == static_cast<int>(TransitionWindowKind::Head) && s.sliceUuid == w.toSliceUuid)
             return float((1.0 - std::cos(kPi * double(u - w.startUs) / len)) / 2.0);
-        if (w.kind == static_cast<int>(TransitionWindowKind::Tail) && s.sliceId == w.fromSliceUuid)
+        if (w.kind == static_cast<int>(TransitionWindowKind::Tail) && s.sliceUuid == w.fromSliceUuid)
             return float((1.0 + std::cos(kPi * double(u - w.startUs) / len)) / 2.0);
         if (w.kind == static_cast<int>(TransitionWindowKind::Cross) && !continuations.count(w.toSliceUuid)) {
             const int64_t half = (w.endUs - w.startUs) / 2;
             if (half > 0) {
-                if (s.sliceId == w.fromSliceUuid && u < w.startUs + half)
+                if (s.sliceUuid == w.fromSliceUuid && u < w.startUs + half)
                     return float((1.0 + std::cos(kPi * double(u - w.startUs) / double(half))) / 2.0);
-                if (s.sliceId == w.toSliceUuid && u >= w.startUs + half)
+                if (s.sliceUuid == w.toSliceUuid && u >= w.startUs + half)
                     return float((1.0 - std::cos(kPi * double(u - w.startUs - half) / double(half))) / 2.0);
             }
         }
@@ -92,32 +92,32 @@ float ExportAudioMix::transitionGainAt(const ExportSegment &s, int64_t u, const 
     return 1.0f;
 }
 
-void ExportAudioMix::mixBlock(int64_t tUs, int32_t n, const std::vector<ExportSegment> &segments,
+void ExportAudioMix::mixBlock(int64_t tUs, int32_t n, const std::vector<CompositionLayer> &layers,
                               const std::vector<int32_t> &videoList, const std::vector<int32_t> &activeList,
                               std::vector<int16_t> *out)
 {
     acc_.assign(size_t(n) * config_.audioChannels, 0);
     for (int32_t i : videoList)
-        if (segments[i].withAudio) mixSegment(i, segments[i], tUs, n);
+        if (config_.segments[i].withAudio) mixSegment(i, layers[i], tUs, n);
     for (int32_t i : activeList)
-        if (segments[i].kind == ExportSegmentKind::Audio) mixSegment(i, segments[i], tUs, n);
+        if (layers[i].kind == kLayerKindAudio) mixSegment(i, layers[i], tUs, n);
     saturateToS16(acc_, *out);
 }
 
-void ExportAudioMix::mixSegment(int32_t index, const ExportSegment &s, int64_t t, int32_t n)
+void ExportAudioMix::mixSegment(int32_t index, const CompositionLayer &s, int64_t t, int32_t n)
 {
     const int32_t rate = config_.audioSampleRate;
     const int32_t channels = config_.audioChannels;
-    const int64_t sourceUs = sourceTimeAt(s, t);
-    const int64_t t1 = std::min(s.timelineEndUs - 1, t + int64_t(n) * 1000000 / rate);
-    float effectGain = s.voiceEffectVolumeRatio;
+    const int64_t sourceUs = s.sourceUsAt(t);
+    const int64_t t1 = std::min(s.endUs - 1, t + int64_t(n) * 1000000 / rate);
+    float effectGain = config_.segments[index].voiceEffectVolumeRatio;
     const VoiceEffectCatalog::Entry *entry = nullptr;
-    if (s.voiceEffectId > 0 && catalog_ && catalog_->isLoaded()) {
-        entry = catalog_->findById(s.voiceEffectId);
+    if (s.voiceEffect > 0 && catalog_ && catalog_->isLoaded()) {
+        entry = catalog_->findById(s.voiceEffect);
         effectGain = entry ? entry->volumeRatio : 1.0f;
     }
     auto gainAt = [&](int64_t u) {
-        return s.volume * fadeGainAt(u, s.timelineStartUs, s.timelineEndUs, s.fadeInUs, s.fadeOutUs) *
+        return s.volume * fadeGainAt(u, s.startUs, s.endUs, s.fadeInUs, s.fadeOutUs) *
                transitionGainAt(s, u, config_.transitions, continuations_) * effectGain;
     };
     const float g0 = gainAt(t);
@@ -143,11 +143,11 @@ void ExportAudioMix::mixSegment(int32_t index, const ExportSegment &s, int64_t t
             pcm_.resampleNearest(n);
         }
     }
-    if (s.voiceEffectId > 0 && !s.sliceId.empty() && voiceFx_) {
-        auto processor = voiceFx_->find(s.sliceId, s.voiceEffectId, sourceUs);
+    if (s.voiceEffect > 0 && !s.sliceUuid.empty() && voiceFx_) {
+        auto processor = voiceFx_->find(s.sliceUuid, s.voiceEffect, sourceUs);
         if (!processor && entry) {
-            voiceFx_->install(s.sliceId, s.voiceEffectId, buildVoiceEffectParams(*entry), rate, channels);
-            processor = voiceFx_->find(s.sliceId, s.voiceEffectId, sourceUs);
+            voiceFx_->install(s.sliceUuid, s.voiceEffect, buildVoiceEffectParams(*entry), rate, channels);
+            processor = voiceFx_->find(s.sliceUuid, s.voiceEffect, sourceUs);
         }
         if (processor)
             processor->process(pcm_.samples.data(), static_cast<int32_t>(pcm_.frameCount()), rate, channels);

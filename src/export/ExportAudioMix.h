@@ -34,8 +34,10 @@ public:
     // Sample frames frame i carries (0: none).
     int32_t blockSize(int64_t frameIndex) const;
     // Mixes n sample frames at frame time t: the video list's segments with
-    // sound, then the active Audio segments. out gets n x channels samples.
-    void mixBlock(int64_t tUs, int32_t n, const std::vector<ExportSegment> &segments,
+    // sound, then the active Audio segments. layers are the segments with
+    // their animated values at t (the frame builder's working copy, in the
+    // configuration's order). out gets n x channels samples.
+    void mixBlock(int64_t tUs, int32_t n, const std::vector<CompositionLayer> &layers,
                   const std::vector<int32_t> &videoList, const std::vector<int32_t> &activeList,
                   std::vector<int16_t> *out);
     // Counts a delivered block.
@@ -45,7 +47,7 @@ public:
     int64_t rangeStartPosition() const { return p0_; }
 
     // Gain of a segment from the transition windows at u (1 outside them).
-    static float transitionGainAt(const ExportSegment &segment, int64_t uUs,
+    static float transitionGainAt(const CompositionLayer &segment, int64_t uUs,
                                   const std::vector<TransitionWindow> &windows,
                                   const std::unordered_set<std::string> &continuations);
     // Incoming clip ids whose cross transition continues the same file
@@ -53,7 +55,7 @@ public:
     static std::unordered_set<std::string> continuationSet(const ExportConfig &config);
 
 private:
-    void mixSegment(int32_t index, const ExportSegment &s, int64_t tUs, int32_t n);
+    void mixSegment(int32_t index, const CompositionLayer &s, int64_t tUs, int32_t n);
 
     const ExportConfig &config_;
     IMediaSourceCache *cache_;

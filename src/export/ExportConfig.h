@@ -55,131 +55,19 @@ struct ExportRenderedFrame {
     int32_t audioFrameCount = 0;
 };
 
-// The frame grid of a baked reversed file a segment reads.
-using ReversedAsset = ReverseFrameMap;
+// "Video", "Photo", "Audio", "Text" (the layer kinds), or "?" for anything else.
+const char *exportSegmentKindName(int kind);
 
-enum class ExportSegmentKind : int32_t { Video = 0, Photo = 1, Audio = 2, Text = 3 };
-
-// "Video", "Photo", "Audio", "Text", or "?" for anything else.
-const char *exportSegmentKindName(ExportSegmentKind kind);
-
-// One timeline element, flattened from the composition layer the project's
-// layer builder made for it. Once the list is built the export never reads the
-// project again, so the segment carries all that rendering and mixing need.
-// The text style block is the base; the other look blocks keep the project
-// model's records.
-struct ExportSegment : SubtitleTextStyle {
-    // Identity and source.
-    std::string sourcePath; // empty for text
-    ExportSegmentKind kind = ExportSegmentKind::Video;
-    std::map<std::string, std::string> svgColorMap;
-    bool isAnimated = false;
-    std::string sliceId;
-
-    // Text.
-    std::string textContent;
-    double posX = 0.5; // text centre as canvas fractions
-    double posY = 0.85;
-    int32_t titleType = 7;
-    std::string titleTemplate;
-    std::vector<std::string> titleTexts;
-    std::string titleExtra;
-
-    // Timing, audio and order.
-    int64_t sourceStartUs = 0;
-    int64_t sourceEndUs = 0; // video and audio: <= 0 means to the end of the media
-    // Place on the export timeline, end exclusive. The start may be negative
-    // after a rebase that cut the segment: its keyframes, fades, animations and
-    // speed curve stay measured from the item's own start.
-    int64_t timelineStartUs = 0;
-    int64_t timelineEndUs = 0;
-    bool withAudio = true;
-    float volume = 1.0f;
-    float opacity = 1.0f;
-    int64_t fadeInUs = 0;
-    int64_t fadeOutUs = 0;
-    bool denoiseEnabled = false;
-    int32_t denoiseLevel = 1;
-    int32_t voiceEffectId = 0;
-    float voiceEffectVolumeRatio = 1.0f;
-    int32_t z = 0;
-
-    // Placement.
-    TransformModel transform;
-    CropRectF crop;
-
-    // Speed and orientation.
-    double speed = 1.0;
-    bool reversed = false;
-    ReversedAsset reversedAsset;
-    std::vector<SpeedPoint> speedPoints;
-    bool mirror = false;
-    bool flip = false;
-    int32_t rotation90Step = 0;
-    int32_t scaleMode = 1001;
-    int32_t blendMode = 0;
-    bool isMainTrack = false; // a photo on the main track: the canvas base
-
-    // Border, blur, masks.
-    int32_t borderWidth = 0;
-    int32_t borderColor = -1;
-    BlurState blur{0, 0.0, 0.5, 0.5};
-    MaskModel mask;
-    MaskModel mask2;
-
-    // Mosaic and magnifier elements.
-    bool isMosaic = false;
-    LayerMosaic mosaic;
-    bool isMagnifier = false;
-    MagnifierModel magnifier;
-
-    // Filter and colour.
-    bool filterEnabled = false;
-    uint64_t filterId = 0;
-    float intensity = 1.0f;
-    std::string lutPath;
-    std::string mockupOverlayPath;
-    std::string mockupUnderlayPath;
-    std::array<float, 12> adjustments{};
-    std::array<float, 24> hsl{};
-    bool chromaEnabled = false;
-    std::array<float, 3> chromaColor{};
-    float chromaIntensity = 0.0f;
-    float chromaSpill = 0.0f;
-    bool cutoutEnabled = false;
-    float cutoutFeather = 0.0f;
-    float cutoutExpand = 0.0f;
-    std::string cutoutMattePath;
-    int32_t cutoutStrokeType = 0;
-    float cutoutStrokeSize = 0.0f;
-    float cutoutStrokeDistance = 0.0f;
-    std::array<float, 4> cutoutStrokeColor{1.0f, 1.0f, 1.0f, 1.0f};
-    LayerBackground background;
-    LayerEffectSlot clipTransition; // left at its defaults: the export uses the config's windows
-
-    // Effects and keyframes.
-    std::vector<FxParameters> fx;
-    bool isPlaceholder = false;
-    Keyframe keyframeBase;
-    std::vector<Keyframe> keyframes; // non-empty: the segment is keyframed
-    std::string maskSVGInfo;
-    LayerAnimator animations;
-    AnimationState motion; // written per frame by the pipeline
-    LayerSubtitleAnimation textAnimation;
-    std::vector<CaptionAnimUnit> textRuns;
-    CaptionAnimState textAnimationRecord;
-    int32_t zoomType = 1000;
-    float zoomIntensity = 1.0f;
-
-    // True when keyframes, a motion animation, a text animation or a zoom
-    // change the segment over time.
-    bool hasAnimation() const;
+// One timeline element: the composition layer the project's layer builder
+// made for it (the same record the preview draws), plus what only the export
+// resolves for mixing. Once the list is built the export never reads the
+// project again. A field that changes the picture belongs to
+// CompositionLayer, never here.
+struct ExportSegment : CompositionLayer {
+    bool withAudio = true; // its sound is mixed (a muted, blank or too fast clip's is not)
+    float voiceEffectVolumeRatio = 1.0f; // the voice effect's gain when the catalogue is not loaded
+    std::string cutoutMattePath;         // the baked cutout matte, when there is one
 };
-
-// The equivalent composition layer of a segment, and the segment of a layer.
-// The conversions carry every field both records know.
-CompositionLayer segmentToLayer(const ExportSegment &segment);
-ExportSegment layerToSegment(const CompositionLayer &layer);
 
 struct ExportConfig {
     std::vector<ExportSegment> segments;

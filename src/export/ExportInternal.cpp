@@ -11,21 +11,21 @@ namespace jx {
 
 namespace {
 
-bool isVideo(const ExportSegment &s) { return s.kind == ExportSegmentKind::Video; }
+bool isVideo(const ExportSegment &s) { return s.kind == kLayerKindVideo; }
 
 // Start and last-instant of every Video segment with a non-empty range.
 std::set<int64_t> videoEventTimes(const ExportConfig &config)
 {
     std::set<int64_t> times;
     for (const auto &s : config.segments) {
-        if (!isVideo(s) || s.timelineStartUs >= s.timelineEndUs) continue;
-        times.insert(s.timelineStartUs);
-        times.insert(s.timelineEndUs - 1);
+        if (!isVideo(s) || s.startUs >= s.endUs) continue;
+        times.insert(s.startUs);
+        times.insert(s.endUs - 1);
     }
     return times;
 }
 
-bool activeAt(const ExportSegment &s, int64_t t) { return s.timelineStartUs <= t && t < s.timelineEndUs; }
+bool activeAt(const ExportSegment &s, int64_t t) { return s.startUs <= t && t < s.endUs; }
 
 } // namespace
 
@@ -103,18 +103,18 @@ bool validateExportConfig(const ExportConfig &c, const ExportDimLookup &dimLooku
     }
     for (size_t i = 0; i < c.segments.size(); ++i) {
         const auto &s = c.segments[i];
-        if (s.kind != ExportSegmentKind::Text && s.sourcePath.empty()) {
+        if (s.kind != kLayerKindText && s.sourcePath.empty()) {
             SPDLOG_ERROR("ExportPipeline: segments[{}] empty sourcePath", i);
             return false;
         }
-        if (s.timelineStartUs >= s.timelineEndUs) {
-            SPDLOG_ERROR("ExportPipeline: segments[{}] bad timeline range [{}us, {}us)", i, s.timelineStartUs,
-                         s.timelineEndUs);
+        if (s.startUs >= s.endUs) {
+            SPDLOG_ERROR("ExportPipeline: segments[{}] bad timeline range [{}us, {}us)", i, s.startUs,
+                         s.endUs);
             return false;
         }
-        const bool timed = s.kind == ExportSegmentKind::Video || s.kind == ExportSegmentKind::Audio;
-        if (timed && s.sourceEndUs > 0 && s.sourceStartUs >= s.sourceEndUs) {
-            SPDLOG_ERROR("ExportPipeline: segments[{}] bad source range [{}us, {}us)", i, s.sourceStartUs,
+        const bool timed = s.kind == kLayerKindVideo || s.kind == kLayerKindAudio;
+        if (timed && s.sourceEndUs > 0 && s.sourceBeginUs >= s.sourceEndUs) {
+            SPDLOG_ERROR("ExportPipeline: segments[{}] bad source range [{}us, {}us)", i, s.sourceBeginUs,
                          s.sourceEndUs);
             return false;
         }
@@ -137,74 +137,11 @@ bool validateExportConfig(const ExportConfig &c, const ExportDimLookup &dimLooku
 
 } // namespace detail
 
-std::vector<int32_t> activeSegmentsAt(const std::vector<ExportSegment> &segments, int64_t tUs)
-{
-    std::vector<int32_t> out;
-    for (size_t i = 0; i < segments.size(); ++i)
-        if (activeAt(segments[i], tUs)) out.push_back(static_cast<int32_t>(i));
-    std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
-        const auto &sa = segments[a];
-        const auto &sb = segments[b];
-        if (sa.z != sb.z) return sa.z < sb.z;
-        if (sa.isMainTrack != sb.isMainTrack) return sa.isMainTrack;
-        return a < b;
-    });
-    return out;
-}
-
-std::vector<int32_t> activeSegmentsAt(const ExportConfig &config, int64_t tUs)
-{
-    return activeSegmentsAt(config.segments, tUs);
-}
-
-int64_t sourceTimeAt(const ExportSegment &s, int64_t tUs)
-{
-    CompositionLayer layer;
-    layer.startUs = s.timelineStartUs;
-    layer.endUs = s.timelineEndUs;
-    layer.sourceBeginUs = s.sourceStartUs;
-    layer.sourceEndUs = s.sourceEndUs;
-    layer.speed = s.speed;
-    layer.isReverse = s.reversed;
-    layer.speedPoints = s.speedPoints;
-    return layer.sourceUsAt(tUs);
-}
-
-int64_t sourceTimeLinearAt(const ExportSegment &s, int64_t tUs)
-{
-    const double rate = s.speed > 0.0 ? s.speed : 1.0;
-    const int64_t x = static_cast<int64_t>(static_cast<double>(tUs - s.timelineStartUs) * rate);
-    int64_t c = s.reversed ? std::max(s.sourceStartUs, s.sourceEndUs) - x : s.sourceStartUs + x;
-    c = std::max(c, s.sourceStartUs);
-    if (s.sourceStartUs < s.sourceEndUs) c = std::min(c, s.sourceEndUs - 1);
-    return c;
-}
-
-int32_t scaledCount(const ExportSegment &s, int64_t tUs, int32_t n)
+int32_t scaledCount(const CompositionLayer &s, int64_t tUs, int32_t n)
 {
     double rate = s.speed > 0.0 ? s.speed : 1.0;
-    if (!s.speedPoints.empty()) {
-        CompositionLayer layer;
-        layer.startUs = s.timelineStartUs;
-        layer.endUs = s.timelineEndUs;
-        layer.sourceBeginUs = s.sourceStartUs;
-        layer.sourceEndUs = s.sourceEndUs;
-        layer.speed = s.speed;
-        layer.speedPoints = s.speedPoints;
-        rate = layer.playbackRateAt(tUs);
-    }
+    if (!s.speedPoints.empty()) rate = s.playbackRateAt(tUs);
     return std::max(1, static_cast<int32_t>(n * rate + 0.5));
-}
-
-CrossfadeSides crossfadeSidesAt(const TransitionWindow &w, int64_t tUs)
-{
-    CrossfadeSides r;
-    if (w.kind != static_cast<int>(TransitionWindowKind::Cross) || tUs < w.startUs || tUs >= w.endUs) return r;
-    r.pastMiddle = tUs >= (w.startUs + w.endUs) / 2;
-    r.otherSliceId = r.pastMiddle ? w.fromSliceUuid : w.toSliceUuid;
-    r.active = !r.otherSliceId.empty();
-    if (!r.active) r.pastMiddle = false;
-    return r;
 }
 
 int64_t exportFrameCount(int64_t spanUs, int32_t fps)
@@ -216,7 +153,7 @@ int64_t exportFrameCount(int64_t spanUs, int32_t fps)
 int64_t exportSpanUs(const std::vector<ExportSegment> &segments)
 {
     int64_t span = 0;
-    for (const auto &s : segments) span = std::max(span, s.timelineEndUs);
+    for (const auto &s : segments) span = std::max(span, s.endUs);
     return span;
 }
 

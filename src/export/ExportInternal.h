@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/ExportConfig.h"
+#include "render/FrameTimeline.h"
 
 namespace jx {
 
@@ -36,25 +37,8 @@ inline constexpr int64_t kSoftCapConcurrentSourcePixels = 16588800; // two 3840x
 // Largest number of Video segments on screen at once and the first time.
 std::pair<int32_t, int64_t> peakConcurrentVideoLayers(const ExportConfig &config);
 
-// Indexes of the segments with timelineStartUs <= t < timelineEndUs, in
-// drawing order: lower z first, then main-track photos, then lower index.
-std::vector<int32_t> activeSegmentsAt(const ExportConfig &config, int64_t tUs);
-std::vector<int32_t> activeSegmentsAt(const std::vector<ExportSegment> &segments, int64_t tUs);
-
-// Source time shown at timeline time t, through the speed curve when there is
-// one; reversed clips count back from their source end.
-int64_t sourceTimeAt(const ExportSegment &segment, int64_t tUs);
-// The same at constant speed, clamped into the source window.
-int64_t sourceTimeLinearAt(const ExportSegment &segment, int64_t tUs);
 // n times the playback rate at t, rounded half up, at least 1.
-int32_t scaledCount(const ExportSegment &segment, int64_t tUs, int32_t n);
-
-struct CrossfadeSides {
-    bool active = false;
-    bool pastMiddle = false;
-    std::string otherSliceId;
-};
-CrossfadeSides crossfadeSidesAt(const TransitionWindow &window, int64_t tUs);
+int32_t scaledCount(const CompositionLayer &layer, int64_t tUs, int32_t n);
 
 // Frames of a span at fps, the span rounded up to whole frames.
 int64_t exportFrameCount(int64_t spanUs, int32_t fps);

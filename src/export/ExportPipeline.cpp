@@ -76,7 +76,7 @@ public:
 private:
     int frame(int64_t i);
     int outputPicture(int64_t i);
-    int outputAudio(int64_t i, int64_t t, const ExportFrameLists &lists);
+    int outputAudio(int64_t i, int64_t t, const FrameLists &lists);
     void release()
     {
         if (released_) return;
@@ -96,7 +96,7 @@ private:
     ExportFrameBuilder builder_;
     ExportAudioMix audio_;
     LayerStack stack_;
-    ExportFrameLists lists_;
+    FrameLists lists_;
     std::chrono::steady_clock::time_point start_;
     int64_t totalFrames_ = 0;
     int32_t framesWritten_ = 0;
@@ -122,16 +122,16 @@ int ExportRun::run(std::chrono::steady_clock::time_point start)
                 totalFrames_, c_.fps);
     for (size_t i = 0; i < c_.segments.size(); ++i) {
         const ExportSegment &s = c_.segments[i];
-        if (s.kind == ExportSegmentKind::Text) {
+        if (s.kind == kLayerKindText) {
             SPDLOG_INFO("  seg[{}] kind=Text content=\"{}\" timeline=[{}us,{}us) z={} pos=({:.2f},{:.2f}) pt={:.1f}", i,
-                        s.textContent, s.timelineStartUs, s.timelineEndUs, s.z, s.posX, s.posY, s.fontPointSize);
+                        s.text, s.startUs, s.endUs, s.zOrder, s.posXNorm, s.posYNorm, s.fontPointSize);
         } else {
             SPDLOG_INFO("  seg[{}] kind={} src={} src=[{}us,{}us) timeline=[{}us,{}us) z={}", i,
-                        exportSegmentKindName(s.kind), s.sourcePath, s.sourceStartUs, s.sourceEndUs,
-                        s.timelineStartUs, s.timelineEndUs, s.z);
-            if (s.kind == ExportSegmentKind::Video)
-                SPDLOG_INFO("  seg[{}] rotation90Step={} userRotDeg={:.0f} mirror={} flip={}", i, s.rotation90Step,
-                            s.transform.rotationDeg, s.mirror, s.flip);
+                        exportSegmentKindName(s.kind), s.sourcePath, s.sourceBeginUs, s.sourceEndUs,
+                        s.startUs, s.endUs, s.zOrder);
+            if (s.kind == kLayerKindVideo)
+                SPDLOG_INFO("  seg[{}] rotation90Step={} userRotDeg={:.0f} mirror={} flip={}", i, s.rotation,
+                            s.transform.rotationDeg, s.isMirror, s.isFlip);
         }
     }
     if (!c_.audioOnly) {
@@ -202,7 +202,7 @@ int ExportRun::frame(int64_t i)
     const int64_t t = exportFrameTimeUs(i, c_.fps);
     builder_.prepare(t, &lists_);
     if (!c_.audioOnly) {
-        builder_.build(i, t, lists_, &stack_);
+        builder_.build(t, lists_, &stack_);
         if (const int rc = outputPicture(i); rc != kExportOk) return rc;
     }
     if (wantsAudio())
@@ -231,7 +231,7 @@ int ExportRun::frame(int64_t i)
 int ExportRun::outputPicture(int64_t i)
 {
     auto t0 = std::chrono::steady_clock::now();
-    const int rc = d_.renderer.compose(stack_, builder_.transitionPlates());
+    const int rc = d_.renderer.compose(stack_, builder_.plates());
     composeNs_ += elapsedNs(t0);
     if (rc != 0) {
         SPDLOG_ERROR("ExportPipeline: compositor.compose failed at frame {}: {}", i, rc);
@@ -341,7 +341,7 @@ int ExportRun::outputPicture(int64_t i)
     return kExportOk;
 }
 
-int ExportRun::outputAudio(int64_t i, int64_t t, const ExportFrameLists &lists)
+int ExportRun::outputAudio(int64_t i, int64_t t, const FrameLists &lists)
 {
     const int32_t n = audio_.blockSize(i);
     if (n <= 0) return kExportOk;
@@ -391,7 +391,7 @@ int ExportPipeline::run(const ExportConfig &config, const ProgressFn &progress, 
 
     std::unordered_map<std::string, std::pair<int32_t, int32_t>> sizes;
     for (const auto &s : config.segments) {
-        if (s.kind != ExportSegmentKind::Video || s.sourcePath.empty() || sizes.count(s.sourcePath)) continue;
+        if (s.kind != kLayerKindVideo || s.sourcePath.empty() || sizes.count(s.sourcePath)) continue;
         std::pair<int32_t, int32_t> size{0, 0};
         MediaSourceReader reader;
         if (reader.open(s.sourcePath) == 0) {

@@ -4,13 +4,6 @@
 
 namespace jx {
 
-bool exportTransitionKnown(int type) { return TransitionShaderRegistry::instance().contains(type); }
-
-bool exportTransitionIsOverlay(int type)
-{
-    return TransitionShaderRegistry::instance().familyOf(type) == kFamilyOverlay;
-}
-
 void registerExportTransitionShaders() { registerAllTransitionShaders(); }
 
 } // namespace jx

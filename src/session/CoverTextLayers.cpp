@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "export/ExportConfig.h"
-#include "export/ExportTextRaster.h"
+#include "render/TextRasterizer.h"
 #include "project/CompositionLayer.h"
 #include "render/LayerGeometry.h"
 #include "render/TitleTemplateCompositor.h"
@@ -58,12 +58,13 @@ void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const C
                     const CoverTextPlacement &at) {
     if (texts.empty())
         return;
-    ExportTextRaster rasterizer; // private to this picture: 64 rasters at most
+    TextRasterizer rasterizer; // private to this picture: 64 rasters at most
     tpl::TitleTemplateCompositor templates(8);
     for (const CompositionLayer *layer : texts) {
         const RgbaPremulImage *source = nullptr;
         PixelRect rect;
         std::shared_ptr<const tpl::ComposedTemplateImage> composed;
+        TextRaster text;
         if (!layer->titleTemplateMd5.empty()) {
             composed = templates.compose(layer->titleTemplateMd5, at.canvasWidth, at.canvasHeight,
                                          std::max<int64_t>(0, at.timeUs - layer->startUs), {},
@@ -83,9 +84,10 @@ void drawCoverTexts(QPainter &painter, QImage &canvas, const std::vector<const C
             // Rasterised at the output's resolution, then measured in canvas px.
             const int rasterCanvas = std::max(1, int(std::lround(at.canvasWidth * s)));
             const int rasterWidth = std::max(1, int(std::lround(rasterCanvas * at.sx)));
-            const RgbaPremulImage &raster = rasterizer.rasterize(layerToSegment(*layer), rasterWidth);
-            if (!raster.isValid() || raster.width <= 0 || raster.height <= 0)
+            text = rasterizer.rasterize(*layer, rasterWidth);
+            if (!text.image || !text.image->isValid())
                 continue;
+            const RgbaPremulImage &raster = *text.image;
             const double toCanvas = double(rasterCanvas) / rasterWidth;
             rect = placeText(*layer, std::max(1, int(std::lround(raster.width * toCanvas))),
                              std::max(1, int(std::lround(raster.height * toCanvas))), at);

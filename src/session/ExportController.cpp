@@ -113,28 +113,28 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
                  segments.size());
     for (size_t i = 0; i < segments.size(); ++i) {
         const ExportSegment &s = segments[i];
-        if (s.filterEnabled || s.filterId != 0)
+        if (s.hasFilter || s.filterId != 0)
             SPDLOG_INFO("[FILTER-TRACE] ExportController seg[{}] BEFORE resolve: kind={} filterEnabled={} "
                         "filterId={} intensity={:.3f} lutPath='{}'",
-                        i, exportSegmentKindName(s.kind), s.filterEnabled, s.filterId, s.intensity, s.lutPath);
+                        i, exportSegmentKindName(s.kind), s.hasFilter, s.filterId, s.filterIntensity, s.filterPath);
     }
     for (ExportSegment &s : segments) {
-        if (filtersLoaded && s.filterEnabled && s.filterId != 0) s.lutPath = services_.filterLutPath(s.filterId);
-        if (services_.voiceEffects && services_.voiceEffects->isLoaded() && s.voiceEffectId > 0) {
-            const auto *effect = services_.voiceEffects->findById(s.voiceEffectId);
+        if (filtersLoaded && s.hasFilter && s.filterId != 0) s.filterPath = services_.filterLutPath(s.filterId);
+        if (services_.voiceEffects && services_.voiceEffects->isLoaded() && s.voiceEffect > 0) {
+            const auto *effect = services_.voiceEffects->findById(s.voiceEffect);
             s.voiceEffectVolumeRatio = effect ? effect->volumeRatio : 1.0f;
         }
         if (s.cutoutEnabled && services_.cutoutMattePath) {
-            std::string matte = services_.cutoutMattePath(s.sliceId);
+            std::string matte = services_.cutoutMattePath(s.sliceUuid);
             if (!matte.empty()) s.cutoutMattePath = std::move(matte);
         }
     }
     for (size_t i = 0; i < segments.size(); ++i) {
         const ExportSegment &s = segments[i];
-        if (s.filterEnabled || s.filterId != 0)
+        if (s.hasFilter || s.filterId != 0)
             SPDLOG_INFO("[FILTER-TRACE] ExportController seg[{}] AFTER resolve: filterEnabled={} filterId={} "
                         "lutPath='{}' (empty={})",
-                        i, s.filterEnabled, s.filterId, s.lutPath, s.lutPath.empty());
+                        i, s.hasFilter, s.filterId, s.filterPath, s.filterPath.empty());
     }
 
     // 10-11.

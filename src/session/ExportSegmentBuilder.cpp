@@ -16,12 +16,13 @@ constexpr int64_t kMaxReversedFramesSeconds = 14400; // four hours
 
 ExportSegment convertLayerToSegment(const CompositionLayer &layer)
 {
-    ExportSegment s = layerToSegment(layer);
-    if (s.isPlaceholder) {
+    ExportSegment s;
+    static_cast<CompositionLayer &>(s) = layer;
+    if (s.isBlank) {
         s.withAudio = false;
-    } else if (s.kind == ExportSegmentKind::Audio) {
+    } else if (s.kind == kLayerKindAudio) {
         s.withAudio = true;
-    } else if (s.kind == ExportSegmentKind::Video) {
+    } else if (s.kind == kLayerKindVideo) {
         double speed = layer.speed > 0.0 ? layer.speed : 1.0;
         if (!layer.speedPoints.empty()) {
             const int64_t window = layer.sourceEndUs > layer.sourceBeginUs ? layer.sourceEndUs - layer.sourceBeginUs : 0;
@@ -47,11 +48,11 @@ std::vector<ExportSegment> buildExportSegments(const PageState &page)
 void redirectReversedSegmentsToBakedAsset(std::vector<ExportSegment> &segments, const PageState &page)
 {
     for (auto &s : segments) {
-        if (s.kind != ExportSegmentKind::Video || !s.reversed || s.sliceId.empty()) continue;
+        if (s.kind != kLayerKindVideo || !s.isReverse || s.sliceUuid.empty()) continue;
         const VideoSlice *slice = nullptr;
         for (const auto &track : page.videoTracks) {
             for (const auto &item : track.items)
-                if (item.uuid == s.sliceId) {
+                if (item.uuid == s.sliceUuid) {
                     slice = &item;
                     break;
                 }
@@ -70,23 +71,23 @@ void redirectReversedSegmentsToBakedAsset(std::vector<ExportSegment> &segments, 
         if (!std::filesystem::exists(std::filesystem::path(baked), ec)) {
             SPDLOG_WARN("ExportSegmentBuilder: baked reversed asset '{}' missing for slice '{}'; exporting via "
                         "backward source seeks (slow)",
-                        baked, s.sliceId);
+                        baked, s.sliceUuid);
             continue;
         }
         const int64_t windowStart = std::max<int64_t>(0, D - begin - length);
         s.sourcePath = baked;
-        s.sourceStartUs = windowStart;
+        s.sourceBeginUs = windowStart;
         s.sourceEndUs = windowStart + length;
-        s.reversed = false;
+        s.isReverse = false;
         s.withAudio = false;
         const double f = slice->mediaInfo.fps;
         const int fps = f > 0.5 ? int(std::floor(f + 0.5)) : 30;
-        s.reversedAsset.fps = fps;
-        s.reversedAsset.frameDurationUs = 1000000 / std::max(1, fps);
-        const int64_t frames = (D + s.reversedAsset.frameDurationUs - 1) / s.reversedAsset.frameDurationUs;
-        s.reversedAsset.frameCount = std::min<int64_t>(int64_t(fps) * kMaxReversedFramesSeconds, std::max<int64_t>(1, frames));
+        s.reverseFrameMap.fps = fps;
+        s.reverseFrameMap.frameDurationUs = 1000000 / std::max(1, fps);
+        const int64_t frames = (D + s.reverseFrameMap.frameDurationUs - 1) / s.reverseFrameMap.frameDurationUs;
+        s.reverseFrameMap.frameCount = std::min<int64_t>(int64_t(fps) * kMaxReversedFramesSeconds, std::max<int64_t>(1, frames));
         SPDLOG_INFO("ExportSegmentBuilder: slice '{}' exports from baked reversed asset '{}' window=[{}, {})",
-                    s.sliceId, baked, s.sourceStartUs, s.sourceEndUs);
+                    s.sliceUuid, baked, s.sourceBeginUs, s.sourceEndUs);
     }
 }
 
@@ -102,11 +103,11 @@ void rebaseSegmentsToMainTrackStart(std::vector<ExportSegment> &segments, int64_
 {
     if (shift <= 0) return;
     segments.erase(std::remove_if(segments.begin(), segments.end(),
-                                  [shift](const ExportSegment &s) { return s.timelineEndUs <= shift; }),
+                                  [shift](const ExportSegment &s) { return s.endUs <= shift; }),
                    segments.end());
     for (auto &s : segments) {
-        s.timelineStartUs -= shift;
-        s.timelineEndUs -= shift;
+        s.startUs -= shift;
+        s.endUs -= shift;
     }
 }
 

@@ -24,8 +24,8 @@ std::vector<ExportSegment> renderCacheChunkSegments(const PageState &page, int64
     const int64_t window = endUs - startUs;
     std::vector<ExportSegment> kept;
     for (ExportSegment &s : segments) {
-        if (s.timelineStartUs >= window) continue;
-        s.timelineEndUs = std::min(s.timelineEndUs, window);
+        if (s.startUs >= window) continue;
+        s.endUs = std::min(s.endUs, window);
         kept.push_back(std::move(s));
     }
     return kept;

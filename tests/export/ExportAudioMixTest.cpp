@@ -49,8 +49,8 @@ TEST(ExportAudioBlocks, FollowTheFrameClockAndStopAtTheTotal)
 TEST(ExportAudioTransitions, RaisedCosineGainsAndContinuations)
 {
     ExportSegment music;
-    music.kind = ExportSegmentKind::Audio;
-    music.sliceId = "m";
+    music.kind = kLayerKindAudio;
+    music.sliceUuid = "m";
     TransitionWindow head;
     head.kind = static_cast<int>(TransitionWindowKind::Head);
     head.startUs = 0;
@@ -63,13 +63,13 @@ TEST(ExportAudioTransitions, RaisedCosineGainsAndContinuations)
     // A split clip continuing its own source keeps full volume across a cross.
     ExportConfig c = audioConfig();
     ExportSegment a;
-    a.sliceId = "a";
+    a.sliceUuid = "a";
     a.sourcePath = "clip.mp4";
-    a.sourceStartUs = 0;
+    a.sourceBeginUs = 0;
     a.sourceEndUs = 2000000;
     ExportSegment b = a;
-    b.sliceId = "b";
-    b.sourceStartUs = 2000000;
+    b.sliceUuid = "b";
+    b.sourceBeginUs = 2000000;
     b.sourceEndUs = 4000000;
     c.segments = {a, b};
     TransitionWindow cross;
@@ -91,21 +91,22 @@ TEST(ExportAudioMixing, MixesVolumeAndSkipsSilentSources)
     const auto silentVideo = test::makeVideoFixture("mix_noaudio.mp4", {.seconds = 1.0, .withAudio = false});
     ExportConfig c = audioConfig();
     ExportSegment s;
-    s.kind = ExportSegmentKind::Audio;
+    s.kind = kLayerKindAudio;
     s.sourcePath = tone.string();
-    s.timelineEndUs = 1000000;
+    s.endUs = 1000000;
     ExportSegment quiet = s;
     quiet.volume = 0.5f;
     ExportSegment none = s;
     none.sourcePath = silentVideo.string();
     c.segments = {s, quiet, none};
+    const std::vector<CompositionLayer> layers(c.segments.begin(), c.segments.end());
     MediaSourceCache cache;
     ExportAudioMix mix(c, &cache, nullptr, nullptr);
     mix.begin(0, 1000000);
     std::vector<int16_t> full, half, nothing;
-    mix.mixBlock(500000, 1600, c.segments, {}, {0}, &full);
-    mix.mixBlock(500000, 1600, c.segments, {}, {1}, &half);
-    mix.mixBlock(500000, 1600, c.segments, {}, {2}, &nothing);
+    mix.mixBlock(500000, 1600, layers, {}, {0}, &full);
+    mix.mixBlock(500000, 1600, layers, {}, {1}, &half);
+    mix.mixBlock(500000, 1600, layers, {}, {2}, &nothing);
     ASSERT_EQ(full.size(), 3200u);
     double ef = 0, eh = 0, en = 0;
     for (size_t i = 0; i < full.size(); ++i) {
@@ -124,15 +125,16 @@ TEST(ExportAudioMixing, SegmentsOfOneFileKeepTheirOwnStretcher)
     ExportConfig c = audioConfig();
     c.keepAudioPitch = true;
     ExportSegment a;
-    a.kind = ExportSegmentKind::Audio;
+    a.kind = kLayerKindAudio;
     a.sourcePath = tone.string();
     a.speed = 1.5;
-    a.timelineEndUs = 1000000;
+    a.endUs = 1000000;
     a.sourceEndUs = 1500000;
     ExportSegment b = a;
-    b.sourceStartUs = 2000000;
+    b.sourceBeginUs = 2000000;
     b.sourceEndUs = 3500000;
     c.segments = {a, b};
+    const std::vector<CompositionLayer> layers(c.segments.begin(), c.segments.end());
     MediaSourceCache alone, shared;
     ExportAudioMix onlyA(c, &alone, nullptr, nullptr);
     ExportAudioMix both(c, &shared, nullptr, nullptr);
@@ -141,9 +143,9 @@ TEST(ExportAudioMixing, SegmentsOfOneFileKeepTheirOwnStretcher)
     for (int i = 0; i < 6; ++i) {
         const int64_t t = int64_t(i) * 1000000 / 30;
         std::vector<int16_t> expected, got, other;
-        onlyA.mixBlock(t, 1600, c.segments, {}, {0}, &expected);
-        both.mixBlock(t, 1600, c.segments, {}, {0}, &got);
-        both.mixBlock(t, 1600, c.segments, {}, {1}, &other);
+        onlyA.mixBlock(t, 1600, layers, {}, {0}, &expected);
+        both.mixBlock(t, 1600, layers, {}, {0}, &got);
+        both.mixBlock(t, 1600, layers, {}, {1}, &other);
         EXPECT_EQ(got, expected) << "block " << i;
     }
 }

@@ -15,13 +15,13 @@ constexpr int kW = 320, kH = 180;
 ExportSegment video(const std::string &path, const std::string &id, int64_t start, int64_t end, int z = 0)
 {
     ExportSegment s;
-    s.kind = ExportSegmentKind::Video;
+    s.kind = kLayerKindVideo;
     s.sourcePath = path;
-    s.sliceId = id;
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
+    s.sliceUuid = id;
+    s.startUs = start;
+    s.endUs = end;
     s.sourceEndUs = end - start;
-    s.z = z;
+    s.zOrder = z;
     return s;
 }
 
@@ -48,8 +48,8 @@ TEST(ExportFrameBuilder, CrossTransitionShowsOneSideOfTheJunctionInTheVideoList)
     ExportConfig c = frameConfig();
     c.segments = {video("a.mp4", "a", 0, 1000000), video("b.mp4", "b", 1000000, 2000000)};
     // The windows overlap both clips, as the junction's transition does.
-    c.segments[0].timelineEndUs = 1500000;
-    c.segments[1].timelineStartUs = 500000;
+    c.segments[0].endUs = 1500000;
+    c.segments[1].startUs = 500000;
     TransitionWindow w;
     w.startUs = 500000;
     w.endUs = 1500000;
@@ -59,7 +59,7 @@ TEST(ExportFrameBuilder, CrossTransitionShowsOneSideOfTheJunctionInTheVideoList)
     c.transitions = {w};
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
-    ExportFrameLists lists;
+    FrameLists lists;
     builder.prepare(999999, &lists);
     EXPECT_EQ(lists.videos, (std::vector<int32_t>{0}));
     builder.prepare(1000000, &lists);
@@ -77,10 +77,10 @@ TEST(ExportFrameBuilder, OverlayOnlyTimelineGetsTheBlackBaseAndACornerSquare)
     c.segments[0].background.color = 0xFF112233u;
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
-    ExportFrameLists lists;
+    FrameLists lists;
     LayerStack stack;
     builder.prepare(0, &lists);
-    builder.build(0, 0, lists, &stack);
+    builder.build(0, lists, &stack);
     ASSERT_EQ(stack.videos.size(), 2u);
     EXPECT_EQ(stack.videos[0].yuv, &builder.blackFrame());
     const VideoLayer &pip = stack.videos[1];
@@ -113,17 +113,17 @@ TEST(ExportFrameBuilder, PlacementFollowsQuarterTurnsAndMainTrackPhotos)
     const auto photoPath = test::makeImageFixture("builder_photo.png", 64, 36);
     ExportConfig c = frameConfig();
     ExportSegment photo;
-    photo.kind = ExportSegmentKind::Photo;
+    photo.kind = kLayerKindPhoto;
     photo.sourcePath = photoPath.string();
-    photo.isMainTrack = true;
-    photo.timelineEndUs = 1000000;
+    photo.isMainTrackPhoto = true;
+    photo.endUs = 1000000;
     c.segments = {photo, video(clipPath(), "v", 0, 1000000, 0)};
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
-    ExportFrameLists lists;
+    FrameLists lists;
     LayerStack stack;
     builder.prepare(0, &lists);
-    builder.build(0, 0, lists, &stack);
+    builder.build(0, lists, &stack);
     ASSERT_EQ(stack.videos.size(), 2u);
     EXPECT_EQ(stack.videos[0].yuv, &builder.blackFrame());
     EXPECT_EQ(stack.videos[0].width, 0);
@@ -140,11 +140,11 @@ TEST(ExportFrameBuilder, KeyframesAnimateTheWorkingCopyOnly)
     k0.alpha = 1.0;
     k1.timeOffsetUs = 2000000;
     k1.alpha = 0.0;
-    s.keyframes = {k0, k1};
+    s.keyframeContext.keyframeArray = {k0, k1};
     c.segments = {s};
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
-    ExportFrameLists lists;
+    FrameLists lists;
     builder.prepare(2000000, &lists);
     EXPECT_NEAR(builder.working()[0].opacity, 0.5f, 0.05f);
     EXPECT_EQ(c.segments[0].opacity, 1.0f);
@@ -155,9 +155,9 @@ TEST(ExportFrameBuilder, KeyframesAnimateTheWorkingCopyOnly)
 TEST(ExportFrameBuilder, TitleDecorationsCoverTheCanvas)
 {
     ExportSegment text;
-    text.kind = ExportSegmentKind::Text;
-    text.textContent = "Title";
-    text.timelineEndUs = 1000000;
+    text.kind = kLayerKindText;
+    text.text = "Title";
+    text.endUs = 1000000;
     text.backgroundColor = 0xFF00FF00u;
     ExportConfig c = frameConfig();
     auto build = [&](int titleType, bool background) {
@@ -166,10 +166,10 @@ TEST(ExportFrameBuilder, TitleDecorationsCoverTheCanvas)
         c.segments = {text};
         MediaSourceCache cache;
         ExportFrameBuilder builder(c, &cache);
-        ExportFrameLists lists;
+        FrameLists lists;
         LayerStack stack;
         builder.prepare(0, &lists);
-        builder.build(0, 0, lists, &stack);
+        builder.build(0, lists, &stack);
         std::vector<std::pair<int, std::vector<uint8_t>>> out; // (width, pixels) per layer
         for (const auto &l : stack.texts)
             out.emplace_back(l.width, std::vector<uint8_t>(l.pixels, l.pixels + size_t(l.imgW) * l.imgH * 4));
@@ -206,21 +206,21 @@ TEST(ExportFrameBuilder, AnimatedPhotosLoopFromTheirOwnStart)
     // Five frames of 100 ms, each different.
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=10:duration=0.5", gif.string()}));
     ExportSegment photo;
-    photo.kind = ExportSegmentKind::Photo;
+    photo.kind = kLayerKindPhoto;
     photo.sourcePath = gif.string();
     photo.isAnimated = true;
-    photo.timelineStartUs = 2000000;
-    photo.timelineEndUs = 4000000;
-    photo.z = 1;
+    photo.startUs = 2000000;
+    photo.endUs = 4000000;
+    photo.zOrder = 1;
     ExportConfig c = frameConfig();
     c.segments = {photo};
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
     auto pixelsAt = [&](int64_t t) {
-        ExportFrameLists lists;
+        FrameLists lists;
         LayerStack stack;
         builder.prepare(t, &lists);
-        builder.build(0, t, lists, &stack);
+        builder.build(t, lists, &stack);
         if (stack.photos.empty()) return std::vector<uint8_t>{};
         const auto &p = stack.photos[0];
         return std::vector<uint8_t>(p.pixels, p.pixels + size_t(p.imgW) * p.imgH * 4);
@@ -242,15 +242,15 @@ TEST(ExportFrameBuilder, ClipEffectsEngageInsideTheirWindowsAndAskForPlates)
     };
     ExportConfig c = frameConfig();
     ExportSegment base = video(clipPath(), "m", 0, 2000000);
-    base.fx = fxEntry("flash_white", 0.5, 0.5); // [0.5 s, 1 s)
+    base.fxParameters = fxEntry("flash_white", 0.5, 0.5); // [0.5 s, 1 s)
     ExportSegment pip = video(clipPath(), "p", 0, 2000000, 1);
-    pip.fx = fxEntry("flash_black", 1.0, 0.5); // [1 s, 1.5 s)
+    pip.fxParameters = fxEntry("flash_black", 1.0, 0.5); // [1 s, 1.5 s)
     ExportSegment photo;
-    photo.kind = ExportSegmentKind::Photo;
+    photo.kind = kLayerKindPhoto;
     photo.sourcePath = test::makeImageFixture("builder_fx_photo.png", 64, 36).string();
-    photo.timelineEndUs = 2000000;
-    photo.z = 2;
-    photo.fx = fxEntry("flash_white", 0.0, 0.5); // [0, 0.5 s)
+    photo.endUs = 2000000;
+    photo.zOrder = 2;
+    photo.fxParameters = fxEntry("flash_white", 0.0, 0.5); // [0, 0.5 s)
     c.segments = {base, pip, photo};
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
@@ -263,10 +263,10 @@ TEST(ExportFrameBuilder, ClipEffectsEngageInsideTheirWindowsAndAskForPlates)
                           {1250000, false, true, false},
                           {1750000, false, false, false}};
     for (const Case &k : cases) {
-        ExportFrameLists lists;
+        FrameLists lists;
         LayerStack stack;
         builder.prepare(k.t, &lists);
-        builder.build(k.t * 30 / 1000000, k.t, lists, &stack);
+        builder.build(k.t, lists, &stack);
         ASSERT_EQ(stack.videos.size(), 2u) << k.t;
         ASSERT_EQ(stack.photos.size(), 1u) << k.t;
         EXPECT_EQ(hasActiveFx(stack.videos[0].fx), k.base) << k.t;
@@ -283,7 +283,7 @@ TEST(ExportFrameBuilder, ClipEffectsEngageInsideTheirWindowsAndAskForPlates)
         }
         // Each engaged layer is painted through a plate of its own, with its effect.
         int fxPlates = 0;
-        for (const ExportLayerPlate &plate : builder.transitionPlates().layers) {
+        for (const LayerPlate &plate : builder.plates().layers) {
             if (!hasActiveFx(plate.request.fx)) continue;
             ++fxPlates;
             EXPECT_NE(plate.request.frame, nullptr) << k.t;

@@ -7,13 +7,13 @@ using namespace jx;
 
 namespace {
 
-ExportSegment seg(ExportSegmentKind kind, int64_t start, int64_t end, const std::string &path = "a.mp4")
+ExportSegment seg(int kind, int64_t start, int64_t end, const std::string &path = "a.mp4")
 {
     ExportSegment s;
     s.kind = kind;
     s.sourcePath = path;
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
+    s.startUs = start;
+    s.endUs = end;
     return s;
 }
 
@@ -24,7 +24,7 @@ ExportConfig validConfig()
     c.width = 1920;
     c.height = 1080;
     c.shaderDir = "shaders";
-    c.segments.push_back(seg(ExportSegmentKind::Video, 0, 1000000));
+    c.segments.push_back(seg(kLayerKindVideo, 0, 1000000));
     return c;
 }
 
@@ -47,21 +47,21 @@ TEST(ExportConfigValidation, RefusesWhatCannotBeExportedWithItsMessage)
         {"shaders", [](ExportConfig &c) { c.shaderDir.clear(); }, false, "empty shaderDir"},
         {"no segments", [](ExportConfig &c) { c.segments.clear(); }, false, "empty segments"},
         {"text without path",
-         [](ExportConfig &c) { c.segments.push_back(seg(ExportSegmentKind::Text, 0, 10, "")); }, true, ""},
+         [](ExportConfig &c) { c.segments.push_back(seg(kLayerKindText, 0, 10, "")); }, true, ""},
         {"photo without path",
-         [](ExportConfig &c) { c.segments.push_back(seg(ExportSegmentKind::Photo, 0, 10, "")); }, false,
+         [](ExportConfig &c) { c.segments.push_back(seg(kLayerKindPhoto, 0, 10, "")); }, false,
          "segments[1] empty sourcePath"},
-        {"empty range", [](ExportConfig &c) { c.segments[0].timelineEndUs = 0; }, false,
+        {"empty range", [](ExportConfig &c) { c.segments[0].endUs = 0; }, false,
          "segments[0] bad timeline range [0us, 0us)"},
         {"open source end",
          [](ExportConfig &c) {
-             c.segments[0].sourceStartUs = 5000000;
+             c.segments[0].sourceBeginUs = 5000000;
              c.segments[0].sourceEndUs = 0;
          },
          true, ""},
         {"inverted source",
          [](ExportConfig &c) {
-             c.segments[0].sourceStartUs = 5;
+             c.segments[0].sourceBeginUs = 5;
              c.segments[0].sourceEndUs = 5;
          },
          false, "segments[0] bad source range [5us, 5us)"},
@@ -78,7 +78,7 @@ TEST(ExportConfigValidation, RefusesWhatCannotBeExportedWithItsMessage)
 TEST(ExportConfigValidation, WarnsAboutLoadPeaksButProceeds)
 {
     ExportConfig c = validConfig();
-    for (int i = 0; i < 4; ++i) c.segments.push_back(seg(ExportSegmentKind::Video, 200000, 500000, "b.mp4"));
+    for (int i = 0; i < 4; ++i) c.segments.push_back(seg(kLayerKindVideo, 200000, 500000, "b.mp4"));
     test::LogCapture log;
     EXPECT_TRUE(detail::validateExportConfig(c, [](const std::string &) { return std::pair{3840, 2160}; }));
     EXPECT_TRUE(log.contains("timeline peaks at 5 concurrent video layers at t=200000us", spdlog::level::warn));
@@ -89,7 +89,7 @@ TEST(ExportConfigValidation, WarnsAboutLoadPeaksButProceeds)
 TEST(ExportPixelProbe, UnsizedSourcesCountAsTheOutput)
 {
     ExportConfig c = validConfig();
-    c.segments.push_back(seg(ExportSegmentKind::Video, 0, 10, "small.mp4"));
+    c.segments.push_back(seg(kLayerKindVideo, 0, 10, "small.mp4"));
     const auto lookup = [](const std::string &p) {
         return p == "small.mp4" ? std::pair{320, 240} : std::pair{0, 0};
     };
@@ -98,14 +98,14 @@ TEST(ExportPixelProbe, UnsizedSourcesCountAsTheOutput)
 
 TEST(ExportActiveSegments, OrderedByZThenMainTrackThenIndexWithEndExclusive)
 {
-    std::vector<ExportSegment> s = {seg(ExportSegmentKind::Video, 0, 100), seg(ExportSegmentKind::Photo, 0, 100),
-                                    seg(ExportSegmentKind::Text, 100, 200), seg(ExportSegmentKind::Video, 50, 100)};
-    s[0].z = 1;
-    s[1].z = 1;
-    s[1].isMainTrack = true;
-    s[3].z = 0;
-    EXPECT_EQ(activeSegmentsAt(s, 60), (std::vector<int32_t>{3, 1, 0}));
-    EXPECT_EQ(activeSegmentsAt(s, 100), (std::vector<int32_t>{2}));
+    std::vector<ExportSegment> s = {seg(kLayerKindVideo, 0, 100), seg(kLayerKindPhoto, 0, 100),
+                                    seg(kLayerKindText, 100, 200), seg(kLayerKindVideo, 50, 100)};
+    s[0].zOrder = 1;
+    s[1].zOrder = 1;
+    s[1].isMainTrackPhoto = true;
+    s[3].zOrder = 0;
+    EXPECT_EQ(activeLayersAt(s, 60), (std::vector<int32_t>{3, 1, 0}));
+    EXPECT_EQ(activeLayersAt(s, 100), (std::vector<int32_t>{2}));
 }
 
 TEST(ExportTimeHelpers, FrameCountsTimesAndSourceTimes)
@@ -115,15 +115,15 @@ TEST(ExportTimeHelpers, FrameCountsTimesAndSourceTimes)
     EXPECT_EQ(exportFrameTimeUs(1, 30), 33333);
     EXPECT_EQ(exportFrameTimeUs(3, 30), 100000);
 
-    ExportSegment s = seg(ExportSegmentKind::Video, 1000000, 4000000);
-    s.sourceStartUs = 10000000;
+    ExportSegment s = seg(kLayerKindVideo, 1000000, 4000000);
+    s.sourceBeginUs = 10000000;
     s.sourceEndUs = 13000000;
     EXPECT_EQ(sourceTimeLinearAt(s, 2000000), 11000000);
     EXPECT_EQ(sourceTimeLinearAt(s, 9000000), 12999999);
-    EXPECT_EQ(sourceTimeAt(s, 2000000), 11000000);
-    s.reversed = true;
+    EXPECT_EQ(s.sourceUsAt(2000000), 11000000);
+    s.isReverse = true;
     EXPECT_EQ(sourceTimeLinearAt(s, 1000000), 12999999);
-    s.reversed = false;
+    s.isReverse = false;
     s.speed = 2.0;
     EXPECT_EQ(scaledCount(s, 1000000, 1600), 3200);
     s.speed = 0.0;
@@ -149,31 +149,9 @@ TEST(ExportTimeHelpers, CrossfadeSidesSwitchAtTheMiddle)
     EXPECT_FALSE(crossfadeSidesAt(w, 1500).active);
 }
 
-TEST(ExportSegmentRecord, LayerRoundTripKeepsTheFieldsBothKnow)
+TEST(ExportSegmentRecord, KindNamesFollowTheLayerKinds)
 {
-    CompositionLayer l;
-    l.kind = kLayerKindText;
-    l.sliceUuid = "abc";
-    l.startUs = 5;
-    l.endUs = 9;
-    l.zOrder = 7;
-    l.text = "hello";
-    l.fontPointSize = 48;
-    l.transform.scale = 2.0;
-    l.speedPoints = {{0.0, 0.1}, {1.0, 0.2}};
-    l.mask.type = 3;
-    l.hasFilter = true;
-    l.filterId = 42;
-    const ExportSegment s = layerToSegment(l);
-    EXPECT_EQ(s.kind, ExportSegmentKind::Text);
-    EXPECT_EQ(s.textContent, "hello");
-    EXPECT_EQ(s.z, 7);
-    EXPECT_TRUE(s.filterEnabled);
-    const CompositionLayer back = segmentToLayer(s);
-    EXPECT_EQ(back.sliceUuid, "abc");
-    EXPECT_EQ(back.fontPointSize, 48);
-    EXPECT_EQ(back.transform, l.transform);
-    EXPECT_EQ(back.speedPoints, l.speedPoints);
-    EXPECT_EQ(back.mask, l.mask);
-    EXPECT_EQ(std::string(exportSegmentKindName(static_cast<ExportSegmentKind>(9))), "?");
+    EXPECT_STREQ(exportSegmentKindName(kLayerKindVideo), "Video");
+    EXPECT_STREQ(exportSegmentKindName(kLayerKindText), "Text");
+    EXPECT_STREQ(exportSegmentKindName(9), "?");
 }

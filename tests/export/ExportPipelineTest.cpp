@@ -35,9 +35,9 @@ ExportConfig audioOnlyConfig(const std::filesystem::path &out, const std::filesy
     c.audioOnly = true;
     c.audioBitRate = 128000;
     ExportSegment s;
-    s.kind = ExportSegmentKind::Audio;
+    s.kind = kLayerKindAudio;
     s.sourcePath = tone.string();
-    s.timelineEndUs = 1000000;
+    s.endUs = 1000000;
     c.segments = {s};
     return c;
 }

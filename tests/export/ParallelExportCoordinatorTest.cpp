@@ -25,8 +25,8 @@ jx::ExportConfig configWithFrames(int frames, int fps = 30, int width = 64, int 
     c.height = height;
     c.fps = fps;
     jx::ExportSegment s;
-    s.timelineStartUs = 0;
-    s.timelineEndUs = static_cast<int64_t>(frames) * 1000000 / fps;
+    s.startUs = 0;
+    s.endUs = static_cast<int64_t>(frames) * 1000000 / fps;
     c.segments.push_back(s);
     return c;
 }

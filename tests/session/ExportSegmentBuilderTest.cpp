@@ -9,13 +9,13 @@ using namespace jx;
 
 namespace {
 
-ExportSegment timed(ExportSegmentKind kind, int64_t start, int64_t end)
+ExportSegment timed(int kind, int64_t start, int64_t end)
 {
     ExportSegment s;
     s.kind = kind;
     s.sourcePath = "x";
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
+    s.startUs = start;
+    s.endUs = end;
     return s;
 }
 
@@ -41,31 +41,31 @@ PageState pageWithReversedSlice(const std::string &bakedPath)
 
 TEST(ExportSegmentRebase, MovesDropsAndCutsKeepingTheSegmentInStep)
 {
-    std::vector<ExportSegment> s = {timed(ExportSegmentKind::Text, 1000000, 3000000),
-                                    timed(ExportSegmentKind::Audio, 0, 1500000),
-                                    timed(ExportSegmentKind::Video, 1000000, 4000000),
-                                    timed(ExportSegmentKind::Video, 2500000, 3000000)};
-    s[2].sourceStartUs = 10000000;
+    std::vector<ExportSegment> s = {timed(kLayerKindText, 1000000, 3000000),
+                                    timed(kLayerKindAudio, 0, 1500000),
+                                    timed(kLayerKindVideo, 1000000, 4000000),
+                                    timed(kLayerKindVideo, 2500000, 3000000)};
+    s[2].sourceBeginUs = 10000000;
     s[2].sourceEndUs = 13000000;
     s[2].fadeInUs = 500000;
     const ExportSegment before = s[2];
     rebaseSegmentsToMainTrackStart(s, 2000000);
     ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s[0].timelineEndUs, 1000000);
-    EXPECT_EQ(s[2].timelineStartUs, 500000);
+    EXPECT_EQ(s[0].endUs, 1000000);
+    EXPECT_EQ(s[2].startUs, 500000);
     // The cut video keeps its length with a negative start: what shows at
     // export time 0 is what showed at 2 s, forward and reversed alike.
     const ExportSegment &cut = s[1];
-    EXPECT_EQ(cut.timelineStartUs, -1000000);
-    EXPECT_EQ(cut.timelineEndUs, 2000000);
-    EXPECT_EQ(sourceTimeAt(cut, 0), sourceTimeAt(before, 2000000));
-    EXPECT_EQ(sourceTimeAt(cut, 0), 11000000);
+    EXPECT_EQ(cut.startUs, -1000000);
+    EXPECT_EQ(cut.endUs, 2000000);
+    EXPECT_EQ(cut.sourceUsAt(0), before.sourceUsAt(2000000));
+    EXPECT_EQ(cut.sourceUsAt(0), 11000000);
     ExportSegment reversed = before;
-    reversed.reversed = true;
+    reversed.isReverse = true;
     std::vector<ExportSegment> r = {reversed};
     rebaseSegmentsToMainTrackStart(r, 2000000);
-    EXPECT_EQ(sourceTimeAt(r[0], 0), sourceTimeAt(reversed, 2000000));
-    EXPECT_EQ(activeSegmentsAt(s, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(r[0].sourceUsAt(0), reversed.sourceUsAt(2000000));
+    EXPECT_EQ(activeLayersAt(s, 0), (std::vector<int32_t>{0, 1}));
 
     std::vector<TransitionWindow> w(2);
     w[0].startUs = 1000000;
@@ -104,26 +104,26 @@ TEST(ExportSegmentBuilder, ReversedClipsReadTheirBakedFileWhenItExists)
     const auto baked = dir / "baked.mp4";
     test::writeFile(baked, "x");
     ExportSegment s;
-    s.kind = ExportSegmentKind::Video;
-    s.sliceId = "rev";
-    s.reversed = true;
+    s.kind = kLayerKindVideo;
+    s.sliceUuid = "rev";
+    s.isReverse = true;
     s.sourcePath = "orig.mp4";
     std::vector<ExportSegment> list = {s};
     redirectReversedSegmentsToBakedAsset(list, pageWithReversedSlice(baked.string()));
     EXPECT_EQ(list[0].sourcePath, baked.string());
-    EXPECT_EQ(list[0].sourceStartUs, 5000000);
+    EXPECT_EQ(list[0].sourceBeginUs, 5000000);
     EXPECT_EQ(list[0].sourceEndUs, 8000000);
-    EXPECT_FALSE(list[0].reversed);
+    EXPECT_FALSE(list[0].isReverse);
     EXPECT_FALSE(list[0].withAudio);
-    EXPECT_EQ(list[0].reversedAsset.fps, 30);
-    EXPECT_EQ(list[0].reversedAsset.frameDurationUs, 33333);
-    EXPECT_EQ(list[0].reversedAsset.frameCount, 301);
+    EXPECT_EQ(list[0].reverseFrameMap.fps, 30);
+    EXPECT_EQ(list[0].reverseFrameMap.frameDurationUs, 33333);
+    EXPECT_EQ(list[0].reverseFrameMap.frameCount, 301);
 
     std::vector<ExportSegment> missing = {s};
     test::LogCapture log;
     redirectReversedSegmentsToBakedAsset(missing, pageWithReversedSlice((dir / "gone.mp4").string()));
     EXPECT_EQ(missing[0].sourcePath, "orig.mp4");
-    EXPECT_TRUE(missing[0].reversed);
+    EXPECT_TRUE(missing[0].isReverse);
     EXPECT_TRUE(log.contains("exporting via backward source seeks (slow)", spdlog::level::warn));
 }
 

@@ -90,12 +90,12 @@ TEST(RenderCacheChunk, SegmentsAreShiftedToTheChunkAndCutAtItsEnd) {
     // The main track starts at 1 s; the chunk [2 s, 4 s) of the export's time.
     const auto segments = jx::renderCacheChunkSegments(page, 2000000, 4000000);
     ASSERT_EQ(segments.size(), 2u);
-    EXPECT_EQ(segments[0].sliceId, "a");
-    EXPECT_EQ(segments[0].timelineStartUs, -2000000) << "a cut segment keeps its own start";
-    EXPECT_EQ(segments[0].timelineEndUs, 1000000);
-    EXPECT_EQ(segments[1].sliceId, "b");
-    EXPECT_EQ(segments[1].timelineStartUs, 1000000);
-    EXPECT_EQ(segments[1].timelineEndUs, 2000000);
+    EXPECT_EQ(segments[0].sliceUuid, "a");
+    EXPECT_EQ(segments[0].startUs, -2000000) << "a cut segment keeps its own start";
+    EXPECT_EQ(segments[0].endUs, 1000000);
+    EXPECT_EQ(segments[1].sliceUuid, "b");
+    EXPECT_EQ(segments[1].startUs, 1000000);
+    EXPECT_EQ(segments[1].endUs, 2000000);
 
     jx::test::LogCapture log;
     jx::RenderCacheChunkSpec spec;

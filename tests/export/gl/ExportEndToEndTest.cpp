@@ -11,11 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "export/ExportEncodeSink.h"
 #include "export/ExportFrameBuilder.h"
+#include "export/ExportInternal.h"
 #include "export/ExportPipeline.h"
 #include "export/ExportRenderTarget.h"
 #include "core/MediaSourceCache.h"
@@ -65,12 +68,12 @@ ExportSegment videoSegment(const std::filesystem::path &src, const std::string &
                            int64_t sourceStart)
 {
     ExportSegment s;
-    s.kind = ExportSegmentKind::Video;
+    s.kind = kLayerKindVideo;
     s.sourcePath = src.string();
-    s.sliceId = id;
-    s.timelineStartUs = start;
-    s.timelineEndUs = end;
-    s.sourceStartUs = sourceStart;
+    s.sliceUuid = id;
+    s.startUs = start;
+    s.endUs = end;
+    s.sourceBeginUs = sourceStart;
     s.sourceEndUs = sourceStart + (end - start);
     s.scaleMode = 1000; // fit
     return s;
@@ -130,18 +133,18 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
     c.segments.push_back(videoSegment(clip, "a", 0, 1600000, 0));
     c.segments.push_back(videoSegment(clip, "b", 1600000, 3050000, 1600000));
     ExportSegment photo;
-    photo.kind = ExportSegmentKind::Photo;
+    photo.kind = kLayerKindPhoto;
     photo.sourcePath = sticker.string();
-    photo.timelineStartUs = 500000;
-    photo.timelineEndUs = 2500000;
-    photo.z = 1;
+    photo.startUs = 500000;
+    photo.endUs = 2500000;
+    photo.zOrder = 1;
     c.segments.push_back(photo);
     ExportSegment text;
-    text.kind = ExportSegmentKind::Text;
-    text.textContent = "Hello";
-    text.timelineStartUs = 0;
-    text.timelineEndUs = 3050000;
-    text.z = 100000;
+    text.kind = kLayerKindText;
+    text.text = "Hello";
+    text.startUs = 0;
+    text.endUs = 3050000;
+    text.zOrder = 100000;
     c.segments.push_back(text);
     const TransitionWindow dissolve = dissolveWindow(1200000, 2000000);
     c.transitions.push_back(dissolve);
@@ -199,11 +202,11 @@ TEST(ExportEndToEnd, WritesH264AacWithCoverFrameExactAndSampleExact)
         ExportFrameBuilder fresh(c, &cache);
         ExportRenderTarget target;
         ASSERT_EQ(target.init(kW, kH, c.shaderDir), 0);
-        ExportFrameLists lists;
+        FrameLists lists;
         LayerStack stack;
         const int64_t t = 40 * 1000000LL / 30;
         fresh.prepare(t, &lists);
-        fresh.build(40, t, lists, &stack);
+        fresh.build(t, lists, &stack);
         ASSERT_EQ(target.compose(stack), 0);
         std::vector<uint8_t> rgba;
         ASSERT_EQ(target.readRgba(&rgba), 0);
@@ -344,7 +347,7 @@ TEST(ExportTransitions, HeadTransitionOfAPlacedClipFadesInThroughPlates)
     EXPECT_LT(uint8_t(after[corner]), 40); // the half-size clip leaves the corner black
 }
 
-TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
+TEST(LayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
 {
     test::TempDir dir;
     const auto red = dir / "red.mp4";
@@ -359,10 +362,10 @@ TEST(ExportLayerPlates, BlendModesOfStickersAreDrawnThroughPlates)
         c.includeAudio = false;
         c.segments = {videoSegment(red, "v", 0, 500000, 0)};
         ExportSegment sticker;
-        sticker.kind = ExportSegmentKind::Photo;
+        sticker.kind = kLayerKindPhoto;
         sticker.sourcePath = white.string();
-        sticker.timelineEndUs = 500000;
-        sticker.z = 1;
+        sticker.endUs = 500000;
+        sticker.zOrder = 1;
         sticker.blendMode = blendMode;
         c.segments.push_back(sticker);
         ExportPipeline pipeline;
@@ -405,14 +408,14 @@ TEST(ExportClipEffects, FlashesShowInsideTheirWindowsOnly)
         c.includeAudio = false;
         c.segments = {videoSegment(navy, "v", 0, 1000000, 0)};
         ExportSegment sticker;
-        sticker.kind = ExportSegmentKind::Photo;
+        sticker.kind = kLayerKindPhoto;
         sticker.sourcePath = magenta.string();
-        sticker.timelineEndUs = 1000000;
-        sticker.z = 1;
+        sticker.endUs = 1000000;
+        sticker.zOrder = 1;
         c.segments.push_back(sticker);
         if (effects) {
-            c.segments[0].fx = effect("flash_white", 0.1, 0.4); // peak at 0.3 s, frame 9
-            c.segments[1].fx = effect("flash_black", 0.5, 0.4); // peak at 0.7 s, frame 21
+            c.segments[0].fxParameters = effect("flash_white", 0.1, 0.4); // peak at 0.3 s, frame 9
+            c.segments[1].fxParameters = effect("flash_black", 0.5, 0.4); // peak at 0.7 s, frame 21
         }
         ExportPipeline pipeline;
         EXPECT_EQ(pipeline.run(c), kExportOk);
@@ -463,7 +466,7 @@ TEST(ExportClipEffects, PanUpAndDownTravelTheirWay)
         FxParameters pan;
         pan.uniqueKey = c.key;
         pan.length = 1.0;
-        config.segments[0].fx = {pan};
+        config.segments[0].fxParameters = {pan};
         ExportPipeline pipeline;
         ASSERT_EQ(pipeline.run(config), kExportOk);
         // Just below the middle row, where the enlarged picture's halves meet.
@@ -476,3 +479,213 @@ TEST(ExportClipEffects, PanUpAndDownTravelTheirWay)
         EXPECT_EQ(atEnd > 128, !c.brightAtStart) << "end " << atEnd;
     }
 }
+
+// Golden frames of the shared frame builder through the export: for each case
+// the frame composed before encoding and the same frame decoded from the
+// written MP4 agree within one tolerance, and the picture shows what the case
+// is about (a fade from black at the head, the overlay family's wash, the
+// incoming clip after an overlay's middle, a cross between clips of another
+// size or placement, a blend mode).
+namespace {
+
+constexpr int kGoldenFps = 30;
+// Mean absolute difference (0..255 per channel) allowed between the composed
+// frame and the decoded one: compression and chroma subsampling of flat
+// colours stay well below it, a wrong picture is far above it.
+constexpr double kGoldenTolerance = 6.0;
+
+// The frame the export composes at frame n, before encoding, as RGB24.
+std::string composedRgb(const ExportConfig &c, int n)
+{
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportRenderTarget target;
+    if (target.init(kW, kH, c.shaderDir) != 0) return {};
+    FrameLists lists;
+    LayerStack stack;
+    const int64_t t = exportFrameTimeUs(n, kGoldenFps);
+    builder.prepare(t, &lists);
+    builder.build(t, lists, &stack);
+    std::vector<uint8_t> rgba;
+    if (target.compose(stack, builder.plates()) != 0 || target.readRgba(&rgba) != 0) return {};
+    target.shutdown();
+    std::string rgb;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.append(reinterpret_cast<const char *>(&rgba[i]), 3);
+    return rgb;
+}
+
+using Rgb = std::array<int, 3>;
+Rgb pixel(const std::string &rgb, int x, int y)
+{
+    const size_t i = (size_t(y) * kW + x) * 3;
+    if (rgb.size() < i + 3) return {-1, -1, -1};
+    return {uint8_t(rgb[i]), uint8_t(rgb[i + 1]), uint8_t(rgb[i + 2])};
+}
+
+ExportSegment goldenVideo(const std::string &path, const std::string &id, int64_t start, int64_t end)
+{
+    return videoSegment(path, id, start, end, 0);
+}
+
+TransitionWindow window(TransitionWindowKind kind, int type, int64_t start, int64_t end, const std::string &from,
+                        const std::string &to)
+{
+    TransitionWindow w;
+    w.startUs = start;
+    w.endUs = end;
+    w.type = type;
+    w.kind = static_cast<int>(kind);
+    w.fromSliceUuid = from;
+    w.toSliceUuid = to;
+    return w;
+}
+
+class FrameGolden : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        registerExportTransitionShaders();
+        dir_ = new test::TempDir;
+        red_ = (*dir_ / "red.mp4").string();
+        blue_ = (*dir_ / "blue.mp4").string();
+        ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=3", "-c:v", "libx264",
+                                     "-pix_fmt", "yuv420p", red_}));
+        // Another frame size and shape than the canvas.
+        ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=160x120:r=30:d=3", "-c:v", "libx264",
+                                     "-pix_fmt", "yuv420p", blue_}));
+        white_ = (*dir_ / "white.png").string();
+        QImage png(64, 64, QImage::Format_RGBA8888);
+        png.fill(Qt::white);
+        ASSERT_TRUE(png.save(QString::fromStdString(white_)));
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    ExportConfig config(const std::string &name) const
+    {
+        ExportConfig c;
+        c.outputPath = (*dir_ / (name + ".mp4")).string();
+        c.width = kW;
+        c.height = kH;
+        c.fps = kGoldenFps;
+        c.videoBitRate = 4000000;
+        c.shaderDir = JX_SHADER_SOURCE_DIR;
+        c.encoderChain = {"libx264"};
+        c.includeAudio = false;
+        return c;
+    }
+    // Red "a" on [0, 1.5 s), blue "b" on [0.5 s, 2 s), meeting in a window [0.5 s, 1.5 s).
+    ExportConfig crossConfig(const std::string &name, int type) const
+    {
+        ExportConfig c = config(name);
+        c.segments = {goldenVideo(red_, "a", 0, 1500000), goldenVideo(blue_, "b", 500000, 2000000)};
+                c.transitions = {window(TransitionWindowKind::Cross, type, 500000, 1500000, "a", "b")};
+        return c;
+    }
+
+    static test::TempDir *dir_;
+    static std::string red_, blue_, white_;
+};
+
+test::TempDir *FrameGolden::dir_ = nullptr;
+std::string FrameGolden::red_, FrameGolden::blue_, FrameGolden::white_;
+
+struct GoldenCase {
+    std::string name;
+    std::function<ExportConfig(const FrameGolden &)> make;
+    int frame;
+    std::function<bool(const Rgb &centre)> looks; // what the case is about, at the canvas centre
+    std::string looksLike;
+};
+
+TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
+{
+    const int64_t second = 1000000;
+    auto headFade = [](const FrameGolden &g) {
+        ExportConfig c = g.config("head_black");
+        c.segments = {goldenVideo(g.red_, "a", 0, 2 * second)};
+        c.transitions = {window(TransitionWindowKind::Head, 1, 0, second, "", "a")};
+        return c;
+    };
+    auto tailFade = [](const FrameGolden &g) {
+        ExportConfig c = g.config("tail_black");
+        c.segments = {goldenVideo(g.red_, "a", 0, 2 * second)};
+        c.transitions = {window(TransitionWindowKind::Tail, 1, second, 2 * second, "a", "")};
+        return c;
+    };
+    auto headDissolvePlaced = [](const FrameGolden &g) {
+        ExportConfig c = g.config("head_placed");
+        c.segments = {goldenVideo(g.red_, "a", 0, 2 * second)};
+        ExportSegment &s = c.segments[0];
+        s.transform.rotationDeg = 30.0;
+        s.transform.scale = 0.6;
+        s.cropRect = {0.1, 0.1, 0.9, 0.9, 0.0};
+        s.borderWidth = 6;
+        s.borderColor = 0xFF00FF00u;
+        c.transitions = {window(TransitionWindowKind::Head, 3, 0, second, "", "a")};
+        return c;
+    };
+    auto multiply = [](const FrameGolden &g) {
+        ExportConfig c = g.config("multiply");
+        c.segments = {goldenVideo(g.red_, "v", 0, second)};
+        ExportSegment sticker;
+        sticker.kind = kLayerKindPhoto;
+        sticker.sourcePath = g.white_;
+        sticker.endUs = second;
+        sticker.zOrder = 1;
+        sticker.blendMode = 2;
+        c.segments.push_back(sticker);
+        return c;
+    };
+    auto cross = [](int type, const char *name) {
+        return [type, name](const FrameGolden &g) { return g.crossConfig(name, type); };
+    };
+    auto near = [](int v, int want) { return std::abs(v - want) <= 45; };
+    const GoldenCase cases[] = {
+        // Fade from black at the head: black, then the clip clearing through it.
+        {"head black 0%", headFade, 0, [](const Rgb &c) { return c[0] < 30; }, "black"},
+        {"head black 25%", headFade, 7, [&](const Rgb &c) { return near(c[0], 60); }, "dark red"},
+        {"head black 50%", headFade, 15, [&](const Rgb &c) { return near(c[0], 128); }, "half red"},
+        {"head black 75%", headFade, 22, [&](const Rgb &c) { return near(c[0], 190); }, "most red"},
+        {"tail black 50%", tailFade, 45, [&](const Rgb &c) { return near(c[0], 128); }, "half red"},
+        {"tail black 90%", tailFade, 57, [](const Rgb &c) { return c[0] < 50; }, "near black"},
+        // The overlay family between two clips.
+        {"cross white 50%", cross(2, "cross_white"), 30, [](const Rgb &c) { return c[1] > 200 && c[2] > 200; },
+         "white"},
+        {"cross black 50%", cross(1, "cross_black"), 30, [](const Rgb &c) { return c[0] < 40 && c[2] < 40; },
+         "black"},
+        {"cross black 25%", cross(1, "cross_black"), 22, [](const Rgb &c) { return c[0] > c[2] + 40; },
+         "the outgoing red"},
+        {"cross black 75%", cross(1, "cross_black"), 37, [](const Rgb &c) { return c[2] > c[0] + 40; },
+         "the incoming blue"},
+        {"cross light 50%", cross(5, "cross_light"), 30, [](const Rgb &c) { return c[1] > 150; }, "light"},
+        // A dissolve between clips of different size mixes; no hard cut.
+        {"dissolve 25%", cross(3, "dissolve"), 22, [](const Rgb &c) { return c[0] > c[2]; }, "mostly red"},
+        {"dissolve 50%", cross(3, "dissolve"), 30, [&](const Rgb &c) { return near(c[0], 128) && near(c[2], 128); },
+         "red and blue mixed"},
+        {"dissolve 75%", cross(3, "dissolve"), 37, [](const Rgb &c) { return c[2] > c[0]; }, "mostly blue"},
+        {"head dissolve placed 50%", headDissolvePlaced, 15, [&](const Rgb &c) { return near(c[0], 128); },
+         "half red"},
+        {"multiply", multiply, 5, [](const Rgb &c) { return c[0] > 200 && c[1] < 40; }, "red"},
+    };
+    std::map<std::string, std::string> written; // output path -> already exported
+    for (const GoldenCase &k : cases) {
+        SCOPED_TRACE(k.name);
+        const ExportConfig c = k.make(*this);
+        if (!written.count(c.outputPath)) {
+            test::LogCapture log;
+            ExportPipeline pipeline;
+            ASSERT_EQ(pipeline.run(c), kExportOk);
+            EXPECT_FALSE(log.contains("hard-cutting"));
+            written[c.outputPath] = c.outputPath;
+        }
+        const std::string composed = composedRgb(c, k.frame);
+        const std::string decoded = frameRgb(c.outputPath, k.frame);
+        ASSERT_EQ(composed.size(), size_t(kW) * kH * 3);
+        EXPECT_LE(meanAbsDiff(composed, decoded), kGoldenTolerance);
+        const Rgb centre = pixel(composed, kW / 2, kH / 2);
+        EXPECT_TRUE(k.looks(centre)) << "centre " << centre[0] << "," << centre[1] << "," << centre[2]
+                                     << " should look " << k.looksLike;
+    }
+}
+
+} // namespace

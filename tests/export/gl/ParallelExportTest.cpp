@@ -64,11 +64,11 @@ TEST(ParallelExport, EqualsTheSinglePathOnMoreThan120Frames) {
     c.shaderDir = JX_SHADER_SOURCE_DIR;
     c.encoderChain = {"libx264"};
     jx::ExportSegment s;
-    s.kind = jx::ExportSegmentKind::Video;
+    s.kind = jx::kLayerKindVideo;
     s.sourcePath = clip.string();
-    s.sliceId = "a";
-    s.timelineEndUs = int64_t(kFrames) * 1000000 / 30;
-    s.sourceEndUs = s.timelineEndUs;
+    s.sliceUuid = "a";
+    s.endUs = int64_t(kFrames) * 1000000 / 30;
+    s.sourceEndUs = s.endUs;
     s.scaleMode = 1000;
     c.segments = {s};
 

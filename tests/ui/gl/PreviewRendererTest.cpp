@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,7 +18,11 @@
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceCache.h"
 #include "core/PreviewFrameProvider.h"
+#include "export/ExportFrameBuilder.h"
+#include "export/ExportRenderTarget.h"
 #include "export/ExportTransitionTypes.h"
+#include "project/LayerBuilder.h"
+#include "session/ExportSegmentBuilder.h"
 #include "render/PhotoPreviewCache.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/SessionTestUtil.h"
@@ -143,6 +148,26 @@ std::string flatClip(const std::string &name, const std::string &colour, int sec
     return ok ? out.string() : std::string();
 }
 
+// A square photo slice of side px placed by its own rect on [0, end).
+VideoSlice photoSlice(const std::string &path, int side, int64_t end) {
+    VideoSlice photo = makeSlice("photo", 0, end);
+    photo.mediaInfo.type = kMediaTypePhoto;
+    photo.mediaInfo.imagePath = path;
+    photo.mediaInfo.imageWidth = side;
+    photo.mediaInfo.imageHeight = side;
+    photo.transform.pipBaseRectVersion = 2;
+    return photo;
+}
+
+// The photo on a track of its own above the main track.
+void addPhotoTrack(PreviewHarness &h, const VideoSlice &photo) {
+    VideoTrack photos;
+    photos.uuid = "photos";
+    photos.zOrder = 1;
+    photos.items = {photo};
+    h.session.project().page().videoTracks.push_back(photos);
+}
+
 TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     const std::string clip = twoColourClip();
     const std::string green = flatClip("preview_overlay_green.mp4", "0x30C040");
@@ -171,12 +196,7 @@ TEST(PreviewRendererGl, OverlayVideoAndPhotoAreDrawnWhereTheyArePlaced) {
     VideoTrack photoTrack;
     photoTrack.uuid = "photos";
     photoTrack.zOrder = 2;
-    VideoSlice photo = makeSlice("photo", 0, 2'000'000);
-    photo.mediaInfo.type = kMediaTypePhoto;
-    photo.mediaInfo.imagePath = photoPath.string();
-    photo.mediaInfo.imageWidth = 400;
-    photo.mediaInfo.imageHeight = 400;
-    photo.transform.pipBaseRectVersion = 2;
+    VideoSlice photo = photoSlice(photoPath.string(), 400, 2'000'000);
     photo.transform.scale = 0.25;
     photo.transform.posXNorm = 0.75;
     photo.transform.posYNorm = 0.75;
@@ -218,16 +238,22 @@ void expectMixHalfway(PreviewHarness &h, const QColor &a, const QColor &b, int t
         << frame.pixelColor(500, 500).name().toStdString() << " vs " << want.name().toStdString() << " p=" << p;
 }
 
-TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
-    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
-    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
-    ASSERT_FALSE(orange.empty() || blue.empty());
-    PreviewHarness h(orange);
+// The harness's main clip as four seconds of a 640 x 360 file of five.
+std::vector<VideoSlice> &fourSecondMainClip(PreviewHarness &h) {
     auto &items = h.session.project().page().videoTracks.front().items;
     items[0].displayDurationUs = items[0].durationUsWithSpeed = items[0].endUs = 4'000'000;
     items[0].mediaInfo.durationUs = 5'000'000;
     items[0].mediaInfo.imageWidth = 640;
     items[0].mediaInfo.imageHeight = 360;
+    return items;
+}
+
+TEST(PreviewRendererGl, CrossDissolveHalfwayMixesBothClips) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = flatClip("preview_blue_5s.mp4", "0x2050C0", 5);
+    ASSERT_FALSE(orange.empty() || blue.empty());
+    PreviewHarness h(orange);
+    auto &items = fourSecondMainClip(h);
     VideoSlice second = items[0];
     second.uuid = "second";
     second.startTimeUs = 4'000'000;
@@ -449,6 +475,210 @@ TEST(PreviewRendererGl, FailedBackendSetUpBacksOff) {
         EXPECT_TRUE(near(h.window->grabWindow().pixelColor(500, 500), Qt::black, 0));
     }
     PreviewRenderer::setShaderDirOverride({});
+}
+
+// The preview and the export draw one frame from one description: the same
+// project time through the preview item and through the export's composer
+// agrees at a grid of canvas points within one tolerance, for the cases the
+// preview used to get wrong (head and tail fades, the overlay family after
+// its middle, crosses of placed clips of another size, blend modes).
+namespace golden {
+
+constexpr int kTolerance = 12; // per channel, 0..255: render-size sampling of flat colours
+
+// The export's composed frame of the harness's project at t, RGBA rows.
+QImage exportFrameAt(PreviewHarness &h, int64_t t) {
+    const PageState &page = h.session.project().page();
+    ExportConfig c;
+    c.segments = buildExportSegments(page);
+    c.transitions = buildTransitionWindows(page);
+    c.width = page.renderRatioWidth;
+    c.height = page.renderRatioHeight;
+    // The shader folder beside the executable, as the preview reads it.
+    c.shaderDir = (QCoreApplication::applicationDirPath() + QStringLiteral("/shaders")).toStdString();
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(c, &cache);
+    ExportRenderTarget target;
+    if (target.init(c.width, c.height, c.shaderDir) != 0) return {};
+    FrameLists lists;
+    LayerStack stack;
+    builder.prepare(t, &lists);
+    builder.build(t, lists, &stack);
+    std::vector<uint8_t> rgba;
+    if (target.compose(stack, builder.plates()) != 0 || target.readRgba(&rgba) != 0) return {};
+    target.shutdown();
+    return QImage(rgba.data(), c.width, c.height, c.width * 4, QImage::Format_RGBA8888).copy();
+}
+
+// The largest channel difference between the export's frame and the preview
+// item (the canvas fitted into 1000 x 1000) over a 5 x 5 grid.
+int worstDifference(const QImage &exported, const QImage &preview) {
+    if (exported.isNull() || preview.isNull()) return 999;
+    const double s = std::min(1000.0 / exported.width(), 1000.0 / exported.height());
+    const double itemW = exported.width() * s, itemH = exported.height() * s;
+    int worst = 0;
+    for (int gy = 1; gy <= 5; ++gy)
+        for (int gx = 1; gx <= 5; ++gx) {
+            const double u = gx / 6.0, v = gy / 6.0;
+            const QColor e = exported.pixelColor(int(u * exported.width()), int(v * exported.height()));
+            const QColor p = preview.pixelColor(int((1000 - itemW) / 2 + u * itemW), int((1000 - itemH) / 2 + v * itemH));
+            worst = std::max({worst, std::abs(e.red() - p.red()), std::abs(e.green() - p.green()),
+                              std::abs(e.blue() - p.blue())});
+        }
+    return worst;
+}
+
+std::string sizedClip(const std::string &name, const std::string &colour, const std::string &size) {
+    const auto out = privateHome() / "fixtures" / name;
+    if (std::filesystem::exists(out)) return out.string();
+    std::filesystem::create_directories(out.parent_path());
+    const bool ok = runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=30:d=5", "-vf",
+                               "format=yuv420p", "-c:v", "libx264", "-preset", "ultrafast", out.string()});
+    return ok ? out.string() : std::string();
+}
+
+struct Case {
+    const char *name;
+    std::function<void(PreviewHarness &, const std::string &blue, const std::string &white)> setUp;
+    int64_t t;
+};
+
+} // namespace golden
+
+TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
+    using namespace golden;
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    const std::string blue = sizedClip("preview_blue_320x240.mp4", "0x2050C0", "320x240");
+    const auto whitePath = privateHome() / "fixtures" / "preview_white.png";
+    QImage whiteImage(200, 200, QImage::Format_RGBA8888);
+    whiteImage.fill(Qt::white);
+    ASSERT_TRUE(whiteImage.save(QString::fromStdString(whitePath.string())));
+    ASSERT_FALSE(orange.empty() || blue.empty());
+
+    const auto head = [](int type) {
+        return [type](PreviewHarness &h, const std::string &, const std::string &) {
+            h.session.project().page().headTransition = {};
+            h.session.project().page().headTransition.type = type;
+            h.session.project().page().headTransition.intervalUs = 1'000'000;
+        };
+    };
+    const auto tail = [](PreviewHarness &h, const std::string &, const std::string &) {
+        h.session.project().page().tailTransition.type = 1;
+        h.session.project().page().tailTransition.intervalUs = 1'000'000;
+    };
+    // Orange on [0, 4 s), blue of another size on [4 s, 8 s), a transition of
+    // one second across the junction; placed sides when asked.
+    const auto cross = [](int type, bool placed) {
+        return [type, placed](PreviewHarness &h, const std::string &blue, const std::string &) {
+            auto &items = h.session.project().page().videoTracks.front().items;
+            VideoSlice second = items[0];
+            second.uuid = "second";
+            second.startTimeUs = 4'000'000;
+            second.mediaInfo.imagePath = blue;
+            second.mediaInfo.imageWidth = 320;
+            second.mediaInfo.imageHeight = 240;
+            second.transition.type = type;
+            second.transition.intervalUs = 1'000'000;
+            if (placed) {
+                VideoSlice &first = items[0];
+                first.transform.rotationDeg = 30.0;
+                first.transform.scale = 0.7;
+                first.mCropRectF = {0.1, 0.1, 0.9, 0.9, 0.0};
+                first.borderWidth = 8;
+            }
+            items.push_back(second);
+        };
+    };
+    const auto blend = [](int mode) {
+        return [mode](PreviewHarness &h, const std::string &, const std::string &white) {
+            VideoSlice photo = photoSlice(white, 200, 4'000'000);
+            photo.blendMode = mode;
+            addPhotoTrack(h, photo);
+        };
+    };
+    // A caption of a point size on a canvas; red on a red box, so the box reads flat.
+    const auto caption = [](double pointSize, int canvasW, int canvasH) {
+        return [=](PreviewHarness &h, const std::string &, const std::string &) {
+            h.session.project().setCanvasSize(canvasW, canvasH);
+            SubtitleItem text = makeText("caption", 0, 4'000'000);
+            text.content = "Caption";
+            text.fontPointSize = pointSize;
+            text.fillColor = 0xFFFF0000u;
+            text.backgroundEnabled = true;
+            text.backgroundColor = 0xFFFF0000u;
+            text.posXNorm = 0.5;
+            text.posYNorm = 0.5;
+            h.session.project().page().subtitleTracks.front().items = {text};
+        };
+    };
+    const auto halfTransparentPhoto = [](PreviewHarness &h, const std::string &, const std::string &) {
+        const auto path = privateHome() / "fixtures" / "preview_half_alpha.png";
+        QImage png(200, 200, QImage::Format_RGBA8888);
+        png.fill(Qt::transparent);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 100; ++x) png.setPixelColor(x, y, QColor(255, 255, 255, 128));
+        png.save(QString::fromStdString(path.string()));
+        addPhotoTrack(h, photoSlice(path.string(), 200, 4'000'000));
+    };
+    const auto basicEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
+        FxParameters flash;
+        flash.uniqueKey = "flash_white";
+        flash.localStart = 0.5;
+        flash.length = 1.0;
+        h.session.project().page().videoTracks.front().items[0].fxParametersArray = {flash};
+    };
+    const auto keyframedMotion = [](PreviewHarness &h, const std::string &, const std::string &) {
+        VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
+        Keyframe from, to;
+        from.positionX = 0.25;
+        from.scale = to.scale = 0.5;
+        to.positionX = 0.75;
+        to.positionY = 0.3;
+        to.timeOffsetUs = 2'000'000;
+        clip.keyframeContext.keyframeArray = {from, to};
+    };
+    const auto speedRamp = [](PreviewHarness &h, const std::string &, const std::string &) {
+        // Orange for a second of source, then blue: the ramp decides which shows.
+        VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
+        clip.mediaInfo.imagePath = twoColourClip();
+        clip.mediaInfo.imageWidth = 1920;
+        clip.mediaInfo.imageHeight = 1080;
+        clip.mediaInfo.durationUs = 2'000'000;
+        clip.speedPoints = {{0.0, 2.0}, {0.5, -0.5}, {1.0, 1.0}};
+    };
+    const Case cases[] = {
+        {"caption 36 pt on 1920 x 1080", caption(36, 1920, 1080), 1'000'000},
+        {"caption 18 pt on 1920 x 1080", caption(18, 1920, 1080), 1'000'000},
+        {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
+        {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
+        {"photo with alpha", halfTransparentPhoto, 1'000'000},
+        {"basic effect", basicEffect, 1'000'000},
+        {"keyframed motion", keyframedMotion, 1'000'000},
+        {"speed ramp", speedRamp, 1'200'000},
+        {"head fade from black 25%", head(1), 250'000},
+        {"head fade from black 75%", head(1), 750'000},
+        {"head dissolve 50%", head(3), 500'000},
+        {"tail fade to black 50%", tail, 3'500'000},
+        {"overlay black 75% shows the incoming clip", cross(1, false), 4'250'000},
+        {"overlay white 50%", cross(2, false), 4'000'000},
+        {"dissolve across sizes 50%", cross(3, false), 4'000'000},
+        {"dissolve of a placed clip 25%", cross(3, true), 3'750'000},
+        {"multiply", blend(2), 1'000'000},
+        {"screen", blend(5), 1'000'000},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        PreviewHarness h(orange);
+        fourSecondMainClip(h);
+        k.setUp(h, blue, whitePath.string());
+        h.session.rebuildCompositionSnapshot();
+        h.session.setPlayheadUs(k.t);
+        const QImage exported = exportFrameAt(h, k.t);
+        ASSERT_FALSE(exported.isNull());
+        ASSERT_TRUE(h.show());
+        const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
+        EXPECT_LE(worstDifference(exported, shown), kTolerance);
+    }
 }
 
 } // namespace

@@ -283,62 +283,6 @@ TEST(PreviewMatteSlots, RequestTimeLooksAheadWhilePlaying) {
 
 bool registered(int type) { return type == 3; }
 
-TEST(PreviewLayerAssembly, CrossTransitionKeepsTheSideOwningTheTime) {
-    CompositionFrame frame;
-    frame.layers = {videoLayer("A", 0, "/m/a.mp4"), videoLayer("B", 0, "/m/b.mp4"), photoLayer("P", false)};
-    frame.transition.active = true;
-    frame.transition.type = 3;
-    frame.transition.kind = 0;
-    frame.transition.startUs = 1'000'000;
-    frame.transition.endUs = 2'000'000;
-    frame.transition.fromSliceUuid = "A";
-    frame.transition.toSliceUuid = "B";
-    for (const auto &[timeUs, owner] : std::map<int64_t, std::string>{{1'499'999, "A"}, {1'500'000, "B"}}) {
-        frame.timeUs = timeUs;
-        ClassifiedLayers out;
-        classifyLayers(frame, true, registered, out);
-        ASSERT_EQ(out.videos.size(), 1u) << timeUs;
-        EXPECT_EQ(out.videos[0]->sliceUuid, owner) << timeUs;
-        EXPECT_EQ(out.photos.size(), 1u);
-    }
-    // Photo sides are drawn by the transition: neither reaches the photo list.
-    frame.layers = {photoLayer("A", true), photoLayer("B", true)};
-    ClassifiedLayers photos;
-    classifyLayers(frame, true, registered, photos);
-    EXPECT_TRUE(photos.photos.empty());
-    // An unregistered type draws no transition: both stay.
-    frame.transition.type = 99;
-    frame.layers = {videoLayer("A", 0, "/m/a.mp4"), videoLayer("B", 0, "/m/b.mp4")};
-    ClassifiedLayers both;
-    classifyLayers(frame, true, registered, both);
-    EXPECT_EQ(both.videos.size(), 2u);
-}
-
-TEST(PreviewLayerAssembly, NegativeWindowMidpointTruncatesTowardZero) {
-    CompositionFrame frame;
-    frame.layers = {videoLayer("A", 0, "/m/a.mp4"), videoLayer("B", 0, "/m/b.mp4")};
-    frame.transition = {3, 0, 0.5, -3, 0, true, "A", "B", {}, {}};
-    frame.timeUs = -1;  // midpoint (-3 + 0) / 2 = -1: side B owns it
-    ClassifiedLayers out;
-    classifyLayers(frame, true, registered, out);
-    ASSERT_EQ(out.videos.size(), 1u);
-    EXPECT_EQ(out.videos[0]->sliceUuid, "B");
-}
-
-TEST(PreviewLayerAssembly, CropQuadTurnsWithQuarterTurns) {
-    const CropRectF crop{0.1, 0.2, 0.9, 0.7, 0.0};
-    const auto near = [](std::array<float, 4> a, std::array<float, 4> b) {
-        for (int i = 0; i < 4; ++i)
-            if (std::abs(a[size_t(i)] - b[size_t(i)]) > 1e-6f) return false;
-        return true;
-    };
-    EXPECT_TRUE(near(turnCropQuad(crop, 0), {0.1f, 0.2f, 0.9f, 0.7f}));
-    EXPECT_TRUE(near(turnCropQuad(crop, 2), {0.1f, 0.2f, 0.9f, 0.7f}));
-    EXPECT_TRUE(near(turnCropQuad(crop, 1), {0.2f, 0.1f, 0.7f, 0.9f}));
-    EXPECT_TRUE(near(turnCropQuad(crop, -1), {0.3f, 0.1f, 0.8f, 0.9f}));  // -1 is 3
-    EXPECT_TRUE(near(turnCropQuad(crop, 3), {0.3f, 0.1f, 0.8f, 0.9f}));
-}
-
 TEST(PreviewLayerAssembly, BaseFrameChoiceHoldsTheLastPictureWithinTwoSeconds) {
     VideoSlotPool pool;
     pool.ensure(1);
@@ -349,54 +293,6 @@ TEST(PreviewLayerAssembly, BaseFrameChoiceHoldsTheLastPictureWithinTwoSeconds) {
     EXPECT_EQ(chooseBaseFrame(false, pool, "/m/a.mp4", 3'000'000), BaseFrameChoice::HeldSameClip);
     EXPECT_EQ(chooseBaseFrame(false, pool, "/m/a.mp4", 3'000'001), BaseFrameChoice::HeldAny);
     EXPECT_EQ(chooseBaseFrame(false, pool, "/m/b.mp4", 0), BaseFrameChoice::HeldAny);
-}
-
-TEST(PreviewLayerAssembly, CanvasBaseShapes) {
-    VideoFrameYuv420 scratch = flatPreviewFrame(64, 36);
-    VideoSlotPool pool;
-    pool.ensure(2);
-    CanvasBaseInputs in;
-    in.scratch = &scratch;
-    in.slots = &pool;
-
-    LayerStack noSession;
-    appendCanvasBase(noSession, {}, in);
-    ASSERT_EQ(noSession.videos.size(), 1u);
-    EXPECT_EQ(noSession.videos[0].yuv, &scratch);
-
-    // Identity placement: the rect stays 0 x 0 and the compositor fills the canvas.
-    CompositionLayer main = videoLayer("m", 0, "/m/main.mp4");
-    in.fetchMainFrame = [&](const CompositionLayer &) {
-        pool.frames[0] = flatPreviewFrame(1920, 1080);
-        pool.recordFrameSource(0, "/m/main.mp4", 0);
-        return true;
-    };
-    LayerStack stack;
-    const auto res = appendCanvasBase(stack, {&main}, in);
-    ASSERT_EQ(stack.videos.size(), 1u);
-    EXPECT_EQ(stack.videos[0].yuv, &pool.frames[0]);
-    EXPECT_EQ(stack.videos[0].width, 0);
-    EXPECT_EQ(stack.videos[0].scaleMode, int(kScaleFill));  // 1001 is not fit
-    EXPECT_EQ(res.choice, BaseFrameChoice::Fresh);
-
-    // A scale of 1.0000001 is no identity: the rect comes from the placement.
-    main.transform.scale = 1.0000001;
-    LayerStack placed;
-    appendCanvasBase(placed, {&main}, in);
-    EXPECT_GT(placed.videos[0].width, 0);
-
-    // A placeholder shows as a 0 x 0 filler; a main photo with videos adds a filler only.
-    main.isBlank = true;
-    LayerStack blank;
-    const auto blankRes = appendCanvasBase(blank, {&main}, in);
-    EXPECT_TRUE(blankRes.baseIsPlaceholder);
-    ASSERT_EQ(blank.videos.size(), 1u);
-    EXPECT_EQ(blank.videos[0].yuv, &scratch);
-    EXPECT_EQ(blank.videos[0].width, 0);
-    in.mainIsPhoto = true;
-    LayerStack photoBase;
-    appendCanvasBase(photoBase, {}, in);
-    EXPECT_TRUE(photoBase.videos.empty());
 }
 
 TEST(PreviewRenderer, LetterboxRectanglesAndFullCover) {

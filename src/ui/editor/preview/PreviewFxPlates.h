@@ -1,9 +1,9 @@
 #pragma once
-// Clip effects in the preview: every video or photo record of the stack whose
-// effect is engaged is painted, effect included, into a plate of its own, and
-// the compositor draws that plate in place of the plain picture. The plates
-// are sized to the preview's render target and the records are already in
-// render pixels when they are painted, so no conversion happens here.
+// The preview's plates: the plates the frame builder asks for (the two sides
+// of a transition, and every layer drawn with an effect, a blend mode, a
+// mockup or a cutout) are painted into a pool sized to the preview's render
+// target and the stack is pointed at them. The stack is built at the render
+// size, so no conversion happens here.
 //
 // Threads: the scene-graph render thread only, with the preview's GL context
 // current for every call, the destructor included (it frees the plates).
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/ClipPlate.h"
+#include "render/FramePlates.h"
 #include "render/LayerStack.h"
 
 namespace jx {
@@ -23,10 +24,10 @@ public:
     PreviewFxPlates(const PreviewFxPlates &) = delete;
     PreviewFxPlates &operator=(const PreviewFxPlates &) = delete;
 
-    // Paints the plates of this frame into a pool of width x height plates
-    // and points the records at them. A record whose plate cannot be had or
+    // Paints the frame's plates into a pool of width x height plates and
+    // points the records at them. A layer whose plate cannot be had or
     // painted keeps drawing its plain picture. Returns the plates painted.
-    int paint(GpuRasterPrimitive &gpu, LayerStack &stack, int width, int height);
+    int paint(GpuRasterPrimitive &gpu, LayerStack &stack, const FramePlates &plates, int width, int height);
     // Gives this frame's plates back once the compositor has drawn them.
     void releaseFrame();
     // Frees every plate's GL objects.

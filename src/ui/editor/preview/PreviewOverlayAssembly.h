@@ -1,9 +1,8 @@
 #pragma once
-// The overlay steps of the preview's layer assembly: every overlay video of
-// the frame becomes a video record of the stack (its decoded picture, placed
-// on the canvas), every photo a photo record (its cached RGBA image, placed
-// the same way). A layer without a usable picture is left out of this frame,
-// never replaced by a placeholder. Render thread; no GL.
+// Where the preview's view model finds a layer on the canvas (selection
+// frames, handles, hit tests, in-place text editing): the placement of overlay
+// videos, photos, the main video, texts and title templates in canvas pixels.
+// The pictures themselves are placed by the shared frame builder. No GL.
 
 #include <cstdint>
 #include <functional>
@@ -61,39 +60,5 @@ bool textTransformEngaged(const TransformModel &t);
 // transformPosition is set.
 QPointF textPositionForCentre(const CompositionLayer &l, int rasterW, int rasterH, int W, int H, QPointF centre,
                               bool transformPosition);
-
-struct OverlayInputs {
-    bool mainIsPhoto = false;
-    bool noMainVideo = false;
-    int64_t frameUs = 0;
-    int canvasWidth = 1920;
-    int canvasHeight = 1080;
-    VideoSlotPool *slots = nullptr;
-    // Takes a new picture into slot for the layer at the frame time.
-    std::function<bool(uint64_t slot, const CompositionLayer &)> fetch;
-};
-
-// Appends one record per overlay video that has a picture of its own clip.
-void appendPipVideos(LayerStack &stack, const std::vector<const CompositionLayer *> &videoLys,
-                     const OverlayInputs &in);
-
-struct PhotoInputs {
-    bool mainIsPhoto = false;
-    int64_t frameUs = 0;
-    int canvasWidth = 1920;
-    int canvasHeight = 1080;
-    // The photo's premultiplied image for this frame, or null while it decodes.
-    std::function<std::shared_ptr<const RgbaPremulImage>(const CompositionLayer &)> image;
-    // Keeps every image drawn this frame alive until the compose returns.
-    std::vector<std::shared_ptr<const RgbaPremulImage>> *held = nullptr;
-    // The photo's 4:2:0 frame for its effect, or null while it converts;
-    // asked only for photos with effects. Entries used are kept in heldYuv.
-    std::function<PreviewPhotoYuvCache::EntryPtr(const CompositionLayer &)> yuv;
-    std::vector<PreviewPhotoYuvCache::EntryPtr> *heldYuv = nullptr;
-    // The last good image of each recoloured photo, by uuid (pruned here).
-    std::map<std::string, std::shared_ptr<const RgbaPremulImage>> *lastGoodVariants = nullptr;
-};
-
-void appendPhotos(LayerStack &stack, const std::vector<const CompositionLayer *> &photoLys, const PhotoInputs &in);
 
 } // namespace jx

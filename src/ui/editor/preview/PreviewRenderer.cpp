@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "core/PreviewFrameProvider.h"
-#include "export/ExportTextRaster.h"
+#include "render/TextRasterizer.h"
 #include "platform/DataRoot.h"
 #include "render/CanvasBackground.h"
 #include "render/LayerGeometry.h"
@@ -26,7 +26,6 @@
 #include "ui/editor/preview/PreviewFrameRequests.h"
 #include "ui/editor/preview/PreviewGlGrading.h"
 #include "ui/editor/preview/PreviewOverlayAssembly.h"
-#include "ui/editor/preview/PreviewTransitions.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "utils/Log.h"
 
@@ -114,26 +113,6 @@ EntryPoints loadEntryPointsOnce() {
 
 int makeEvenAtLeast2(int v) { return std::max(2, v & ~1); }
 
-template <typename Layer>
-void scaleLayerRect(Layer &l, const PreviewScale &s) {
-    const PixelRect r = s.scaleRect({l.x, l.y, l.width, l.height});
-    if (l.width > 0 && l.height > 0) {
-        l.x = r.x;
-        l.y = r.y;
-        l.width = r.width;
-        l.height = r.height;
-    }
-    if (l.transform.unrotatedWidth > 0) l.transform.unrotatedWidth = s.scaleLength(l.transform.unrotatedWidth);
-    if (l.transform.unrotatedHeight > 0) l.transform.unrotatedHeight = s.scaleLength(l.transform.unrotatedHeight);
-    l.borderWidth = s.scaleLength(l.borderWidth);
-    ClipFxParams &fx = l.fx;
-    if (fx.contentRect[2] > 0 && fx.contentRect[3] > 0) {
-        const PixelRect c = s.scaleRect({fx.contentRect[0], fx.contentRect[1], fx.contentRect[2], fx.contentRect[3]});
-        fx.contentRect = {c.x, c.y, c.width, c.height};
-    }
-    if (fx.unrotatedWidth > 0) fx.unrotatedWidth = s.scaleLength(fx.unrotatedWidth);
-    if (fx.unrotatedHeight > 0) fx.unrotatedHeight = s.scaleLength(fx.unrotatedHeight);
-}
 
 } // namespace
 
@@ -269,7 +248,7 @@ void PreviewRenderer::postVideoFrameRequests(EditorSession *session) {
     const bool overrideOn = session && session->hasPreviewOverride();
     in.intent = (play || overrideOn) ? kIntentPlay : kIntentScrub;
     in.canvasHeight = projectCanvas_.height();
-    in.transitionDrawable = previewTransitionDrawable;
+    in.transitionDrawable = frameTransitionKnown;
     if (session) in.allLayers = session->compositionLayers();
     frameProvider_->setStill(in.intent == kIntentScrub);
     const auto requests = buildFrameRequests(frame_, in);
@@ -419,119 +398,34 @@ void PreviewRenderer::render() {
     if (scratchFrame_.width != rw || scratchFrame_.height != rh) initBlackYuv420(&scratchFrame_, rw, rh);
     backend_->setTarget(offscreenFbo_->handle(), rw, rh);
 
+    // The frame is built at the render size: the preview is an export at the
+    // size it is shown, drawn by the same builder.
     LayerStack stack;
-    layers_.clear();
-    classifyLayers(frame_, fresh_, previewTransitionDrawable, layers_);
-    // Every slot exists before any picture is borrowed from the pool.
-    slotPool_.ensure(std::max<size_t>(1, layers_.videos.size()) + 1);
-
-    const bool cross = isDrawableCrossTransition(frame_, previewTransitionDrawable);
-    bool mainIsPhoto = !layers_.photos.empty() && layers_.photos.front()->isMainTrackPhoto;
-    if (cross) {
-        const TransitionState &t = frame_.transition;
-        if (t.fromLayer.kind == kLayerKindPhoto && t.toLayer.kind == kLayerKindPhoto) mainIsPhoto = true;
-        for (const CompositionLayer *p : layers_.photos)
-            if (p->isMainTrackPhoto && (p->sliceUuid == t.fromSliceUuid || p->sliceUuid == t.toSliceUuid))
-                mainIsPhoto = true;
-    }
-    const bool noMainVideo = !mainIsPhoto && !layers_.videos.empty() &&
-                             (!layers_.videos.front() || layers_.videos.front()->zOrder != 0);
-
-    CanvasBaseInputs base;
-    base.mainIsPhoto = mainIsPhoto;
-    base.noMainVideo = noMainVideo;
-    base.frameUs = frame_.timeUs;
-    base.canvasWidth = canvasW;
-    base.canvasHeight = canvasH;
-    base.scratch = &scratchFrame_;
-    base.slots = &slotPool_;
-    base.fetchMainFrame = [this](const CompositionLayer &l) { return fetchSlotFrame(0, l, frame_.timeUs, true); };
-    const CanvasBaseResult baseResult = appendCanvasBase(stack, layers_.videos, base);
-    (void)baseResult;
-
-    OverlayInputs overlays;
-    overlays.mainIsPhoto = mainIsPhoto;
-    overlays.noMainVideo = noMainVideo;
-    overlays.frameUs = frame_.timeUs;
-    overlays.canvasWidth = canvasW;
-    overlays.canvasHeight = canvasH;
-    overlays.slots = &slotPool_;
-    overlays.fetch = [this](uint64_t slot, const CompositionLayer &l) {
-        return fetchSlotFrame(slot, l, frame_.timeUs, false);
-    };
-    appendPipVideos(stack, layers_.videos, overlays);
-    // Every overlay video that has no picture yet is still decoding.
-    pictureMissing_ = stack.videos.size() < std::max<size_t>(1, layers_.videos.size());
-
     frameImages_.clear();
-    PhotoInputs photos;
-    photos.mainIsPhoto = mainIsPhoto;
-    photos.frameUs = frame_.timeUs;
-    photos.canvasWidth = canvasW;
-    photos.canvasHeight = canvasH;
-    photos.image = [this](const CompositionLayer &l) { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); };
-    photos.held = &frameImages_;
     frameYuv_.clear();
-    photos.yuv = [this](const CompositionLayer &l) {
-        return photoYuv_.ensure(photoVariantPath(l.sourcePath, l.svgColorMap), previewMaxEdge_, false,
-                                [this, &l] { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); },
-                                requestRepaint_);
-    };
-    photos.heldYuv = &frameYuv_;
-    photos.lastGoodVariants = &lastGoodVariants_;
-    appendPhotos(stack, layers_.photos, photos);
-    appendTexts(stack, canvasW, canvasH);
-    resolveBackground(stack, mainIsPhoto);
-    if (stack.videos.empty() && stack.photos.empty()) {
-        VideoLayer filler;
-        filler.yuv = &scratchFrame_;
-        stack.videos.push_back(filler);
-    }
+    pictureMissing_ = false;
+    if (!frames_) frames_ = std::make_unique<FrameBuilder>(FrameDescription{}, static_cast<IFrameSources *>(this));
+    frames_->describe(previewFrameDescription(rw, rh, canvasW));
+    FrameLists lists;
+    frames_->prepare(frame_.timeUs, &lists);
+    // Layer slots count from 0; the hidden side of a cross asks the next one.
+    hiddenSideSlot_ = std::max<size_t>(lists.videos.size(), 1);
+    // The decode requests keep slot 0 for the main track even when a still
+    // stands on it; the builder's overlays then start at 0.
+    const bool baseIsVideo = !lists.videos.empty() && frames_->working()[lists.videos.front()].zOrder == 0;
+    overlaySlotOffset_ = baseIsVideo ? 0 : firstOverlaySlot(frame_);
+    slotPool_.ensure(hiddenSideSlot_ + overlaySlotOffset_ + 1);
+    frames_->build(frame_.timeUs, lists, &stack);
+    // A recoloured photo that left the frame forgets its last good picture.
+    std::erase_if(lastGoodVariants_, [&](const auto &kv) {
+        return std::none_of(frame_.layers.begin(), frame_.layers.end(),
+                            [&](const CompositionLayer &l) { return l.sliceUuid == kv.first; });
+    });
+    appendTemplateTexts(stack, rw, rh);
     telemetry_.prepEnd = PreviewFrameTelemetry::nowNs();
-    appendTransition(stack);
     composeAndBlit(stack, rw, rh, viewSize_.width(), viewSize_.height(), scale);
     if (pictureMissing_) scheduleMissingPictureRetry();
     QQuickOpenGLUtils::resetOpenGLState();
-}
-
-void PreviewRenderer::resolveBackground(LayerStack &stack, bool mainIsPhoto) {
-    // The canvas takes the background of the clip that forms its base: the
-    // main-track photo, else the main-track video; without one it is black.
-    const CompositionLayer *baseClip = nullptr;
-    const VideoFrameYuv420 *live = nullptr;
-    const PhotoLayer *picture = nullptr;
-    DrawTransform geometry;
-    if (mainIsPhoto && !layers_.photos.empty() && layers_.photos.front()) {
-        baseClip = layers_.photos.front();
-        if (!stack.photos.empty() && stack.photos.front().isCanvasBase) {
-            picture = &stack.photos.front();
-            geometry = picture->transform;
-        }
-    } else if (!layers_.videos.empty() && layers_.videos.front() && layers_.videos.front()->zOrder == 0) {
-        baseClip = layers_.videos.front();
-        if (!stack.videos.empty() && stack.videos.front().yuv != &scratchFrame_) {
-            live = stack.videos.front().yuv;
-            geometry = stack.videos.front().transform;
-        }
-    }
-    CanvasBackgroundDesc &bg = stack.background;
-    if (!baseClip) {
-        bg.type = 0;
-        bg.color = 0xFF000000u;
-        return;
-    }
-    if (!backgrounds_) backgrounds_ = std::make_unique<CanvasBackgroundCache>();
-    const LayerBackground &b = baseClip->background;
-    resolveCanvasBackground(*backgrounds_, bg, b.type, b.color, b.blurRadius, b.imagePath, b.gradientId, live,
-                            picture ? picture->pixels : nullptr, picture ? picture->imgW : 0,
-                            picture ? picture->imgH : 0, frame_.timeUs, &baseClip->sourcePath);
-    bg.transform = geometry;
-    bg.filterEnabled = baseClip->hasFilter;
-    bg.filterId = baseClip->filterId;
-    bg.filterIntensity = baseClip->filterIntensity;
-    bg.adjustValues = baseClip->adjustments;
-    bg.hslValues = baseClip->hslBands;
-    bg.lutPath = baseClip->filterPath.c_str();
 }
 
 std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const std::string &path,
@@ -560,57 +454,8 @@ std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensurePhotoRgba(const st
     return slot->isValid() ? slot : nullptr;
 }
 
-void PreviewRenderer::appendTexts(LayerStack &stack, int canvasW, int canvasH) {
-    // Frames and bars of titles lie under every text of the frame.
-    std::vector<TextLayer> underlays;
-    for (const CompositionLayer *l : layers_.texts) {
-        if (!l) continue;
-        if (!editingTextUuid_.empty() && l->sliceUuid == editingTextUuid_) continue;  // edited in place
-        if (!l->titleTemplateMd5.empty()) {
-            appendTemplateText(stack, *l, canvasW, canvasH);
-            continue;
-        }
-        if (l->text.empty() || !l->titleTemplateJSON.empty()) continue;
-        const PreviewTextRaster::Raster raster = textRaster_.rasterize(*l, canvasW);
-        if (!raster.image || !raster.image->isValid()) continue;
-        const PixelRect r = placeText(*l, raster.image->width, raster.image->height, canvasW, canvasH).frame;
-        if (r.width < 1 || r.height < 1) continue;
-        TextLayer t = textRecord(*l, *raster.image, r);
-        frameImages_.push_back(raster.image);
-        // Title decorations cover the canvas in the text's background colour,
-        // drawn by the same painters the export uses.
-        const auto canvasLayer = [&](RgbaPremulImage image) {
-            auto held = std::make_shared<const RgbaPremulImage>(std::move(image));
-            frameImages_.push_back(held);
-            TextLayer d = t;
-            d.pixels = held->bytes.data();
-            d.imgW = held->width;
-            d.imgH = held->height;
-            d.x = 0;
-            d.y = 0;
-            d.width = held->width;
-            d.height = held->height;
-            d.transform = DrawTransform{};
-            return d;
-        };
-        if (l->titleType == kTitleTypeKnockout && l->backgroundEnabled) {
-            // The text is the hole in the colour; it is not drawn on its own.
-            stack.texts.push_back(canvasLayer(paintKnockoutTextCanvas(*raster.image, l->backgroundColor, canvasW,
-                                                                      canvasH, r.x, r.y, r.width, r.height,
-                                                                      l->transform.rotationDeg)));
-            continue;
-        }
-        if (l->titleType == kTitleTypeFrame)
-            underlays.push_back(canvasLayer(paintFrameBorderCanvas(l->backgroundColor, canvasW, canvasH)));
-        if (l->titleType == kTitleTypeBars)
-            underlays.push_back(canvasLayer(paintLetterboxBarsCanvas(l->backgroundColor, canvasW, canvasH)));
-        stack.texts.push_back(t);
-    }
-    stack.texts.insert(stack.texts.begin(), underlays.begin(), underlays.end());
-}
-
 void PreviewRenderer::appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH) {
-    const PreviewTextRaster::Raster composed =
+    const TextRaster composed =
         textRaster_.composeTemplate(l, canvasW, canvasH, frame_.timeUs - l.startUs);
     if (!composed.image || !composed.image->isValid()) {
         SPDLOG_WARN("[RENDER-TEXT] template compose empty uuid='{}' -- skipping", l.sliceUuid);
@@ -657,101 +502,131 @@ bool PreviewRenderer::fetchTransitionSideFrame(const CompositionLayer &side, uin
     return true;
 }
 
-void PreviewRenderer::appendTransition(LayerStack &stack) {
+FrameDescription PreviewRenderer::previewFrameDescription(int width, int height, int canvasWidth) const {
+    FrameDescription d;
+    d.width = width;
+    d.height = height;
+    if (!fresh_) return d;
+    d.layers.reserve(frame_.layers.size() + 2);
+    for (const CompositionLayer &l : frame_.layers) {
+        // A text edited in place is drawn by its editor, not by the frame.
+        if (l.kind == kLayerKindText && !editingTextUuid_.empty() && l.sliceUuid == editingTextUuid_) continue;
+        d.layers.push_back(l);
+    }
     const TransitionState &t = frame_.transition;
-    if (!fresh_ || !t.active || t.kind != static_cast<int>(TransitionWindowKind::Cross) ||
-        !previewTransitionDrawable(t.type))
-        return;
-    const CompositionLayer &a = t.fromLayer, &b = t.toLayer;
-    const auto hasClip = [](const CompositionLayer &l) {
-        return (l.kind == kLayerKindVideo || l.kind == kLayerKindPhoto) && !l.sourcePath.empty();
-    };
-    if (!hasClip(a) || !hasClip(b)) return;
-    const int64_t mid = (t.startUs + t.endUs) / 2;
-
-    // Side A freezes on its last frame once the outgoing clip has run out.
-    bool ranOut = false;
-    const int64_t pa = a.kind == kLayerKindVideo ? transitionSideSourceUs(a, frame_.timeUs, true, &ranOut) : 0;
-    if (ranOut && !(heldFromPath_ == a.sourcePath && heldFromStartUs_ == t.startUs)) {
-        heldFromLayer_ = a;
-        heldFromPath_ = a.sourcePath;
-        heldFromStartUs_ = t.startUs;
+    if (t.active && frameTransitionKnown(t.type)) {
+        TransitionWindow w;
+        w.startUs = t.startUs;
+        w.endUs = t.endUs;
+        w.type = t.type;
+        w.kind = t.kind;
+        w.fromSliceUuid = t.fromSliceUuid;
+        w.toSliceUuid = t.toSliceUuid;
+        d.transitions = {w};
+        // A side that is not among the frame's layers (the outgoing clip once
+        // its own range ended) is still drawn by the transition.
+        const auto present = [&](const std::string &uuid) {
+            return uuid.empty() || std::any_of(d.layers.begin(), d.layers.end(),
+                                               [&](const CompositionLayer &l) { return l.sliceUuid == uuid; });
+        };
+        for (const CompositionLayer *side : {&t.fromLayer, &t.toLayer})
+            if (!side->sourcePath.empty() && !present(side->sliceUuid)) d.layers.push_back(*side);
     }
-    const CompositionLayer &drawnA = ranOut ? heldFromLayer_ : a;
-    const int64_t pb = b.kind == kLayerKindVideo ? transitionSideSourceUs(b, frame_.timeUs, false, nullptr) : 0;
+    // Borders are canvas pixels; the frame is built at the render size.
+    if (canvasWidth > 0 && width != canvasWidth)
+        for (CompositionLayer &l : d.layers)
+            if (l.borderWidth > 0) l.borderWidth = std::max(1, int(std::lround(double(l.borderWidth) * width / canvasWidth)));
+    return d;
+}
 
-    const auto takeSide = [&](const CompositionLayer &l, uint64_t slot, int64_t us, TransitionSide &side,
-                              PreviewPhotoYuvCache::EntryPtr &photo) -> const VideoFrameYuv420 * {
-        photo.reset();
-        if (l.kind == kLayerKindPhoto) {
-            // A photo side is needed in this very frame: converted here, not on the pool.
-            photo = photoYuv_.ensure(photoVariantPath(l.sourcePath, l.svgColorMap), previewMaxEdge_, true,
-                                     [&] { return ensurePhotoRgba(l.sourcePath, l.svgColorMap); });
-            return photo ? &photo->frame : nullptr;
-        }
+void PreviewRenderer::appendTemplateTexts(LayerStack &stack, int canvasW, int canvasH) {
+    if (!fresh_) return;
+    for (const CompositionLayer &l : frame_.layers) {
+        if (l.kind != kLayerKindText || l.titleTemplateMd5.empty()) continue;
+        if (!editingTextUuid_.empty() && l.sliceUuid == editingTextUuid_) continue;
+        appendTemplateText(stack, l, canvasW, canvasH);
+    }
+}
+
+const VideoFrameYuv420 *PreviewRenderer::videoFrame(size_t slot, const CompositionLayer &layer, int64_t) {
+    const TransitionState &t = frame_.transition;
+    if (slot == hiddenSideSlot_ && t.active && (layer.sliceUuid == t.fromSliceUuid || layer.sliceUuid == t.toSliceUuid)) {
+        // The side of a cross that is not on screen decodes on its own provider slot.
+        const bool outgoing = layer.sliceUuid == t.fromSliceUuid;
+        TransitionSide &side = outgoing ? transitionA_ : transitionB_;
+        const int64_t us = transitionSideSourceUs(layer, frame_.timeUs, outgoing, nullptr);
         VideoFrameYuv420 picture;
-        if (fetchTransitionSideFrame(l, slot, us, &picture)) side = {std::move(picture), l.sourcePath, t.startUs};
-        else if (!(VideoSlotPool::isValid(side.frame) && side.path == l.sourcePath && side.windowStartUs == t.startUs))
+        if (fetchTransitionSideFrame(layer, outgoing ? kSlotTransitionFrom : kSlotTransitionTo, us, &picture))
+            side = {std::move(picture), layer.sourcePath, t.startUs};
+        else if (!(VideoSlotPool::isValid(side.frame) && side.path == layer.sourcePath &&
+                   side.windowStartUs == t.startUs)) {
+            pictureMissing_ = true;
             return nullptr;
+        }
         return &side.frame;
-    };
-    const VideoFrameYuv420 *frameA = takeSide(a, kSlotTransitionFrom, pa, transitionA_, transitionPhotoA_);
-    const VideoFrameYuv420 *frameB = takeSide(b, kSlotTransitionTo, pb, transitionB_, transitionPhotoB_);
-    const bool aValid = frameA != nullptr, bValid = frameB != nullptr;
-    const bool trueCross = a.sourcePath != b.sourcePath;
-    if (!trueCross) {
-        // Two parts of one clip: one picture may stand for both.
-        if (!frameB) frameB = frameA;
-        if (!frameA) frameA = frameB;
-    } else if (aValid != bValid) {
-        pictureMissing_ = true;
-        SPDLOG_WARN("PreviewRenderer: cross transition missing one side (aValid={} bValid={}); will not alias to "
-                    "mix(X,X,t)",
-                    aValid, bValid);
-        return;
     }
-    if (!frameA || !frameB) {
-        pictureMissing_ = true;
-        return;
+    const bool base = slot == 0 && overlaySlotOffset_ == 0;
+    slot += overlaySlotOffset_;
+    slotPool_.ensure(slot + 1);
+    const bool fresh = fetchSlotFrame(slot, layer, frame_.timeUs, base);
+    if (base) {
+        // The base holds its last picture while the next one decodes.
+        const BaseFrameChoice choice = chooseBaseFrame(fresh, slotPool_, layer.sourcePath, layer.sourceUsAt(frame_.timeUs));
+        if (choice == BaseFrameChoice::Scratch) {
+            pictureMissing_ = true;
+            return nullptr;
+        }
+        return &slotPool_.frames[0];
     }
+    if (!holdsOverlayPicture(slotPool_, slot, fresh, layer.sourcePath, layer.sourceUsAt(frame_.timeUs))) {
+        pictureMissing_ = true;
+        return nullptr;
+    }
+    return &slotPool_.frames[slot];
+}
 
-    DualClipTransition &d = stack.transition;
-    d.active = true;
-    d.type = uint32_t(t.type);
-    d.progress = float(t.progress);
-    d.frameA = frameA;
-    d.frameB = frameB;
-    const CompositionLayer &owner = frame_.timeUs < mid ? drawnA : b;
-    d.scaleMode = owner.scaleMode != kScaleModeFit ? kScaleFill : kScaleFit;
-    for (auto [layer, transform] : {std::pair{&drawnA, &d.transformA}, std::pair{&b, &d.transformB}}) {
-        const int q = ((layer->rotation % 4) + 4) % 4;
-        transform->flipX = q % 2 == 1 ? layer->isFlip : layer->isMirror;
-        transform->flipY = q % 2 == 1 ? layer->isMirror : layer->isFlip;
-        transform->rotationDeg = float(layer->rotation * 90);
+const RgbaPremulImage *PreviewRenderer::photoImage(int32_t, const CompositionLayer &layer, int64_t) {
+    std::shared_ptr<const RgbaPremulImage> image = ensurePhotoRgba(layer.sourcePath, layer.svgColorMap);
+    const bool recoloured = !layer.svgColorMap.empty();
+    if (image && image->isValid()) {
+        if (recoloured) lastGoodVariants_[layer.sliceUuid] = image;
+    } else if (auto held = lastGoodVariants_.find(layer.sliceUuid); recoloured && held != lastGoodVariants_.end()) {
+        // A recoloured variant still decoding: the last good picture of the clip stands in.
+        image = held->second;
     }
-    // Sides with their own placement need plates; without them the compositor cuts.
-    const bool platesNeeded =
-        frameA->width != frameB->width || frameA->height != frameB->height ||
-        needsClipPlate(drawnA.transform, drawnA.cropRect, drawnA.borderWidth, drawnA.blur.type) ||
-        needsClipPlate(b.transform, b.cropRect, b.borderWidth, b.blur.type);
-    d.legacyYuvAllowed = !platesNeeded;
+    if (!image || !image->isValid()) {
+        pictureMissing_ = true;
+        return nullptr;
+    }
+    frameImages_.push_back(image);
+    return image.get();
+}
+
+const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLayer &layer, int64_t) {
+    // Needed in this very frame (transition sides, effects): converted here.
+    auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
+                                  [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });
+    if (!entry) {
+        pictureMissing_ = true;
+        return nullptr;
+    }
+    frameYuv_.push_back(entry);
+    return &entry->frame;
+}
+
+const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t) {
+    // Asked right after photoYuv for the same photo: its entry carries the alpha.
+    auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
+                                  [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });
+    if (!entry || !entry->alpha.usable()) return nullptr;
+    frameYuv_.push_back(entry);
+    return &entry->alpha;
 }
 
 void PreviewRenderer::composeAndBlit(LayerStack &stack, int cw, int ch, int iw, int ih, const PreviewScale &scale) {
     telemetry_.platePrepEnd = PreviewFrameTelemetry::nowNs();
-    if (scale.scales()) {
-        for (VideoLayer &v : stack.videos) scaleLayerRect(v, scale);
-        for (PhotoLayer &p : stack.photos) scaleLayerRect(p, scale);
-        for (TextLayer &t : stack.texts) {
-            const PixelRect r = scale.scaleRect({t.x, t.y, t.width, t.height});
-            t.x = r.x;
-            t.y = r.y;
-            t.width = r.width;
-            t.height = r.height;
-        }
-    }
-    // Layers with an engaged effect are painted into plates of their own.
-    fxPlates_.paint(backend_->primitive(), stack, cw, ch);
+    // The plates the builder asked for: transition sides, effects, blend modes.
+    fxPlates_.paint(backend_->primitive(), stack, frames_->plates(), cw, ch);
     telemetry_.plateBakeEnd = PreviewFrameTelemetry::nowNs();
     SPDLOG_TRACE("[RENDER-STEP] compose videos={} photos={} texts={} compose={}x{}", stack.videos.size(),
                  stack.photos.size(), stack.texts.size(), cw, ch);

@@ -29,6 +29,7 @@
 
 #include "core/VideoSlotPool.h"
 #include "project/CompositionLayer.h"
+#include "render/FrameBuilder.h"
 #include "render/LayerStack.h"
 #include "ui/editor/preview/PreviewFrameTelemetry.h"
 #include "ui/editor/preview/PreviewFxPlates.h"
@@ -50,7 +51,7 @@ class PreviewViewModel;
 class QuickCompositorBackend;
 struct CanvasBackgroundCache;
 
-class PreviewRenderer : public QQuickFramebufferObject::Renderer {
+class PreviewRenderer : public QQuickFramebufferObject::Renderer, private IFrameSources {
 public:
     PreviewRenderer();
     ~PreviewRenderer() override;
@@ -76,15 +77,20 @@ private:
     void syncSessionState(EditorSession *session);
     void postVideoFrameRequests(EditorSession *session);
     bool fetchSlotFrame(uint64_t slot, const CompositionLayer &layer, int64_t timelineUs, bool base);
-    // Plain text layers as rasters placed by their anchor (templates are not drawn yet).
-    void appendTexts(LayerStack &stack, int canvasW, int canvasH);
+    // The frame builder's description of the copied frame at the render size
+    // (width x height) of a canvas canvasWidth wide.
+    FrameDescription previewFrameDescription(int width, int height, int canvasWidth) const;
+    // Title-template layers (the frame builder draws plain texts).
+    void appendTemplateTexts(LayerStack &stack, int canvasW, int canvasH);
     void appendTemplateText(LayerStack &stack, const CompositionLayer &l, int canvasW, int canvasH);
+    // Pictures for the frame builder: slot frames from the frame provider,
+    // photos from the photo caches; a missing one asks for a repaint.
+    const VideoFrameYuv420 *videoFrame(size_t slot, const CompositionLayer &layer, int64_t sourceUs) override;
+    const RgbaPremulImage *photoImage(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
+    const VideoFrameYuv420 *photoYuv(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
+    const VideoFrameYuv420 *photoAlpha(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
-    // The two sides of a drawn main-track cross transition, mixed from their frames.
-    void appendTransition(LayerStack &stack);
-    // The canvas background of the base clip (black without one).
-    void resolveBackground(LayerStack &stack, bool mainIsPhoto);
     bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
                                   VideoFrameYuv420 *out);
     void ensureGlInitialized();
@@ -137,9 +143,10 @@ private:
     std::vector<PreviewPhotoYuvCache::EntryPtr> frameYuv_;  // photo frames drawn with effects this frame
     PreviewFxPlates fxPlates_;
     VideoFrameYuv420 scratchFrame_;
-    ClassifiedLayers layers_;
-    PreviewTextRaster textRaster_;
-    std::unique_ptr<CanvasBackgroundCache> backgrounds_;  // pictures the background borrows
+    PreviewTextRaster textRaster_;  // title templates
+    std::unique_ptr<FrameBuilder> frames_;  // decides the frame; keeps text rasters and backgrounds
+    size_t hiddenSideSlot_ = 1;             // the builder's slot of a cross's hidden side
+    size_t overlaySlotOffset_ = 0;          // builder slot + offset = decode slot
     std::vector<std::shared_ptr<const RgbaPremulImage>> frameImages_;  // alive until the compose returns
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;
@@ -153,12 +160,8 @@ private:
         int64_t windowStartUs = -1;
     };
     TransitionSide transitionA_, transitionB_;
-    PreviewPhotoYuvCache::EntryPtr transitionPhotoA_, transitionPhotoB_;  // photo sides of this frame
     bool pictureMissing_ = false;  // a layer of this frame still waits for its picture
     std::shared_ptr<std::atomic<bool>> retryPending_ = std::make_shared<std::atomic<bool>>(false);
-    CompositionLayer heldFromLayer_;  // side A frozen once it ran past its last frame
-    std::string heldFromPath_;
-    int64_t heldFromStartUs_ = -1;
 };
 
 } // namespace jx

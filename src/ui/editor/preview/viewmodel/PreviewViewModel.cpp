@@ -54,12 +54,12 @@ std::vector<PlacedClip> placeClips(const CompositionFrame &frame, int W, int H, 
             placed = placePhoto(*l, 0, 0, W, H, &photoCascade);
             clip.isBase = l->isMainTrackPhoto;
         } else if (l->kind == kLayerKindText && texts && !l->titleTemplateMd5.empty()) {
-            const PreviewTextRaster::Raster composed =
+            const TextRaster composed =
                 texts->composeTemplate(*l, W, H, frame.timeUs - l->startUs);
             if (!composed.image || !composed.image->isValid()) continue;
             placed = placeTemplate(*l, composed.image->width, composed.image->height, W, H);
         } else if (l->kind == kLayerKindText && texts && !l->text.empty() && l->titleTemplateJSON.empty()) {
-            const PreviewTextRaster::Raster raster = texts->rasterize(*l, W);
+            const TextRaster raster = texts->rasterize(*l, W);
             if (!raster.image || !raster.image->isValid()) continue;
             placed = placeText(*l, raster.image->width, raster.image->height, W, H);
         } else {
@@ -413,7 +413,7 @@ void PreviewViewModel::commitMoveByPreviewPxCenter(QPointF itemPx) try {
     // A text is placed by its style's anchor, or by its transform once that
     // is engaged: write the position that puts its frame's centre here.
     const QSize c = canvasSize();
-    const PreviewTextRaster::Raster raster = textRaster()->rasterize(*text, c.width());
+    const TextRaster raster = textRaster()->rasterize(*text, c.width());
     if (!raster.image || !raster.image->isValid() || c.width() <= 0 || c.height() <= 0) return;
     const bool engaged = textTransformEngaged(text->transform);
     const QPointF pos = textPositionForCentre(*text, raster.image->width, raster.image->height, c.width(), c.height(),

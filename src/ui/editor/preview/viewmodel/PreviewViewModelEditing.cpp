@@ -105,7 +105,7 @@ QVariantList PreviewViewModel::titleFieldRectsNorm() const try {
     const CompositionFrame frame = session_->compositionFrameAtUs(session_->playheadUs());
     for (const CompositionLayer &l : frame.layers) {
         if (l.sliceUuid != uuid || l.kind != kLayerKindText || l.titleTemplateMd5.empty()) continue;
-        const PreviewTextRaster::Raster composed =
+        const TextRaster composed =
             textRaster()->composeTemplate(l, c.width(), c.height(), frame.timeUs - l.startUs);
         if (!composed.image || !composed.image->isValid()) return out;
         const double w = composed.image->width, h = composed.image->height;

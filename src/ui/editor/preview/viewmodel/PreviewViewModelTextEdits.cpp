@@ -46,7 +46,7 @@ void PreviewViewModel::commitTextScale(const QString &id, const ResizeBase &base
     double scale = k * base.scale;
     if (!std::isfinite(scale) || scale <= 0.0) scale = base.scale;
     scale = std::min(scale, double(std::max(c.width(), c.height())));
-    const PreviewTextRaster::Raster raster = textRaster()->rasterize(text, c.width());
+    const TextRaster raster = textRaster()->rasterize(text, c.width());
     if (!raster.image || !raster.image->isValid()) return;
     text.transform.scale = scale;
     const bool engaged = textTransformEngaged(text.transform);
@@ -92,7 +92,7 @@ void PreviewViewModel::resizeSubtitleWidth(const QString &id, double wPx, double
     // The box stays centred where the pointer put it; its anchor edge stays.
     static_cast<SubtitleTextStyle &>(text).widthBehavior = 1;
     static_cast<SubtitleTextStyle &>(text).widthNorm = widthNorm;
-    const PreviewTextRaster::Raster raster = textRaster()->rasterize(text, c.width());
+    const TextRaster raster = textRaster()->rasterize(text, c.width());
     if (!raster.image || !raster.image->isValid()) return;
     const bool engaged = textTransformEngaged(text.transform);
     const QPointF pos = textPositionForCentre(text, raster.image->width, raster.image->height, c.width(), c.height(),
@@ -110,7 +110,7 @@ void PreviewViewModel::syncGridTransform() try {
     CompositionLayer text;
     if (id.isEmpty() || c.width() <= 0 || c.height() <= 0 || !textLayerAt(session_, id, &text)) return;
     if (!textTransformEngaged(text.transform)) return;  // the style alone places it
-    const PreviewTextRaster::Raster raster = textRaster()->rasterize(text, c.width());
+    const TextRaster raster = textRaster()->rasterize(text, c.width());
     if (!raster.image || !raster.image->isValid()) return;
     // Where the style's cell puts the text, at its current scale and turn.
     CompositionLayer byStyle = text;
