@@ -13,6 +13,13 @@
 namespace jx {
 
 namespace {
+// The level of a missing picture's log line (see picturesMayArriveLate).
+spdlog::level::level_enum missingPictureLevel(const IFrameSources *sources) {
+    return sources && sources->picturesMayArriveLate() ? spdlog::level::debug : spdlog::level::warn;
+}
+} // namespace
+
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -687,7 +694,8 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
         }
         const size_t last = std::max<size_t>(lists.videos.size(), 1);
         if (const VideoFrameYuv420 *frame = videoFrame(last, *s, sourceTimeLinearAt(*s, t))) return frame;
-        SPDLOG_WARN("[{}] decoded-eof-fallback EXHAUSTED outUs={} path={}", "run", t, s->sourcePath);
+        SPDLOG_LOGGER_CALL(spdlog::default_logger_raw(), missingPictureLevel(sources_), "[{}] decoded-eof-fallback EXHAUSTED outUs={} path={}",
+                           "run", t, s->sourcePath);
         return nullptr;
     };
 
@@ -728,7 +736,8 @@ void FrameBuilder::buildTransition(int64_t t, const FrameLists &lists, LayerStac
         const VideoFrameYuv420 *a = frameOf(out, outIndex, !sides.pastMiddle, &ga);
         const VideoFrameYuv420 *b = frameOf(in, inIndex, sides.pastMiddle, &gb);
         if (!isFrameValid(a) || !isFrameValid(b)) {
-            SPDLOG_WARN("[{}] xfade dcf-invalid BLACK outUs={} videos={} photos={} xfadeA='{}' xfadeB='{}'", "run", t,
+            SPDLOG_LOGGER_CALL(spdlog::default_logger_raw(), missingPictureLevel(sources_),
+                               "[{}] xfade dcf-invalid BLACK outUs={} videos={} photos={} xfadeA='{}' xfadeB='{}'", "run", t,
                         stack->videos.size(), stack->photos.size(), window->fromSliceUuid.substr(0, 8),
                         window->toSliceUuid.substr(0, 8));
             return;

@@ -58,6 +58,11 @@ public:
     virtual const VideoFrameYuv420 *photoYuv(int32_t index, const CompositionLayer &layer, int64_t tUs) = 0;
     // Its alpha as the luma of a 4:2:0 frame, for effects; null when opaque.
     virtual const VideoFrameYuv420 *photoAlpha(int32_t index, const CompositionLayer &layer, int64_t tUs) = 0;
+    // True when a picture that is not there yet is normal (the preview's
+    // decoders catch up while it draws); false when every picture must be
+    // there (the export decodes each one before the frame), so a missing one
+    // is a fault worth a warning.
+    virtual bool picturesMayArriveLate() const { return false; }
 };
 
 // The layers of one instant, as indexes into the description's layers.

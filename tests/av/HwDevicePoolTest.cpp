@@ -190,7 +190,7 @@ TEST(HwDevicePoolReal, DeviceCreationFailsHereAndIsRemembered) {
     resetHwDevicePoolForTesting();
     LogCapture log;
     EXPECT_EQ(sharedDevice(AV_HWDEVICE_TYPE_CUDA), nullptr);
-    EXPECT_TRUE(log.contains("av_hwdevice_ctx_create(cuda) failed", spdlog::level::warn));
+    EXPECT_TRUE(log.contains("av_hwdevice_ctx_create(cuda) failed", spdlog::level::info));
     EXPECT_TRUE(log.contains("sw decode will be used"));
     EXPECT_EQ(sharedDevice(AV_HWDEVICE_TYPE_CUDA), nullptr);
     resetHwDevicePoolForTesting();

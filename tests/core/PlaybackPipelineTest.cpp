@@ -146,7 +146,7 @@ TEST(PlaybackPipeline, DisplayWindowHoldsShowsAndDropsByHeadTime)
     auto capped = p.renderTick(far, false);
     EXPECT_FALSE(capped.hasFrame);
     EXPECT_EQ(capped.drops, 9);
-    EXPECT_TRUE(log.contains("drop cap hit (8 per tick)", spdlog::level::warn));
+    EXPECT_TRUE(log.contains("drop cap hit (8 per tick)", spdlog::level::debug));
     // The next tick goes on with the frame after the nine dropped ones.
     auto forced = p.renderTick(0, true);
     ASSERT_TRUE(forced.hasFrame);

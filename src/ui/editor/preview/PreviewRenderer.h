@@ -89,6 +89,8 @@ private:
     const RgbaPremulImage *photoImage(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
     const VideoFrameYuv420 *photoYuv(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
     const VideoFrameYuv420 *photoAlpha(int32_t index, const CompositionLayer &layer, int64_t tUs) override;
+    // The frame provider's decoders catch up while the preview draws.
+    bool picturesMayArriveLate() const override { return true; }
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,

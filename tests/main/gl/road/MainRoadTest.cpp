@@ -318,6 +318,15 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
     QObject::connect(session()->importer(), &jx::ImportController::importFailed, &watchScope,
                      [&](const QString &file, const QString &) { failed << file; });
 
+    // The toast shows for a few seconds only; on a loaded machine the wait
+    // for the workers below can outlast it, so its showing is watched.
+    QObject *toast = findNamed(window()->contentItem(), QStringLiteral("centerToast"));
+    ASSERT_NE(toast, nullptr);
+    bool toastShown = false;
+    QTimer toastWatch;
+    QObject::connect(&toastWatch, &QTimer::timeout, [&] { toastShown = toastShown || toast->property("visible").toBool(); });
+    toastWatch.start(5);
+
     ASSERT_TRUE(clickItem(window(), videoCell));
     QObject *dialog = findNamed(window()->contentItem(), QStringLiteral("importVideoDialog"));
     ASSERT_NE(dialog, nullptr) << "the main track's file dialog is not there";
@@ -341,13 +350,11 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
     ASSERT_TRUE(waitUntil([&] { return failed.size() == 2 && session()->importer()->runningWorkers() == 0; },
                           kImportDeadlineMs))
         << "the failures were not announced: " << failed.join(QLatin1Char(',')).toStdString();
-    QObject *toast = findNamed(window()->contentItem(), QStringLiteral("centerToast"));
-    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return toastShown; }, 5000)) << "no toast was shown";
     const QString message = toast->property("message").toString();
     EXPECT_TRUE(message.contains(QStringLiteral("Couldn't import road-notes.mp4"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Couldn't import road-empty.mov"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("not a video or picture"))) << message.toStdString();
-    EXPECT_TRUE(toast->property("visible").toBool());
 
     EXPECT_EQ(pageJson(), pageBefore) << pageDiff(pageBefore, pageJson());
     EXPECT_EQ(session()->commandStack().undoCount(), undoBefore);
@@ -1294,7 +1301,14 @@ TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
 // Warning and error lines a clean road run may write, as parts of the line,
 // each for a reason that is not a fault of the program. Keep it short: an
 // entry here hides the next real warning of its kind.
-const std::vector<const char *> kExpectedLogLines = {};
+const std::vector<const char *> kExpectedLogLines = {
+    // Step 3b imports two files that are not media on purpose: the reader,
+    // FFmpeg's probe and the import report each of them once.
+    "road-notes.mp4",
+    "road-empty.mov",
+    "[ffmpeg:mov,mp4,m4a,3gp,3g2,mj2] moov atom not found",
+    "[ffmpeg:mov,mp4,m4a,3gp,3g2,mj2] Format mov,mp4,m4a,3gp,3g2,mj2 detected only with low score",
+};
 
 // The warning, error and critical lines of every log file of the program
 // (this process and the second start share the data root) that the list

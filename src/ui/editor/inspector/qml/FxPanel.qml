@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import JX
@@ -8,10 +9,10 @@ import JX
 // in the settings overlay, auditions it, and keeps (✓) or discards (✕) the
 // result. The sheet keeps view state only; every write goes to `vm`.
 //
-// No "pragma ComponentBehavior: Bound" here: on Qt 6.4 a bound document
-// whose ListView has a header or footer cannot create that list's delegates
-// ("QQmlComponent: Component is not ready", once per tile, on every entry
-// into the editor). The delegates use required properties all the same.
+// The tile list keeps its end spacing in margins, never a header or footer:
+// on Qt 6.4 a bound document whose ListView has a header or footer cannot
+// create that list's delegates ("QQmlComponent: Component is not ready",
+// once per tile, on every entry into the editor).
 Rectangle {
     id: root
 
