@@ -15,10 +15,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "BottomSheetFixtures.h"
 #include "ClipDelegateFixture.h"
 #include "FxSheetFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
+#include "project/DateTexts.h"
+#include "project/TransitionCatalog.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/viewmodel/ToolbarViewModel.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
@@ -116,6 +119,15 @@ public:
     }
     Q_INVOKABLE void stop() {}
     Q_INVOKABLE void stopForeignPreview() {}
+    std::function<void(bool)> setPlaying;
+    Q_INVOKABLE void pause() {
+        if (setPlaying)
+            setPlaying(false);
+    }
+    Q_INVOKABLE void play() {
+        if (setPlaying)
+            setPlaying(true);
+    }
 
 Q_SIGNALS:
     void seeksChanged();
@@ -317,6 +329,10 @@ public:
             playheadMs_ = ms;
             Q_EMIT playheadMsChanged();
         };
+        playback_->setPlaying = [this](bool playing) {
+            playing_ = playing;
+            Q_EMIT playingChanged();
+        };
     }
 
     QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
@@ -359,6 +375,13 @@ public:
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
     Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
     Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
+    // The real catalogue lookups, which the transition sheet's tiles use.
+    Q_INVOKABLE int transitionTypeForFamilyVariant(int family, int variantIndex) const {
+        return static_cast<int>(jx::transitionTypeForFamilyVariant(family, variantIndex));
+    }
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire, int kindWire) const {
+        return QString::fromStdString(jx::transitionPanelIconBasename(typeWire, kindWire));
+    }
     Q_INVOKABLE QUrl currentCoverImageUrl() const { return coverUrl_; }
     Q_INVOKABLE int currentCoverType() const { return coverType_; }
     Q_INVOKABLE void emitCoverChanged() { Q_EMIT coverChanged(); }
@@ -629,6 +652,18 @@ public:
     // A session with one selected text item and the inspector over it.
     Q_INVOKABLE QObject *newTextInspectorFixture() {
         auto *fixture = new TextInspectorFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // Three 10 s clips of a generated tone with the fade view model over them.
+    Q_INVOKABLE QObject *newFadeSheetFixture() {
+        auto *fixture = new FadeSheetFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // Three 6 s clips with the transition view model over them.
+    Q_INVOKABLE QObject *newTransitionSheetFixture() {
+        auto *fixture = new TransitionSheetFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }

@@ -238,4 +238,11 @@ void FadePanelViewModel::togglePlay() {
     controlBar_->togglePlay();
 }
 
+void FadePanelViewModel::resumeToClipEnd() {
+    if (!session_ || !controlBar_ || !isOpen() || controlBarPlaying())
+        return;
+    auditionStopMs_ = clipEndMs_;
+    controlBar_->togglePlay();
+}
+
 } // namespace jx
