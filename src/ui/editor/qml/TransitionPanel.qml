@@ -162,6 +162,7 @@ Rectangle {
             spacing: 12
 
             Repeater {
+                objectName: "transitionTiles"
                 model: root._displayedTiles
 
                 Item {
