@@ -18,6 +18,11 @@ Item {
         vm: host.fixture.vm
     }
 
+    Component {
+        id: lateSheet
+        FadePanel {}
+    }
+
     TestCase {
         name: "FadePanel"
         when: windowShown
@@ -40,7 +45,7 @@ Item {
         function cleanup() {
             if (sheet.vm.isOpen)
                 sheet.vm.cancel()
-            tryCompare(sheet, "_openOffset", 1)
+            tryVerify(() => sheet._openOffset === 1)
             EditorSession.setPlaybackAttached(false)
         }
 
@@ -92,10 +97,19 @@ Item {
             }
         }
 
-        function test_createdClosedStaysParked() {
-            compare(sheet._openOffset, 1)
-            compare(sheet.y, sheet.height)
+        // A sheet made while its view model is open shows at once; the
+        // state changes of live writes do not replay the slide.
+        function test_createdOpenShowsAtOnceWithoutSliding() {
+            fuzzyCompare(sheet.y, sheet.height, 1e-9)
             verify(!sheet.enabled)
+            openFor("v1", 0)
+            const late = lateSheet.createObject(host, { vm: sheet.vm })
+            compare(late._openOffset, 0)
+            compare(late.y, 0)
+            sheet.vm.setFadeIn(1.0)
+            compare(late._openOffset, 0)
+            compare(sheet._openOffset, 0)
+            late.destroy()
         }
 
         // Each tick writes at once without an undo entry; confirm keeps the
@@ -245,6 +259,7 @@ Item {
                 EditorSession.playheadMs = ms
                 const physical = group.x * r
                 fuzzyCompare(physical, Math.round(physical), 1e-6, "x " + group.x + " at ratio " + r)
+                fuzzyCompare(group.x, part("fadeStripArea").centerX - part("fadeStripFlick").contentX, 0.5 / r + 1e-6)
             }
             compare(group.width, 500)
         }
@@ -264,7 +279,7 @@ Item {
             sheet.vm.setFadeOut(1.5)
             EditorSession.playheadMs = 2600
             waitForRendering(sheet)
-            grabImage(sheet).save(screenshotDir + "/fade_sheet.png")
+            grabImage(sheet).save(screenshotDir + "/fade_sheet_dpr" + sheet.devicePixelRatio + ".png")
         }
     }
 }

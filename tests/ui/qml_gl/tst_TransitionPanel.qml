@@ -61,7 +61,7 @@ Item {
         function cleanup() {
             if (sheet.vm.isOpen)
                 sheet.vm.cancel()
-            tryCompare(sheet, "_openOffset", 1)
+            tryVerify(() => sheet._openOffset === 1)
         }
         function open(how) {
             if (how === "head")
