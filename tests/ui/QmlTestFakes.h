@@ -632,6 +632,10 @@ class ViewModelFactory : public QObject {
 
 public:
     using QObject::QObject;
+    static QObject *ownedByJs(QObject *object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
+        return object;
+    }
     Q_INVOKABLE QObject *newShellViewModel() {
         auto *vm = new ShellViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
@@ -656,17 +660,9 @@ public:
         return fixture;
     }
     // Three 10 s clips of a generated tone with the fade view model over them.
-    Q_INVOKABLE QObject *newFadeSheetFixture() {
-        auto *fixture = new FadeSheetFixture;
-        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
-        return fixture;
-    }
+    Q_INVOKABLE QObject *newFadeSheetFixture() { return ownedByJs(new FadeSheetFixture); }
     // Three 6 s clips with the transition view model over them.
-    Q_INVOKABLE QObject *newTransitionSheetFixture() {
-        auto *fixture = new TransitionSheetFixture;
-        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
-        return fixture;
-    }
+    Q_INVOKABLE QObject *newTransitionSheetFixture() { return ownedByJs(new TransitionSheetFixture); }
     // Two main-track clips with the FX panel view model over them.
     Q_INVOKABLE QObject *newFxSheetFixture() {
         auto *fixture = new FxSheetFixture;

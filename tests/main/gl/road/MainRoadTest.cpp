@@ -668,28 +668,50 @@ void dragSliderTo(QQuickItem *slider, double value) {
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// A user opens the fade sheet from the clip toolbar's Fade cell on the first
+// A user opens the fade sheet from the clip toolbar's Fade cell on a video
 // clip, drags the fade-in to 1.0 s and confirms: one undo entry that undo and
 // redo take back and put again. The step leaves the project as it found it.
-TEST_F(MainRoad, Step5eFadeInOnTheFirstClipThroughTheFadeSheet) {
+TEST_F(MainRoad, Step5eFadeInOnAVideoClipThroughTheFadeSheet) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
     QObject *fadePanel = window()->property("fadePanelVM").value<QObject *>();
     ASSERT_NE(fadePanel, nullptr) << "the fade panel is not composed";
-    const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
+    // A fade of 1.0 s needs a clip of more than 2 s: the first such video clip.
+    QString first;
+    int64_t firstStartUs = INT64_MAX;
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (slice.mediaInfo.type == jx::kMediaTypeVideo && slice.displayDurationUs >= 2'200'000 &&
+            slice.startTimeUs < firstStartUs) {
+            first = QString::fromStdString(slice.uuid);
+            firstStartUs = slice.startTimeUs;
+        }
+    ASSERT_FALSE(first.isEmpty()) << "no video clip of the main track is long enough for a 1 s fade";
     ASSERT_EQ(fadeInUsOf(first), 0);
+    // Whatever happens below, neither the sheet nor the fade stays for the
+    // next steps, which play and export the plain clips.
+    struct Restorer {
+        QObject *vm;
+        std::size_t undoBefore;
+        ~Restorer() {
+            if (vm->property("isOpen").toBool()) QMetaObject::invokeMethod(vm, "cancel");
+            if (session()->commandStack().undoCount() > undoBefore) session()->undo();
+        }
+    } restorer{fadePanel, session()->commandStack().undoCount()};
+    // The playhead inside the clip, as after a user's click on it.
+    ASSERT_TRUE(seekTo(firstStartUs / 1000 + 500));
     session()->setSelectedClipId(first);
-    checkEditUndoRedo("a fade-in on the first clip", [&] {
+    checkEditUndoRedo("a fade-in on a video clip", [&] {
         QQuickItem *cell = nullptr;
         if (!waitUntil([&] { return (cell = findVisibleItem(window(), QStringLiteral("cell_fade"))) != nullptr; }, 5000)) {
             ADD_FAILURE() << "the clip toolbar shows no Fade cell";
             return false;
         }
+        EXPECT_EQ(session()->selectedClipId().toStdString(), first.toStdString());
         clickItem(window(), cell);
         if (!waitUntil([&] { return fadePanel->property("isOpen").toBool(); }, 5000)) {
             ADD_FAILURE() << "the Fade cell opened no sheet; a press on it goes to " << pressTarget(window(), cell).toStdString();
             return false;
         }
-        EXPECT_EQ(fadePanel->property("clipUuid").toString(), first);
+        EXPECT_EQ(fadePanel->property("clipUuid").toString().toStdString(), first.toStdString());
         QQuickItem *slider = nullptr;
         if (!waitUntil(
                 [&] {
@@ -722,9 +744,6 @@ TEST_F(MainRoad, Step5eFadeInOnTheFirstClipThroughTheFadeSheet) {
         return true;
     });
     EXPECT_EQ(fadeInUsOf(first), 1'000'000);
-    // The later steps play and export the plain clips.
-    session()->undo();
-    EXPECT_EQ(fadeInUsOf(first), 0);
 }
 
 // ---- Reorder by dragging (self-contained) ---------------------------------------------
