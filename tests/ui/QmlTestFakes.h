@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "BottomSheetFixtures.h"
 #include "ClipDelegateFixture.h"
 #include "FxSheetFixture.h"
 #include "TextInspectorFixture.h"
@@ -32,6 +33,8 @@
 #include "ui/editor/inspector/viewmodel/FxPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
+#include "project/DateTexts.h"
+#include "project/TransitionCatalog.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"
@@ -133,6 +136,15 @@ public:
     }
     Q_INVOKABLE void stop() {}
     Q_INVOKABLE void stopForeignPreview() {}
+    std::function<void(bool)> setPlaying;
+    Q_INVOKABLE void pause() {
+        if (setPlaying)
+            setPlaying(false);
+    }
+    Q_INVOKABLE void play() {
+        if (setPlaying)
+            setPlaying(true);
+    }
 
 Q_SIGNALS:
     void seeksChanged();
@@ -337,6 +349,10 @@ public:
             playheadMs_ = ms;
             Q_EMIT playheadMsChanged();
         };
+        playback_->setPlaying = [this](bool playing) {
+            playing_ = playing;
+            Q_EMIT playingChanged();
+        };
     }
 
     QObject *importProgress() const { return withTracker_ ? tracker_ : nullptr; }
@@ -379,6 +395,13 @@ public:
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
     Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
     Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
+    // The real catalogue lookups, which the transition sheet's tiles use.
+    Q_INVOKABLE int transitionTypeForFamilyVariant(int family, int variantIndex) const {
+        return static_cast<int>(jx::transitionTypeForFamilyVariant(family, variantIndex));
+    }
+    Q_INVOKABLE QString transitionPanelIconBasename(int typeWire, int kindWire) const {
+        return QString::fromStdString(jx::transitionPanelIconBasename(typeWire, kindWire));
+    }
     Q_INVOKABLE QUrl currentCoverImageUrl() const { return coverUrl_; }
     Q_INVOKABLE int currentCoverType() const { return coverType_; }
     Q_INVOKABLE void emitCoverChanged() { Q_EMIT coverChanged(); }
@@ -665,6 +688,10 @@ public:
         const int p = meta->indexOfProperty(method.toLatin1().constData());
         return p >= 0 && meta->property(p).isWritable();
     }
+    static QObject *ownedByJs(QObject *object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
+        return object;
+    }
     Q_INVOKABLE QObject *newShellViewModel() {
         auto *vm = new ShellViewModel;
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::JavaScriptOwnership);
@@ -688,6 +715,10 @@ public:
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }
+    // Three 10 s clips of a generated tone with the fade view model over them.
+    Q_INVOKABLE QObject *newFadeSheetFixture() { return ownedByJs(new FadeSheetFixture); }
+    // Three 6 s clips with the transition view model over them.
+    Q_INVOKABLE QObject *newTransitionSheetFixture() { return ownedByJs(new TransitionSheetFixture); }
     // Two main-track clips with the FX panel view model over them.
     Q_INVOKABLE QObject *newFxSheetFixture() {
         auto *fixture = new FxSheetFixture;

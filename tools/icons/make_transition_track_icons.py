@@ -204,14 +204,20 @@ def _f(v):
     return ("%.2f" % v).rstrip("0").rstrip(".")
 
 
-def _ink(alpha):
-    colour = "#%02X%02X%02X" % INK if alpha > 0 else "#FFFFFF"
-    return colour, (1.0 if alpha <= 0 else alpha)
+def _hex(rgb):
+    return "#%02X%02X%02X" % rgb
 
 
-def svg_of(shapes):
-    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">',
-           '<rect width="16" height="16" rx="3" fill="#FFFFFF"/>']
+def svg_of(shapes, ink=INK, tile=TILE, px=16, backdrop=True):
+    """The shapes as SVG in `ink`; cut-outs (alpha 0) are painted in `tile`,
+    which also fills the rounded backdrop unless `backdrop` is off. The
+    drawing is 16 units wide, shown at `px` pixels."""
+    def _ink(alpha):
+        return (_hex(ink), alpha) if alpha > 0 else (_hex(tile), 1.0)
+
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 16 16">' % (px, px)]
+    if backdrop:
+        out.append('<rect width="16" height="16" rx="3" fill="%s"/>' % _hex(tile))
     for s in shapes:
         kind = s[0]
         if kind == "rect":
@@ -227,19 +233,19 @@ def svg_of(shapes):
             pts = " ".join("%s,%s" % (_f(x), _f(y)) for x, y in s[1])
             out.append('<polygon points="%s" fill="%s"%s/>' % (pts, colour, _opacity(a)))
         elif kind == "line":
-            out.append('<line x1="%s" y1="%s" x2="%s" y2="%s" stroke="#%02X%02X%02X" stroke-width="%s" '
-                       'stroke-linecap="round"/>' % (_f(s[1]), _f(s[2]), _f(s[3]), _f(s[4]), *INK, _f(s[5])))
+            out.append('<line x1="%s" y1="%s" x2="%s" y2="%s" stroke="%s" stroke-width="%s" '
+                       'stroke-linecap="round"/>' % (_f(s[1]), _f(s[2]), _f(s[3]), _f(s[4]), _hex(ink), _f(s[5])))
         elif kind == "arc":
             cx, cy, r, w, d0, d1 = s[1:]
             if d1 - d0 >= 360.0:
-                out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="#%02X%02X%02X" stroke-width="%s"/>'
-                           % (_f(cx), _f(cy), _f(r), *INK, _f(w)))
+                out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-width="%s"/>'
+                           % (_f(cx), _f(cy), _f(r), _hex(ink), _f(w)))
                 continue
             a0, a1 = math.radians(d0), math.radians(d1)
             large = 1 if d1 - d0 > 180.0 else 0
-            out.append('<path d="M%s %sA%s %s 0 %d 1 %s %s" fill="none" stroke="#%02X%02X%02X" stroke-width="%s"/>'
+            out.append('<path d="M%s %sA%s %s 0 %d 1 %s %s" fill="none" stroke="%s" stroke-width="%s"/>'
                        % (_f(cx + r * math.cos(a0)), _f(cy + r * math.sin(a0)), _f(r), _f(r), large,
-                          _f(cx + r * math.cos(a1)), _f(cy + r * math.sin(a1)), *INK, _f(w)))
+                          _f(cx + r * math.cos(a1)), _f(cy + r * math.sin(a1)), _hex(ink), _f(w)))
     out.append("</svg>")
     return "".join(out) + "\n"
 

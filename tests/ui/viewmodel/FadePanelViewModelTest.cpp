@@ -118,6 +118,29 @@ TEST_F(FadePanelTest, AuditionsStopInsideTheClip) {
     EXPECT_FALSE(session.playing());
 }
 
+// A scrub that paused playback resumes toward the clip's end, not toward the
+// stop point an earlier audition left; resuming while playing does nothing.
+TEST_F(FadePanelTest, ResumeAfterAScrubRunsToTheClipEnd) {
+    vm.openForUuid("v2"); // [10 s, 40 s]
+    vm.auditionFadeIn();
+    ASSERT_EQ(vm.auditionStopMs(), 10'500);
+    controlBar.togglePlay(); // the strip's drag pauses
+    ASSERT_FALSE(session.playing());
+    session.setPlayheadUs(20'000'000); // scrubbed past the old stop
+    vm.resumeToClipEnd();
+    EXPECT_TRUE(session.playing());
+    EXPECT_EQ(vm.auditionStopMs(), 40'000);
+    session.setPlayheadUs(20'100'000);
+    EXPECT_TRUE(session.playing()) << "halted at the audition's old stop";
+    vm.resumeToClipEnd();
+    EXPECT_TRUE(session.playing());
+    session.setPlayheadUs(40'000'000);
+    EXPECT_FALSE(session.playing());
+    vm.cancel();
+    vm.resumeToClipEnd(); // closed: nothing
+    EXPECT_FALSE(session.playing());
+}
+
 TEST_F(FadePanelTest, MusicItemsFadeAndUndoAsOneEntry) {
     audioTrack(0).items.push_back(makeMusic("m1", 0, 20 * kSec));
     reindex();

@@ -125,16 +125,19 @@ QStringList valuesOfKey(const QString &fileName, const QString &key) {
     return out;
 }
 
-QStringList transitionMarkerNames() {
+// Every icon name `nameOf` gives for a type of any family at a junction, the
+// head or the tail.
+QStringList transitionIconNames(std::string (*nameOf)(int typeWire, int kindWire)) {
     QStringList out;
-    for (int family = 1; family < jx::TransitionFamily::kCount; ++family)
+    for (int family = 0; family < jx::TransitionFamily::kCount; ++family)
         for (jx::TransitionType type : jx::transitionFamilyVariants(family))
             for (int kind = 0; kind <= 2; ++kind)
-                if (const std::string name = jx::transitionTrackIconBasename(type, kind); !name.empty())
-                    out << QString::fromStdString(name);
+                if (const std::string name = nameOf(type, kind); !name.empty()) out << QString::fromStdString(name);
     out.removeDuplicates();
     return out;
 }
+
+QStringList transitionMarkerNames() { return transitionIconNames(jx::transitionTrackIconBasename); }
 
 QStringList withSvg(QStringList names) {
     for (QString &n : names) n += QStringLiteral(".svg");
@@ -145,6 +148,8 @@ TEST(QmlPictureSources, EveryComposedPictureNameResolves) {
     const std::vector<ComposedNames> table = {
         {"transition marker on a junction, the head or the tail", QStringLiteral("editor/transition/track/"),
          transitionMarkerNames()},
+        {"transition sheet tile", QStringLiteral("editor/transition/panel/"),
+         withSvg(transitionIconNames(jx::transitionPanelIconBasename))},
         {"clip bubble, dark look", QStringLiteral("editor/trackbubble/black/"),
          withSvg(valuesOfKey(QStringLiteral("TrackBubbleMenu.qml"), QStringLiteral("icon")))},
         {"clip bubble, light look", QStringLiteral("editor/trackbubble/white/"),

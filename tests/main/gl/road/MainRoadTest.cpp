@@ -487,7 +487,7 @@ bool applyTransitionByClicks(QObject *panel) {
             [&] {
                 QQuickItem *sheet = findVisibleItem(window(), QStringLiteral("transitionSheet"));
                 tile = findVisibleItem(window(), QStringLiteral("transitionTile%1").arg(kRoadTransitionFamily));
-                return sheet && sheet->isEnabled() && tile && std::abs(sheet->property("_offset").toDouble()) < 1e-3;
+                return sheet && sheet->isEnabled() && tile && std::abs(sheet->property("_openOffset").toDouble()) < 1e-3;
             },
             5000)) {
         ADD_FAILURE() << "the transition sheet did not slide up with its tiles";
@@ -650,6 +650,113 @@ TEST_F(MainRoad, Step5bAnEffectOnTheFirstClipByClicksWithUndoAndRedo) {
     // The later steps compare the export with the preview of the plain clips.
     session()->undo();
     EXPECT_EQ(effectKeyOfFirst(), "");
+}
+
+// ---- Fade sheet (self-contained) ------------------------------------------------------
+
+// The first clip's fade-in, in microseconds; -1 when the clip is gone.
+int64_t fadeInUsOf(const QString &uuid) {
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (QString::fromStdString(slice.uuid) == uuid) return slice.fadeInIntervalUs;
+    return -1;
+}
+
+// Drags a slider's handle to the given value, in small steps as a hand moves.
+void dragSliderTo(QQuickItem *slider, double value) {
+    QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+    ASSERT_NE(handle, nullptr);
+    const double to = slider->property("to").toDouble();
+    const double left = slider->property("leftPadding").toDouble() + handle->width() / 2;
+    const double span = slider->property("availableWidth").toDouble() - handle->width();
+    const QPointF centre = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+    const QPointF target = slider->mapToScene(QPointF(left + value / to * span, slider->height() / 2));
+    const QPoint from = centre.toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 8;
+    QPoint at = from;
+    for (int step = 1; step <= steps; ++step) {
+        at = QPoint(int(std::lround(from.x() + (target.x() - from.x()) * step / steps)), from.y());
+        QTest::mouseMove(window(), at);
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// A user opens the fade sheet from the clip toolbar's Fade cell on a video
+// clip, drags the fade-in to 1.0 s and confirms: one undo entry that undo and
+// redo take back and put again. The step leaves the project as it found it.
+TEST_F(MainRoad, Step5eFadeInOnAVideoClipThroughTheFadeSheet) {
+    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    QObject *fadePanel = window()->property("fadePanelVM").value<QObject *>();
+    ASSERT_NE(fadePanel, nullptr) << "the fade panel is not composed";
+    // A fade of 1.0 s needs a clip of more than 2 s: the first such video clip.
+    QString first;
+    int64_t firstStartUs = INT64_MAX;
+    for (const auto &slice : session()->project().page().videoTracks.front().items)
+        if (slice.mediaInfo.type == jx::kMediaTypeVideo && slice.displayDurationUs >= 2'200'000 &&
+            slice.startTimeUs < firstStartUs) {
+            first = QString::fromStdString(slice.uuid);
+            firstStartUs = slice.startTimeUs;
+        }
+    ASSERT_FALSE(first.isEmpty()) << "no video clip of the main track is long enough for a 1 s fade";
+    ASSERT_EQ(fadeInUsOf(first), 0);
+    // Whatever happens below, neither the sheet nor the fade stays for the
+    // next steps, which play and export the plain clips.
+    struct Restorer {
+        QObject *vm;
+        std::size_t undoBefore;
+        ~Restorer() {
+            if (vm->property("isOpen").toBool()) QMetaObject::invokeMethod(vm, "cancel");
+            if (session()->commandStack().undoCount() > undoBefore) session()->undo();
+        }
+    } restorer{fadePanel, session()->commandStack().undoCount()};
+    // The playhead inside the clip, as after a user's click on it.
+    ASSERT_TRUE(seekTo(firstStartUs / 1000 + 500));
+    session()->setSelectedClipId(first);
+    checkEditUndoRedo("a fade-in on a video clip", [&] {
+        QQuickItem *cell = nullptr;
+        if (!waitUntil([&] { return (cell = findVisibleItem(window(), QStringLiteral("cell_fade"))) != nullptr; }, 5000)) {
+            ADD_FAILURE() << "the clip toolbar shows no Fade cell";
+            return false;
+        }
+        EXPECT_EQ(session()->selectedClipId().toStdString(), first.toStdString());
+        clickItem(window(), cell);
+        if (!waitUntil([&] { return fadePanel->property("isOpen").toBool(); }, 5000)) {
+            ADD_FAILURE() << "the Fade cell opened no sheet; a press on it goes to " << pressTarget(window(), cell).toStdString();
+            return false;
+        }
+        EXPECT_EQ(fadePanel->property("clipUuid").toString().toStdString(), first.toStdString());
+        QQuickItem *slider = nullptr;
+        if (!waitUntil(
+                [&] {
+                    QQuickItem *sheet = findVisibleItem(window(), QStringLiteral("fadePanel"));
+                    slider = findVisibleItem(window(), QStringLiteral("fadeInRowSlider"));
+                    return sheet && sheet->isEnabled() && slider &&
+                           std::abs(sheet->property("_openOffset").toDouble()) < 1e-3;
+                },
+                5000)) {
+            ADD_FAILURE() << "the fade sheet did not slide up with its sliders";
+            return false;
+        }
+        // A little past 1.0: the stored length is cut down to a tenth.
+        dragSliderTo(slider, 1.02);
+        if (!waitUntil([&] { return std::abs(fadePanel->property("fadeInSeconds").toDouble() - 1.0) < 1e-9; }, 5000)) {
+            ADD_FAILURE() << "the fade-in reads " << fadePanel->property("fadeInSeconds").toDouble()
+                          << " s after the drag; a press on the slider goes to " << pressTarget(window(), slider).toStdString();
+            return false;
+        }
+        saveShot("road-fade-sheet.png");
+        QQuickItem *confirm = findVisibleItem(window(), QStringLiteral("fadeConfirm"));
+        if (!confirm || !clickItem(window(), confirm)) {
+            ADD_FAILURE() << "the fade sheet shows no tick";
+            return false;
+        }
+        if (!waitUntil([&] { return !fadePanel->property("isOpen").toBool(); }, 5000)) {
+            ADD_FAILURE() << "the tick left the fade sheet open";
+            return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(fadeInUsOf(first), 1'000'000);
 }
 
 // ---- Reorder by dragging (self-contained) ---------------------------------------------

@@ -258,4 +258,11 @@ void FadePanelViewModel::togglePlay() try {
     reportEntryFailure("FadePanelViewModel::togglePlay");
 }
 
+void FadePanelViewModel::resumeToClipEnd() {
+    if (!session_ || !controlBar_ || !isOpen() || controlBarPlaying())
+        return;
+    auditionStopMs_ = clipEndMs_;
+    controlBar_->togglePlay();
+}
+
 } // namespace jx

@@ -62,6 +62,10 @@ public:
     // open slice's track, photos aside) as one entry, then closes.
     Q_INVOKABLE void applyToAll();
     Q_INVOKABLE void togglePlay();
+    // Resumes paused playback from where the playhead stands and lets it run
+    // to the clip's end: the strip's scrub gesture ends with this, so a stop
+    // point left by an earlier audition cannot halt it at once.
+    Q_INVOKABLE void resumeToClipEnd();
     Q_INVOKABLE void auditionFadeIn();
     Q_INVOKABLE void auditionFadeOut();
     Q_INVOKABLE void cancel();

@@ -105,10 +105,18 @@ Item {
                 }
             }
         ]
+        // The fade sheet, opened from the clip toolbar's Fade cell.
+        fadeSheetDelegate: Component {
+            FadePanel {
+                vm: root.fadePanelVM
+            }
+        }
         // The transition sheet, opened from the timeline's junction, head
         // and tail buttons.
         transitionSheetDelegate: Component {
-            TransitionSheet {}
+            TransitionPanel {
+                vm: root.transitionPanelVM
+            }
         }
         // The FX sheet, opened from the clip toolbar's FX button and Ctrl+F.
         fxSheetDelegate: Component {
