@@ -16,6 +16,7 @@
 
 #include "editor/PropertyCommands.h"
 #include "editor/RecordPropertyCommands.h"
+#include "project/BackgroundSnapshot.h"
 #include "project/EffectStates.h"
 #include "project/Keyframe.h"
 #include "project/ProjectEditRecords.h"

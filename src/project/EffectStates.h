@@ -175,22 +175,6 @@ struct BackgroundModel {
     bool operator==(const BackgroundModel &) const = default;
 };
 
-// The five background values as one undo step carries them (old and new of
-// the background command); the slice keeps them in its BackgroundModel.
-struct BackgroundSnapshot {
-    int type = static_cast<int>(BackgroundType::SolidColor);
-    uint32_t color = 0xFF000000u;
-    int blurRadius = 30;
-    std::string imagePath;
-    std::string gradientId;
-
-    static BackgroundSnapshot of(const BackgroundModel &m) {
-        return {m.type, m.color, m.blurRadius, m.imagePath, m.gradientId};
-    }
-    BackgroundModel model() const { return {type, color, blurRadius, imagePath, gradientId}; }
-    bool operator==(const BackgroundSnapshot &) const = default;
-};
-
 inline constexpr int kBlurTypeRadial = 4;
 
 struct BlurState {
