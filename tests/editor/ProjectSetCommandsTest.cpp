@@ -210,6 +210,20 @@ Step animation(int position, int type, double intervalSec) {
     };
 }
 
+Step wordAnimation(int type, double intervalSec) {
+    return [=](ProjectSetCommands &t) -> std::unique_ptr<UndoCommand> {
+        Project *p = &t.project;
+        const SubtitleAnimationModel old = p->findSubtitleItem("t")->subtitleAnimation;
+        SubtitleAnimationModel next = old;
+        next.type = type;
+        next.interval = intervalSec;
+        return std::make_unique<SetSubtitleWordAnimationCommand>(
+            "t", old, next, [p](const std::string &id, const SubtitleAnimationModel &v) {
+                return p->setSubtitleWordAnimation(id, v);
+            });
+    };
+}
+
 template <typename Command, typename Record, typename Member, typename Setter>
 Step tokenEdit(const char *uuid, Member member, Setter setter, uint64_t token, std::function<void(Record &)> change) {
     return [=](ProjectSetCommands &t) -> std::unique_ptr<UndoCommand> {
@@ -299,6 +313,9 @@ TEST_F(ProjectSetCommands, EdgeCaseTableOnTheProjectsRecords) {
         {"animation: duration merges, another position or type does not",
          {animation(0, 5, 0.5), animation(0, 5, 0.8), animation(0, 6, 0.8), animation(1, 6, 0.8)},
          {2, 1, 1}},
+        {"word animation: the interval merges, another animation does not",
+         {wordAnimation(1, 0.3), wordAnimation(1, 0.5), wordAnimation(6, 0.5)},
+         {2, 1}},
         {"mask, mosaic and magnifier merge within one edit token",
          {mask(3, 0.1), mask(3, 0.2), mask(4, 0.3), mosaic(3, 25), mosaic(3, 30), magnifier(3, 2.5),
           magnifier(3, 3.0), magnifier(5, 3.5)},
