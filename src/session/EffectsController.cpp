@@ -8,8 +8,7 @@
 
 #include "editor/CommandStack.h"
 #include "editor/LambdaCommand.h"
-#include "editor/PropertyCommands.h"
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/MediaInfo.h"
 #include "project/MusicItem.h"
 #include "project/Project.h"
@@ -284,7 +283,7 @@ bool EffectsController::setSliceBlur(const QString &uuid, int type, double radiu
         announceSlice(target);
         return true;
     };
-    return pushCommand(std::make_unique<BasicSetSliceBlurCommand<BlurState>>(id, s->blurModel, next, apply));
+    return pushCommand(std::make_unique<SetSliceBlurCommand>(id, s->blurModel, next, apply));
 } catch (...) {
     reportEntryFailure("EffectsController::setSliceBlur");
     return {};

@@ -8,8 +8,7 @@
 #include <QImageReader>
 
 #include "editor/CommandStack.h"
-#include "editor/PropertyCommands.h"
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/MediaInfo.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
@@ -150,7 +149,7 @@ bool EffectsController::setSliceCropRect(const QString &uuid, double left, doubl
         announceSlice(target);
         return true;
     };
-    return pushCommand(std::make_unique<BasicSetSliceCropRectCommand<CropRectF>>(id, s->mCropRectF, next, apply));
+    return pushCommand(std::make_unique<SetSliceCropRectCommand>(id, s->mCropRectF, next, apply));
 } catch (...) {
     reportEntryFailure("EffectsController::setSliceCropRect");
     return {};

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "editor/LambdaCommand.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/MediaInfo.h"
 #include "project/MusicItem.h"
 #include "project/PageState.h"
@@ -58,15 +58,6 @@ QVariantMap fadeMap(const FadeView &v) {
             {QStringLiteral("mediaDurationUs"), qlonglong{v.mediaDurationUs}}};
 }
 
-// One undoable fade write: execute stores the new pair, undo the old one,
-// both through write (which stores and announces).
-std::unique_ptr<LambdaCommand> fadeCommand(const char *label, std::function<bool(int64_t, int64_t)> write,
-                                           int64_t oldIn, int64_t oldOut, int64_t newIn, int64_t newOut) {
-    return std::make_unique<LambdaCommand>(
-        label, [write, newIn, newOut] { return write(newIn, newOut); },
-        [write, oldIn, oldOut] { write(oldIn, oldOut); });
-}
-
 } // namespace
 
 QVariantMap EffectsController::sliceFade(const QString &uuid) const try {
@@ -108,13 +99,15 @@ bool EffectsController::setSliceFade(const QString &uuid, double inSeconds, doub
     if (newIn == oldIn && newOut == oldOut)
         return true;
     QPointer<EditorSession> session = session_;
-    auto write = [this, session, id](int64_t in, int64_t out) {
-        if (!session || !session->project().setSliceFade(id, in, out))
+    // A slider drag pushes one command per step; they merge into one entry
+    // that spans the value before the drag to the last one.
+    auto write = [this, session](const std::string &target, const int64_t &in, const int64_t &out) {
+        if (!session || !session->project().setSliceFade(target, in, out))
             return false;
-        announceSlice(id);
+        announceSlice(target);
         return true;
     };
-    return pushCommand(fadeCommand("Set Slice Fade", write, oldIn, oldOut, newIn, newOut));
+    return pushCommand(std::make_unique<SetSliceFadeCommand>(id, oldIn, oldOut, newIn, newOut, write));
 } catch (...) {
     reportEntryFailure("EffectsController::setSliceFade");
     return {};
@@ -198,13 +191,13 @@ bool EffectsController::setMusicFade(const QString &uuid, double inSeconds, doub
     if (newIn == oldIn && newOut == oldOut)
         return true;
     QPointer<EditorSession> session = session_;
-    auto write = [this, session, id](int64_t in, int64_t out) {
-        if (!session || !session->project().setMusicFade(id, in, out))
+    auto write = [this, session](const std::string &target, const int64_t &in, const int64_t &out) {
+        if (!session || !session->project().setMusicFade(target, in, out))
             return false;
-        announceMusic(id);
+        announceMusic(target);
         return true;
     };
-    return pushCommand(fadeCommand("Set Music Fade", write, oldIn, oldOut, newIn, newOut));
+    return pushCommand(std::make_unique<SetMusicFadeCommand>(id, oldIn, oldOut, newIn, newOut, write));
 } catch (...) {
     reportEntryFailure("EffectsController::setMusicFade");
     return {};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/FxKeyTable.h"
 #include "project/PageState.h"
 #include "project/Project.h"
@@ -23,11 +23,6 @@
 #include "utils/Log.h"
 
 namespace jx {
-
-template <>
-struct FxCommandTraits<FxParameters> {
-    static std::string uniqueKey(const FxParameters &fx) { return fx.uniqueKey; }
-};
 
 namespace {
 
@@ -116,7 +111,7 @@ bool EffectsController::pushSliceFxCommand(const std::string &uuid, bool hadOld,
         return true;
     };
     return pushCommand(
-        std::make_unique<BasicSetSliceFxCommand<FxParameters>>(uuid, hadOld, oldFx, hasNew, newFx, apply));
+        std::make_unique<SetSliceFxCommand>(uuid, hadOld, oldFx, hasNew, newFx, apply));
 }
 
 bool EffectsController::setSliceFxByKey(const QString &uuid, const QString &uniqueKey, qlonglong durationMs) try {

@@ -5,8 +5,7 @@
 #include "session/EntryGuard.h"
 
 #include "editor/CommandStack.h"
-#include "editor/PropertyCommands.h"
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/Project.h"
 #include "project/ProjectEditRecords.h"
 #include "project/SubtitleItem.h"
@@ -34,7 +33,7 @@ bool EffectsController::setSubtitleStyle(const QString &uuid, const SubtitleText
         announceSubtitles();
         return true;
     };
-    return pushCommand(std::make_unique<BasicSetSubtitleStyleCommand<SubtitleStyleData>>(id, old, style, apply));
+    return pushCommand(std::make_unique<SetSubtitleStyleCommand>(id, old, style, apply));
 }
 
 bool EffectsController::previewSubtitleStyle(const QString &uuid, const SubtitleTextStyle &style) {

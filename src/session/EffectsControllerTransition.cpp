@@ -8,8 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/PropertyCommands.h"
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/PageState.h"
 #include "project/Project.h"
 #include "project/SliceRecords.h"
@@ -140,7 +139,7 @@ bool EffectsController::setSliceTransition(const QString &uuid, int type, qlongl
         Q_EMIT session->sliceTransitionChanged(QString::fromStdString(target));
         return true;
     };
-    return pushCommand(std::make_unique<BasicSetSliceTransitionCommand<int>>(
+    return pushCommand(std::make_unique<SetSliceTransitionCommand>(
         id, old.type, old.intervalUs, old.startOffsetUs, old.loopLengthUs, old.intensity, type, newInterval,
         old.startOffsetUs, old.loopLengthUs, old.intensity, apply));
 } catch (...) {

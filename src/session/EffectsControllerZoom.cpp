@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "editor/RecordPropertyCommands.h"
+#include "editor/ProjectSetCommands.h"
 #include "project/PageState.h"
 #include "project/Project.h"
 #include "project/VideoSlice.h"
@@ -82,14 +82,15 @@ double EffectsController::sliceZoomIntensity(const QString &uuid) const try {
 bool EffectsController::pushZoom(const std::string &uuid, int oldType, float oldIntensity, int newType,
                                  float newIntensity) {
     QPointer<EditorSession> session = session_;
-    auto apply = [this, session](const std::string &target, const int &type, const float &intensity) {
-        if (!session || !session->project().setSliceZoom(target, type, intensity))
+    auto apply = [this, session](const std::string &target, const ZoomType &type, const float &intensity) {
+        if (!session || !session->project().setSliceZoom(target, static_cast<int>(type), intensity))
             return false;
         announceSlice(target);
         return true;
     };
     return pushCommand(
-        std::make_unique<BasicSetSliceZoomCommand<int>>(uuid, oldType, oldIntensity, newType, newIntensity, apply));
+        std::make_unique<SetSliceZoomCommand>(uuid, static_cast<ZoomType>(oldType), oldIntensity,
+                                              static_cast<ZoomType>(newType), newIntensity, apply));
 }
 
 bool EffectsController::setSliceZoom(const QString &uuid, int zoomType) try {
