@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include <QImageReader>
+#include "render/PhotoProbe.h"
 
 #include "editor/CommandStack.h"
 #include "editor/PropertyCommands.h"
@@ -101,14 +101,10 @@ bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targe
     if (w < 1 || h < 1) {
         // Photos imported without a probe: the file's own size, as shown
         // after its orientation tag.
-        QImageReader reader(QString::fromStdString(s->mediaInfo.imagePath));
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
-            w = size.width();
-            h = size.height();
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                std::swap(w, h);
+        const PhotoProbe probe = probePhoto(s->mediaInfo.imagePath);
+        if (probe.ok()) {
+            w = probe.width;
+            h = probe.height;
         }
     }
     if (w < 1 || h < 1) {
