@@ -535,9 +535,11 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
     return 0;
 }
 
-SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH) {
+SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH,
+                                                      const SourceColour &colour) {
     auto matches = [&](const ScalerEntry &e) {
-        return e.sws && e.srcW == srcW && e.srcH == srcH && e.srcFmt == srcFmt && e.dstW == dstW && e.dstH == dstH;
+        return e.sws && e.srcW == srcW && e.srcH == srcH && e.srcFmt == srcFmt && e.dstW == dstW && e.dstH == dstH &&
+               e.colour == colour;
     };
     if (matches(scalerCurrent)) return scalerCurrent.sws;
     if (matches(scalerSpare)) {
@@ -554,7 +556,10 @@ SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int sr
                      dstH);
         return nullptr;
     }
-    scalerCurrent = ScalerEntry{sws, srcW, srcH, srcFmt, dstW, dstH};
+    // The source's own matrix and range in, the one convention out: the draw
+    // programs read every frame as BT.709 limited range.
+    applySourceColour(sws, colour, true);
+    scalerCurrent = ScalerEntry{sws, srcW, srcH, srcFmt, dstW, dstH, colour};
     return sws;
 }
 
@@ -636,7 +641,7 @@ int MediaSourceReader::Impl::convertToYuv420(const AVFrame *src, VideoFrameYuv42
     }
 
     const auto swsStart = Clock::now();
-    SwsContext *sws = ensureSwsContext(w, h, pic->format, outW, outH);
+    SwsContext *sws = ensureSwsContext(w, h, pic->format, outW, outH, sourceColourOf(pic));
     if (!sws) return AVERROR(EINVAL);
     const int s0 = roundUp32(outW);
     const int s1 = roundUp32((outW + 1) / 2);

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "core/PackedScale.h"
+#include "core/SourceColour.h"
 #include "core/heic/HeicContainer.h"
 #include "utils/Log.h"
 
@@ -28,6 +29,8 @@ bool frameToRgba(const AVFrame *frame, int width, int height, std::vector<uint8_
     SwsContext *sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
                                      height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) return false;
+    // HEVC pictures carry their own matrix and range (untagged: by size).
+    applySourceColour(sws, sourceColourOf(frame), false);
     const bool ok = scaleToPacked(sws, frame->data, frame->linesize, frame->height, width, height, 4, out);
     sws_freeContext(sws);
     return ok;
