@@ -549,16 +549,14 @@ SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int sr
     if (scalerSpare.sws) sws_freeContext(scalerSpare.sws);
     scalerSpare = scalerCurrent;
     scalerCurrent = ScalerEntry{};
-    SwsContext *sws = sws_getContext(srcW, srcH, static_cast<AVPixelFormat>(srcFmt), dstW, dstH, AV_PIX_FMT_YUV420P,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The source's own matrix and range in, the one convention out: the draw
+    // programs read every frame as BT.709 limited range.
+    SwsContext *sws = makeSourceScaler(srcW, srcH, srcFmt, dstW, dstH, AV_PIX_FMT_YUV420P, SWS_BILINEAR, colour);
     if (!sws) {
         SPDLOG_ERROR("MediaSourceReader: sws_getContext failed src={}x{} fmt={} dst={}x{}", srcW, srcH, srcFmt, dstW,
                      dstH);
         return nullptr;
     }
-    // The source's own matrix and range in, the one convention out: the draw
-    // programs read every frame as BT.709 limited range.
-    applySourceColour(sws, colour, true);
     scalerCurrent = ScalerEntry{sws, srcW, srcH, srcFmt, dstW, dstH, colour};
     return sws;
 }

@@ -633,15 +633,13 @@ bool PlaybackPipeline::Impl::convertFrameToYuv420(const AVFrame *f, int64_t ptsU
     const std::array<int, 5> key{w, h, f->format, w, h};
     if (!sws || key != swsKey || !(colour == swsColour)) {
         sws_freeContext(sws);
-        sws = sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                             nullptr, nullptr, nullptr);
+        // Into the one convention the draw programs read.
+        sws = makeSourceScaler(w, h, f->format, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, colour);
         if (!sws) {
             swsKey = {0, 0, -1, 0, 0};
             SPDLOG_ERROR("PlaybackPipeline: sws_getContext failed src={}x{} fmt={} dst={}x{}", w, h, f->format, w, h);
             return false;
         }
-        // Into the one convention the draw programs read.
-        applySourceColour(sws, colour, true);
         swsKey = key;
         swsColour = colour;
     }

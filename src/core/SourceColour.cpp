@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -79,6 +80,27 @@ bool applySourceColour(SwsContext *sws, const SourceColour &source, bool targetI
         return false;
     }
     return true;
+}
+
+SwsContext *makeSourceScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
+                             const SourceColour &source) {
+    const AVPixFmtDescriptor *dstDesc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(dstFormat));
+    const bool targetIsYuv = dstDesc && !(dstDesc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+    SwsContext *sws = sws_alloc_context();
+    if (!sws) return nullptr;
+    const bool set = av_opt_set_int(sws, "srcw", srcW, 0) >= 0 && av_opt_set_int(sws, "srch", srcH, 0) >= 0 &&
+                     av_opt_set_int(sws, "src_format", srcFormat, 0) >= 0 &&
+                     av_opt_set_int(sws, "dstw", dstW, 0) >= 0 && av_opt_set_int(sws, "dsth", dstH, 0) >= 0 &&
+                     av_opt_set_int(sws, "dst_format", dstFormat, 0) >= 0 &&
+                     av_opt_set_int(sws, "sws_flags", flags, 0) >= 0 &&
+                     av_opt_set_int(sws, "src_range", source.fullRange ? 1 : 0, 0) >= 0 &&
+                     av_opt_set_int(sws, "dst_range", targetIsYuv ? 0 : 1, 0) >= 0;
+    if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
+        sws_freeContext(sws);
+        return nullptr;
+    }
+    applySourceColour(sws, source, targetIsYuv);
+    return sws;
 }
 
 } // namespace jx

@@ -25,6 +25,12 @@ struct SourceColour {
 SourceColour sourceColourOf(int pixelFormat, int colorspace, int colorRange, int width, int height);
 SourceColour sourceColourOf(const AVFrame *frame);
 
+// A scaler from the source (srcFormat, with its colour) to dstFormat that
+// writes the convention. The ranges are given before the scaler is set up,
+// so a same-format copy still converts a full-range source. Null on failure.
+SwsContext *makeSourceScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
+                             const SourceColour &source);
+
 // Sets up sws (made for this source's pixel format) to read the source as
 // what it is and to write the convention: BT.709 limited range for a YUV
 // target, full-range RGB for an RGB target. False when the scaler refused

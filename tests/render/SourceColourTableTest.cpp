@@ -51,7 +51,7 @@ fs::path makeSource(const SourceCase &c, const Colour &colour) {
                           c.extension);
     std::vector<std::string> args = {"-f", "lavfi", "-i",
                                      "color=c=" + std::string(colour.hex) + ":size=" + std::to_string(c.width) + "x" +
-                                         std::to_string(c.height) + ":rate=25",
+                                         std::to_string(c.height) + ":rate=25:duration=0.08",
                                      "-frames:v", "2"};
     args.insert(args.end(), c.encode.begin(), c.encode.end());
     args.push_back(out.string());
@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"h264Bt601", 640, 480, ".mp4",
                    {"-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-colorspace", "smpte170m",
                     "-color_range", "tv", "-c:v", "libx264", "-qp", "0"}},
-        SourceCase{"gif", 320, 240, ".gif", {}},
+        // GIF's palette made from the picture, so the file holds the colour itself.
+        SourceCase{"gif", 320, 240, ".gif", {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse"}},
         SourceCase{"rgbVideo", 320, 240, ".mkv", {"-pix_fmt", "bgr0", "-c:v", "ffv1"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SourceColourTable, PngPhotoConvertsOnceIntoTheConvention) {
     for (const Colour &colour : kColours) {
         SCOPED_TRACE(colour.hex);
-        const SourceCase png{"png", 64, 48, ".png", {}};
+        const SourceCase png{"png", 64, 48, ".png", {"-update", "1"}};
         const fs::path file = makeSource(png, colour);
         ASSERT_FALSE(file.empty());
         RgbaPremulImage pixels;
