@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include "core/ColorMatrix.h"
 #include "core/MediaSourceReader.h"
 #include "core/cutout/MatteWindow.h"
 #include "core/VideoFrameYuv420.h"
@@ -65,19 +66,17 @@ QImage yuv420ToQImageManual(const VideoFrameYuv420 &frame) {
     QImage image(int(w), int(h), QImage::Format_RGB888);
     if (image.isNull())
         return {};
-    const auto clamp8 = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
     for (int64_t y = 0; y < h; ++y) {
         const uint8_t *rowY = frame.planes[0].data() + y * sY;
         const uint8_t *rowU = frame.planes[1].data() + (y / 2) * sU;
         const uint8_t *rowV = frame.planes[2].data() + (y / 2) * sV;
         uint8_t *dst = image.scanLine(int(y));
+        // The reader's frames are in the one convention (BT.709 limited).
         for (int64_t x = 0; x < w; ++x) {
-            const int c = 298 * (rowY[x] - 16);
-            const int d = rowU[x / 2] - 128;
-            const int e = rowV[x / 2] - 128;
-            dst[3 * x + 0] = clamp8((c + 409 * e + 128) >> 8);
-            dst[3 * x + 1] = clamp8((c - 100 * d - 208 * e + 128) >> 8);
-            dst[3 * x + 2] = clamp8((c + 516 * d + 128) >> 8);
+            const colour::Rgb8 rgb = colour::yuvToRgb8(rowY[x], rowU[x / 2], rowV[x / 2]);
+            dst[3 * x + 0] = rgb.r;
+            dst[3 * x + 1] = rgb.g;
+            dst[3 * x + 2] = rgb.b;
         }
     }
     return image;
