@@ -8,6 +8,7 @@
 
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceReader.h"
+#include "render/PhotoProbe.h"
 #include "core/cutout/MatteWindow.h"
 #include "core/VideoFrameYuv420.h"
 #include "project/CompositionLayer.h"
@@ -175,8 +176,11 @@ QImage decodeCutoutMatteFrame(const MattePathLookup &lookup, const std::string &
 QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int targetW, int targetH) {
     if (layer.kind != kLayerKindPhoto)
         return decodeVideoFrame(layer.sourcePath, sourceUs, targetW, targetH, nullptr);
+    // Decoded at the size the cover needs, like a video frame: a 4000 x 3000
+    // photo on a 1080p cover is never held at full size.
     RgbaPremulImage pixels;
-    if (!loadPhotoToRgbaPremul(layer.sourcePath, &pixels, 0, &layer.svgColorMap)) {
+    const int edge = targetW > 0 && targetH > 0 ? std::max(targetW, targetH) : 0;
+    if (!loadPhotoToRgbaPremul(layer.sourcePath, &pixels, edge, &layer.svgColorMap)) {
         SPDLOG_WARN("[composeCover] loadPhotoToRgbaPremul failed path='{}'", layer.sourcePath);
         return {};
     }
@@ -192,7 +196,8 @@ QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int 
 
 QImage decodeRawClipFrameSync(const RawClipFrameRequest &request) {
     if (request.isPhoto) {
-        const QImage image(QString::fromStdString(request.path));
+        // Through the photo loader, so HEIC and RAW photos show too.
+        const QImage image = loadPhotoImage(request.path, 0);
         return image.isNull() ? image : applyCropToRaw(image, request.crop);
     }
     const QImage image =
