@@ -2,6 +2,7 @@
 
 #include "project/LaneLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -256,6 +257,12 @@ QImage extractImageThumbnail(const QString &path, bool fit, int size) {
     {
         QImageReader reader(path);
         reader.setAutoTransform(true);
+        // A big photo is decoded small (JPEG scales while decoding): a long
+        // edge of four boxes keeps the short side of a panorama filled.
+        const QSize stored = reader.size();
+        const int bound = size * 4;
+        if (stored.isValid() && std::max(stored.width(), stored.height()) > bound)
+            reader.setScaledSize(stored.scaled(bound, bound, Qt::KeepAspectRatio));
         image = reader.read();
     }
     // What Qt cannot read (HEIC, HEIF, camera RAW) comes through the photo
