@@ -6,6 +6,7 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 # GL entry points of the raster primitives, resolved on whatever context is current.
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 # Offline GLSL validation in the shader contract test (glslang-tools); optional.

@@ -535,9 +535,11 @@ int MediaSourceReader::Impl::decodeNextVideoFrameInto(AVFrame *out) {
     return 0;
 }
 
-SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH) {
+SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH,
+                                                      const SourceColour &colour) {
     auto matches = [&](const ScalerEntry &e) {
-        return e.sws && e.srcW == srcW && e.srcH == srcH && e.srcFmt == srcFmt && e.dstW == dstW && e.dstH == dstH;
+        return e.sws && e.srcW == srcW && e.srcH == srcH && e.srcFmt == srcFmt && e.dstW == dstW && e.dstH == dstH &&
+               e.colour == colour;
     };
     if (matches(scalerCurrent)) return scalerCurrent.sws;
     if (matches(scalerSpare)) {
@@ -547,14 +549,15 @@ SwsContext *MediaSourceReader::Impl::ensureSwsContext(int srcW, int srcH, int sr
     if (scalerSpare.sws) sws_freeContext(scalerSpare.sws);
     scalerSpare = scalerCurrent;
     scalerCurrent = ScalerEntry{};
-    SwsContext *sws = sws_getContext(srcW, srcH, static_cast<AVPixelFormat>(srcFmt), dstW, dstH, AV_PIX_FMT_YUV420P,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The source's own matrix and range in, the one convention out: the draw
+    // programs read every frame as BT.709 limited range.
+    SwsContext *sws = makeSourceScaler(srcW, srcH, srcFmt, dstW, dstH, AV_PIX_FMT_YUV420P, SWS_BILINEAR, colour);
     if (!sws) {
         SPDLOG_ERROR("MediaSourceReader: sws_getContext failed src={}x{} fmt={} dst={}x{}", srcW, srcH, srcFmt, dstW,
                      dstH);
         return nullptr;
     }
-    scalerCurrent = ScalerEntry{sws, srcW, srcH, srcFmt, dstW, dstH};
+    scalerCurrent = ScalerEntry{sws, srcW, srcH, srcFmt, dstW, dstH, colour};
     return sws;
 }
 
@@ -636,7 +639,7 @@ int MediaSourceReader::Impl::convertToYuv420(const AVFrame *src, VideoFrameYuv42
     }
 
     const auto swsStart = Clock::now();
-    SwsContext *sws = ensureSwsContext(w, h, pic->format, outW, outH);
+    SwsContext *sws = ensureSwsContext(w, h, pic->format, outW, outH, sourceColourOf(pic));
     if (!sws) return AVERROR(EINVAL);
     const int s0 = roundUp32(outW);
     const int s1 = roundUp32((outW + 1) / 2);

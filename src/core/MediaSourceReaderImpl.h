@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "core/SourceColour.h"
 #include "av/AVDecoder.h"
 #include "core/MediaSourceReader.h"
 
@@ -28,6 +29,7 @@ struct MediaSourceReader::Impl {
     struct ScalerEntry {
         SwsContext *sws = nullptr;
         int srcW = 0, srcH = 0, srcFmt = -1, dstW = 0, dstH = 0;
+        SourceColour colour;
     };
 
     Impl();
@@ -56,7 +58,7 @@ struct MediaSourceReader::Impl {
     int decodeNextVideoFrameInto(AVFrame *frame);
     int convertToYuv420(const AVFrame *frame, VideoFrameYuv420 *out, int64_t ptsUs, int32_t targetW,
                         int32_t targetH);
-    SwsContext *ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH);
+    SwsContext *ensureSwsContext(int srcW, int srcH, int srcFmt, int dstW, int dstH, const SourceColour &colour);
     void seekVideo(int64_t targetUs, const char *failMessage);
     void resetVideoWalk();
     void dropDecoderState();

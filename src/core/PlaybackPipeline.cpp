@@ -15,6 +15,7 @@
 #include "av/AVDemuxer.h"
 #include "core/BoundedQueue.h"
 #include "core/GreenFrameCheck.h"
+#include "core/SourceColour.h"
 #include "utils/Log.h"
 #include "utils/WorkerThread.h"
 
@@ -167,6 +168,7 @@ public:
     int32_t hwTransferFailStreak = 0;
     SwsContext *sws = nullptr;
     std::array<int, 5> swsKey{0, 0, -1, 0, 0};
+    SourceColour swsColour;
 
     // --- Synchronisation: the two windows are set by open before the workers start.
     int64_t displayLookaheadUs = 20833;
@@ -627,17 +629,19 @@ bool PlaybackPipeline::Impl::convertFrameToYuv420(const AVFrame *f, int64_t ptsU
         out.strides = {f->linesize[0], f->linesize[1], 0};
         return true;
     }
+    const SourceColour colour = sourceColourOf(f);
     const std::array<int, 5> key{w, h, f->format, w, h};
-    if (!sws || key != swsKey) {
+    if (!sws || key != swsKey || !(colour == swsColour)) {
         sws_freeContext(sws);
-        sws = sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                             nullptr, nullptr, nullptr);
+        // Into the one convention the draw programs read.
+        sws = makeSourceScaler(w, h, f->format, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, colour);
         if (!sws) {
             swsKey = {0, 0, -1, 0, 0};
             SPDLOG_ERROR("PlaybackPipeline: sws_getContext failed src={}x{} fmt={} dst={}x{}", w, h, f->format, w, h);
             return false;
         }
         swsKey = key;
+        swsColour = colour;
     }
     const int32_t ys = roundUp32(w);
     const int32_t cs = roundUp32((w + 1) / 2);

@@ -77,20 +77,7 @@ bool takeDecodedRgba(DecodedPhoto &decoded, RgbaPremulImage *out, int maxLongEdg
 bool loadSvg(const std::string &path, RgbaPremulImage *out, int maxLongEdge, const SvgColorMap *colorMap) {
     SPDLOG_DEBUG("[RENDER-PHOTO] PhotoYuvLoader: SVG branch enter path='{}'", path);
     const QString qpath = QString::fromStdString(path);
-    QByteArray bytes;
-    {
-        QFile file(qpath);
-        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    }
-    if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xEF && uint8_t(bytes[1]) == 0xBB && uint8_t(bytes[2]) == 0xBF) {
-        bytes.remove(0, 3);
-    }
-    qsizetype lead = 0;
-    while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t' || bytes[lead] == '\n' ||
-                                   bytes[lead] == '\r')) {
-        ++lead;
-    }
-    bytes.remove(0, lead);
+    QByteArray bytes = readSvgSourceBytes(path);
     const bool hasMap = colorMap && !colorMap->empty();
     if (hasMap && !bytes.isEmpty()) bytes = applySvgColorMap(bytes, *colorMap);
 
@@ -230,6 +217,24 @@ void shapeFrame(VideoFrameYuv420 *out, int w, int h, int chromaW, int chromaH) {
 }
 
 } // namespace
+
+QByteArray readSvgSourceBytes(const std::string &path) {
+    QByteArray bytes;
+    {
+        QFile file(QString::fromStdString(path));
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    }
+    if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xEF && uint8_t(bytes[1]) == 0xBB && uint8_t(bytes[2]) == 0xBF) {
+        bytes.remove(0, 3);
+    }
+    qsizetype lead = 0;
+    while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t' || bytes[lead] == '\n' ||
+                                   bytes[lead] == '\r')) {
+        ++lead;
+    }
+    bytes.remove(0, lead);
+    return bytes;
+}
 
 bool RgbaPremulImage::downscaleToMaxLongEdge(int maxLongEdge) {
     if (maxLongEdge <= 0 || !isValid()) return true;

@@ -16,6 +16,7 @@
 
 #include "core/VideoFrameYuv420.h"
 
+class QByteArray;
 class QImage;
 
 namespace jx {
@@ -41,6 +42,10 @@ using SvgColorMap = std::map<std::string, std::string>;
 // recolours SVG pictures (may be null or empty). True when out is valid.
 bool loadPhotoToRgbaPremul(const std::string &path, RgbaPremulImage *out, int maxLongEdge,
                            const SvgColorMap *colorMap);
+
+// The text of an SVG file as the renderers load it: without a leading
+// byte-order mark and leading white space; empty when unreadable.
+QByteArray readSvgSourceBytes(const std::string &path);
 
 // A copy of image as a premultiplied RGBA record (empty for a null image).
 RgbaPremulImage rgbaPremulImageFromQImage(const QImage &image);

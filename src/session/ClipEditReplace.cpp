@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/MediaSourceReader.h"
-#include "core/heic/HeicPhotoDecoder.h"
+#include "render/PhotoProbe.h"
 #include "editor/CommandStack.h"
 #include "editor/StructuralCommands.h"
 #include "project/AssetImport.h"
@@ -42,18 +42,12 @@ ReplaceAssetProbe probeReplaceAsset(const QString &path) {
     probe.info.imagePath = file;
     probe.info.originalFileName = session_detail::fileNamePart(path).toStdString();
     if (isImageFilePath(path) && !isVideoFilePath(path)) {
-        int32_t w = 0, h = 0;
-        const QString lower = path.toLower();
-        if (!(lower.endsWith(".heic") || lower.endsWith(".heif")) || !probeHeicSize(file, &w, &h) || w <= 0 ||
-            h <= 0) {
-            const QSize size = session_detail::measurePhoto(path);
-            w = size.width();
-            h = size.height();
-        }
-        if (w <= 0 || h <= 0) {
-            SPDLOG_WARN("probeReplaceAsset: image load failed for '{}'", file);
+        const PhotoProbe photo = probePhoto(file);
+        if (!photo.ok()) {
+            SPDLOG_WARN("probeReplaceAsset: image load failed for '{}': {}", file, photo.detail);
             return probe;
         }
+        const int32_t w = photo.width, h = photo.height;
         probe.info.type = kMediaTypePhoto;
         probe.info.imageWidth = w;
         probe.info.imageHeight = h;

@@ -6,7 +6,9 @@
 
 #include <QPainter>
 
+#include "core/ColorMatrix.h"
 #include "core/MediaSourceReader.h"
+#include "render/PhotoProbe.h"
 #include "core/cutout/MatteWindow.h"
 #include "core/VideoFrameYuv420.h"
 #include "project/CompositionLayer.h"
@@ -65,19 +67,17 @@ QImage yuv420ToQImageManual(const VideoFrameYuv420 &frame) {
     QImage image(int(w), int(h), QImage::Format_RGB888);
     if (image.isNull())
         return {};
-    const auto clamp8 = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
     for (int64_t y = 0; y < h; ++y) {
         const uint8_t *rowY = frame.planes[0].data() + y * sY;
         const uint8_t *rowU = frame.planes[1].data() + (y / 2) * sU;
         const uint8_t *rowV = frame.planes[2].data() + (y / 2) * sV;
         uint8_t *dst = image.scanLine(int(y));
+        // The reader's frames are in the one convention (BT.709 limited).
         for (int64_t x = 0; x < w; ++x) {
-            const int c = 298 * (rowY[x] - 16);
-            const int d = rowU[x / 2] - 128;
-            const int e = rowV[x / 2] - 128;
-            dst[3 * x + 0] = clamp8((c + 409 * e + 128) >> 8);
-            dst[3 * x + 1] = clamp8((c - 100 * d - 208 * e + 128) >> 8);
-            dst[3 * x + 2] = clamp8((c + 516 * d + 128) >> 8);
+            const colour::Rgb8 rgb = colour::yuvToRgb8(rowY[x], rowU[x / 2], rowV[x / 2]);
+            dst[3 * x + 0] = rgb.r;
+            dst[3 * x + 1] = rgb.g;
+            dst[3 * x + 2] = rgb.b;
         }
     }
     return image;
@@ -176,8 +176,11 @@ QImage decodeCutoutMatteFrame(const MattePathLookup &lookup, const std::string &
 QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int targetW, int targetH) {
     if (layer.kind != kLayerKindPhoto)
         return decodeVideoFrame(layer.sourcePath, sourceUs, targetW, targetH, nullptr);
+    // Decoded at the size the cover needs, like a video frame: a 4000 x 3000
+    // photo on a 1080p cover is never held at full size.
     RgbaPremulImage pixels;
-    if (!loadPhotoToRgbaPremul(layer.sourcePath, &pixels, 0, &layer.svgColorMap)) {
+    const int edge = targetW > 0 && targetH > 0 ? std::max(targetW, targetH) : 0;
+    if (!loadPhotoToRgbaPremul(layer.sourcePath, &pixels, edge, &layer.svgColorMap)) {
         SPDLOG_WARN("[composeCover] loadPhotoToRgbaPremul failed path='{}'", layer.sourcePath);
         return {};
     }
@@ -193,7 +196,8 @@ QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int 
 
 QImage decodeRawClipFrameSync(const RawClipFrameRequest &request) {
     if (request.isPhoto) {
-        const QImage image(QString::fromStdString(request.path));
+        // Through the photo loader, so HEIC and RAW photos show too.
+        const QImage image = loadPhotoImage(request.path, 0);
         return image.isNull() ? image : applyCropToRaw(image, request.crop);
     }
     const QImage image =

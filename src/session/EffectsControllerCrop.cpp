@@ -3,16 +3,14 @@
 
 #include <cmath>
 
-#include "session/EntryGuard.h"
-
-#include <QImageReader>
-
 #include "editor/CommandStack.h"
 #include "editor/ProjectSetCommands.h"
 #include "project/MediaInfo.h"
 #include "project/Project.h"
+#include "render/PhotoProbe.h"
 #include "session/EditorSession.h"
 #include "session/EffectsController.h"
+#include "session/EntryGuard.h"
 #include "utils/Log.h"
 
 namespace jx {
@@ -111,14 +109,10 @@ bool EffectsController::coverCropSliceToAspect(const QString &uuid, double targe
     if (w < 1 || h < 1) {
         // Photos imported without a probe: the file's own size, as shown
         // after its orientation tag.
-        QImageReader reader(QString::fromStdString(s->mediaInfo.imagePath));
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
-            w = size.width();
-            h = size.height();
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                std::swap(w, h);
+        const PhotoProbe probe = probePhoto(s->mediaInfo.imagePath);
+        if (probe.ok()) {
+            w = probe.width;
+            h = probe.height;
         }
     }
     if (w < 1 || h < 1) {

@@ -117,6 +117,17 @@ QVariantMap ExportController::autoExportParams() const try {
         outW = static_cast<int>(lines);
         outH = 2 * static_cast<int>(roundHalfAway(lines * chd / cwd * 0.5));
     }
+    // The recommendation never grows a side past both the canvas and what the
+    // sources fill (a 1918 x 1078 clip on its own canvas is not stretched to
+    // 1922 x 1080): a tier above that gives that size, each side rounded down
+    // to even. The source box has the canvas's aspect, so either keeps it.
+    const int limitW = std::max(cw, rawWidth);
+    const int limitH = std::max(ch, rawHeight);
+    if (outW > limitW || outH > limitH) {
+        const bool sourcesRule = rawWidth > cw || rawHeight > ch;
+        outW = std::max(2, (sourcesRule ? rawWidth : cw) & ~1);
+        outH = std::max(2, (sourcesRule ? rawHeight : ch) & ~1);
+    }
     const double bitrate = bitrateFormulaMbps(outW, outH, rawFps);
     SPDLOG_INFO("autoExportParams: raw {}x{}@{:.2f} -> snap {}x{} idx res={} fps={} bitrateMbps={:.1f} "
                 "(pre-clamp {:.1f})",
@@ -128,6 +139,8 @@ QVariantMap ExportController::autoExportParams() const try {
     result[QStringLiteral("rawWidth")] = rawWidth;
     result[QStringLiteral("rawHeight")] = rawHeight;
     result[QStringLiteral("rawFps")] = rawFps;
+    result[QStringLiteral("width")] = outW;
+    result[QStringLiteral("height")] = outH;
     return result;
 } catch (...) {
     reportEntryFailure("ExportController::autoExportParams");

@@ -77,6 +77,8 @@ struct PhotoImportResult {
     int width = 0;
     int height = 0;
     QString thumbnailPath;
+    // The text key of the reason told to the user when !ok; null for a cancel.
+    const char *failureKey = nullptr;
     bool suppressUndo = false;
     bool ok = false;
 };

@@ -19,6 +19,7 @@
 #include "project/Project.h"
 #include "project/ProjectFileManager.h"
 #include "session/EditorSession.h"
+#include "render/PhotoProbe.h"
 #include "session/ImportController.h"
 #include "render/PhotoPreviewCache.h"
 #include "session/ImportProgressTracker.h"
@@ -67,16 +68,22 @@ PhotoImportResult runPhotoImportTask(const PhotoTaskInputs &in) {
                                                      std::filesystem::u8path(in.assetDir));
             if (stored.empty()) {
                 SPDLOG_WARN("[PIP-IMPORT] addPhotoSliceToTrack importAsset failed file='{}'", file);
+                result.failureKey = "message.import_failed_copy";
                 return result;
             }
             working = QString::fromStdString(stored);
         }
-        const QSize size = session_detail::measurePhoto(working);
-        if (!size.isValid() || size.isEmpty()) {
+        const PhotoProbe probe = probePhoto(working.toStdString());
+        if (!probe.ok()) {
+            const bool damaged = probe.status == PhotoProbe::Status::Damaged;
             SPDLOG_WARN("[PIP-IMPORT] addPhotoSliceToTrack image metadata failed path='{}' file='{}' err='{}'",
-                        working.toStdString(), file, "unreadable image");
+                        working.toStdString(), file,
+                        damaged ? "damaged picture: " + probe.detail
+                                : (probe.detail.empty() ? std::string("unreadable image") : probe.detail));
+            result.failureKey = damaged ? "message.import_failed_damaged" : "message.import_failed_not_a_picture";
             return result;
         }
+        const QSize size(probe.width, probe.height);
         result.thumbnailPath =
             session_detail::saveSliceThumbnail(in.sliceUuid, working, in.thumbDir, in.useFitThumbnail);
         result.importedPath = working;
@@ -86,9 +93,11 @@ PhotoImportResult runPhotoImportTask(const PhotoTaskInputs &in) {
     } catch (const std::exception &e) {
         SPDLOG_ERROR("addPhotoSliceToTrack (worker): import of '{}' failed: {}", file, e.what());
         result.ok = false;
+        result.failureKey = "message.import_failed_unknown";
     } catch (...) {
         SPDLOG_ERROR("addPhotoSliceToTrack (worker): import of '{}' failed with an unknown error", file);
         result.ok = false;
+        result.failureKey = "message.import_failed_unknown";
     }
     return result;
 }
@@ -224,7 +233,8 @@ void ImportController::applyPhotoImportResult(const PhotoImportResult &result) {
     }
     if (!result.ok) {
         SPDLOG_WARN("applyPhotoImportResult: import failed for placeholder {}, removing placeholder", uuid);
-        removeFailedPlaceholder(where, "message.import_failed_not_a_picture");
+        // A cancelled task names no reason: nothing to tell the user.
+        removeFailedPlaceholder(where, result.failureKey);
         endUnappliedPlaceholder(result.sliceUuid);
         return;
     }

@@ -13,6 +13,8 @@
 
 #include <QFuture>
 #include <QImageReader>
+
+#include "render/PhotoProbe.h"
 #include <QtConcurrent/QtConcurrentRun>
 
 extern "C" {
@@ -139,9 +141,9 @@ MediaProbeResult probeMediaFile(const std::string &pathUtf8) {
 }
 
 bool bakeSliceThumbnail(VideoSlice &slice, const fs::path &projectDir, int width, int height) {
-    QImageReader reader(QString::fromStdString(slice.mediaInfo.imagePath));
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    // Through the photo loader, so HEIC and RAW photos get thumbnails too;
+    // bounded, as only a small picture is kept.
+    const QImage image = loadPhotoImage(slice.mediaInfo.imagePath, 4 * std::max(width, height));
     if (image.isNull()) {
         SPDLOG_WARN("thumbnail: extraction returned null for {}", slice.mediaInfo.imagePath);
         return false;

@@ -30,8 +30,12 @@ inline std::string gopClip(const std::string &name, double seconds, int gop, int
                                       ":duration=" + std::to_string(seconds)};
     if (audio) a.insert(a.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" +
                                                             std::to_string(seconds)});
-    a.insert(a.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", std::to_string(gop),
-                       "-keyint_min", std::to_string(gop), "-sc_threshold", "0"});
+    // Made in and tagged with the reader's own convention (BT.709 limited), so
+    // its pictures pass through unconverted and compare byte for byte with
+    // ffmpeg's decode.
+    a.insert(a.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-color_range",
+                       "tv", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g",
+                       std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0"});
     if (audio) a.insert(a.end(), {"-c:a", "aac", "-ac", "2"});
     return customFixture(name, a);
 }

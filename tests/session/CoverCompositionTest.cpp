@@ -128,6 +128,18 @@ TEST(CoverFrames, ClipFramesDecodeAtTheStartForNegativeTimesAndFailCleanly) {
     EXPECT_TRUE(cover::decodeRawClipFrameSync(request).isNull());
 }
 
+// A big photo on a cover is decoded at the size the cover needs, not whole.
+TEST(CoverFrames, PhotoLayersDecodeAtTheCoverSize) {
+    const auto big = solidPng("cover_big_photo.jpg", "0x3070C0", "4000x3000");
+    CompositionLayer layer;
+    layer.kind = kLayerKindPhoto;
+    layer.sourcePath = big.string();
+    const QImage image = cover::decodeLayerRawFrame(layer, 0, 640, 360);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 480));
+    EXPECT_TRUE(near(image.pixelColor(320, 240), QColor(0x30, 0x70, 0xC0)));
+}
+
 TEST(CoverComposition, BlendModesMapToPainterModes) {
     EXPECT_EQ(cover::coverCompositionMode(0), QPainter::CompositionMode_SourceOver);
     EXPECT_EQ(cover::coverCompositionMode(2), QPainter::CompositionMode_Multiply);

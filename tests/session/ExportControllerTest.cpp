@@ -336,6 +336,38 @@ TEST(ExportControllerDefaults, AutoParamsFollowTheLargestSourceAndFastestVideo) 
     EXPECT_DOUBLE_EQ(p.value("bitrateMbps").toDouble(), 41.5);
 }
 
+// The recommended output size: the tier's size, unless that would grow a side
+// past both the canvas and the sources; then that size, rounded down to even.
+TEST(ExportControllerDefaults, AutoSizeNeverGrowsPastCanvasAndSources) {
+    struct Case {
+        const char *name;
+        int canvasW, canvasH;
+        SliceSpec slice;
+        int resIdx, width, height;
+        double bitrate;
+    } cases[] = {
+        {"1918x1078 clip on its canvas", 1918, 1078, {0, 1'000'000, jx::kMediaTypeVideo, 1918, 1078, 30.0}, 2, 1918,
+         1078, 10.3},
+        {"odd canvas rounds down", 1919, 1079, {0, 1'000'000, jx::kMediaTypeVideo, 1919, 1079, 30.0}, 2, 1918, 1078,
+         10.3},
+        {"4000x3000 photo alone", 4000, 3000, {0, 1'000'000, jx::kMediaTypePhoto, 4000, 3000, 0.0}, 4, 2880, 2160,
+         31.1},
+        {"4K clip on a 1080p canvas keeps 4K", 1920, 1080, {0, 1'000'000, jx::kMediaTypeVideo, 3840, 2160, 30.0}, 4,
+         3840, 2160, 41.5},
+        {"small photo on a big canvas", 1920, 1080, {0, 1'000'000, jx::kMediaTypePhoto, 640, 360, 0.0}, 0, 854, 480,
+         2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportFixture f(c.canvasW, c.canvasH, {c.slice});
+        const QVariantMap p = f.exporter.autoExportParams();
+        EXPECT_EQ(p.value("resolutionIdx").toInt(), c.resIdx);
+        EXPECT_EQ(p.value("width").toInt(), c.width);
+        EXPECT_EQ(p.value("height").toInt(), c.height);
+        EXPECT_DOUBLE_EQ(p.value("bitrateMbps").toDouble(), c.bitrate);
+    }
+}
+
 TEST(ExportControllerDefaults, FileNameFoldersAndWriteTest) {
     ExportFixture f;
     const QString name = f.exporter.defaultExportFileName();

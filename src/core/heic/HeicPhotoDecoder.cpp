@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "core/PackedScale.h"
+#include "core/SourceColour.h"
 #include "core/heic/HeicContainer.h"
 #include "utils/Log.h"
 
@@ -25,8 +26,9 @@ constexpr uintmax_t kMetaParseCap = 64ull * 1024 * 1024;
 // Converts a decoded frame into tightly packed RGBA of the given size.
 bool frameToRgba(const AVFrame *frame, int width, int height, std::vector<uint8_t> &out) {
     if (frame->width < 1 || frame->height < 1) return false;
-    SwsContext *sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                     height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // HEVC pictures carry their own matrix and range (untagged: by size).
+    SwsContext *sws = makeSourceScaler(frame->width, frame->height, frame->format, width, height, AV_PIX_FMT_RGBA,
+                                       SWS_BILINEAR, sourceColourOf(frame));
     if (!sws) return false;
     const bool ok = scaleToPacked(sws, frame->data, frame->linesize, frame->height, width, height, 4, out);
     sws_freeContext(sws);

@@ -117,4 +117,21 @@ bool decodeHeifThumbnail(const std::string &path, DecodedPhoto *out) {
     return true;
 }
 
+bool probeHeifSize(const std::string &path, int *outWidth, int *outHeight) {
+    if (!outWidth || !outHeight) {
+        SPDLOG_ERROR("[HEIF] probeHeifSize: out == nullptr (caller bug)");
+        return false;
+    }
+    ContextPtr ctx;
+    HandlePtr primary;
+    if (!openPrimaryHandle(path, "probeHeifSize", ctx, primary)) return false;
+    // The handle's size is the one after the file's rotation and crop.
+    const int w = heif_image_handle_get_width(primary.p);
+    const int h = heif_image_handle_get_height(primary.p);
+    if (w <= 0 || h <= 0) return false;
+    *outWidth = w;
+    *outHeight = h;
+    return true;
+}
+
 } // namespace jx

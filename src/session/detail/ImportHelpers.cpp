@@ -2,6 +2,7 @@
 
 #include "project/LaneLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/MediaSourceReader.h"
 #include "project/AssetImport.h"
 #include "project/PageState.h"
+#include "render/PhotoProbe.h"
 #include "session/ImportController.h"
 #include "utils/TestFailureHook.h"
 
@@ -247,48 +249,27 @@ ImportResult runVideoImportTask(const VideoImportInputs &in, const ProbeSink &on
     return result;
 }
 
-QSize measurePhoto(const QString &path) {
-    if (isSvgPath(path)) {
-        QFile file(path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        qsizetype skip = 0;
-        while (skip < bytes.size() && (bytes[skip] == ' ' || bytes[skip] == '\t' || bytes[skip] == '\n' ||
-                                       bytes[skip] == '\r'))
-            ++skip;
-        bytes.remove(0, skip);
-        QSvgRenderer renderer;
-        if (bytes.isEmpty() || !renderer.load(bytes))
-            renderer.load(path);
-        if (!renderer.isValid())
-            return {};
-        const QSize size = renderer.defaultSize();
-        return size.isValid() && !size.isEmpty() ? size : QSize(1080, 1080);
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty()) {
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            size.transpose();
-        return size;
-    }
-    QImageReader decoder(path);
-    decoder.setAutoTransform(true);
-    const QImage image = decoder.read();
-    return image.isNull() ? QSize() : image.size();
-}
-
 QImage extractImageThumbnail(const QString &path, bool fit, int size) {
     const QSize box(size, size);
     if (isSvgPath(path))
         return renderSvg(path, box, fit);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QImage image;
+    {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // A big photo is decoded small (JPEG scales while decoding): a long
+        // edge of four boxes keeps the short side of a panorama filled.
+        const QSize stored = reader.size();
+        const int bound = size * 4;
+        if (stored.isValid() && std::max(stored.width(), stored.height()) > bound)
+            reader.setScaledSize(stored.scaled(bound, bound, Qt::KeepAspectRatio));
+        image = reader.read();
+    }
+    // What Qt cannot read (HEIC, HEIF, camera RAW) comes through the photo
+    // loader's decoders, bounded so that even a wide panorama keeps a short
+    // side of at least the box.
+    if (image.isNull())
+        image = loadPhotoImage(path.toStdString(), size * 4);
     if (image.isNull())
         return {};
     if (fit)

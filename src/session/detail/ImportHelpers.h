@@ -65,10 +65,6 @@ using ProbeSink = std::function<void(const ImportResult &probed)>;
 using KickoffSink = std::function<void(const ImportResult &probed)>;
 ImportResult runVideoImportTask(const VideoImportInputs &in, const ProbeSink &onProbe, const KickoffSink &onKickoff);
 
-// The pixel size of a still image after its orientation; empty when it
-// cannot be read. SVG files report their default size (1080x1080 when none).
-QSize measurePhoto(const QString &path);
-
 // A 256x256-bounded thumbnail of a still image (the first frame of a video
 // is not read here): `fit` scales the whole picture into the box, cover
 // fills the box and crops the middle. Null on failure. Any thread: QImage.

@@ -689,3 +689,70 @@ TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
 }
 
 } // namespace
+// Source colour through a whole export: sources made from known colours with
+// every tagging the reader meets (and a GIF and a PNG photo) come out of the
+// encoded file, read with the matrix the file is tagged with, within 8 of 255
+// per channel of the colour they were made from (the tolerance of the
+// reader's table plus the encoder's loss on a flat field).
+TEST(ExportSourceColour, EveryTaggingExportsItsOwnColours)
+{
+    test::TempDir dir;
+    struct Source {
+        const char *name;
+        const char *size;
+        const char *extension;
+        std::vector<std::string> encode;
+    };
+    const Source sources[] = {
+        {"bt601", "640x480", ".mkv",
+         {"-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-colorspace", "smpte170m",
+          "-color_range", "tv", "-c:v", "ffv1"}},
+        {"bt709full", "1280x720", ".mkv",
+         {"-vf", "scale=out_color_matrix=bt709:out_range=pc,format=yuv420p", "-colorspace", "bt709", "-color_range",
+          "pc", "-c:v", "ffv1"}},
+        {"untaggedSd", "640x480", ".mkv",
+         {"-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "ffv1"}},
+        {"tenBit", "1280x720", ".mkv",
+         {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p10le", "-colorspace", "bt709",
+          "-color_range", "tv", "-c:v", "ffv1"}},
+        {"gif", "320x240", ".gif", {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse"}},
+        {"pngPhoto", "320x180", ".png", {"-frames:v", "1", "-update", "1"}},
+    };
+    const struct {
+        const char *hex;
+        int r, g, b;
+    } colours[] = {{"0x00FF00", 0, 255, 0}, {"0xC08040", 192, 128, 64}};
+    for (const auto &colour : colours) {
+        for (const Source &s : sources) {
+            SCOPED_TRACE(std::string(s.name) + " " + colour.hex);
+            const auto src = dir / (std::string(s.name) + "-" + (colour.hex + 2) + s.extension);
+            std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                             std::string("color=c=") + colour.hex + ":s=" + s.size + ":r=30:d=0.5"};
+            args.insert(args.end(), s.encode.begin(), s.encode.end());
+            args.push_back(src.string());
+            ASSERT_TRUE(test::runFfmpeg(args));
+            ExportConfig c = exportConfig(dir / (std::string(s.name) + "-" + (colour.hex + 2) + "-out.mp4"));
+            c.includeAudio = false;
+            if (std::string(s.extension) == ".png") {
+                ExportSegment photo;
+                photo.kind = ExportSegmentKind::Photo;
+                photo.sourcePath = src.string();
+                photo.timelineEndUs = 500000;
+                c.segments = {photo};
+            } else {
+                c.segments = {videoSegment(src, "v", 0, 500000, 0)};
+            }
+            ExportPipeline pipeline;
+            ASSERT_EQ(pipeline.run(c), kExportOk);
+            const std::string frame =
+                run("ffmpeg -v error -i '" + c.outputPath + "' -map 0:v:0 -vf \"select=eq(n\\,5),scale=" +
+                    std::to_string(kW) + ":" + std::to_string(kH) +
+                    ":in_color_matrix=bt709:in_range=tv:out_range=pc\" -vframes 1 -f rawvideo -pix_fmt rgb24 -");
+            ASSERT_EQ(frame.size(), size_t(kW) * kH * 3);
+            const size_t centre = (size_t(kH / 2) * kW + kW / 2) * 3;
+            EXPECT_NEAR(uint8_t(frame[centre]), colour.r, 8);
+            EXPECT_NEAR(uint8_t(frame[centre + 1]), colour.g, 8);
+            EXPECT_NEAR(uint8_t(frame[centre + 2]), colour.b, 8);
+        }
+    }
+}

@@ -17,8 +17,14 @@ Item {
         property bool exporting: false
         property bool accept: true
         property string refusal: ""
+        property var autoSize: null
         function autoExportParams() {
-            return { resolutionIdx: 2, fpsIdx: 2, bitrateMbps: 8.0, rawWidth: 1920, rawHeight: 1080, rawFps: 30.0 }
+            const p = { resolutionIdx: 2, fpsIdx: 2, bitrateMbps: 8.0, rawWidth: 1920, rawHeight: 1080, rawFps: 30.0 }
+            if (autoSize) {
+                p.width = autoSize[0]
+                p.height = autoSize[1]
+            }
+            return p
         }
         function manualDefaultBitrateMbps(r, w, h, f) {
             calls.push(["manualDefaultBitrateMbps", r, w, h, f])
@@ -81,6 +87,7 @@ Item {
             stubExporter.exporting = false
             stubExporter.accept = true
             stubExporter.refusal = ""
+            stubExporter.autoSize = null
             dialog.audioOnlyMode = false
             dialog.autoMode = true
             stubSession.projectCanvasSize = Qt.size(1920, 1080)
@@ -251,6 +258,22 @@ Item {
             dialog.resolutionIdx = data.res
             compare([dialog.resWidth, dialog.resHeight], data.out)
             compare([dialog._tileW, dialog._tileH], data.tile)
+        }
+
+        // Auto exports at the controller's size, which stays inside the canvas
+        // (a 1918 x 1078 canvas is not stretched to 1922 x 1080); Manual keeps
+        // the tier rule, and a change of canvas drops the stale size.
+        function test_autoUsesTheRecommendedSize() {
+            stubSession.projectCanvasSize = Qt.size(1918, 1078)
+            stubExporter.autoSize = [1918, 1078]
+            openDialog()
+            compare([dialog.resWidth, dialog.resHeight], [1918, 1078])
+            dialog.autoMode = false
+            compare([dialog.resWidth, dialog.resHeight], [1922, 1080])
+            dialog.autoMode = true
+            compare([dialog.resWidth, dialog.resHeight], [1918, 1078])
+            stubSession.projectCanvasSize = Qt.size(1920, 1080)
+            compare([dialog.resWidth, dialog.resHeight], [1920, 1080])
         }
 
         function test_sizeEstimateAndDurationBadge_data() {

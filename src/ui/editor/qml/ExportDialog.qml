@@ -41,6 +41,8 @@ Popup {
     readonly property var fpsValues: [24, 25, 30, 50, 60, 120]
     readonly property size canvasSize: root.session && root.session.projectCanvasSize !== undefined
                                         ? root.session.projectCanvasSize : Qt.size(0, 0)
+    // The output size of the last recommendation, for the tier and canvas it was made for.
+    property var _autoSize: ({ res: -1, w: 0, h: 0, cw: 0, ch: 0 })
     readonly property int resWidth: root._outputSize(true)
     readonly property int resHeight: root._outputSize(false)
     readonly property int fps: root.fpsValues[Math.max(0, Math.min(5, root.fpsIdx))]
@@ -108,6 +110,14 @@ Popup {
             w = s
             h = Math.round(s * ch / cw / 2) * 2
         }
+        // The recommendation carries its own size, which never grows a side
+        // past what the canvas and the sources have; it holds while Auto
+        // keeps the tier it came with.
+        if (root.autoMode && root._autoSize.res === root.resolutionIdx && root._autoSize.w > 0
+                && root._autoSize.h > 0 && root._autoSize.cw === cw && root._autoSize.ch === ch) {
+            w = root._autoSize.w
+            h = root._autoSize.h
+        }
         return wantWidth ? w : h
     }
 
@@ -138,6 +148,10 @@ Popup {
             return
         if (typeof p.resolutionIdx === "number")
             root.resolutionIdx = p.resolutionIdx
+        root._autoSize = typeof p.width === "number" && typeof p.height === "number"
+                ? { res: root.resolutionIdx, w: p.width, h: p.height,
+                    cw: root.canvasSize.width, ch: root.canvasSize.height }
+                : { res: -1, w: 0, h: 0, cw: 0, ch: 0 }
         if (typeof p.fpsIdx === "number")
             root.fpsIdx = p.fpsIdx
         if (typeof p.bitrateMbps === "number")
