@@ -162,7 +162,9 @@ bool TrimPanelViewModel::loadSlice(const QString &uuid) {
             session_->ensureAtlasBuilt(hash, assetPath_, 0);
     }
     if (isPhoto_) {
-        mediaSourceDurationUs_ = kPhotoSourceUs;
+        // A photo may stand longer than an hour on the timeline: its source
+        // reaches at least that far, or the first drag would cut it.
+        mediaSourceDurationUs_ = std::max(kPhotoSourceUs, savedDisplayDurationUs_);
         savedBeginUs_ = 0;
         savedEndUs_ = savedDisplayDurationUs_;
     }

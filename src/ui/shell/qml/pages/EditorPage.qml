@@ -105,6 +105,12 @@ Item {
                 }
             }
         ]
+        // The trim sheet, opened from the clip toolbar's Trim cell and Ctrl+T.
+        trimSheetDelegate: Component {
+            TrimPanel {
+                vm: root.trimPanelVM
+            }
+        }
         // The transition sheet, opened from the timeline's junction, head
         // and tail buttons.
         transitionSheetDelegate: Component {
