@@ -343,8 +343,10 @@ Item {
             waitForRendering(top.sheet)
             const shot = grabImage(top.sheet)
             shot.save(screenshotDir + "/trim_sheet_" + data.tag + ".png")
-            // The kept window's yellow outline on the mask's left edge.
-            const edge = shot.pixel(176, 99 + 20)
+            // The kept window's yellow outline on the mask's left edge (the
+            // grab is in device pixels).
+            const dpr = shot.width / top.sheet.width
+            const edge = shot.pixel(Math.round(176 * dpr), Math.round((99 + 20) * dpr))
             verify(Qt.colorEqual(edge, Theme.timelineClipSelected) || edge.r > 0.9 && edge.g > 0.7,
                    "no outline at the mask's edge: " + edge)
         }

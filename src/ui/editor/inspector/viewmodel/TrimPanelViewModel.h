@@ -181,6 +181,14 @@ private:
     bool wasPlayingAtOpen_ = false;
     int64_t gestureStartSpanUs_ = 0;
     bool previewApplied_ = false;
+    // The slice's trim fields as stored when it was opened.
+    struct StoredTrim {
+        int64_t beginUs = 0;
+        int64_t endUs = 0;
+        int64_t displayDurationUs = 0;
+        int64_t startUs = 0;
+    };
+    StoredTrim storedAtOpen_;
 };
 
 } // namespace jx
