@@ -70,6 +70,8 @@ Item {
         }
 
         function init() {
+            host.width = 750
+            host.height = 300
             top.fixture = viewModels.newTrimSheetFixture()
             verify(top.fixture.ready, "the fixture's media or project could not be made")
             makeSheet()
@@ -120,6 +122,24 @@ Item {
             fuzzyCompare(vm().workingBeginSeconds - begin0, data.sign * travel / 100, 2e-6)
             fuzzyCompare(vm().workingDurationSeconds, 4, 1e-9)
             compare(part("trimBadgeText").text, "4.00")
+        }
+
+        // A wider sheet with the window at the source's end: the Flickable's
+        // own correction of its bounds is no pan, so the range stays put and
+        // the refit fits it into the wider mask.
+        function test_resizeKeepsTheRange() {
+            open("forward")
+            vm().scrollToStart(6)
+            part("trimStripArea").refit()
+            compare(vm().workingBeginSeconds, 6)
+            host.width = 900
+            compare(vm().workingBeginSeconds, 6)
+            compare(vm().workingEndSeconds, 10)
+            const kept = part("trimKeptWindow")
+            fuzzyCompare(kept.x, 210, 1e-6)
+            fuzzyCompare(kept.x + kept.width, 690, 1e-6)
+            host.width = 750
+            compare(vm().workingBeginSeconds, 6)
         }
 
         // A right handle held in the strip's right edge zone extends the end
