@@ -40,6 +40,13 @@ Item {
         root.shellVM.navigateTo("expandPreview")
     }
 
+    Component {
+        id: trimSheet
+        TrimPanel {
+            vm: root.trimPanelVM
+        }
+    }
+
     EditorRoot {
         id: editorRoot
         objectName: "editorRoot"
@@ -105,12 +112,9 @@ Item {
                 }
             }
         ]
-        // The trim sheet, opened from the clip toolbar's Trim cell and Ctrl+T.
-        trimSheetDelegate: Component {
-            TrimPanel {
-                vm: root.trimPanelVM
-            }
-        }
+        // The trim sheet, opened from the clip toolbar's Trim cell and Ctrl+T;
+        // it needs its view model, so a page without one mounts none.
+        trimSheetDelegate: root.trimPanelVM ? trimSheet : null
         // The transition sheet, opened from the timeline's junction, head
         // and tail buttons.
         transitionSheetDelegate: Component {
