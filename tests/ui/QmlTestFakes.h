@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QTest>
 #include <QWindow>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 #include <QUrl>
@@ -35,6 +36,7 @@
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 #include "project/DateTexts.h"
 #include "project/TransitionCatalog.h"
+#include "TrimSheetFixture.h"
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"
@@ -393,6 +395,10 @@ public:
     QObject *controller() const { return controller_; }
 
     Q_INVOKABLE QString playingVideoSliceUuid() const { return playingSlice_; }
+    // The atlas key of an asset: its file name without folder and last extension.
+    Q_INVOKABLE QString assetHashFromImagePath(const QString &path) const {
+        return path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+    }
     Q_INVOKABLE qlonglong sliceStartMsByUuid(const QString &) const { return sliceStart_; }
     Q_INVOKABLE qlonglong sliceEndMsByUuid(const QString &) const { return sliceEnd_; }
     // The real catalogue lookups, which the transition sheet's tiles use.
@@ -722,6 +728,12 @@ public:
     // Two main-track clips with the FX panel view model over them.
     Q_INVOKABLE QObject *newFxSheetFixture() {
         auto *fixture = new FxSheetFixture;
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
+        return fixture;
+    }
+    // Three main-track clips of generated media with the real trim view model.
+    Q_INVOKABLE QObject *newTrimSheetFixture() {
+        auto *fixture = new TrimSheetFixture;
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::JavaScriptOwnership);
         return fixture;
     }

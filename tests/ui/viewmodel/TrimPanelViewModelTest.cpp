@@ -100,6 +100,77 @@ TEST_F(TrimPanelTest, EdgesAndScrollStayInsideTheSourceAndKeepTheMinimum) {
     vm.cancel();
 }
 
+// A photo's source is an hour, or its own length when it stands longer, so
+// no drag cuts a long still; its thumbnail is given as a file URL, also for
+// names that a glued "file://" prefix would break.
+TEST_F(TrimPanelTest, PhotoSourceCoversItsLengthAndItsThumbnailIsAFileUrl) {
+    struct Case {
+        const char *uuid;
+        int64_t displayUs;
+        int64_t sourceUs;
+    };
+    const Case cases[] = {{"p-short", 3 * kSec, TrimPanelViewModel::kPhotoSourceUs},
+                          {"p-hour", 3600 * kSec, TrimPanelViewModel::kPhotoSourceUs},
+                          {"p-long", 5400 * kSec, 5400 * kSec}};
+    int64_t start = 9 * kSec;
+    for (const Case &c : cases) {
+        VideoSlice p = makeSlice(c.uuid, start, c.displayUs);
+        p.mediaInfo.type = kMediaTypePhoto;
+        p.mediaInfo.imagePath = "/media/still #1.png";
+        p.mediaInfo.imagePreviewPath = "/media/thumbs/still #1?.png";
+        videoTrack(0).items.push_back(p);
+        start += c.displayUs;
+    }
+    session.project().recalculateDuration();
+    reindex();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uuid);
+        vm.openForUuid(c.uuid);
+        ASSERT_TRUE(vm.isOpen());
+        EXPECT_EQ(static_cast<int64_t>(vm.mediaSourceDurationSeconds() * 1e6 + 0.5), c.sourceUs);
+        EXPECT_EQ(vm.workingEndUs(), c.displayUs);
+        vm.dragRightBy(1.0, c.displayUs / 1e6); // one second longer, where the source allows
+        EXPECT_EQ(vm.workingEndUs(), std::min(c.displayUs + kSec, c.sourceUs));
+        EXPECT_EQ(vm.thumbUrl().toLocalFile(), QStringLiteral("/media/thumbs/still #1?.png"));
+        vm.cancel();
+    }
+}
+
+// A head trim previewed on the first main-track clip (it starts at 0) goes
+// back exactly on cancel, and on confirm is recorded as one undo entry whose
+// undo restores the saved window.
+TEST_F(TrimPanelTest, PreviewedHeadTrimOfTheFirstClipRevertsAndCommits) {
+    // As an import stores it: an end of 0 reads "to the source's end".
+    slice("v1").beginUs = 7 * kSec;
+    slice("v1").endUs = 0;
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirm" : "cancel");
+        const size_t undo0 = undoCount();
+        vm.openForUuid("v1");
+        clock.advance(0); // the deferred audition applies the live preview
+        vm.beginGesture();
+        vm.dragLeftBy(0.5, 7.0);
+        vm.endGesture();
+        ASSERT_TRUE(vm.previewApplied());
+        EXPECT_EQ(slice("v1").beginUs, 7'500'000) << "the drag is previewed on the slice";
+        if (confirm)
+            vm.confirm();
+        else
+            vm.cancel();
+        EXPECT_EQ(undoCount(), undo0 + (confirm ? 1 : 0));
+        EXPECT_EQ(slice("v1").beginUs, confirm ? 7'500'000 : 7 * kSec);
+        if (!confirm)
+            EXPECT_EQ(slice("v1").endUs, 0) << "cancel leaves the stored fields as they were";
+        EXPECT_EQ(slice("v1").startTimeUs, 0);
+        EXPECT_EQ(slice("v2").startTimeUs, confirm ? 2'500'000 : 3 * kSec);
+    }
+    session.undo();
+    EXPECT_EQ(slice("v1").beginUs, 7 * kSec);
+    EXPECT_EQ(slice("v1").endUs, 0);
+    EXPECT_EQ(slice("v1").displayDurationUs, 3 * kSec);
+    EXPECT_EQ(slice("v2").startTimeUs, 3 * kSec);
+}
+
 TEST_F(TrimPanelTest, OverlayRoomCapsTheDisplayLengthAtAnySpeed) {
     // The main track ends at 9 s; an overlay at 7.8 s has 1.2 s of room.
     for (double speed : {1.0, 0.5, 2.0}) {

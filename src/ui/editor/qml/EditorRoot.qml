@@ -171,6 +171,9 @@ Item {
         if (!vm)
             return
         if (vm.isOpen) {
+            // A value typed in the sheet commits as its field loses the
+            // focus: that must happen before the confirm, not after it.
+            root.forceActiveFocus()
             vm.confirm()
             return
         }

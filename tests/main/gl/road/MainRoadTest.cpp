@@ -514,13 +514,53 @@ bool applyTransitionByClicks(QObject *panel) {
 
 TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
     if (!road().imported) GTEST_SKIP() << "the import step did not finish";
-    checkEditUndoRedo("trim of the first clip's head", [&] {
+    checkEditUndoRedo("trim of the first clip's head through the trim sheet", [&] {
         const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
-        const QVariantMap info = session()->sliceTrimInfo(first);
-        const qlonglong beginUs = info.value(QStringLiteral("beginUs")).toLongLong();
-        const qlonglong endUs = info.value(QStringLiteral("endUs")).toLongLong();
-        if (endUs - beginUs <= 400000) return false;
-        return session()->commitPanelTrim(first, beginUs + 200000, endUs, endUs - beginUs - 200000);
+        session()->setSelectedClipIdFromUserClick(first);
+        const qlonglong savedBeginUs = session()->sliceTrimInfo(first).value(QStringLiteral("beginUs")).toLongLong();
+        // Ctrl+T opens the sheet for the selected clip; it is in place once
+        // its slide has ended.
+        QTest::keyClick(window(), Qt::Key_T, Qt::ControlModifier);
+        QQuickItem *sheet = nullptr;
+        QObject *vm = nullptr;
+        const bool opened = waitUntil([&] {
+            sheet = findVisibleItem(window(), QStringLiteral("trimPanel"));
+            vm = sheet ? sheet->property("vm").value<QObject *>() : nullptr;
+            return vm && vm->property("isOpen").toBool() && sheet->y() == 0;
+        }, 5000);
+        if (!opened) {
+            ADD_FAILURE() << "Ctrl+T did not bring up the trim sheet";
+            return false;
+        }
+        QQuickItem *strip = qobject_cast<QQuickItem *>(findNamed(sheet, QStringLiteral("trimStripArea")));
+        QQuickItem *handle = qobject_cast<QQuickItem *>(findNamed(sheet, QStringLiteral("trimLeftDrag")));
+        if (!strip || !handle) {
+            ADD_FAILURE() << "the trim sheet has no filmstrip or left handle";
+            return false;
+        }
+        // The left handle dragged 40 px to the right, in small steps as a
+        // hand moves: the head is cut by 40 px at the strip's scale.
+        const double pxPerSec = strip->property("pxPerSec").toDouble();
+        const QPoint press = handle->mapToScene(QPointF(handle->width() / 2.0, handle->height() / 2.0)).toPoint();
+        QTest::mouseMove(window(), press);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, press);
+        for (int dx = 5; dx <= 40; dx += 5) QTest::mouseMove(window(), press + QPoint(dx, 0));
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+        const double expectedBeginSec = savedBeginUs / 1e6 + 40.0 / pxPerSec;
+        EXPECT_NEAR(vm->property("workingBeginSeconds").toDouble(), expectedBeginSec, 1.0 / pxPerSec)
+            << "the head moved by other than 40 px at " << pxPerSec << " px/s";
+        saveShot("road-trim-sheet.png");
+        if (!clickItem(window(), qobject_cast<QQuickItem *>(findNamed(sheet, QStringLiteral("trimConfirm"))))) {
+            ADD_FAILURE() << "the trim sheet's confirm button is not shown";
+            return false;
+        }
+        if (!waitUntil([&] { return !vm->property("isOpen").toBool(); }, 5000)) {
+            ADD_FAILURE() << "Confirm did not close the trim sheet";
+            return false;
+        }
+        const qlonglong beginUs = session()->sliceTrimInfo(first).value(QStringLiteral("beginUs")).toLongLong();
+        EXPECT_NEAR(beginUs / 1e6, expectedBeginSec, 1.0 / pxPerSec) << "the confirmed head is not the dragged one";
+        return beginUs > savedBeginUs;
     });
     // The main track stays gapless: it still starts at 0 and every clip
     // starts where the one before it ends.

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "project/KeyframeCurvePresets.h"
+#include "project/Project.h"
+#include "project/TrimPlacement.h"
 #include "session/EditorSession.h"
 #include "session/PlaybackController.h"
 #include "session/TimelineDragController.h"
@@ -165,8 +167,14 @@ bool TrimPanelViewModel::loadSlice(const QString &uuid) {
         if (!hash.isEmpty())
             session_->ensureAtlasBuilt(hash, assetPath_, 0);
     }
+    // The slice's own fields, unnormalised (an end of 0 reads "to the
+    // source's end"): the preview is undone back to exactly these.
+    if (const VideoSlice *stored = session_->findVideoSlice(uuid.toStdString()))
+        storedAtOpen_ = {stored->beginUs, stored->endUs, stored->displayDurationUs, stored->startTimeUs};
     if (isPhoto_) {
-        mediaSourceDurationUs_ = kPhotoSourceUs;
+        // A photo may stand longer than an hour on the timeline: its source
+        // reaches at least that far, or the first drag would cut it.
+        mediaSourceDurationUs_ = std::max(kPhotoSourceUs, savedDisplayDurationUs_);
         savedBeginUs_ = 0;
         savedEndUs_ = savedDisplayDurationUs_;
     }
@@ -479,8 +487,21 @@ void TrimPanelViewModel::revertPreviewIfActive() {
     if (!previewApplied_)
         return;
     previewApplied_ = false;
-    if (session_ && session_->drag())
-        session_->drag()->previewSliceTrim(clipUuid_, savedBeginUs_, savedEndUs_, savedDisplayDurationUs_);
+    if (!session_ || !session_->hasProject())
+        return;
+    // The slice goes back exactly as it was read at open, timeline start
+    // included. Treated as a new trim, the way back from a head trim is a
+    // head that grows before the main track's start, which the placement
+    // rules clamp: the preview would stay, outside undo, and the commit
+    // that follows would find nothing to record.
+    const std::string id = clipUuid_.toStdString();
+    const VideoSlice *slice = session_->findVideoSlice(id);
+    const StoredTrim &o = storedAtOpen_;
+    if (!slice || (slice->beginUs == o.beginUs && slice->endUs == o.endUs &&
+                   slice->displayDurationUs == o.displayDurationUs && slice->startTimeUs == o.startUs))
+        return;
+    const bool onMainTrack = videoTrackIndexOfSlice(session_->project().page(), id) == 0;
+    session_->applySliceTrim(id, o.beginUs, o.endUs, o.displayDurationUs, o.startUs, onMainTrack);
 }
 
 void TrimPanelViewModel::startAudition(bool restart) {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -42,6 +43,7 @@ class TrimPanelViewModel : public QObject {
     Q_PROPERTY(QString clipUuid READ clipUuid NOTIFY stateChanged)
     Q_PROPERTY(QString assetPath READ assetPath NOTIFY stateChanged)
     Q_PROPERTY(QString thumbPath READ thumbPath NOTIFY stateChanged)
+    Q_PROPERTY(QUrl thumbUrl READ thumbUrl NOTIFY stateChanged)
     Q_PROPERTY(bool isPhoto READ isPhoto NOTIFY stateChanged)
     Q_PROPERTY(bool isReverse READ isReverse NOTIFY stateChanged)
     Q_PROPERTY(double workingBeginSeconds READ workingBeginSeconds NOTIFY workingChanged)
@@ -71,6 +73,8 @@ public:
     QString clipUuid() const { return clipUuid_; }
     QString assetPath() const { return assetPath_; }
     QString thumbPath() const { return thumbPath_; }
+    // The thumbnail as a file URL for an Image (empty without a thumbnail).
+    QUrl thumbUrl() const { return thumbPath_.isEmpty() ? QUrl() : QUrl::fromLocalFile(thumbPath_); }
     bool isPhoto() const { return isPhoto_; }
     bool isReverse() const { return isReverse_; }
     double workingBeginSeconds() const { return workingBeginUs_ / 1e6; }
@@ -177,6 +181,14 @@ private:
     bool wasPlayingAtOpen_ = false;
     int64_t gestureStartSpanUs_ = 0;
     bool previewApplied_ = false;
+    // The slice's trim fields as stored when it was opened.
+    struct StoredTrim {
+        int64_t beginUs = 0;
+        int64_t endUs = 0;
+        int64_t displayDurationUs = 0;
+        int64_t startUs = 0;
+    };
+    StoredTrim storedAtOpen_;
 };
 
 } // namespace jx

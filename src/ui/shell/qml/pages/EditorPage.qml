@@ -40,6 +40,13 @@ Item {
         root.shellVM.navigateTo("expandPreview")
     }
 
+    Component {
+        id: trimSheet
+        TrimPanel {
+            vm: root.trimPanelVM
+        }
+    }
+
     EditorRoot {
         id: editorRoot
         objectName: "editorRoot"
@@ -111,6 +118,9 @@ Item {
                 vm: root.fadePanelVM
             }
         }
+        // The trim sheet, opened from the clip toolbar's Trim cell and Ctrl+T;
+        // it needs its view model, so a page without one mounts none.
+        trimSheetDelegate: root.trimPanelVM ? trimSheet : null
         // The transition sheet, opened from the timeline's junction, head
         // and tail buttons.
         transitionSheetDelegate: Component {
