@@ -21,6 +21,7 @@
 #include "FxSheetFixture.h"
 #include "TextInspectorFixture.h"
 #include "TimelineViewFixture.h"
+#include "TrimSheetFixture.h"
 #include "session/ClipEditController.h"
 #include "session/CutoutController.h"
 #include "session/EditorSession.h"
@@ -36,7 +37,7 @@
 #include "ui/editor/inspector/viewmodel/ZoomPanelViewModel.h"
 #include "project/DateTexts.h"
 #include "project/TransitionCatalog.h"
-#include "TrimSheetFixture.h"
+
 #include "ui/editor/preview/viewmodel/PreviewViewModel.h"
 #include "ui/editor/timeline/viewmodel/TimelineViewModel.h"
 #include "ui/editor/viewmodel/AutoCaptionViewModel.h"

@@ -258,11 +258,13 @@ void FadePanelViewModel::togglePlay() try {
     reportEntryFailure("FadePanelViewModel::togglePlay");
 }
 
-void FadePanelViewModel::resumeToClipEnd() {
+void FadePanelViewModel::resumeToClipEnd() try {
     if (!session_ || !controlBar_ || !isOpen() || controlBarPlaying())
         return;
     auditionStopMs_ = clipEndMs_;
     controlBar_->togglePlay();
+} catch (...) {
+    reportEntryFailure("FadePanelViewModel::resumeToClipEnd");
 }
 
 } // namespace jx
