@@ -15,16 +15,32 @@
 #include "project/ProjectModelFixtures.h"
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
+#include "ui/editor/viewmodel/UiPreferences.h"
 
 namespace jx::test {
 
 // The application's preferences as far as the trim sheet uses them.
-class TrimPreferences : public QObject {
+class TrimPreferences final : public UiPreferences {
     Q_OBJECT
-    Q_PROPERTY(double trimCustomDurationSec MEMBER trimCustomDurationSec_ NOTIFY trimCustomDurationSecChanged)
+    Q_PROPERTY(double trimCustomDurationSec READ trimCustomDurationSec NOTIFY trimCustomDurationSecChanged)
 
 public:
-    using QObject::QObject;
+    using UiPreferences::UiPreferences;
+    QString mediaFillMode() const override { return QStringLiteral("fit"); }
+    double trimCustomDurationSec() const override { return trimCustomDurationSec_; }
+    void setTrimCustomDurationSec(double seconds) override {
+        trimCustomDurationSec_ = seconds;
+        Q_EMIT trimCustomDurationSecChanged();
+    }
+    bool linkLayersEnabled() const override { return true; }
+    void setLinkLayersEnabled(bool) override {}
+    bool proxiesEnabled() const override { return false; }
+    void setProxiesEnabled(bool) override {}
+    QString audioPitchMode() const override { return QStringLiteral("follow"); }
+    bool backupUsedMaterials() const override { return true; }
+    int effectiveMediaScaleMode() const override { return 0; }
+    int effectivePipScaleMode() const override { return 0; }
+    std::int64_t defaultPhotoDurationUs() const override { return 3'000'000; }
 
 Q_SIGNALS:
     void trimCustomDurationSecChanged();

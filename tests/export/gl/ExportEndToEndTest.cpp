@@ -735,9 +735,9 @@ TEST(ExportSourceColour, EveryTaggingExportsItsOwnColours)
             c.includeAudio = false;
             if (std::string(s.extension) == ".png") {
                 ExportSegment photo;
-                photo.kind = ExportSegmentKind::Photo;
+                photo.kind = kLayerKindPhoto;
                 photo.sourcePath = src.string();
-                photo.timelineEndUs = 500000;
+                photo.endUs = 500000;
                 c.segments = {photo};
             } else {
                 c.segments = {videoSegment(src, "v", 0, 500000, 0)};
