@@ -10,6 +10,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "QmlTestFakes.h"
+#include "app/AppPreferences.h"
 #include "ui/editor/timeline/TimelineImageProviders.h"
 #include "utils/I18nManager.h"
 
@@ -69,6 +70,9 @@ public Q_SLOTS:
         qmlRegisterSingletonType<jx::test::FakeAppSettings>(
             "JX", 1, 0, "AppSettings",
             [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeAppSettings; });
+        // The settings page's typed preferences property needs the type known.
+        qmlRegisterUncreatableType<jx::AppPreferences>("JX", 1, 0, "AppPreferences",
+                                                       QStringLiteral("provided by the application"));
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urlRecorder_, "open");
         QDir().mkpath(QStringLiteral(JX_TEST_SCREENSHOT_DIR));
     }

@@ -101,6 +101,8 @@ class HomeRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (road().launch) return;
+        // The data root is named after the application, as the program names it.
+        jx::applyApplicationIdentity();
         seedTrashedProject();
         road().launch = new jx::AppLaunch(qobject_cast<QGuiApplication *>(QCoreApplication::instance()),
                                           jx::AppLaunch::Clock::now());
