@@ -171,7 +171,8 @@ public Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QFile::remove(jx::AppPreferences::preferencesFilePath());
-        I18nManager::instance()->initializeWith(QStringLiteral("en"), QStringLiteral(JX_TEST_LOCALES_DIR),
+        // The English pack embedded in the application's resources.
+        I18nManager::instance()->initializeWith(QStringLiteral("en"), QString(),
                                                 [] { return QStringList{QStringLiteral("en")}; });
         prefs_ = std::make_unique<jx::AppPreferences>();
         restart_ = std::make_unique<FakeAppRestart>(prefs_.get());
