@@ -8,9 +8,6 @@
 #include <chrono>
 #include <filesystem>
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
-
 #include <QAbstractItemModel>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +25,7 @@
 #include "main/AppLaunch.h"
 #include "main/Startup.h"
 #include "main/gl/road/RoadDriver.h"
+#include "main/gl/road/RoadLaunch.h"
 #include "platform/DataRoot.h"
 #include "project/ProjectMetaIndex.h"
 #include "support/TestEnvironment.h"
@@ -104,12 +102,7 @@ protected:
         // The data root is named after the application, as the program names it.
         jx::applyApplicationIdentity();
         seedTrashedProject();
-        road().launch = new jx::AppLaunch(qobject_cast<QGuiApplication *>(QCoreApplication::instance()),
-                                          jx::AppLaunch::Clock::now());
-        if (road().launch->start() != 0) {
-            delete road().launch;
-            road().launch = nullptr;
-        }
+        road().launch = startProgram();
     }
 
     void SetUp() override { ASSERT_NE(window(), nullptr) << "the program did not start (boot failed)"; }
@@ -189,17 +182,5 @@ TEST_F(HomeRoad, Step6BackHomeShowsTheRestoredCard) {
 
 int main(int argc, char **argv) {
     jx::test::preparePrivateEnvironment();
-    ::testing::InitGoogleTest(&argc, argv);
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
-    jx::prepareQtBeforeApplication();
-    auto *app = new QGuiApplication(argc, argv);
-    jx::cancelShutdownWatchdogs();
-    const int rc = RUN_ALL_TESTS();
-    delete road().launch;
-    road().launch = nullptr;
-    delete app;
-    SDL_Quit();
-    return rc;
+    return runRoadTests(argc, argv, road().launch);
 }

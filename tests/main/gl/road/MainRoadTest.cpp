@@ -41,6 +41,7 @@
 #include "main/AppLaunch.h"
 #include "main/Startup.h"
 #include "main/gl/road/RoadDriver.h"
+#include "main/gl/road/RoadLaunch.h"
 #include "project/PageState.h"
 #include "project/Project.h"
 #include "project/TransitionCatalog.h"
@@ -160,12 +161,7 @@ class MainRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (road().launch) return;
-        road().launch = new jx::AppLaunch(qobject_cast<QGuiApplication *>(QCoreApplication::instance()),
-                                          jx::AppLaunch::Clock::now());
-        if (road().launch->start() != 0) {
-            delete road().launch;
-            road().launch = nullptr;
-        }
+        road().launch = startProgram();
     }
 
     void SetUp() override { ASSERT_NE(window(), nullptr) << "the program did not start (boot failed)"; }
@@ -998,19 +994,5 @@ int main(int argc, char **argv) {
             .write(reinterpret_cast<const char *>(tone.data()), std::streamsize(tone.size() * sizeof(int16_t)));
     }
     setenv("SDL_DISKAUDIOFILEIN", micIn.c_str(), 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
-    jx::prepareQtBeforeApplication();
-    auto *app = new QGuiApplication(argc, argv);
-    // This process owns the event loop: no watchdog may end it after the
-    // window's close button asked the program to quit.
-    jx::cancelShutdownWatchdogs();
-    const int rc = RUN_ALL_TESTS();
-    delete road().launch;
-    road().launch = nullptr;
-    delete app;
-    SDL_Quit();
-    return rc;
+    return runRoadTests(argc, argv, road().launch);
 }
