@@ -130,7 +130,10 @@ Item {
                         anchors.rightMargin: 10
                         verticalAlignment: Text.AlignVCenter
                         // Re-read whenever the stored folder changes.
-                        text: root.appPreferences.projectsSaveRoot, root.appPreferences.effectiveProjectsSaveRoot()
+                        text: {
+                            void root.appPreferences.projectsSaveRoot
+                            return root.appPreferences.effectiveProjectsSaveRoot()
+                        }
                         elide: Text.ElideMiddle
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
