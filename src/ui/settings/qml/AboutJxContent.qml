@@ -81,8 +81,9 @@ Item {
                     property int tapCount: 0
 
                     Image {
+                        objectName: "logoImage"
                         anchors.fill: parent
-                        source: Theme.iconBase + "jx.svg"
+                        source: Theme.iconBase + "jx.ico"
                         sourceSize: Qt.size(256, 256)
                         fillMode: Image.PreserveAspectFit
                         smooth: true

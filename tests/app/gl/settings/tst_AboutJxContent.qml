@@ -52,9 +52,10 @@ Item {
             compare(page.tapCount, 0, "the hold ends the series and its release is no tap")
         }
 
-        function test_versionShown() {
+        function test_versionAndIconShown() {
             const page = createTemporaryObject(pageComp, host)
             compare(findChild(page, "versionText").text, Qt.application.version)
+            tryCompare(findChild(page, "logoImage"), "status", Image.Ready)
         }
     }
 }
