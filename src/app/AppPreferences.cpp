@@ -147,12 +147,14 @@ void AppPreferences::save() {
     const QString path = preferencesFilePath();
     if (path.isEmpty()) {
         SPDLOG_WARN("AppPreferences::save: AppLocalDataLocation unavailable; skipping write");
+        Q_EMIT saveFailed(QStringLiteral("no data folder"));
         return;
     }
     std::error_code ec;
     fs::create_directories(toPath(path).parent_path(), ec);
     if (ec) {
         SPDLOG_WARN("AppPreferences::save: create_directories failed: {}", ec.message());
+        Q_EMIT saveFailed(QString::fromStdString(ec.message()));
         return;
     }
     // nlohmann's object keeps its members in ascending key order.
@@ -171,8 +173,10 @@ void AppPreferences::save() {
         {"uiLanguage", uiLanguage_.toStdString()},
         {"projectsSaveRoot", projectsSaveRoot_.toStdString()},
     };
-    if (!writeJsonToFile(toPath(path), doc))
+    if (!writeJsonToFile(toPath(path), doc)) {
         SPDLOG_WARN("AppPreferences::save: writeJsonToFile failed for {}", path);
+        Q_EMIT saveFailed(QStringLiteral("cannot write %1").arg(path));
+    }
 }
 
 QString AppPreferences::loadUiLanguageFromDisk() {

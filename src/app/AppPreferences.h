@@ -94,6 +94,8 @@ Q_SIGNALS:
     void trimCustomDurationSecChanged();
     void uiLanguageChanged();
     void projectsSaveRootChanged();
+    // A change stays in effect for this run but could not be written.
+    void saveFailed(const QString &reason);
 
 private:
     // The shared pattern of the plain switches: ignore an equal value, else

@@ -9,6 +9,7 @@
 #include <QtQml/qqml.h>
 
 #include "app/AppPreferences.h"
+#include "app/AppRestartViewModel.h"
 #include "app/DebugOptions.h"
 #include "app/EditorSessionHomePort.h"
 #include "app/WindowChrome.h"
@@ -22,6 +23,7 @@
 #include "session/AudioFilePlayer.h"
 #include "session/ClipEditController.h"
 #include "session/EditorSession.h"
+#include "project/Project.h"
 #include "session/ExportController.h"
 #include "analytics/Analytics.h"
 #include "session/ImportProgressTracker.h"
@@ -138,6 +140,18 @@ int CompositionRoot::boot(QQmlApplicationEngine &engine) {
     qmlRegisterSingletonInstance("JX", 1, 0, "AppSettings", settings_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "EditorSession", session_.get());
     qmlRegisterSingletonInstance("JX", 1, 0, "DebugOptions", debugOptions_.get());
+    AppRestartViewModel::Services restartServices;
+    restartServices.preferences = preferences_.get();
+    restartServices.exportInProgress = [session = session_.get()] { return session->exporter()->isExporting(); };
+    restartServices.saveOpenProject = [session = session_.get()] {
+        if (!session->project().isOpen()) return true;
+        session->saveProject();
+        return !session->project().isModified();
+    };
+    restartVM_ = std::make_unique<AppRestartViewModel>(std::move(restartServices), this);
+    qmlRegisterSingletonInstance("JX", 1, 0, "AppRestartVM", restartVM_.get());
+    qmlRegisterUncreatableType<AppPreferences>("JX", 1, 0, "AppPreferences",
+                                               QStringLiteral("AppPreferences is provided by the application"));
 
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("i18n"), I18nManager::instance());

@@ -45,6 +45,7 @@ class SessionImportPort;
 class ShellViewModel;
 class ToolbarViewModel;
 class WindowChrome;
+class AppRestartViewModel;
 
 class CompositionRoot : public QObject {
     Q_OBJECT
@@ -84,6 +85,8 @@ public:
     // The library panels' file preview player (plays through the mixer).
     AudioFilePlayer *audioFilePlayer() const { return audioFilePlayer_.get(); }
     TimelineViewModel *timelineViewModel() const { return timelineVM_.get(); }
+    // The language restart (QML singleton AppRestartVM).
+    AppRestartViewModel *restartViewModel() const { return restartVM_.get(); }
 
 private:
     std::unique_ptr<AppPreferences> preferences_;
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<EditorSession> session_;
     std::unique_ptr<PreviewViewModel> previewVM_;
     std::unique_ptr<WindowChrome> windowChrome_;
+    std::unique_ptr<AppRestartViewModel> restartVM_;
     // View models, in creation order (destroyed in reverse, before the session).
     std::unique_ptr<SessionClipEditPort> clipEditPort_;
     std::unique_ptr<SessionImportPort> importPort_;

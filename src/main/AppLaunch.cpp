@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 
 #include "app/CompositionRoot.h"
+#include "app/AppRestartViewModel.h"
 #include "app/DebugOptions.h"
 #include "av/FfmpegLogBridge.h"
 #include "main/Startup.h"
@@ -134,6 +135,17 @@ void AppLaunch::connectQuitPaths() {
         SPDLOG_INFO("[main] shutting down playback on lastWindowClosed");
         quitCleanly();
     }, Qt::DirectConnection);
+    // A language restart: the replacement process already runs and waits for
+    // this one to end, so the project is saved and the program quits at once.
+    QObject::connect(root_.get()->restartViewModel(), &AppRestartViewModel::quitForRestartRequested, root_.get(),
+                     [compositionRoot = root_.get()] {
+                         SPDLOG_INFO("CompositionRoot: quitting for language-change restart");
+                         compositionRoot->shutdownPlayback();
+                         compositionRoot->closeOpenProject();
+                         QCoreApplication::quit();
+                         startShutdownWatchdog("[shutdown-watchdog] (language restart) 1.5s elapsed without exec() "
+                                               "return -- forcing process exit");
+                     });
     // Owned by the application object, so it goes before the event loop's machinery does.
     auto *terminationSignals = new platform::TerminationSignalWatcher(app_);
     QObject::connect(terminationSignals, &platform::TerminationSignalWatcher::terminationRequested, root_.get(),

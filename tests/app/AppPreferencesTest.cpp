@@ -11,6 +11,7 @@
 #include "platform/DataRoot.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "utils/AtomicFileWrite.h"
 
 namespace {
 
@@ -236,6 +237,25 @@ TEST_F(AppPreferencesTest, UncreatableProjectsFolderKeepsTheOldOne) {
     EXPECT_TRUE(prefs.projectsSaveRoot().isEmpty());
     EXPECT_TRUE(log.contains("AppPreferences::setProjectsSaveRoot: cannot create '", spdlog::level::warn));
     EXPECT_FALSE(fs::exists(path_));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppPreferencesSaveFailure, AFailedWriteIsSignalledAndTheValueStaysForTheRun) {
+    const fs::path path(AppPreferences::preferencesFilePath().toStdString());
+    fs::remove(path);
+    AppPreferences prefs;
+    QSignalSpy failed(&prefs, &AppPreferences::saveFailed);
+    jx::detail::setAtomicWriteFault(jx::detail::AtomicWriteFault::TemporaryWriteNoSpace);
+    prefs.setProxiesEnabled(true);
+    jx::detail::setAtomicWriteFault(jx::detail::AtomicWriteFault::None);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(prefs.proxiesEnabled());
+    prefs.setProxiesEnabled(false);
+    EXPECT_EQ(failed.count(), 1) << "a write that works says nothing";
+    fs::remove(path);
 }
 
 } // namespace

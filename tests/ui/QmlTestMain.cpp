@@ -44,6 +44,12 @@ public:
     }
 };
 
+// The preferences type lives above this area; the pages that name it only
+// need the name known to load.
+class PreferencesTypeStandIn : public QObject {
+    Q_OBJECT
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
@@ -69,6 +75,9 @@ public Q_SLOTS:
         qmlRegisterSingletonType<jx::test::FakeAppSettings>(
             "JX", 1, 0, "AppSettings",
             [](QQmlEngine *, QJSEngine *) -> QObject * { return new jx::test::FakeAppSettings; });
+        // The settings page's typed preferences property needs the type known.
+        qmlRegisterUncreatableType<PreferencesTypeStandIn>("JX", 1, 0, "AppPreferences",
+                                                           QStringLiteral("provided by the application"));
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urlRecorder_, "open");
         QDir().mkpath(QStringLiteral(JX_TEST_SCREENSHOT_DIR));
     }

@@ -9,13 +9,22 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/AppPreferences.h"
 #include "ui/shell/viewmodel/ShellViewModel.h"
 
 Q_IMPORT_QML_PLUGIN(JXPlugin)
 
 namespace {
+
+// The composition root registers the preferences type that the settings page
+// names; here it is registered before any test of this program loads QML.
+void registerPreferencesType() {
+    qmlRegisterUncreatableType<jx::AppPreferences>("JX", 1, 0, "AppPreferences", QStringLiteral("provided"));
+}
+Q_COREAPP_STARTUP_FUNCTION(registerPreferencesType)
 
 TEST(MainWindow, LoadsAndRendersNonBlank) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));

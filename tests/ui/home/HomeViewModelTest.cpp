@@ -336,7 +336,7 @@ TEST_F(HomeViewModelTest, TrashAndRestoreMoveTheCardAndWriteOnlyWhenNeeded) {
     QSignalSpy count(&vm, &HomeViewModel::totalProjectCountChanged);
 
     vm.deleteProject(q(a));
-    EXPECT_EQ(session.closes, 1) << "whatever project is open is closed";
+    EXPECT_EQ(session.closes, 0) << "another project stays open";
     EXPECT_EQ(brief(a)["deletedAtMs"], kNow);
     EXPECT_EQ(ids(vm.liveList()), QStringList{q(b)});
     EXPECT_EQ(ids(vm.trashList()), (QStringList{q(t1), q(a), q(t2)}));
@@ -353,6 +353,38 @@ TEST_F(HomeViewModelTest, TrashAndRestoreMoveTheCardAndWriteOnlyWhenNeeded) {
     EXPECT_EQ(brief(a)["lastModifiedTimeMs"], 50);
     EXPECT_EQ(ids(vm.liveList()), (QStringList{q(b), q(a)}));
     EXPECT_EQ(ids(vm.trashList()), (QStringList{q(t1), q(t2)}));
+}
+
+TEST_F(HomeViewModelTest, TrashingOrDeletingTheOpenProjectClosesIt) {
+    const fs::path a = addProject("a", {{"lastModifiedTimeMs", 50}});
+    const fs::path t = addProject("t", {{"lastModifiedTimeMs", 40}, {"deletedAtMs", kNow - 10}});
+    HomeViewModel vm(services());
+    session.open = true;
+    session.dir = q(a);
+    vm.deleteProject(q(a));
+    EXPECT_EQ(session.closes, 1);
+    session.open = true;
+    session.dir = q(t);
+    EXPECT_TRUE(vm.permanentlyDeleteProject(q(t)));
+    EXPECT_EQ(session.closes, 2);
+    vm.waitForRemovals();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(HomeViewModelTest, BatchRestoreRefreshesOnceAndPurgesNoneOfTheBatch) {
+    const fs::path fresh = addProject("fresh", {{"lastModifiedTimeMs", 70}, {"deletedAtMs", kNow - 10}});
+    // Past the keep time: a refresh between two restores would remove it for good.
+    const fs::path old = addProject("old", {{"lastModifiedTimeMs", 60}, {"deletedAtMs", kNow - 10}});
+    HomeViewModel vm(services());
+    writeFile(old / "brief.json",
+              json{{"lastModifiedTimeMs", 60}, {"deletedAtMs", kNow - HomeViewModel::kTrashKeepMs - 5}}.dump());
+    QSignalSpy resets(vm.trashList(), &QAbstractItemModel::modelReset);
+    const QStringList failed = vm.restoreProjects({q(fresh), q(old), q(saveRoot / "missing")});
+    EXPECT_EQ(failed, QStringList{q(saveRoot / "missing")});
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(fs::exists(old / "brief.json"));
+    EXPECT_EQ(ids(vm.liveList()), (QStringList{q(fresh), q(old)}));
+    EXPECT_TRUE(vm.trashList()->entries().empty());
 }
 
 TEST_F(HomeViewModelTest, DuplicateCopiesIntoANewFolderWithFreshTimes) {

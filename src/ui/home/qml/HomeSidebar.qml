@@ -39,6 +39,7 @@ Rectangle {
                 delegate: Rectangle {
                     id: tab
                     required property var modelData
+                    objectName: "sidebarTab_" + modelData.tabId
                     width: tabs.width
                     height: 44
                     radius: Theme.radiusMd

@@ -147,7 +147,7 @@ void HomeViewModel::deleteProject(const QString &projectDir) try {
         SPDLOG_WARN("HomeViewModel::deleteProject: empty projectDir");
         return;
     }
-    if (services_.session && services_.session->hasProject()) services_.session->closeProject();
+    closeIfOpen(projectDir);
     const fs::path dir = toPath(projectDir);
     ProjectBrief brief;
     nlohmann::json raw;
@@ -179,31 +179,66 @@ void HomeViewModel::deleteProject(const QString &projectDir) try {
     reportEntryFailure("HomeViewModel::deleteProject");
 }
 
-void HomeViewModel::restoreProject(const QString &projectDir) try {
+bool HomeViewModel::restoreOne(const QString &projectDir) {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::restoreProject: empty projectDir");
-        return;
+        return false;
     }
     const fs::path dir = toPath(projectDir);
     ProjectBrief brief;
     nlohmann::json raw;
     if (!loadBriefAt(dir, brief, &raw)) {
         SPDLOG_ERROR("HomeViewModel::restoreProject: cannot load '{}'", (dir / "brief.json").string());
-        return;
+        return false;
     }
     if (brief.deletedAtMs == 0) {
         SPDLOG_DEBUG("HomeViewModel::restoreProject: '{}' not trashed", projectDir);
-        return;
+        return false;
     }
     raw["deletedAtMs"] = 0;
     if (!writeBriefAt(dir, raw)) {
         SPDLOG_ERROR("HomeViewModel::restoreProject: write failed '{}'", (dir / "brief.json").string());
-        return;
+        return false;
     }
     SPDLOG_INFO("HomeViewModel::restoreProject: restored '{}'", projectDir);
-    refreshProjects();
+    return true;
+}
+
+bool HomeViewModel::restoreProject(const QString &projectDir) try {
+    const bool restored = restoreOne(projectDir);
+    if (restored) refreshProjects();
+    return restored;
 } catch (...) {
     reportEntryFailure("HomeViewModel::restoreProject");
+    return {};
+}
+
+QStringList HomeViewModel::restoreProjects(const QStringList &projectDirs) try {
+    QStringList failed;
+    std::set<std::string> spared;
+    bool any = false;
+    for (const QString &projectDir : projectDirs) {
+        if (restoreOne(projectDir)) {
+            any = true;
+        } else {
+            failed << projectDir;
+            if (!projectDir.isEmpty()) spared.insert(projectKeyOf(toPath(projectDir)));
+        }
+    }
+    // One refresh for the whole batch; a project the user asked to restore is
+    // never purged by it, even when its restore failed.
+    if (any) refreshProjectsSparing(spared);
+    return failed;
+} catch (...) {
+    reportEntryFailure("HomeViewModel::restoreProjects");
+    return {};
+}
+
+void HomeViewModel::closeIfOpen(const QString &projectDir) {
+    HomeSessionPort *session = services_.session;
+    if (!session || !session->hasProject()) return;
+    if (projectKeyOf(toPath(session->projectDirPath())) != projectKeyOf(toPath(projectDir))) return;
+    session->closeProject();
 }
 
 QString HomeViewModel::projectTitle(const QString &projectDir) const try {
@@ -216,10 +251,10 @@ QString HomeViewModel::projectTitle(const QString &projectDir) const try {
     return {};
 }
 
-void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) try {
+bool HomeViewModel::permanentlyDeleteProject(const QString &projectDir) try {
     if (projectDir.isEmpty()) {
         SPDLOG_WARN("HomeViewModel::permanentlyDeleteProject: empty projectDir");
-        return;
+        return false;
     }
     const fs::path dir = toPath(projectDir);
     std::string whyNot;
@@ -227,9 +262,9 @@ void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) try {
         // Refused before anything changes: the project stays listed.
         SPDLOG_ERROR("HomeViewModel::permanentlyDeleteProject: refused to remove '{}': {}", projectDir, whyNot);
         Q_EMIT projectDeleteFailed(QString::fromLatin1(kDeleteRefusedReason));
-        return;
+        return false;
     }
-    if (services_.session && services_.session->hasProject()) services_.session->closeProject();
+    closeIfOpen(projectDir);
 
     const std::string key = projectKeyOf(dir);
     removingProjectDirs_.insert(key);
@@ -257,8 +292,10 @@ void HomeViewModel::permanentlyDeleteProject(const QString &projectDir) try {
             },
             Qt::QueuedConnection);
     });
+    return true;
 } catch (...) {
     reportEntryFailure("HomeViewModel::permanentlyDeleteProject");
+    return {};
 }
 
 void HomeViewModel::finishRemoval(QString projectDir, std::string key, ProjectMetaIndex::Entry entry, bool removed) {

@@ -112,7 +112,7 @@ HomeProjectEntry HomeViewModel::entryFor(const fs::path &dir, const ProjectBrief
     return e;
 }
 
-void HomeViewModel::refreshProjects() try {
+void HomeViewModel::refreshProjectsSparing(const std::set<std::string> &spared) {
     const std::int64_t now = services_.nowMs();
     if (isDirectory(saveRoot_)) purgeDeletionResidue(saveRoot_, services_.folderOps);
 
@@ -127,7 +127,7 @@ void HomeViewModel::refreshProjects() try {
         if (hiddenProjectDirs_.count(key) || removingProjectDirs_.count(key)) continue;
         ProjectBrief brief;
         if (!loadBriefAt(dir, brief)) continue;
-        if (brief.deletedAtMs > 0 && now - brief.deletedAtMs > kTrashKeepMs) {
+        if (brief.deletedAtMs > 0 && now - brief.deletedAtMs > kTrashKeepMs && !spared.count(key)) {
             std::string whyNot;
             if (!isRemovableProjectFolder(dir, projectsRoots(), &whyNot)) {
                 // Never remove a folder we do not own; it stays in the trash.

@@ -66,7 +66,7 @@ public:
     int totalProjectCount() const;
     int projectsMax() const { return kProjectsMax; }
 
-    Q_INVOKABLE void refreshProjects();
+    Q_INVOKABLE void refreshProjects() { refreshProjectsSparing({}); }
     Q_INVOKABLE QStringList trashedProjectIds() const;
     Q_INVOKABLE QStringList consumePendingMediaPaths();
 
@@ -79,9 +79,15 @@ public:
     Q_INVOKABLE void duplicateProject(const QString &projectDir);
     Q_INVOKABLE void renameProject(const QString &projectDir, const QString &newName);
     Q_INVOKABLE void deleteProject(const QString &projectDir); // to the trash
-    Q_INVOKABLE void restoreProject(const QString &projectDir);
+    // True when the project left the trash (the lists are refreshed).
+    Q_INVOKABLE bool restoreProject(const QString &projectDir);
+    // Restores each project, then refreshes once; that refresh purges none of
+    // them for its age. Returns the ones that stay in the trash.
+    Q_INVOKABLE QStringList restoreProjects(const QStringList &projectDirs);
     Q_INVOKABLE QString projectTitle(const QString &projectDir) const;
-    Q_INVOKABLE void permanentlyDeleteProject(const QString &projectDir);
+    // False when refused before anything changed; a later failure to remove
+    // the folder from disk is reported by projectDeleteFailed.
+    Q_INVOKABLE bool permanentlyDeleteProject(const QString &projectDir);
 
     Q_INVOKABLE QString currentSaveRootPath() const;
     Q_INVOKABLE void navigateTo(const QString &page);
@@ -111,6 +117,11 @@ private:
     std::filesystem::path saveRootPath() const;
     std::vector<std::filesystem::path> projectsRoots() const;
     void rewatchSaveRoot();
+    // A refresh whose age purge leaves the given folders (project keys) alone.
+    void refreshProjectsSparing(const std::set<std::string> &spared);
+    bool restoreOne(const QString &projectDir);
+    // Closes the session's project when it is the one in projectDir.
+    void closeIfOpen(const QString &projectDir);
     HomeProjectEntry entryFor(const std::filesystem::path &dir, const ProjectBrief &brief) const;
     void finishRemoval(QString projectDir, std::string key, ProjectMetaIndex::Entry entry, bool removed);
 

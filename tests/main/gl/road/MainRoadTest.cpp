@@ -44,6 +44,7 @@
 #include "main/AppLaunch.h"
 #include "main/Startup.h"
 #include "main/gl/road/RoadDriver.h"
+#include "main/gl/road/RoadLaunch.h"
 #include "platform/DataRoot.h"
 #include "project/PageState.h"
 #include "project/Project.h"
@@ -166,12 +167,7 @@ class MainRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (road().launch) return;
-        road().launch = new jx::AppLaunch(qobject_cast<QGuiApplication *>(QCoreApplication::instance()),
-                                          jx::AppLaunch::Clock::now());
-        if (road().launch->start() != 0) {
-            delete road().launch;
-            road().launch = nullptr;
-        }
+        road().launch = startProgram();
     }
 
     void SetUp() override { ASSERT_NE(window(), nullptr) << "the program did not start (boot failed)"; }
@@ -1524,30 +1520,15 @@ int main(int argc, char **argv) {
             .write(reinterpret_cast<const char *>(tone.data()), std::streamsize(tone.size() * sizeof(int16_t)));
     }
     setenv("SDL_DISKAUDIOFILEIN", micIn.c_str(), 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_AUDIO) < 0) return 1;
-    jx::prepareQtBeforeApplication();
-    auto *app = new QGuiApplication(argc, argv);
-    // This process owns the event loop: no watchdog may end it after the
-    // window's close button asked the program to quit.
-    jx::cancelShutdownWatchdogs();
-    int rc = RUN_ALL_TESTS();
-    delete road().launch;
-    road().launch = nullptr;
-    delete app;
-    SDL_Quit();
-    // What the shut-down of the composition root wrote after the log step read the log.
-    if (road().logLinesReported) {
+    return jx::road::runRoadTests(argc, argv, road().launch, [](int rc) {
+        // What the shut-down of the composition root wrote after the log step read the log.
+        if (!road().logLinesReported) return rc;
         const std::vector<std::string> all = unexpectedLogLines();
         const std::vector<std::string> late(all.begin() + long(std::min(*road().logLinesReported, all.size())),
                                             all.end());
-        if (!late.empty()) {
-            std::fprintf(stderr, "%zu unexpected warning/error lines in the log after shut-down:%s\n", late.size(),
-                         joinLines(late).c_str());
-            rc = 1;
-        }
-    }
-    return rc;
+        if (late.empty()) return rc;
+        std::fprintf(stderr, "%zu unexpected warning/error lines in the log after shut-down:%s\n", late.size(),
+                     joinLines(late).c_str());
+        return 1;
+    });
 }

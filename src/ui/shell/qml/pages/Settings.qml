@@ -3,11 +3,16 @@ import QtQuick
 import JX
 
 // The settings page: built on entry, destroyed on exit. It hands the home
-// view model and the preferences to the settings composition; until that
-// composition is built the page is an empty area.
+// view model and the preferences to the settings composition.
 Item {
     id: root
 
     required property var homeVM
     required property var appPreferences
+
+    SettingsRoot {
+        anchors.fill: parent
+        homeVM: root.homeVM
+        appPreferences: root.appPreferences
+    }
 }
