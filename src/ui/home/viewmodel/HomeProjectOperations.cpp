@@ -231,7 +231,8 @@ QStringList HomeViewModel::restoreProjects(const QStringList &projectDirs) try {
     return failed;
 } catch (...) {
     reportEntryFailure("HomeViewModel::restoreProjects");
-    return {};
+    return projectDirs; // none is known to be restored: keep them all selected
+
 }
 
 void HomeViewModel::closeIfOpen(const QString &projectDir) {

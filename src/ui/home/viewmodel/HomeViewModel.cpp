@@ -159,6 +159,10 @@ void HomeViewModel::refreshProjectsSparing(const std::set<std::string> &spared) 
     live_->setEntries(std::move(live));
     trash_->setEntries(std::move(trashed));
     Q_EMIT totalProjectCountChanged();
+}
+
+void HomeViewModel::refreshProjects() try {
+    refreshProjectsSparing({});
 } catch (...) {
     reportEntryFailure("HomeViewModel::refreshProjects");
 }

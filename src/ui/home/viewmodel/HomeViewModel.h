@@ -66,7 +66,7 @@ public:
     int totalProjectCount() const;
     int projectsMax() const { return kProjectsMax; }
 
-    Q_INVOKABLE void refreshProjects() { refreshProjectsSparing({}); }
+    Q_INVOKABLE void refreshProjects();
     Q_INVOKABLE QStringList trashedProjectIds() const;
     Q_INVOKABLE QStringList consumePendingMediaPaths();
 
