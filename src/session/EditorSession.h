@@ -701,7 +701,7 @@ private:
     std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
     RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
     mutable std::unique_ptr<CoverFxGpu> coverFxGpu_;
-    // The baker once made (GUI thread, release); cover workers read it (acquire).
+    // The cover worker once made (GUI thread, release); cover workers read it (acquire).
     mutable std::atomic<CoverFxGpu *> coverFxGpuReady_{nullptr};
     ThumbnailServices *thumbnails_ = nullptr; // child object
     bool backgroundActivityPaused_ = false;
