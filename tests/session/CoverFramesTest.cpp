@@ -10,14 +10,6 @@
 namespace jx::test {
 namespace {
 
-std::filesystem::path solidVideo(const std::string &name, const std::string &color) {
-    const auto path = privateHome() / name;
-    if (!std::filesystem::exists(path))
-        runFfmpeg({"-f", "lavfi", "-i", "color=c=" + color + ":s=320x240:r=30:d=1", "-c:v", "libx264", "-pix_fmt",
-                   "yuv420p", path.string()});
-    return path;
-}
-
 bool near(QColor a, QColor b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -51,7 +43,7 @@ TEST(CoverFrames, CropCutsTheFractionsAndIgnoresNearWholeCrops) {
 }
 
 TEST(CoverFrames, ClipFramesDecodeAtTheStartForNegativeTimesAndFailCleanly) {
-    const auto red = solidVideo("cover_red.mp4", "red");
+    const auto red = makeSolidVideoFixture("cover_red.mp4", "red");
     cover::RawClipFrameRequest request;
     request.path = red.string();
     request.sourceUs = -500'000;

@@ -13,14 +13,6 @@
 namespace jx::test {
 namespace {
 
-std::filesystem::path solidVideo(const std::string &name, const std::string &color) {
-    const auto path = privateHome() / name;
-    if (!std::filesystem::exists(path))
-        runFfmpeg({"-f", "lavfi", "-i", "color=c=" + color + ":s=320x240:r=30:d=1", "-c:v", "libx264", "-pix_fmt",
-                   "yuv420p", path.string()});
-    return path;
-}
-
 std::filesystem::path solidPng(const std::string &name, const std::string &color) {
     const auto path = privateHome() / name;
     if (!std::filesystem::exists(path))
@@ -69,7 +61,7 @@ QImage compose(EditorSession &session, std::vector<CompositionLayer> layers) {
 }
 
 TEST(CoverCompose, TheSessionComposesOnlyWithAProjectAndAVisualLayer) {
-    const auto red = solidVideo("cover_red.mp4", "red");
+    const auto red = makeSolidVideoFixture("cover_red.mp4", "red");
     TempDir dir;
     EditorSession session(nullptr);
     EXPECT_TRUE(session.composeCoverAtUs(0, 64, 64).isNull()) << "no project";
@@ -91,7 +83,7 @@ TEST(CoverCompose, TheSessionComposesOnlyWithAProjectAndAVisualLayer) {
 
 TEST(CoverCompose, TheBaseIsTheMainTrackClipAndOverlaysDrawInLaneOrder) {
     EditorSession session(nullptr);
-    const CompositionLayer base = videoLayer(solidVideo("cover_red.mp4", "red"), 0);
+    const CompositionLayer base = videoLayer(makeSolidVideoFixture("cover_red.mp4", "red"), 0);
     QImage image = compose(session, {base});
     ASSERT_EQ(image.size(), QSize(320, 240));
     EXPECT_TRUE(colourNear(image, {160, 120}, Qt::red));
@@ -111,7 +103,7 @@ TEST(CoverCompose, TheBaseIsTheMainTrackClipAndOverlaysDrawInLaneOrder) {
     EXPECT_TRUE(colourNear(compose(session, {pip}), {4, 4}, Qt::white)) << "the base brings its background";
 
     // Equal lane orders keep videos below photos; a higher lane goes on top.
-    const CompositionLayer video = videoLayer(solidVideo("cover_red.mp4", "red"), 1);
+    const CompositionLayer video = videoLayer(makeSolidVideoFixture("cover_red.mp4", "red"), 1);
     const CompositionLayer photo = photoLayer(solidPng("cover_blue.png", "blue"), 1);
     EXPECT_TRUE(colourNear(compose(session, {photo, video}), {160, 120}, Qt::blue));
     CompositionLayer higher = video;
@@ -121,7 +113,7 @@ TEST(CoverCompose, TheBaseIsTheMainTrackClipAndOverlaysDrawInLaneOrder) {
 
 TEST(CoverCompose, TheRendererIsSetUpOncePerPictureSize) {
     EditorSession session(nullptr);
-    const CompositionLayer base = videoLayer(solidVideo("cover_red.mp4", "red"), 0);
+    const CompositionLayer base = videoLayer(makeSolidVideoFixture("cover_red.mp4", "red"), 0);
     CoverFxGpu &gpu = *session.coverFxGpu();
     ASSERT_FALSE(compose(session, {base}).isNull());
     ASSERT_FALSE(compose(session, {base}).isNull());

@@ -638,12 +638,15 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         png.save(QString::fromStdString(path.string()));
         addPhotoTrack(h, photoSlice(path.string(), 200, 4'000'000));
     };
-    const auto basicEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
-        FxParameters flash;
-        flash.uniqueKey = "flash_white";
-        flash.localStart = 0.5;
-        flash.length = 1.0;
-        h.session.project().page().videoTracks.front().items[0].fxParametersArray = {flash};
+    // The main clip's one effect, from 0.5 s on for length seconds.
+    const auto effect = [](const char *key, double length) {
+        return [key, length](PreviewHarness &h, const std::string &, const std::string &) {
+            FxParameters fx;
+            fx.uniqueKey = key;
+            fx.localStart = 0.5;
+            fx.length = length;
+            h.session.project().page().videoTracks.front().items[0].fxParametersArray = {fx};
+        };
     };
     // A scripted effect from a bundle written here: its one layer dims the clip.
     const auto scriptRoot = privateHome() / "fixtures" / "Fx";
@@ -657,13 +660,6 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         explicit BundleOverride(const std::string &root) { FxScriptRegistry::setBundleRootOverride(root); }
         ~BundleOverride() { FxScriptRegistry::setBundleRootOverride(""); }
     } bundle(scriptRoot.string());
-    const auto scriptedEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
-        FxParameters dim;
-        dim.uniqueKey = "fxdraw_dim";
-        dim.localStart = 0.5;
-        dim.length = 2.0;
-        h.session.project().page().videoTracks.front().items[0].fxParametersArray = {dim};
-    };
     const auto keyframedMotion = [](PreviewHarness &h, const std::string &, const std::string &) {
         VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
         Keyframe from, to;
@@ -689,8 +685,8 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
         {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
         {"photo with alpha", halfTransparentPhoto, 1'000'000},
-        {"basic effect", basicEffect, 1'000'000},
-        {"scripted effect", scriptedEffect, 1'000'000},
+        {"basic effect", effect("flash_white", 1.0), 1'000'000},
+        {"scripted effect", effect("fxdraw_dim", 2.0), 1'000'000},
         {"keyframed motion", keyframedMotion, 1'000'000},
         {"speed ramp", speedRamp, 1'200'000},
         {"head fade from black 25%", head(1), 250'000},
