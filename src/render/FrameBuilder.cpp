@@ -106,6 +106,13 @@ bool needsPlate(const CompositionLayer &s) { return needsClipPlate(s.transform, 
 
 } // namespace
 
+void scaleBordersToFrameWidth(FrameDescription &description, int canvasWidth) {
+    if (canvasWidth <= 0 || description.width == canvasWidth) return;
+    for (CompositionLayer &l : description.layers)
+        if (l.borderWidth > 0)
+            l.borderWidth = std::max(1, int(std::lround(double(l.borderWidth) * description.width / canvasWidth)));
+}
+
 bool frameTransitionKnown(int type) { return TransitionShaderRegistry::instance().contains(type); }
 
 bool frameTransitionIsOverlay(int type) { return TransitionShaderRegistry::instance().familyOf(type) == kFamilyOverlay; }

@@ -141,6 +141,10 @@ private:
     bool videoOffMain_ = false;
 };
 
+// Borders are canvas pixels: a description built at another width than the
+// canvas's gets them scaled to its own (at least 1 px where one was set).
+void scaleBordersToFrameWidth(FrameDescription &description, int canvasWidth);
+
 // True for a type the transition registry draws, and for its overlay family
 // (a colour wash over one clip).
 bool frameTransitionKnown(int type);

@@ -9,10 +9,7 @@
 #include "core/ColorMatrix.h"
 #include "core/MediaSourceReader.h"
 #include "render/PhotoProbe.h"
-#include "core/cutout/MatteWindow.h"
 #include "core/VideoFrameYuv420.h"
-#include "project/CompositionLayer.h"
-#include "render/PhotoLoader.h"
 #include "utils/Log.h"
 
 namespace jx::cover {
@@ -139,59 +136,6 @@ QImage decodeVideoFrame(const std::string &path, int64_t sourceUs, int targetW, 
     if (!decodeVideoFrameYuv(path, sourceUs, targetW, targetH, &frame, who))
         return {};
     return yuv420ToQImageManual(frame);
-}
-
-QImage decodeCutoutMatteFrame(const MattePathLookup &lookup, const std::string &sliceUuid, int64_t sourceUs,
-                              int width, int height) {
-    if (!lookup || width <= 0 || height <= 0)
-        return {};
-    const std::optional<std::filesystem::path> matte = lookup(sliceUuid);
-    if (!matte)
-        return {};
-    int64_t startUs = 0, endUs = 0;
-    if (!core::cutout::parseMatteWindow(*matte, &startUs, &endUs) || sourceUs - startUs < 0)
-        return {};
-    MediaSourceReader reader;
-    reader.setForceSoftwareDecode(true);
-    if (reader.open(matte->string()) != 0) {
-        SPDLOG_WARN("[composeCover] decodeCutoutMatteFrame: reader.open failed for '{}'", matte->string());
-        return {};
-    }
-    VideoFrameYuv420 frame;
-    if (reader.readVideoFrameAt(sourceUs - startUs, &frame, width, height) != 0 || frame.width <= 0 ||
-        frame.height <= 0 || frame.width > kMaxDimension || frame.height > kMaxDimension ||
-        frame.strides[0] < frame.width ||
-        int64_t(frame.planes[0].size()) < int64_t(frame.strides[0]) * frame.height)
-        return {};
-    // The luma plane is the matte; the picture is deep-copied out of the frame.
-    QImage image(frame.width, frame.height, QImage::Format_Grayscale8);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(image.scanLine(y), frame.planes[0].data() + size_t(y) * size_t(frame.strides[0]),
-                    size_t(frame.width));
-    return image;
-}
-
-QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int targetW, int targetH) {
-    if (layer.kind != kLayerKindPhoto)
-        return decodeVideoFrame(layer.sourcePath, sourceUs, targetW, targetH, nullptr);
-    // Decoded at the size the cover needs, like a video frame: a 4000 x 3000
-    // photo on a 1080p cover is never held at full size.
-    RgbaPremulImage pixels;
-    const int edge = targetW > 0 && targetH > 0 ? std::max(targetW, targetH) : 0;
-    if (!loadPhotoToRgbaPremul(layer.sourcePath, &pixels, edge, &layer.svgColorMap)) {
-        SPDLOG_WARN("[composeCover] loadPhotoToRgbaPremul failed path='{}'", layer.sourcePath);
-        return {};
-    }
-    SPDLOG_DEBUG("[composeCover] photo load '{}' -> {}x{}", layer.sourcePath, pixels.width, pixels.height);
-    QImage image(pixels.width, pixels.height, QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < pixels.height; ++y)
-        std::memcpy(image.scanLine(y), pixels.bytes.data() + size_t(y) * size_t(pixels.width) * 4u,
-                    size_t(pixels.width) * 4u);
-    return image;
 }
 
 QImage decodeRawClipFrameSync(const RawClipFrameRequest &request) {

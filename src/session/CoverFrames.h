@@ -5,9 +5,6 @@
 // preview's or playback's decoders. Re-entrant: callable on any thread.
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include <QImage>
@@ -16,7 +13,6 @@
 
 namespace jx {
 
-struct CompositionLayer;
 struct VideoFrameYuv420;
 
 namespace cover {
@@ -44,21 +40,6 @@ bool decodeVideoFrameYuv(const std::string &path, int64_t sourceUs, int targetW,
 // One video frame at sourceUs fitted into targetW x targetH; null on failure
 // (failures are logged with `who` leading the line).
 QImage decodeVideoFrame(const std::string &path, int64_t sourceUs, int targetW, int targetH, const char *who);
-
-// The picture of a composition layer: photos at full size (premultiplied
-// RGBA), video frames fitted into the target.
-QImage decodeLayerRawFrame(const CompositionLayer &layer, int64_t sourceUs, int targetW, int targetH);
-
-// The matte file serving a clip (by slice uuid), if any. Callable off the GUI
-// thread: the session's answer reads only its snapshot and a locked memo.
-using MattePathLookup = std::function<std::optional<std::filesystem::path>(const std::string &sliceUuid)>;
-
-// The clip's cutout matte at sourceUs as an 8-bit greyscale image of exactly
-// width x height (the luma of the matte video); null when the clip has no
-// matte, its name carries no window, the time lies before the window or the
-// read fails.
-QImage decodeCutoutMatteFrame(const MattePathLookup &lookup, const std::string &sliceUuid, int64_t sourceUs,
-                              int width, int height);
 
 struct RawClipFrameRequest {
     std::string path;

@@ -1,20 +1,12 @@
 #include "session/CoverFxGpu.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include "render/OffscreenRenderer.h"
+#include "core/MediaSourceCache.h"
+#include "export/ExportConfig.h"
+#include "export/ExportFrameBuilder.h"
+#include "export/ExportRenderTarget.h"
 #include "utils/Log.h"
 
 namespace jx {
-
-namespace {
-
-bool onApplicationThread() {
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-} // namespace
 
 void CoverFxGpu::Rendezvous::answer(QImage image) {
     {
@@ -28,12 +20,12 @@ void CoverFxGpu::Rendezvous::answer(QImage image) {
 CoverFxGpu::CoverFxGpu(QString shaderDir, Painter painter)
     : shaderDir_(std::move(shaderDir)), painter_(std::move(painter)) {
     if (!painter_) {
-        renderer_ = std::make_unique<OffscreenRenderer>();
+        target_ = std::make_unique<ExportRenderTarget>();
         // The surface and context are made here, on the application thread;
         // the worker adopts them when it first initialises the renderer.
-        if (const int rc = renderer_->prepareContext(); rc != 0)
+        if (const int rc = target_->prepare(); rc != 0)
             SPDLOG_WARN("CoverFxGpu: preparing the GL context failed rc={}", rc);
-        painter_ = [this](Job &job) { return paintWithRenderer(job); };
+        painter_ = [this](Job &job) { return composeWithRenderer(job); };
     }
     thread_ = WorkerThread("CoverFxGpu", [this](std::stop_token) { workerLoop(); });
 }
@@ -47,37 +39,12 @@ CoverFxGpu::~CoverFxGpu() {
     thread_.join();
 }
 
-QImage CoverFxGpu::bakeFx(int width, int height, const BakeRequest &r) {
-    if (width <= 0 || height <= 0 || !r.frame || !r.frame->usable() || !r.fx) return {};
-    if (onApplicationThread()) {
-        // Waiting here would freeze the window for up to the timeout.
-        SPDLOG_WARN("CoverFxGpu: bakeFx called on the GUI thread; drawing this layer without its FX");
+QImage CoverFxGpu::composeFrame(FrameDescription description, int64_t timeUs) {
+    if (description.width <= 0 || description.height <= 0)
         return {};
-    }
     auto job = std::make_shared<Job>();
-    job->width = width;
-    job->height = height;
-    job->frame = *r.frame;
-    job->fill = r.fill;
-    job->placement = r.placement;
-    job->crop = r.crop;
-    job->destRect = r.destRect;
-    job->opacity = r.opacity;
-    job->blurType = r.blurType;
-    job->blurRadius = r.blurRadius;
-    if (r.filter) {
-        job->lutPath = r.filter->lutPath ? r.filter->lutPath : "";
-        job->filter = *r.filter;
-        job->filter->lutPath = job->lutPath.c_str();
-    }
-    if (r.chroma) job->chroma = *r.chroma;
-    if (r.mask) job->mask = *r.mask;
-    job->fx = *r.fx;
-    job->fx.frame = &job->frame;
-    if (r.fx->alphaFrame) {
-        job->alphaFrame = *r.fx->alphaFrame;
-        job->fx.alphaFrame = &*job->alphaFrame;
-    }
+    job->description = std::move(description);
+    job->timeUs = timeUs;
     auto rendezvous = std::make_shared<Rendezvous>();
     {
         std::lock_guard lock(mutex_);
@@ -89,7 +56,7 @@ QImage CoverFxGpu::bakeFx(int width, int height, const BakeRequest &r) {
     std::unique_lock lock(rendezvous->mutex);
     if (!rendezvous->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [&rendezvous] { return rendezvous->finished; })) {
-        SPDLOG_ERROR("CoverFxGpu: bake timed out after {} ms; drawing this layer without its FX", timeoutMs);
+        SPDLOG_ERROR("CoverFxGpu: compose timed out after {} ms; no cover picture", timeoutMs);
         return {};
     }
     return rendezvous->result.copy();
@@ -111,55 +78,57 @@ void CoverFxGpu::workerLoop() {
             jobs_.pop_front();
         }
         QImage result;
-        // A bake that throws answers with no picture; the layer is drawn
-        // without its FX.
-        (void)runGuarded("CoverFxGpu bake", [&] { result = painter_(*next.job); });
+        // A job that throws answers with no picture.
+        (void)runGuarded("CoverFxGpu compose", [&] { result = painter_(*next.job); });
         next.rendezvous->answer(std::move(result));
     }
-    if (renderer_) renderer_->shutdown(); // GL objects freed on the thread that owns them
+    if (target_) target_->shutdown(); // GL objects freed on the thread that owns them
 }
 
-QImage CoverFxGpu::paintWithRenderer(Job &job) {
-    if (job.width != rendererWidth_ || job.height != rendererHeight_) {
-        const int rc = renderer_->init(job.width, job.height, shaderDir_.toStdString());
+QImage CoverFxGpu::composeWithRenderer(Job &job) {
+    const FrameDescription &d = job.description;
+    if (d.width != rendererWidth_ || d.height != rendererHeight_) {
+        const int rc = target_->init(d.width, d.height, shaderDir_.toStdString());
         ++initCount_;
         if (rc != 0) {
-            SPDLOG_WARN("CoverFxGpu: OffscreenRenderer::init({}x{}) failed rc={}", job.width, job.height, rc);
+            SPDLOG_WARN("CoverFxGpu: OffscreenRenderer::init({}x{}) failed rc={}", d.width, d.height, rc);
             rendererWidth_ = rendererHeight_ = 0;
             return {};
         }
-        rendererWidth_ = job.width;
-        rendererHeight_ = job.height;
+        rendererWidth_ = d.width;
+        rendererHeight_ = d.height;
     }
-    PlateLook look;
-    look.transform = job.placement;
-    look.crop = job.crop;
-    look.plateRect = job.destRect;
-    look.opacity = job.opacity;
-    look.blurType = job.blurType;
-    look.blurStrength = job.blurRadius;
-    look.blurCenterX = 0.5;
-    look.blurCenterY = 0.5;
-    look.borderWidth = 0;
-    look.borderColor = 0xFFFFFFFFu;
-    look.filter = job.filter ? &*job.filter : nullptr;
-    look.chroma = job.chroma ? &*job.chroma : nullptr;
-    look.mask = job.mask ? &*job.mask : nullptr;
-    QImage result;
-    const ClipPlate *plate = renderer_->paintClipPlate(job.frame, job.fill ? kScaleFill : kScaleFit, look, nullptr, &job.fx);
-    if (!plate) {
-        SPDLOG_WARN("CoverFxGpu: paintClipPlate failed (pool exhausted or invalid src)");
-    } else {
-        std::vector<uint8_t> rgba;
-        if (renderer_->readPlateRgba(plate, &rgba) != 0) {
-            SPDLOG_WARN("CoverFxGpu: readPlateRgba failed");
-        } else {
-            result = QImage(rgba.data(), job.width, job.height, 4 * job.width, QImage::Format_RGBA8888_Premultiplied)
-                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
+    // The export's sources around the shared builder, private to this job:
+    // each picture is decoded once, for this one frame.
+    ExportConfig config;
+    config.width = d.width;
+    config.height = d.height;
+    config.fitMode = d.fitMode;
+    config.transitions = d.transitions;
+    config.segments.reserve(d.layers.size());
+    for (const CompositionLayer &layer : d.layers) {
+        ExportSegment segment;
+        static_cast<CompositionLayer &>(segment) = layer;
+        config.segments.push_back(std::move(segment));
     }
-    renderer_->releaseFramePlates();
-    return result;
+    MediaSourceCache cache;
+    ExportFrameBuilder builder(config, &cache);
+    FrameLists lists;
+    LayerStack stack;
+    builder.prepare(job.timeUs, &lists);
+    builder.build(job.timeUs, lists, &stack);
+    std::vector<uint8_t> rgba;
+    if (const int rc = target_->compose(stack, builder.plates()); rc != 0) {
+        SPDLOG_WARN("CoverFxGpu: composing the cover frame failed rc={}", rc);
+        return {};
+    }
+    if (target_->readRgba(&rgba) != 0 || rgba.size() < size_t(d.width) * d.height * 4) {
+        SPDLOG_WARN("CoverFxGpu: reading the cover frame back failed");
+        return {};
+    }
+    // The canvas is opaque: its bytes read as premultiplied as they stand.
+    return QImage(rgba.data(), d.width, d.height, 4 * d.width, QImage::Format_RGBA8888_Premultiplied)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace jx

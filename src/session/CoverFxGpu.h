@@ -1,84 +1,50 @@
 #pragma once
-// Bakes one layer of the project cover with its scripted effects on the GPU:
-// a worker thread named "CoverFxGpu" with its own offscreen renderer takes
-// one bake job at a time, paints the layer's frame with its effects into a
-// canvas-sized plate, reads it back and hands the picture to the waiting
-// caller through a rendezvous. The caller waits at most the bake timeout and
-// then draws the layer without its effects.
+// Composes the project cover on the GPU: a worker thread named "CoverFxGpu"
+// with the export's offscreen render target takes one compose job at a time,
+// runs the shared frame builder over the job's own copy of the frame
+// description (each job decodes the single frames it needs), draws the layer
+// stack as the export draws it, reads the canvas back and hands the picture
+// to the waiting caller through a rendezvous. The caller waits at most the
+// compose timeout and then gets no picture.
 //
 // Threads: construct and destroy on the application (GUI) thread, which also
 // creates the renderer's context, so the worker never waits for the GUI
-// thread. bakeFx blocks its caller and so is refused on the GUI thread: call
-// it from the thread that composes the cover. mutex_ guards jobs_ and
-// stopping_; each rendezvous's own mutex guards its answer. A caller never
-// holds both; the worker takes mutex_ before a rendezvous only while draining.
+// thread; any thread may then call composeFrame, which blocks it until the
+// answer or the timeout. mutex_ guards jobs_ and stopping_; each
+// rendezvous's own mutex guards its answer. A caller never holds both; the
+// worker takes mutex_ before a rendezvous only while draining.
 
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
-#include <thread>
 
-#include "core/VideoFrameYuv420.h"
-#include "project/EffectStates.h"
-#include "render/ClipPlatePainter.h"
-#include "render/DrawRecords.h"
-#include "render/LayerStack.h"
-#include "render/PixelRect.h"
+#include "render/FrameBuilder.h"
 #include "utils/WorkerThread.h"
 
 namespace jx {
 
-class OffscreenRenderer;
+class ExportRenderTarget;
 
 class CoverFxGpu {
 public:
-    static constexpr int kDefaultBakeTimeoutMs = 10000;
+    static constexpr int kDefaultComposeTimeoutMs = 10000;
 
-    // What the caller passes; read only during bakeFx.
-    struct BakeRequest {
-        const VideoFrameYuv420 *frame = nullptr;
-        int fill = 0; // 1: the layer fills its rectangle (scale mode 1001)
-        DrawTransform placement;
-        SrcCrop crop;
-        PixelRect destRect; // canvas pixels
-        float opacity = 1.0f;
-        int blurType = 0;
-        double blurRadius = 0.0;
-        const PlateFilterOptions *filter = nullptr;
-        const PlateChromaOptions *chroma = nullptr;
-        const MaskModel *mask = nullptr;
-        const ClipFxParams *fx = nullptr; // required
-    };
-
-    // One queued bake; owns copies of everything, so it outlives a caller
-    // that gave up waiting.
+    // One queued frame; owns its description, so it outlives a caller that
+    // gave up waiting.
     struct Job {
-        int width = 0, height = 0;
-        VideoFrameYuv420 frame;
-        std::optional<VideoFrameYuv420> alphaFrame;
-        int fill = 0;
-        DrawTransform placement;
-        SrcCrop crop;
-        PixelRect destRect;
-        float opacity = 1.0f;
-        int blurType = 0;
-        double blurRadius = 0.0;
-        std::optional<PlateFilterOptions> filter;
-        std::string lutPath; // the filter's table, owned here
-        std::optional<PlateChromaOptions> chroma;
-        std::optional<MaskModel> mask;
-        ClipFxParams fx; // its frame pointers point into this job
+        FrameDescription description; // its width x height is the picture's size
+        int64_t timeUs = 0;
     };
 
-    // Paints one job into a canvas-sized premultiplied picture (null on
-    // failure). The default paints with the worker's offscreen renderer.
+    // Composes one job into a premultiplied picture of the description's
+    // size (null on failure). The default draws with the worker's renderer.
     using Painter = std::function<QImage(Job &job)>;
 
     explicit CoverFxGpu(QString shaderDir, Painter painter = {});
@@ -86,11 +52,12 @@ public:
     CoverFxGpu(const CoverFxGpu &) = delete;
     CoverFxGpu &operator=(const CoverFxGpu &) = delete;
 
-    // The baked canvas-sized picture (premultiplied ARGB32), or null: on the
-    // GUI thread, for an unusable request, on a failure or after the timeout.
-    QImage bakeFx(int width, int height, const BakeRequest &request);
+    // The frame of description at timeUs (premultiplied ARGB32 of the
+    // description's size), or null: for a size that is not positive, on a
+    // failure or after the timeout.
+    QImage composeFrame(FrameDescription description, int64_t timeUs);
 
-    void setBakeTimeoutMs(int ms) { timeoutMs_ = ms; }
+    void setComposeTimeoutMs(int ms) { timeoutMs_ = ms; }
     // How often the renderer was initialised (tests: one per canvas size change).
     int rendererInitCount() const { return initCount_; }
 
@@ -108,14 +75,14 @@ private:
     };
 
     void workerLoop();
-    QImage paintWithRenderer(Job &job);
+    QImage composeWithRenderer(Job &job);
 
     QString shaderDir_;
     Painter painter_;
-    std::unique_ptr<OffscreenRenderer> renderer_; // context made here, used only by the worker
-    int rendererWidth_ = 0, rendererHeight_ = 0;  // worker thread
+    std::unique_ptr<ExportRenderTarget> target_; // context made here, used only by the worker
+    int rendererWidth_ = 0, rendererHeight_ = 0; // worker thread
     std::atomic<int> initCount_{0};
-    std::atomic<int> timeoutMs_{kDefaultBakeTimeoutMs};
+    std::atomic<int> timeoutMs_{kDefaultComposeTimeoutMs};
     std::mutex mutex_;
     std::condition_variable jobReady_;
     std::deque<Queued> jobs_; // mutex_

@@ -122,7 +122,7 @@ QObject *EditorSession::importerObject() const { return importer_; }
 QObject *EditorSession::importProgressObject() const { return importProgress_.get(); }
 QObject *EditorSession::effectsObject() const { return effects_.get(); }
 QObject *EditorSession::exporterObject() const { return exporter_; }
-CoverFxGpu *EditorSession::coverFxGpu() {
+CoverFxGpu *EditorSession::coverFxGpu() const {
     if (!coverFxGpu_) {
         Q_ASSERT(QThread::currentThread() == thread());
         coverFxGpu_ = std::make_unique<CoverFxGpu>(QCoreApplication::applicationDirPath() + QStringLiteral("/shaders"));

@@ -232,9 +232,9 @@ public:
     // The render cache for the preview; null while the build setting
     // JX_RENDER_CACHE is off (as in this build).
     IRenderCacheManager *renderCacheManager() const;
-    // The GPU bake of cover layers with effects; made on first use, which must
-    // be on the GUI thread (its GL context is created there).
-    CoverFxGpu *coverFxGpu();
+    // The cover's compose worker; made on first use, which must be on the GUI
+    // thread (its GL context is created there).
+    CoverFxGpu *coverFxGpu() const;
     const detail::PipRouting &pipRouting() const { return pipRouting_; }
 
     // --- Project life cycle ---------------------------------------------------
@@ -296,8 +296,10 @@ public:
     // Any thread. The project frame of a snapshot copy at a time: its active
     // layers evaluated there, no transition, solo or foreign preview.
     static CompositionFrame coverFrameFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs);
-    // Any thread. The project frame at a time composed on the CPU at
-    // width x height; null without a project or without a visual layer.
+    // Any thread (blocks it). The project frame at a time composed by the
+    // shared frame builder on the cover worker at width x height; null without
+    // a project, without a visual layer, or without a renderer (no GL, or the
+    // worker not made yet on the GUI thread).
     QImage composeCoverAtUs(int64_t timeUs, int width, int height) const;
     // Any thread. The same from a snapshot copy taken earlier (cover preview).
     QImage composeCoverFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs, int width,
@@ -698,9 +700,9 @@ private:
     ExportController *exporter_ = nullptr; // child QObject
     std::unique_ptr<RenderCacheManager> renderCache_; // always there; disabled while the setting is off
     RenderCacheDriver *renderCacheDriver_ = nullptr; // child QObject, only with the setting on
-    std::unique_ptr<CoverFxGpu> coverFxGpu_;
-    // The baker once made (GUI thread, release); cover workers read it (acquire).
-    std::atomic<CoverFxGpu *> coverFxGpuReady_{nullptr};
+    mutable std::unique_ptr<CoverFxGpu> coverFxGpu_;
+    // The cover worker once made (GUI thread, release); cover workers read it (acquire).
+    mutable std::atomic<CoverFxGpu *> coverFxGpuReady_{nullptr};
     ThumbnailServices *thumbnails_ = nullptr; // child object
     bool backgroundActivityPaused_ = false;
     // The generated cover follows edits 350 ms after they settle.

@@ -23,7 +23,6 @@
 #include "project/CompositionLayer.h"
 #include "project/CoverModel.h"
 #include "project/Project.h"
-#include "session/CoverComposition.h"
 #include "session/CoverFxGpu.h"
 #include "session/EditorSession.h"
 #include "session/ExportController.h"
@@ -143,18 +142,28 @@ QImage EditorSession::composeCoverAtUs(int64_t timeUs, int width, int height) co
 
 QImage EditorSession::composeCoverFromSnapshot(const CompositionSnapshot &snapshot, int64_t timeUs, int width,
                                                int height) const {
-    cover::CoverServices services;
-    // The matte lookup off the GUI thread reads the snapshot and the locked memo.
-    services.mattePath = [this](const std::string &sliceUuid) { return cutoutMatteInfo(sliceUuid); };
-    // The bake blocks its caller, so it serves the cover workers only; on the
-    // GUI thread effects stay off the picture rather than freeze the window.
-    if (CoverFxGpu *gpu = coverFxGpuReady_.load(std::memory_order_acquire);
-        gpu && QThread::currentThread() != thread())
-        services.bakeFx = [gpu](int cw, int ch, const CoverFxGpu::BakeRequest &request) {
-            return gpu->bakeFx(cw, ch, request);
-        };
-    return cover::composeCoverFrame(coverFrameFromSnapshot(snapshot, timeUs), snapshot.canvasWidth,
-                                    snapshot.canvasHeight, width, height, services);
+    if (width <= 0 || height <= 0 || !snapshot.layers)
+        return {};
+    // A time with nothing to see (music only, past the end) has no cover.
+    if (coverFrameFromSnapshot(snapshot, timeUs).visibleLayers().empty())
+        return {};
+    CoverFxGpu *gpu = coverFxGpuReady_.load(std::memory_order_acquire);
+    if (!gpu && QThread::currentThread() == thread())
+        gpu = coverFxGpu();
+    if (!gpu) {
+        SPDLOG_WARN("composeCover: the cover worker is not made yet; no picture");
+        return {};
+    }
+    // The whole timeline at the output size: the builder brings it to the
+    // time and decides the frame as the export does.
+    FrameDescription description;
+    description.width = width;
+    description.height = height;
+    description.layers = *snapshot.layers;
+    if (snapshot.transitionWindows)
+        description.transitions = *snapshot.transitionWindows;
+    scaleBordersToFrameWidth(description, snapshot.canvasWidth);
+    return gpu->composeFrame(std::move(description), timeUs);
 }
 
 void EditorSession::setCoverFromFrame(qlonglong timelineTimestampUs) try {

@@ -9,7 +9,7 @@
 
 #include "project/Project.h"
 #include "session/EditorSession.h"
-#include "session/CoverComposition.h"
+#include "session/CoverFrames.h"
 #include "session/CoverFrames.h"
 #include "utils/Log.h"
 

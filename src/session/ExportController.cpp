@@ -251,6 +251,7 @@ bool ExportController::exportTo(const QString &outputPath, int width, int height
     });
     const int canvasW = page.renderRatioWidth;
     const int canvasH = page.renderRatioHeight;
+    session_->coverFxGpu(); // the cover is composed on it; made here, on the GUI thread
     coverFuture_ = QtConcurrent::run([compose = services_.composeCoverAt, canvasW, canvasH] {
         const auto cover = [&] { return compose(0, canvasW, canvasH); };
         return guardedCall("exportTo cover composition", cover, QImage());

@@ -79,7 +79,7 @@ public:
     static constexpr int64_t kColdStartWarnMs = 150;
 
     // Composes the project frame at a time and size from a snapshot copy; runs
-    // on a pool thread. The default is the session's CPU cover composition.
+    // on a pool thread. The default is the session's cover composition.
     using CoverComposer =
         std::function<QImage(const EditorSession::CompositionSnapshot &snapshot, int64_t timeUs, int w, int h)>;
 

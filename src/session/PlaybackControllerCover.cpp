@@ -23,7 +23,8 @@
 #include "project/CompositionLayer.h"
 #include "project/PageState.h"
 #include "project/Project.h"
-#include "session/CoverComposition.h"
+#include "session/CoverFrames.h"
+#include "session/CoverFxGpu.h"
 #include "session/CoverFrames.h"
 #include "session/PlaybackController.h"
 #include "utils/Log.h"
@@ -119,6 +120,7 @@ void PlaybackController::kickOffCoverPreview() {
             job.request.width = w;
             job.request.height = h;
             job.snapshot = session_->compositionSnapshot();
+            session_->coverFxGpu(); // the worker composes on it; made here, on the GUI thread
         }
         job.composeWidth = job.request.outWidth > 0 ? job.request.outWidth : job.request.width;
         job.composeHeight = job.request.outHeight > 0 ? job.request.outHeight : job.request.height;

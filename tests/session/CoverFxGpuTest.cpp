@@ -1,6 +1,6 @@
-// The cover's GPU effect bake with a scripted painter: preconditions, the
-// refusal on the GUI thread, the timeout against a stalled bake, and callers
-// released when the baker goes away.
+// The cover's compose worker with a scripted painter: the job's own copy of
+// the description, preconditions, the timeout against a stalled job, and
+// callers released when the worker goes away.
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,20 @@
 
 namespace {
 
-jx::VideoFrameYuv420 grayFrame(int w = 16, int h = 16) {
-    jx::VideoFrameYuv420 f;
-    f.width = w;
-    f.height = h;
-    f.planes[0].assign(size_t(w) * h, 128);
-    f.planes[1].assign(size_t(w / 2) * (h / 2), 128);
-    f.planes[2].assign(size_t(w / 2) * (h / 2), 128);
-    f.strides = {w, w / 2, w / 2};
-    return f;
+// A description of one layer at w x h.
+jx::FrameDescription describe(int w, int h) {
+    jx::FrameDescription d;
+    d.width = w;
+    d.height = h;
+    jx::CompositionLayer layer;
+    layer.sourcePath = "clip.mp4";
+    d.layers = {layer};
+    return d;
 }
 
-// Runs bakeFx off the GUI thread, as the cover composer does.
-std::future<QImage> bakeOffGui(jx::CoverFxGpu &gpu, int w, int h, const jx::CoverFxGpu::BakeRequest &r) {
-    return std::async(std::launch::async, [&gpu, w, h, r] { return gpu.bakeFx(w, h, r); });
+// Runs composeFrame off the GUI thread, as the cover workers do.
+std::future<QImage> composeOffGui(jx::CoverFxGpu &gpu, int w, int h) {
+    return std::async(std::launch::async, [&gpu, w, h] { return gpu.composeFrame(describe(w, h), 100); });
 }
 
 struct Gate {
@@ -48,96 +48,70 @@ struct Gate {
 
 } // namespace
 
-TEST(CoverFxGpu, BakesOffTheGuiThreadWithTheJobsOwnCopies) {
+TEST(CoverFxGpu, ComposesEachJobFromItsOwnDescriptionOnAnyThread) {
     std::atomic<int> painted{0};
     jx::CoverFxGpu gpu("unused", [&](jx::CoverFxGpu::Job &job) {
         ++painted;
-        EXPECT_EQ(job.fx.frame, &job.frame) << "the effect reads the job's copy";
-        EXPECT_EQ(std::string(job.filter->lutPath), "look.png");
-        QImage img(job.width, job.height, QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(job.timeUs, 100);
+        EXPECT_EQ(job.description.layers.size(), 1u);
+        EXPECT_EQ(job.description.layers.front().sourcePath, "clip.mp4");
+        QImage img(job.description.width, job.description.height, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::red);
         return img;
     });
-    const jx::VideoFrameYuv420 frame = grayFrame();
-    jx::ClipFxParams fx;
-    fx.frame = &frame;
-    jx::PlateFilterOptions filter;
-    std::string lut = "look.png";
-    filter.lutPath = lut.c_str();
-    jx::CoverFxGpu::BakeRequest r;
-    r.frame = &frame;
-    r.fx = &fx;
-    r.filter = &filter;
-
-    const QImage baked = bakeOffGui(gpu, 32, 18, r).get();
-    ASSERT_FALSE(baked.isNull());
-    EXPECT_EQ(baked.size(), QSize(32, 18));
+    const QImage composed = composeOffGui(gpu, 32, 18).get();
+    ASSERT_FALSE(composed.isNull());
+    EXPECT_EQ(composed.size(), QSize(32, 18));
     EXPECT_EQ(painted, 1);
 
-    // Unusable requests never reach the worker.
-    jx::CoverFxGpu::BakeRequest noFx = r;
-    noFx.fx = nullptr;
-    EXPECT_TRUE(bakeOffGui(gpu, 32, 18, noFx).get().isNull());
-    const jx::VideoFrameYuv420 empty;
-    jx::CoverFxGpu::BakeRequest noFrame = r;
-    noFrame.frame = &empty;
-    EXPECT_TRUE(bakeOffGui(gpu, 32, 18, noFrame).get().isNull());
-    EXPECT_TRUE(bakeOffGui(gpu, 0, 18, r).get().isNull());
-
-    // On the GUI thread the bake is refused at once.
-    jx::test::LogCapture log;
-    EXPECT_TRUE(gpu.bakeFx(32, 18, r).isNull());
-    EXPECT_TRUE(log.contains("CoverFxGpu: bakeFx called on the GUI thread"));
+    // A size that is not positive never reaches the worker.
+    EXPECT_TRUE(composeOffGui(gpu, 0, 18).get().isNull());
+    EXPECT_TRUE(gpu.composeFrame(describe(32, -1), 100).isNull());
     EXPECT_EQ(painted, 1);
+
+    // The GUI thread (the cover writer) waits for its answer too: the worker
+    // never waits for the GUI thread.
+    EXPECT_EQ(gpu.composeFrame(describe(8, 8), 100).size(), QSize(8, 8));
+    EXPECT_EQ(painted, 2);
 }
 
-TEST(CoverFxGpu, AStalledBakeTimesOutAndItsLateAnswerIsDropped) {
+TEST(CoverFxGpu, AStalledJobTimesOutAndItsLateAnswerIsDropped) {
     Gate gate;
     jx::CoverFxGpu gpu("unused", [&](jx::CoverFxGpu::Job &job) {
         gate.wait();
-        return QImage(job.width, job.height, QImage::Format_ARGB32_Premultiplied);
+        return QImage(job.description.width, job.description.height, QImage::Format_ARGB32_Premultiplied);
     });
-    gpu.setBakeTimeoutMs(100);
-    const jx::VideoFrameYuv420 frame = grayFrame();
-    jx::ClipFxParams fx;
-    jx::CoverFxGpu::BakeRequest r;
-    r.frame = &frame;
-    r.fx = &fx;
+    gpu.setComposeTimeoutMs(100);
     jx::test::LogCapture log;
-    EXPECT_TRUE(bakeOffGui(gpu, 8, 8, r).get().isNull());
-    EXPECT_TRUE(log.contains("CoverFxGpu: bake timed out after 100 ms; drawing this layer without its FX"));
+    EXPECT_TRUE(composeOffGui(gpu, 8, 8).get().isNull());
+    EXPECT_TRUE(log.contains("CoverFxGpu: compose timed out after 100 ms; no cover picture"));
     gate.release(); // the worker answers a rendezvous nobody waits for
-    gpu.setBakeTimeoutMs(5000);
-    EXPECT_FALSE(bakeOffGui(gpu, 8, 8, r).get().isNull());
+    gpu.setComposeTimeoutMs(5000);
+    EXPECT_FALSE(composeOffGui(gpu, 8, 8).get().isNull());
 }
 
-TEST(CoverFxGpu, DestroyingTheBakerReleasesWaitingCallersWithNoPicture) {
+TEST(CoverFxGpu, DestroyingTheWorkerReleasesWaitingCallersWithNoPicture) {
     Gate gate;
     std::future<QImage> first, second;
-    const jx::VideoFrameYuv420 frame = grayFrame();
-    jx::ClipFxParams fx;
-    jx::CoverFxGpu::BakeRequest r;
-    r.frame = &frame;
-    r.fx = &fx;
     std::atomic<bool> painting{false};
     std::thread releaser;
     {
         jx::CoverFxGpu gpu("unused", [&](jx::CoverFxGpu::Job &job) {
             painting = true;
             gate.wait();
-            return QImage(job.width, job.height, QImage::Format_ARGB32_Premultiplied);
+            return QImage(job.description.width, job.description.height, QImage::Format_ARGB32_Premultiplied);
         });
-        first = bakeOffGui(gpu, 8, 8, r);
+        first = composeOffGui(gpu, 8, 8);
         while (!painting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        second = bakeOffGui(gpu, 8, 8, r);
+        second = composeOffGui(gpu, 8, 8);
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // queued behind the first
-        // Opens the gate while the destructor waits for the running bake; it
+        // Opens the gate while the destructor waits for the running job; it
         // is joined below, so it never touches the gate after the test ends.
         releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             gate.release();
         });
-    } // destroyed: the running bake finishes, the queued one is drained
+    } // destroyed: the running job finishes, the queued one is drained
     releaser.join();
     EXPECT_FALSE(first.get().isNull());
     EXPECT_TRUE(second.get().isNull());

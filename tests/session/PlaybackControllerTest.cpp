@@ -426,6 +426,16 @@ TEST(PlaybackCover, RequestsWhileBusyCoalesceToTheLatest) {
     f.add(videoClip("a1", a, 0, 0, 2'000'000, 2'000'000));
     f.commit();
     f.playback.setCoverFolder(QString::fromStdString((f.dir / "covers").string()));
+    // The composition itself needs GL (its own suite); here a flat picture of
+    // the asked size stands in, so only the queueing is under test.
+    f.playback.setCoverComposer([](const EditorSession::CompositionSnapshot &snapshot, int64_t, int w, int h) {
+        QImage image;
+        if (snapshot.layers) {
+            image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::red);
+        }
+        return image;
+    });
     std::vector<std::pair<QUrl, qlonglong>> ready;
     QObject::connect(&f.session, &EditorSession::coverPreviewReady, &f.session,
                      [&](const QUrl &url, qlonglong ms) { ready.emplace_back(url, ms); });

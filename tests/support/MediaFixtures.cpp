@@ -54,6 +54,15 @@ std::filesystem::path makeVideoFixture(const std::string &name, const VideoFixtu
     return out;
 }
 
+std::filesystem::path makeSolidVideoFixture(const std::string &name, const std::string &colour) {
+    const auto out = fixtureDir() / name;
+    if (std::filesystem::exists(out)) return out;
+    if (!runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":s=320x240:r=30:d=1", "-c:v", "libx264", "-pix_fmt",
+                    "yuv420p", out.string()}))
+        return {};
+    return out;
+}
+
 std::filesystem::path makeAudioFixture(const std::string &name, double seconds, int sampleRate, int channels) {
     const auto out = fixtureDir() / name;
     if (std::filesystem::exists(out)) return out;

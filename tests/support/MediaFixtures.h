@@ -24,6 +24,9 @@ bool runFfmpeg(const std::vector<std::string> &args);
 // A video file with a moving test pattern (and a sine tone when withAudio).
 std::filesystem::path makeVideoFixture(const std::string &name, const VideoFixtureOptions &options = {});
 
+// One second of a flat colour (an ffmpeg colour name or 0xRRGGBB), 320 x 240, no sound.
+std::filesystem::path makeSolidVideoFixture(const std::string &name, const std::string &colour);
+
 // A sine tone of the given length as an audio file (format from the extension of name).
 std::filesystem::path makeAudioFixture(const std::string &name, double seconds = 2.0, int sampleRate = 48000,
                                        int channels = 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include "project/LayerBuilder.h"
 #include "session/ExportSegmentBuilder.h"
 #include "render/PhotoPreviewCache.h"
+#include "render/fx/FxScriptRegistry.h"
 #include "render/TitleTemplateRegistry.h"
 #include "session/SessionTestUtil.h"
 #include "support/LogCapture.h"
@@ -528,6 +530,22 @@ int worstDifference(const QImage &exported, const QImage &preview) {
     return worst;
 }
 
+// The largest channel difference between two pictures of one canvas over
+// the same 5 x 5 grid.
+int worstDifferenceOnCanvas(const QImage &a, const QImage &b) {
+    if (a.isNull() || b.isNull()) return 999;
+    int worst = 0;
+    for (int gy = 1; gy <= 5; ++gy)
+        for (int gx = 1; gx <= 5; ++gx) {
+            const double u = gx / 6.0, v = gy / 6.0;
+            const QColor p = a.pixelColor(int(u * a.width()), int(v * a.height()));
+            const QColor q = b.pixelColor(int(u * b.width()), int(v * b.height()));
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    return worst;
+}
+
 std::string sizedClip(const std::string &name, const std::string &colour, const std::string &size) {
     const auto out = privateHome() / "fixtures" / name;
     if (std::filesystem::exists(out)) return out.string();
@@ -620,13 +638,28 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         png.save(QString::fromStdString(path.string()));
         addPhotoTrack(h, photoSlice(path.string(), 200, 4'000'000));
     };
-    const auto basicEffect = [](PreviewHarness &h, const std::string &, const std::string &) {
-        FxParameters flash;
-        flash.uniqueKey = "flash_white";
-        flash.localStart = 0.5;
-        flash.length = 1.0;
-        h.session.project().page().videoTracks.front().items[0].fxParametersArray = {flash};
+    // The main clip's one effect, from 0.5 s on for length seconds.
+    const auto effect = [](const char *key, double length) {
+        return [key, length](PreviewHarness &h, const std::string &, const std::string &) {
+            FxParameters fx;
+            fx.uniqueKey = key;
+            fx.localStart = 0.5;
+            fx.length = length;
+            h.session.project().page().videoTracks.front().items[0].fxParametersArray = {fx};
+        };
     };
+    // A scripted effect from a bundle written here: its one layer dims the clip.
+    const auto scriptRoot = privateHome() / "fixtures" / "Fx";
+    std::filesystem::create_directories(scriptRoot / "fxdraw_dim");
+    {
+        std::ofstream(scriptRoot / "fxdraw_dim" / "data.json") << R"({"layers": [{"localStart": 0, "length": 1,
+            "effectAdjusts": [{"id": "dim", "name": "transform",
+                               "valueMap": {"opacity": [{"time": 0, "value": 0.4}]}}]}]})";
+    }
+    struct BundleOverride {
+        explicit BundleOverride(const std::string &root) { FxScriptRegistry::setBundleRootOverride(root); }
+        ~BundleOverride() { FxScriptRegistry::setBundleRootOverride(""); }
+    } bundle(scriptRoot.string());
     const auto keyframedMotion = [](PreviewHarness &h, const std::string &, const std::string &) {
         VideoSlice &clip = h.session.project().page().videoTracks.front().items[0];
         Keyframe from, to;
@@ -652,7 +685,8 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
         {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
         {"photo with alpha", halfTransparentPhoto, 1'000'000},
-        {"basic effect", basicEffect, 1'000'000},
+        {"basic effect", effect("flash_white", 1.0), 1'000'000},
+        {"scripted effect", effect("fxdraw_dim", 2.0), 1'000'000},
         {"keyframed motion", keyframedMotion, 1'000'000},
         {"speed ramp", speedRamp, 1'200'000},
         {"head fade from black 25%", head(1), 250'000},
@@ -675,6 +709,12 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         h.session.setPlayheadUs(k.t);
         const QImage exported = exportFrameAt(h, k.t);
         ASSERT_FALSE(exported.isNull());
+        if (std::string(k.name) == "scripted effect")
+            EXPECT_LT(exported.pixelColor(exported.width() / 2, exported.height() / 2).red(), 150)
+                << "the script's layer dims the clip";
+        // The cover composes the same time from the session's snapshot on its own worker.
+        const QImage cover = h.session.composeCoverAtUs(k.t, exported.width(), exported.height());
+        EXPECT_LE(worstDifferenceOnCanvas(exported, cover), kTolerance) << "cover";
         ASSERT_TRUE(h.show());
         const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
         EXPECT_LE(worstDifference(exported, shown), kTolerance);

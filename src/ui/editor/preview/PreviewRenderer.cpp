@@ -532,10 +532,8 @@ FrameDescription PreviewRenderer::previewFrameDescription(int width, int height,
         for (const CompositionLayer *side : {&t.fromLayer, &t.toLayer})
             if (!side->sourcePath.empty() && !present(side->sliceUuid)) d.layers.push_back(*side);
     }
-    // Borders are canvas pixels; the frame is built at the render size.
-    if (canvasWidth > 0 && width != canvasWidth)
-        for (CompositionLayer &l : d.layers)
-            if (l.borderWidth > 0) l.borderWidth = std::max(1, int(std::lround(double(l.borderWidth) * width / canvasWidth)));
+    // The frame is built at the render size.
+    scaleBordersToFrameWidth(d, canvasWidth);
     return d;
 }
 
