@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 
 #include "project/DateTexts.h"
 #include "project/TransitionCatalog.h"
@@ -69,10 +70,11 @@ bool decodes(const QString &resource) {
 const QStringList &iconFolders() {
     static const QStringList folders = [] {
         QSet<QString> set{QString()};
-        static const QRegularExpression folder(QStringLiteral(R"(^[a-z][\w/-]*/$)"));
+        static const QRegularExpression folder(QStringLiteral(R"(^[a-z][\w/%-]*/$)"));
         for (const QmlFile &f : qmlFiles())
             for (const QString &lit : literalsOf(f.text))
-                if (folder.match(lit).hasMatch()) set.insert(lit);
+                // A folder spelt as a URL ("project%20trash/") names the folder with a space.
+                if (folder.match(lit).hasMatch()) set.insert(QUrl::fromPercentEncoding(lit.toUtf8()));
         return QStringList(set.begin(), set.end());
     }();
     return folders;
