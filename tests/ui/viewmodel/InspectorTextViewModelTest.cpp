@@ -197,6 +197,7 @@ TEST_F(InspectorTextTest, WidthSwitchKeepsTheLineBreaks) {
     t.content = "A first line of text\nand a second";
     t.letterSpacing = 3;
     t.textCase = 1;
+    t.fontPointSize = 14;
     select("plain");
     TextRasterizer rasterizer;
     const auto lines = [&](const SubtitleItem &item) {
