@@ -205,14 +205,10 @@ uint64_t TextRasterizer::cacheKeyFor(const std::string &text, const TextRasterSt
         k.value(r.revealFraction);
         k.value(r.highlightColor);
     }
-    const bool sweep = anim && anim->active;
-    k.value(sweep);
-    if (sweep) {
-        k.value(anim->type);
-        k.value(anim->elapsedUs);
-        k.value(anim->spanUs);
-        k.value(anim->highlightColor);
-    }
+    // The line sweep (line by line) moves and masks the whole layer where it
+    // is placed; the raster's pixels do not depend on it, so it is not part of
+    // the key (folding its time in would rasterise the caption every frame).
+    (void)anim;
     return k.h == 0 ? 1 : k.h;
 }
 

@@ -91,8 +91,10 @@ public:
     static constexpr size_t kCapacity = 64;
     explicit TextRasterizer(size_t capacity = kCapacity);
 
-    // The cached raster of text in style, with the runs' word animation and
-    // the line sweep state; null when nothing can be drawn (empty text).
+    // The cached raster of text in style, with the runs' word animation; null
+    // when nothing can be drawn (empty text). The line sweep state is taken
+    // for the callers' sake, but the sweep moves and masks the placed layer
+    // and leaves the raster as it is.
     std::shared_ptr<const RasterizedText> rasterize(const std::string &text, const TextRasterStyle &style,
                                                     const TextStyledRuns *runs = nullptr,
                                                     const CaptionAnimState *anim = nullptr);

@@ -192,7 +192,8 @@ TEST(TextRasterizer, WordAnimationIsDrawnFromTheLayersUnits)
     EXPECT_NEAR(inks[0].first, inks[2].first, inks[2].first * 0.01);
     EXPECT_NE(keys[0], keys[1]);
     EXPECT_NE(keys[1], keys[2]);
-    // A highlighted word takes its colour; the sweep state is part of the key.
+    // A highlighted word takes its colour. The line sweep moves and masks the
+    // placed layer, not the raster: it keeps the raster (and its key).
     second.opacity = 1;
     second.highlighted = true;
     second.highlightColor = 0xFF00FF00u;
@@ -204,7 +205,7 @@ TEST(TextRasterizer, WordAnimationIsDrawnFromTheLayersUnits)
     EXPECT_TRUE(green);
     CompositionLayer swept = t;
     swept.captionAnimState = {true, 9, 100, 1000, 0};
-    EXPECT_NE(TextRasterizer::cacheKeyFor(swept, 1080), lit.key);
+    EXPECT_EQ(TextRasterizer::cacheKeyFor(swept, 1080), lit.key);
     // The raster keeps its size while the words play, so it does not move.
     EXPECT_EQ(text.rasterize(t, 1080).image->width, text.rasterize(swept, 1080).image->width);
 }
