@@ -780,9 +780,15 @@ TEST(PreviewRendererGl, AnimatedPhotoFramesFollowTheFileInPreviewAndExport) {
         starts.push_back(std::llround(line.trimmed().toDouble() * 1e6));
     ASSERT_EQ(starts.size(), 3u);
     const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
-    // Times into the clip, the last one after a loop of 600 ms.
-    for (int64_t t : {int64_t(100'000), int64_t(300'000), int64_t(1'100'000)}) {
-        SCOPED_TRACE(t);
+    // Times into the clip, the last one after a loop of 600 ms; the flash
+    // effect draws the photo from its 4:2:0 frame, which animates too.
+    struct Row {
+        int64_t t;
+        bool flash;
+    };
+    for (const Row row : {Row{100'000, false}, Row{300'000, false}, Row{1'100'000, false}, Row{300'000, true}}) {
+        const int64_t t = row.t;
+        SCOPED_TRACE(::testing::Message() << t << (row.flash ? " flash" : ""));
         size_t frame = 0;
         for (size_t i = 0; i < starts.size(); ++i)
             if (starts[i] <= t % 600'000) frame = i;
@@ -790,13 +796,21 @@ TEST(PreviewRendererGl, AnimatedPhotoFramesFollowTheFileInPreviewAndExport) {
         fourSecondMainClip(h);
         VideoSlice photo = photoSlice(gif.string(), 200, 4'000'000);
         photo.mediaInfo.isAnimated = true;
+        if (row.flash) {
+            FxParameters flash;
+            flash.uniqueKey = "flash_white";
+            flash.localStart = 0.0;
+            flash.length = 1.0;
+            photo.fxParametersArray = {flash};
+        }
         addPhotoTrack(h, photo);
         h.session.rebuildCompositionSnapshot();
         h.session.setPlayheadUs(t);
         const QImage exported = exportFrameAt(h, t);
         ASSERT_FALSE(exported.isNull());
         const QPoint centre(exported.width() / 2, exported.height() / 2);
-        EXPECT_LE(colourDistance(exported.pixelColor(centre), colours[frame]), 12) << "frame " << frame;
+        if (!row.flash)
+            EXPECT_LE(colourDistance(exported.pixelColor(centre), colours[frame]), 12) << "frame " << frame;
         ASSERT_TRUE(h.show());
         const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
         EXPECT_LE(worstDifference(exported, shown), kTolerance);

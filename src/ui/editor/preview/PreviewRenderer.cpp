@@ -616,6 +616,22 @@ std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensureAnimatedPhotoRgba(
     return texture.image;
 }
 
+PreviewPhotoYuvCache::EntryPtr PreviewRenderer::animatedPhotoYuv(const CompositionLayer &layer, int64_t tUs) {
+    if (!ensureAnimatedPhotoRgba(layer, tUs)) return nullptr;
+    AnimatedTexture &texture = animatedTextures_[layer.sourcePath];
+    if (texture.yuvIndex != texture.frameIndex || !texture.yuv) {
+        bool ok = false;
+        texture.yuv = PreviewPhotoYuvCache::convert(*texture.image, 0, &ok);
+        texture.yuvIndex = texture.frameIndex;
+        if (!ok) {
+            SPDLOG_WARN("[RENDER-PHOTO] animated photo frame {} not convertible path='{}'", texture.frameIndex,
+                        layer.sourcePath);
+            texture.yuv = nullptr;
+        }
+    }
+    return texture.yuv;
+}
+
 void PreviewRenderer::pruneAnimatedTextures() {
     for (auto it = animatedTextures_.begin(); it != animatedTextures_.end();) {
         if (!it->second.used) {
@@ -647,7 +663,13 @@ const RgbaPremulImage *PreviewRenderer::photoImage(int32_t, const CompositionLay
     return image.get();
 }
 
-const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLayer &layer, int64_t) {
+const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLayer &layer, int64_t tUs) {
+    if (layer.isAnimated) {
+        if (auto entry = animatedPhotoYuv(layer, tUs)) {
+            frameYuv_.push_back(entry);
+            return &entry->frame;
+        }
+    }
     // Needed in this very frame (transition sides, effects): converted here.
     auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
                                   [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });
@@ -659,7 +681,14 @@ const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLaye
     return &entry->frame;
 }
 
-const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t) {
+const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t tUs) {
+    if (layer.isAnimated) {
+        if (auto entry = animatedPhotoYuv(layer, tUs)) {
+            if (!entry->alpha.usable()) return nullptr;
+            frameYuv_.push_back(entry);
+            return &entry->alpha;
+        }
+    }
     // Asked right after photoYuv for the same photo: its entry carries the alpha.
     auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
                                   [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });

@@ -94,6 +94,8 @@ private:
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
     // An animated photo's frame at timeline time tUs, or null while its frames decode.
     std::shared_ptr<const RgbaPremulImage> ensureAnimatedPhotoRgba(const CompositionLayer &layer, int64_t tUs);
+    // The same frame as 4:2:0 (effects, transition sides), converted once per frame change.
+    PreviewPhotoYuvCache::EntryPtr animatedPhotoYuv(const CompositionLayer &layer, int64_t tUs);
     void pruneAnimatedTextures();
     bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
                                   VideoFrameYuv420 *out);
@@ -162,6 +164,8 @@ private:
     struct AnimatedTexture {
         int frameIndex = -1;
         std::shared_ptr<const RgbaPremulImage> image;
+        PreviewPhotoYuvCache::EntryPtr yuv;
+        int yuvIndex = -1;
         bool used = false;
     };
     std::map<std::string, AnimatedTexture> animatedTextures_;
