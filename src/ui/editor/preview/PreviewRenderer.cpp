@@ -215,7 +215,12 @@ void PreviewRenderer::syncSessionState(EditorSession *session) {
     if (frameProvider_ && frameProvider_->consumeSlotsStale()) slotPool_.invalidateAll();
 
     PhotoPreviewCache *photos = session ? session->photoPreviewCache() : nullptr;
-    if (photos != photoCache_) photoYuv_.clear();
+    if (photos != photoCache_) {
+        // Another session: its pictures are decoded anew.
+        photoYuv_.clear();
+        animated_.reset();
+        animatedTextures_.clear();
+    }
     photoCache_ = photos;
     if (photoCache_) photoCache_->applyPendingColorVariantDrops();
 
