@@ -612,6 +612,20 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
             h.session.project().page().subtitleTracks.front().items = {text};
         };
     };
+    // Outline and shadow widen the raster around the box: it must land in one place.
+    const auto decoratedCaption = [](PreviewHarness &h, const std::string &, const std::string &) {
+        h.session.project().setCanvasSize(1920, 1080);
+        SubtitleItem text = makeText("caption", 0, 4'000'000);
+        text.content = "Caption";
+        text.fontPointSize = 36;
+        text.fillColor = text.backgroundColor = text.strokeColor = 0xFFFF0000u;
+        text.backgroundEnabled = text.borderEnabled = text.shadowEnabled = true;
+        text.strokeWidth = 12;
+        text.shadowColor = 0xFF0000FFu;
+        text.posXNorm = 0.5;
+        text.posYNorm = 0.5;
+        h.session.project().page().subtitleTracks.front().items = {text};
+    };
     const auto halfTransparentPhoto = [](PreviewHarness &h, const std::string &, const std::string &) {
         const auto path = privateHome() / "fixtures" / "preview_half_alpha.png";
         QImage png(200, 200, QImage::Format_RGBA8888);
@@ -652,6 +666,7 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         {"caption 18 pt on 1920 x 1080", caption(18, 1920, 1080), 1'000'000},
         {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
         {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
+        {"caption with outline, shadow and box", decoratedCaption, 1'000'000},
         {"photo with alpha", halfTransparentPhoto, 1'000'000},
         {"basic effect", basicEffect, 1'000'000},
         {"keyframed motion", keyframedMotion, 1'000'000},
