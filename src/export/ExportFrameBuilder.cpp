@@ -28,7 +28,8 @@ FrameDescription exportFrameDescription(const ExportConfig &config)
 }
 
 ExportFrameBuilder::ExportFrameBuilder(const ExportConfig &config, IMediaSourceCache *cache)
-    : config_(config), cache_(cache), frames_(exportFrameDescription(config), this)
+    : config_(config), cache_(cache), animated_(AnimatedImageCache::Limits{std::max(config.width, config.height)}),
+      frames_(exportFrameDescription(config), this)
 {
 }
 

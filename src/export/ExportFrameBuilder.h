@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/VideoSlotPool.h"
-#include "export/AnimatedImageFrames.h"
+#include "render/AnimatedImageCache.h"
 #include "export/ExportConfig.h"
 #include "render/FrameBuilder.h"
 
@@ -61,7 +61,7 @@ private:
     std::map<int32_t, RgbaPremulImage> animatedNow_; // current frame of each animated photo
     std::map<int32_t, VideoFrameYuv420> animatedYuv_;
     std::map<int32_t, VideoFrameYuv420> photoAlpha_; // luma = alpha, for photo effects
-    AnimatedImageFrames animated_;
+    AnimatedImageCache animated_; // frames capped at the output's long edge
     int64_t decodeNs_ = 0;
     FrameBuilder frames_;
 };

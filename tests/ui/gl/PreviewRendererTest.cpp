@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -629,6 +630,20 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
             h.session.project().page().subtitleTracks.front().items = {text};
         };
     };
+    // Outline and shadow widen the raster around the box: it must land in one place.
+    const auto decoratedCaption = [](PreviewHarness &h, const std::string &, const std::string &) {
+        h.session.project().setCanvasSize(1920, 1080);
+        SubtitleItem text = makeText("caption", 0, 4'000'000);
+        text.content = "Caption";
+        text.fontPointSize = 36;
+        text.fillColor = text.backgroundColor = text.strokeColor = 0xFFFF0000u;
+        text.backgroundEnabled = text.borderEnabled = text.shadowEnabled = true;
+        text.strokeWidth = 12;
+        text.shadowColor = 0xFF0000FFu;
+        text.posXNorm = 0.5;
+        text.posYNorm = 0.5;
+        h.session.project().page().subtitleTracks.front().items = {text};
+    };
     const auto halfTransparentPhoto = [](PreviewHarness &h, const std::string &, const std::string &) {
         const auto path = privateHome() / "fixtures" / "preview_half_alpha.png";
         QImage png(200, 200, QImage::Format_RGBA8888);
@@ -684,6 +699,7 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         {"caption 18 pt on 1920 x 1080", caption(18, 1920, 1080), 1'000'000},
         {"caption 36 pt on 1080 x 1920", caption(36, 1080, 1920), 1'000'000},
         {"caption 18 pt on 1080 x 1920", caption(18, 1080, 1920), 1'000'000},
+        {"caption with outline, shadow and box", decoratedCaption, 1'000'000},
         {"photo with alpha", halfTransparentPhoto, 1'000'000},
         {"basic effect", effect("flash_white", 1.0), 1'000'000},
         {"scripted effect", effect("fxdraw_dim", 2.0), 1'000'000},
@@ -715,6 +731,141 @@ TEST(PreviewRendererGl, PreviewAndExportDrawTheSameFrame) {
         // The cover composes the same time from the session's snapshot on its own worker.
         const QImage cover = h.session.composeCoverAtUs(k.t, exported.width(), exported.height());
         EXPECT_LE(worstDifferenceOnCanvas(exported, cover), kTolerance) << "cover";
+        ASSERT_TRUE(h.show());
+        const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
+        EXPECT_LE(worstDifference(exported, shown), kTolerance);
+    }
+}
+
+} // namespace
+} // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+using namespace golden;
+
+// The mean colour of a region (fractions of the canvas) of a canvas-sized
+// picture, or of the preview item showing that canvas fitted into 1000 x 1000.
+QColor meanColour(const QImage &image, QRectF region, QSizeF canvas = {}) {
+    QRectF px;
+    if (canvas.isEmpty()) {
+        px = QRectF(region.x() * image.width(), region.y() * image.height(), region.width() * image.width(),
+                    region.height() * image.height());
+    } else {
+        const double s = std::min(1000.0 / canvas.width(), 1000.0 / canvas.height());
+        const double w = canvas.width() * s, h = canvas.height() * s;
+        px = QRectF((1000 - w) / 2 + region.x() * w, (1000 - h) / 2 + region.y() * h, region.width() * w,
+                    region.height() * h);
+    }
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = int(px.top()); y < int(px.bottom()); ++y)
+        for (int x = int(px.left()); x < int(px.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    if (n == 0) return {};
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+int colourDistance(const QColor &a, const QColor &b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// A caption that appears word by word: the preview shows the words the export
+// shows at the same time, measured as the mean colour over each word's half.
+TEST(PreviewRendererGl, CaptionWordAnimationMatchesTheExport) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    ASSERT_FALSE(orange.empty());
+    const QRectF left(0.2, 0.42, 0.3, 0.16), right(0.5, 0.42, 0.3, 0.16);
+    std::vector<QColor> rightShown;
+    for (int64_t t : {int64_t(200'000), int64_t(1'100'000), int64_t(3'500'000)}) {
+        SCOPED_TRACE(t);
+        PreviewHarness h(orange);
+        fourSecondMainClip(h);
+        h.session.project().setCanvasSize(1920, 1080);
+        SubtitleItem text = makeText("caption", 0, 4'000'000);
+        text.content = "HHHH HHHH";
+        text.fontPointSize = 30;
+        text.bold = true;
+        text.fillColor = 0xFF2040FFu;
+        text.posXNorm = 0.5;
+        text.posYNorm = 0.5;
+        text.subtitleAnimation.type = 2; // word by word
+        h.session.project().page().subtitleTracks.front().items = {text};
+        h.session.rebuildCompositionSnapshot();
+        h.session.setPlayheadUs(t);
+        const QImage exported = exportFrameAt(h, t);
+        ASSERT_FALSE(exported.isNull());
+        const QSizeF canvas(exported.width(), exported.height());
+        ASSERT_TRUE(h.show());
+        const auto matches = [&](const QImage &f) {
+            return colourDistance(meanColour(exported, left), meanColour(f, left, canvas)) <= 8 &&
+                   colourDistance(meanColour(exported, right), meanColour(f, right, canvas)) <= 8;
+        };
+        const QImage shown = h.grabUntil(matches);
+        EXPECT_LE(colourDistance(meanColour(exported, left), meanColour(shown, left, canvas)), 8);
+        EXPECT_LE(colourDistance(meanColour(exported, right), meanColour(shown, right, canvas)), 8);
+        rightShown.push_back(meanColour(exported, right));
+    }
+    // The second word is hidden at first and shown at the end.
+    EXPECT_GT(colourDistance(rightShown.front(), rightShown.back()), 20);
+}
+
+// An animated GIF photo: three frames of 200 ms in three colours. The frame
+// shown at a time is the one ffprobe times, in the export and the preview.
+TEST(PreviewRendererGl, AnimatedPhotoFramesFollowTheFileInPreviewAndExport) {
+    const std::string orange = flatClip("preview_orange_5s.mp4", "0xD07020", 5);
+    ASSERT_FALSE(orange.empty());
+    const auto gif = privateHome() / "fixtures" / "preview_three_colours.gif";
+    std::filesystem::create_directories(gif.parent_path());
+    // Frame n is red, green, then blue.
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "nullsrc=s=200x200:r=5:d=0.6", "-vf",
+                           "geq=r='255*lt(N,1)':g='255*eq(N,1)':b='255*gt(N,1)'", "-f", "gif", gif.string()}));
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "frame=best_effort_timestamp_time", "-of", "csv=p=0", QString::fromStdString(gif.string())});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    std::vector<int64_t> starts;
+    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        starts.push_back(std::llround(line.trimmed().toDouble() * 1e6));
+    ASSERT_EQ(starts.size(), 3u);
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+    // Times into the clip, the last one after a loop of 600 ms; the flash
+    // effect draws the photo from its 4:2:0 frame, which animates too.
+    struct Row {
+        int64_t t;
+        bool flash;
+    };
+    for (const Row row : {Row{100'000, false}, Row{300'000, false}, Row{1'100'000, false}, Row{300'000, true}}) {
+        const int64_t t = row.t;
+        SCOPED_TRACE(::testing::Message() << t << (row.flash ? " flash" : ""));
+        size_t frame = 0;
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (starts[i] <= t % 600'000) frame = i;
+        PreviewHarness h(orange);
+        fourSecondMainClip(h);
+        VideoSlice photo = photoSlice(gif.string(), 200, 4'000'000);
+        photo.mediaInfo.isAnimated = true;
+        if (row.flash) {
+            FxParameters flash;
+            flash.uniqueKey = "flash_white";
+            flash.localStart = 0.0;
+            flash.length = 1.0;
+            photo.fxParametersArray = {flash};
+        }
+        addPhotoTrack(h, photo);
+        h.session.rebuildCompositionSnapshot();
+        h.session.setPlayheadUs(t);
+        const QImage exported = exportFrameAt(h, t);
+        ASSERT_FALSE(exported.isNull());
+        const QPoint centre(exported.width() / 2, exported.height() / 2);
+        if (!row.flash)
+            EXPECT_LE(colourDistance(exported.pixelColor(centre), colours[frame]), 12) << "frame " << frame;
         ASSERT_TRUE(h.show());
         const QImage shown = h.grabUntil([&](const QImage &f) { return worstDifference(exported, f) <= kTolerance; });
         EXPECT_LE(worstDifference(exported, shown), kTolerance);

@@ -20,6 +20,8 @@
 #include "ui/editor/inspector/viewmodel/ColorStyleTemplateModel.h"
 #include "ui/editor/inspector/viewmodel/InspectorViewModel.h"
 #include "ui/editor/inspector/viewmodel/TextLayoutMeasure.h"
+#include "render/FrameBuilder.h"
+#include "render/TextRasterizer.h"
 
 namespace jx::test {
 namespace {
@@ -134,20 +136,48 @@ TEST_F(InspectorTextTest, StyleEditOnKeyframedTextKeepsItsBaseSize) {
     EXPECT_EQ(text("plain").strokeWidth, 6.0);
 }
 
-TEST_F(InspectorTextTest, AnchorChangeKeepsTheBlockInPlaceInOneUndoEntry) {
+// The top row of ink of the item's text as the frame builder places it on
+// the 1080 x 1920 canvas.
+int inkTopPx(const SubtitleItem &item) {
+    CompositionLayer layer;
+    static_cast<SubtitleTextStyle &>(layer) = item;
+    layer.kind = kLayerKindText;
+    layer.text = item.content;
+    layer.posXNorm = item.posXNorm;
+    layer.posYNorm = item.posYNorm;
+    layer.endUs = 1'000'000;
+    FrameDescription d;
+    d.width = 1080;
+    d.height = 1920;
+    d.layers = {layer};
+    FrameBuilder builder(d, nullptr);
+    LayerStack stack;
+    builder.buildAt(0, &stack);
+    if (stack.texts.size() != 1) return -1000;
+    TextRasterizer text;
+    const auto raster = text.rasterize(layer.text, textRasterStyleForSubtitle(layer, 1080));
+    return stack.texts[0].y + raster->top;
+}
+
+TEST_F(InspectorTextTest, AnchorChangeKeepsTheInkInPlaceInOneUndoEntry) {
     SubtitleItem &t = text("plain");
     t.content = "Line one\nLine two";
     t.posYNorm = 0.5;
+    t.borderEnabled = true;
     select("plain");
-    SubtitleTextStyle style = t;
-    const int metricsHeight = QFontMetrics(fontForTextStyle(style)).height();
-    const double h = estimatedTextBlockHeightPx(2, 0, style.strokeWidth, metricsHeight) / 1920.0;
+    const int top = inkTopPx(text("plain"));
+    ASSERT_GT(top, 0);
 
     const size_t before = undoCount();
-    vm->setAnchorBox(0);
-    EXPECT_EQ(vm->anchorBox(), 0);
-    EXPECT_NEAR(text("plain").posYNorm, 0.5 - h / 2, 1e-12);
-    EXPECT_EQ(undoCount(), before + 1);
+    // centre -> top -> bottom -> centre: the ink stays put each time.
+    for (int anchor : {0, 2, 1}) {
+        vm->setAnchorBox(anchor);
+        EXPECT_EQ(vm->anchorBox(), anchor);
+        EXPECT_LE(std::abs(inkTopPx(text("plain")) - top), 1) << anchor;
+    }
+    EXPECT_EQ(undoCount(), before + 3);
+    session.commandStack().undo();
+    session.commandStack().undo();
     session.commandStack().undo();
     EXPECT_EQ(text("plain").anchorBox, 1);
     EXPECT_EQ(text("plain").posYNorm, 0.5);
@@ -158,6 +188,36 @@ TEST_F(InspectorTextTest, AnchorChangeKeepsTheBlockInPlaceInOneUndoEntry) {
     EXPECT_TRUE(session.isMacroOpen());
     session.endMacro();
     EXPECT_EQ(session.commandStack().undoText(), "Outer");
+}
+
+// Fixing the width at the text's drawn width and letting it grow again keeps
+// every line as it was, each switch one undo entry.
+TEST_F(InspectorTextTest, WidthSwitchKeepsTheLineBreaks) {
+    SubtitleItem &t = text("plain");
+    t.content = "A first line of text\nand a second";
+    t.letterSpacing = 3;
+    t.textCase = 1;
+    t.fontPointSize = 14;
+    select("plain");
+    TextRasterizer rasterizer;
+    const auto lines = [&](const SubtitleItem &item) {
+        return rasterizer.rasterize(item.content, textRasterStyleForSubtitle(item, 1080))->image.height;
+    };
+    const int height = lines(text("plain"));
+    const size_t before = undoCount();
+    vm->setWidthBehavior(1);
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(text("plain").widthBehavior, 1);
+    const double norm = text("plain").widthNorm;
+    EXPECT_GT(norm, 0.0);
+    EXPECT_LE(norm, 1.0);
+    const auto drawn = rasterizer.rasterize(text("plain").content, textRasterStyleForSubtitle(text("plain"), 1080));
+    EXPECT_EQ(drawn->image.height, height); // no line wrapped
+    EXPECT_LE(drawn->textWidth, int(std::ceil(1080 * norm)));
+    vm->setWidthBehavior(0);
+    EXPECT_EQ(undoCount(), before + 2);
+    EXPECT_EQ(text("plain").content, "A first line of text\nand a second");
+    EXPECT_EQ(lines(text("plain")), height);
 }
 
 TEST_F(InspectorTextTest, AnchorConversionAndClamp) {

@@ -51,6 +51,8 @@ public:
     void clear();
     bool pending(const std::string &key) const;
 
+    // One conversion, here and now (the frames of animated photos change too often to be kept).
+    static EntryPtr convert(const RgbaPremulImage &rgba, int target, bool *ok);
     // A cached entry made for `cachedTarget` with long edge `longEdge` serves a request for `target`.
     static bool serves(int cachedTarget, int longEdge, int target);
 
@@ -60,7 +62,6 @@ private:
         std::unordered_map<std::string, EntryPtr> entries;
         std::unordered_set<std::string> pending;
     };
-    static EntryPtr convert(const RgbaPremulImage &rgba, int target, bool *ok);
 
     std::shared_ptr<Shared> shared_;
     Runner runner_;

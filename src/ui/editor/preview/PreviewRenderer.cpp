@@ -215,7 +215,12 @@ void PreviewRenderer::syncSessionState(EditorSession *session) {
     if (frameProvider_ && frameProvider_->consumeSlotsStale()) slotPool_.invalidateAll();
 
     PhotoPreviewCache *photos = session ? session->photoPreviewCache() : nullptr;
-    if (photos != photoCache_) photoYuv_.clear();
+    if (photos != photoCache_) {
+        // Another session: its pictures are decoded anew.
+        photoYuv_.clear();
+        animated_.reset();
+        animatedTextures_.clear();
+    }
     photoCache_ = photos;
     if (photoCache_) photoCache_->applyPendingColorVariantDrops();
 
@@ -403,6 +408,7 @@ void PreviewRenderer::render() {
     LayerStack stack;
     frameImages_.clear();
     frameYuv_.clear();
+    pruneAnimatedTextures();
     pictureMissing_ = false;
     if (!frames_) frames_ = std::make_unique<FrameBuilder>(FrameDescription{}, static_cast<IFrameSources *>(this));
     frames_->describe(previewFrameDescription(rw, rh, canvasW));
@@ -583,8 +589,68 @@ const VideoFrameYuv420 *PreviewRenderer::videoFrame(size_t slot, const Compositi
     return &slotPool_.frames[slot];
 }
 
-const RgbaPremulImage *PreviewRenderer::photoImage(int32_t, const CompositionLayer &layer, int64_t) {
-    std::shared_ptr<const RgbaPremulImage> image = ensurePhotoRgba(layer.sourcePath, layer.svgColorMap);
+std::shared_ptr<const RgbaPremulImage> PreviewRenderer::ensureAnimatedPhotoRgba(const CompositionLayer &layer,
+                                                                                int64_t tUs) {
+    const int edge = previewMaxEdge_ > 0 ? previewMaxEdge_ : kFallbackPhotoEdge;
+    if (!animated_ || animatedEdge_ != edge) {
+        // Frames are held at the preview's edge: a new edge decodes them anew.
+        animated_ = std::make_unique<AnimatedImageCache>(AnimatedImageCache::Limits{edge});
+        animatedEdge_ = edge;
+        animatedTextures_.clear();
+    }
+    int index = -1;
+    const QImage frame =
+        animated_->tryFrameAt(layer.sourcePath, std::max<int64_t>(0, tUs - layer.startUs), true, &index);
+    if (frame.isNull()) {
+        if (requestRepaint_) animated_->setReadyCallback(requestRepaint_);
+        return nullptr;
+    }
+    AnimatedTexture &texture = animatedTextures_[layer.sourcePath];
+    texture.used = true;
+    if (texture.frameIndex != index || !texture.image) {
+        auto image = std::make_shared<RgbaPremulImage>(rgbaPremulImageFromQImage(frame));
+        if (!image->isValid()) {
+            SPDLOG_WARN("[RENDER-PHOTO] animated photo frame {} unusable path='{}'", index, layer.sourcePath);
+            return nullptr;
+        }
+        texture.image = std::move(image);
+        texture.frameIndex = index;
+    }
+    return texture.image;
+}
+
+PreviewPhotoYuvCache::EntryPtr PreviewRenderer::animatedPhotoYuv(const CompositionLayer &layer, int64_t tUs) {
+    if (!ensureAnimatedPhotoRgba(layer, tUs)) return nullptr;
+    AnimatedTexture &texture = animatedTextures_[layer.sourcePath];
+    if (texture.yuvIndex != texture.frameIndex || !texture.yuv) {
+        bool ok = false;
+        texture.yuv = PreviewPhotoYuvCache::convert(*texture.image, 0, &ok);
+        texture.yuvIndex = texture.frameIndex;
+        if (!ok) {
+            SPDLOG_WARN("[RENDER-PHOTO] animated photo frame {} not convertible path='{}'", texture.frameIndex,
+                        layer.sourcePath);
+            texture.yuv = nullptr;
+        }
+    }
+    return texture.yuv;
+}
+
+void PreviewRenderer::pruneAnimatedTextures() {
+    for (auto it = animatedTextures_.begin(); it != animatedTextures_.end();) {
+        if (!it->second.used) {
+            it = animatedTextures_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+const RgbaPremulImage *PreviewRenderer::photoImage(int32_t, const CompositionLayer &layer, int64_t tUs) {
+    std::shared_ptr<const RgbaPremulImage> image;
+    // An animated photo shows its still (the first frame) until its frames are decoded.
+    if (layer.isAnimated) image = ensureAnimatedPhotoRgba(layer, tUs);
+    if (!image) image = ensurePhotoRgba(layer.sourcePath, layer.svgColorMap);
     const bool recoloured = !layer.svgColorMap.empty();
     if (image && image->isValid()) {
         if (recoloured) lastGoodVariants_[layer.sliceUuid] = image;
@@ -600,7 +666,13 @@ const RgbaPremulImage *PreviewRenderer::photoImage(int32_t, const CompositionLay
     return image.get();
 }
 
-const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLayer &layer, int64_t) {
+const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLayer &layer, int64_t tUs) {
+    if (layer.isAnimated) {
+        if (auto entry = animatedPhotoYuv(layer, tUs)) {
+            frameYuv_.push_back(entry);
+            return &entry->frame;
+        }
+    }
     // Needed in this very frame (transition sides, effects): converted here.
     auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
                                   [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });
@@ -612,7 +684,14 @@ const VideoFrameYuv420 *PreviewRenderer::photoYuv(int32_t, const CompositionLaye
     return &entry->frame;
 }
 
-const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t) {
+const VideoFrameYuv420 *PreviewRenderer::photoAlpha(int32_t, const CompositionLayer &layer, int64_t tUs) {
+    if (layer.isAnimated) {
+        if (auto entry = animatedPhotoYuv(layer, tUs)) {
+            if (!entry->alpha.usable()) return nullptr;
+            frameYuv_.push_back(entry);
+            return &entry->alpha;
+        }
+    }
     // Asked right after photoYuv for the same photo: its entry carries the alpha.
     auto entry = photoYuv_.ensure(photoVariantPath(layer.sourcePath, layer.svgColorMap), previewMaxEdge_, true,
                                   [&] { return ensurePhotoRgba(layer.sourcePath, layer.svgColorMap); });

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "render/AnimatedImageCache.h"
 #include "render/gl/GlApi.h"  // before any Qt OpenGL header
 
 #include <QColor>
@@ -93,6 +94,11 @@ private:
     bool picturesMayArriveLate() const override { return true; }
     // The photo's premultiplied image at the preview's long edge, or null while it decodes.
     std::shared_ptr<const RgbaPremulImage> ensurePhotoRgba(const std::string &path, const SvgColorMap &colorMap);
+    // An animated photo's frame at timeline time tUs, or null while its frames decode.
+    std::shared_ptr<const RgbaPremulImage> ensureAnimatedPhotoRgba(const CompositionLayer &layer, int64_t tUs);
+    // The same frame as 4:2:0 (effects, transition sides), converted once per frame change.
+    PreviewPhotoYuvCache::EntryPtr animatedPhotoYuv(const CompositionLayer &layer, int64_t tUs);
+    void pruneAnimatedTextures();
     bool fetchTransitionSideFrame(const CompositionLayer &side, uint64_t slot, int64_t sourceUs,
                                   VideoFrameYuv420 *out);
     void ensureGlInitialized();
@@ -152,6 +158,19 @@ private:
     std::vector<std::shared_ptr<const RgbaPremulImage>> frameImages_;  // alive until the compose returns
     std::map<std::string, std::shared_ptr<const RgbaPremulImage>> lastGoodVariants_;
     int previewMaxEdge_ = 0;
+    // Animated photos: frames decoded off this thread, capped at the preview
+    // edge; the frame on screen of each file, converted once per frame change
+    // and dropped when a frame no longer draws the file.
+    std::unique_ptr<AnimatedImageCache> animated_;
+    int animatedEdge_ = 0;
+    struct AnimatedTexture {
+        int frameIndex = -1;
+        std::shared_ptr<const RgbaPremulImage> image;
+        PreviewPhotoYuvCache::EntryPtr yuv;
+        int yuvIndex = -1;
+        bool used = false;
+    };
+    std::map<std::string, AnimatedTexture> animatedTextures_;
     bool firstFrameLogged_ = false;
     PreviewFrameTelemetry telemetry_;
     // The last side pictures of the transition in progress, kept while a side's

@@ -12,6 +12,7 @@
 // it answers defaults and writes nothing. GUI thread only.
 
 #include <functional>
+#include <memory>
 
 #include <QColor>
 #include <QObject>
@@ -29,6 +30,8 @@ namespace jx {
 
 class EditorSession;
 class EffectsController;
+class TextRasterizer;
+struct CompositionLayer;
 struct SubtitleTextStyle;
 struct TemplateTitleStyle;
 
@@ -341,6 +344,15 @@ private:
     // Commits family, style name, bold and italic as one entry.
     void commitFont(const QString &family, const QString &style, bool bold, bool italic);
 
+    // The text item as a layer drawn now: the layer under the playhead when
+    // the item is on screen, else one made from the item.
+    bool textLayerOf(const QString &uuid, CompositionLayer *layer) const;
+    // The item's text drawn by the renderers' rasterizer: the height of its
+    // layer as a fraction of the canvas height, and its unwrapped text width
+    // as a fraction of the canvas width. False when nothing can be drawn.
+    bool measureRenderedTextHeightNorm(const QString &uuid, double *heightNorm);
+    bool measureRenderedTextWidthNorm(const QString &uuid, double *widthNorm);
+
     // Puts the remembered font back on the previewed item, without undo.
     void endFontPreview();
 
@@ -353,6 +365,7 @@ private:
     } fontPreview_;
 
     QPointer<EditorSession> session_;
+    std::shared_ptr<TextRasterizer> rasterizer_; // made on first measurement, 64 rasters
     ColorStyleTemplateModel *colorStyles_ = nullptr;
     FontListModel *fonts_ = nullptr;
     int activeTitleField_ = 0;

@@ -19,6 +19,7 @@
 #include "TitleFieldStyleAccess.h"
 #include "project/CompositionLayer.h"
 #include "project/SubtitleItem.h"
+#include "render/TextRasterizer.h"
 #include "render/TitleTemplateRegistry.h"
 #include "ui/editor/preview/PreviewTextRaster.h"
 #include "session/EditorSession.h"
@@ -546,6 +547,54 @@ void InspectorViewModel::resetTextEffects() try {
 
 // --- Anchor and width -------------------------------------------------------------------
 
+bool InspectorViewModel::textLayerOf(const QString &uuid, CompositionLayer *layer) const {
+    const std::string id = uuid.toStdString();
+    const SubtitleItem *item = session_->findSubtitleItem(id);
+    if (!item || !item->titleTemplateMd5.empty()) return false;
+    *layer = CompositionLayer{};
+    static_cast<SubtitleTextStyle &>(*layer) = *item;
+    layer->kind = kLayerKindText;
+    layer->text = item->content;
+    layer->sliceUuid = id;
+    // The item is the truth for text and style; the layer under the playhead
+    // adds its word animation, which widens the raster's margin.
+    for (const CompositionLayer &l : session_->compositionFrameAtUs(session_->playheadUs()).layers) {
+        if (l.kind == kLayerKindText && l.sliceUuid == id && l.text == item->content) {
+            layer->captionAnimUnits = l.captionAnimUnits;
+            layer->captionAnimState = l.captionAnimState;
+            break;
+        }
+    }
+    return true;
+}
+
+bool InspectorViewModel::measureRenderedTextHeightNorm(const QString &uuid, double *heightNorm) {
+    const QSize canvas = session_->projectCanvasSize();
+    CompositionLayer layer;
+    if (canvas.width() < 1 || canvas.height() < 1 || !textLayerOf(uuid, &layer)) return false;
+    if (!rasterizer_) rasterizer_ = std::make_shared<TextRasterizer>(TextRasterizer::kCapacity);
+    // The renderers place the whole raster by its anchor edge: its height is
+    // what the anchor moves across.
+    const TextRaster raster = rasterizer_->rasterize(layer, canvas.width());
+    if (!raster.image || raster.image->height <= 0) return false;
+    *heightNorm = raster.image->height / static_cast<double>(canvas.height());
+    return true;
+}
+
+bool InspectorViewModel::measureRenderedTextWidthNorm(const QString &uuid, double *widthNorm) {
+    const QSize canvas = session_->projectCanvasSize();
+    CompositionLayer layer;
+    if (canvas.width() < 1 || !textLayerOf(uuid, &layer)) return false;
+    if (!rasterizer_) rasterizer_ = std::make_shared<TextRasterizer>(TextRasterizer::kCapacity);
+    layer.widthBehavior = 0; // the lines as they stand, unwrapped
+    const auto raster = rasterizer_->rasterize(layer.text, textRasterStyleForSubtitle(layer, canvas.width()));
+    if (!raster || raster->textWidth <= 0) return false;
+    // The widest line must fit the wrap width ceil(W x norm) the renderer takes.
+    *widthNorm = fitNormToPixels(raster->textWidth / static_cast<double>(canvas.width()), raster->textWidth,
+                                 canvas.width());
+    return *widthNorm > 0.0;
+}
+
 void InspectorViewModel::setAnchorBox(int anchor) {
     QString uuid;
     if (!selectedText(&uuid)) return;
@@ -557,7 +606,9 @@ void InspectorViewModel::setAnchorBox(int anchor) {
     const double posY = place.value(QStringLiteral("posYNorm"), 0.85).toDouble();
     const QSize canvas = session_->projectCanvasSize();
     double h = 0.0;
-    if (canvas.height() > 0) {
+    if (measureRenderedTextHeightNorm(uuid, &h)) {
+        // measured as drawn
+    } else if (canvas.height() > 0) {
         const QFontMetrics metrics(fontForTextStyle(s));
         QStringList lines = caseTransformedLines(QString::fromStdString(
                                                      session_->findSubtitleItem(uuid.toStdString())->content),
@@ -587,8 +638,12 @@ void InspectorViewModel::setWidthBehavior(int behavior) {
     const QSize canvas = session_->projectCanvasSize();
     const QString content = QString::fromStdString(session_->findSubtitleItem(uuid.toStdString())->content);
     QString baked;
-    if (s.widthBehavior == 0 && behavior == 1 && canvas.width() > 0) {
-        // Keep the lines as they are: the widest one becomes the wrap width.
+    double measured = 0.0;
+    if (s.widthBehavior == 0 && behavior == 1 && measureRenderedTextWidthNorm(uuid, &measured)) {
+        // Keep the lines as they are: the widest one, as drawn, becomes the wrap width.
+        s.widthNorm = measured;
+    } else if (s.widthBehavior == 0 && behavior == 1 && canvas.width() > 0) {
+        // Estimated from the font when the text cannot be drawn.
         SubtitleTextStyle scaled = s;
         scaled.fontPointSize = std::max(s.fontPointSize, 1.0) * canvas.width() / 375.0;
         const QFontMetrics metrics(fontForTextStyle(scaled));
