@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "FixtureProject.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
@@ -28,14 +29,9 @@ public:
     MainTrackSession(int count, int64_t clipUs, bool withMedia, QObject *parent)
         : QObject(parent), session_(nullptr, this) {
         if (withMedia) mediaPath_ = makeTone();
-        Project project;
-        if (!project.create(dir_.path().toStdString(), "Sheets", 1920, 1080)) return;
-        const std::string folder = project.projectDir().string();
-        project.save(false);
-        project.close();
-        session_.openProject(QString::fromStdString(folder));
-        if (!session_.hasProject()) return;
-        PageState &page = session_.project().page();
+        PageState *opened = openFreshProject(session_, dir_, "Sheets", 1920, 1080);
+        if (!opened) return;
+        PageState &page = *opened;
         if (page.videoTracks.empty()) page.videoTracks.emplace_back();
         for (int i = 0; i < count; ++i) {
             VideoSlice s;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include "FixtureProject.h"
 #include "editor/CommandStack.h"
 #include "project/Project.h"
 #include "session/EditorSession.h"
@@ -20,14 +21,9 @@ class FxSheetFixture : public QObject {
 
 public:
     explicit FxSheetFixture(QObject *parent = nullptr) : QObject(parent), session_(nullptr, this) {
-        Project project;
-        if (!project.create(dir_.path().toStdString(), "Fx", 1920, 1080)) return;
-        const std::string folder = project.projectDir().string();
-        project.save(false);
-        project.close();
-        session_.openProject(QString::fromStdString(folder));
-        if (!session_.hasProject()) return;
-        PageState &page = session_.project().page();
+        PageState *opened = openFreshProject(session_, dir_, "Fx", 1920, 1080);
+        if (!opened) return;
+        PageState &page = *opened;
         if (page.videoTracks.empty()) page.videoTracks.emplace_back();
         for (int i = 0; i < 2; ++i) {
             VideoSlice s;

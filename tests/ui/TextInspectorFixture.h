@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "FixtureProject.h"
 #include "editor/CommandStack.h"
 #include "ui/editor/timeline/model/SubtitleListModel.h"
 #include "project/Project.h"
@@ -26,14 +27,9 @@ class TextInspectorFixture : public QObject {
 
 public:
     explicit TextInspectorFixture(QObject *parent = nullptr) : QObject(parent), session_(nullptr, this) {
-        Project project;
-        if (!project.create(dir_.path().toStdString(), "Text", 1080, 1920)) return;
-        const std::string folder = project.projectDir().string();
-        project.save(false);
-        project.close();
-        session_.openProject(QString::fromStdString(folder));
-        if (!session_.hasProject()) return;
-        PageState &page = session_.project().page();
+        PageState *opened = openFreshProject(session_, dir_, "Text", 1080, 1920);
+        if (!opened) return;
+        PageState &page = *opened;
         if (page.subtitleTracks.empty()) page.subtitleTracks.emplace_back();
         page.subtitleTracks.front().uuid = "text-track";
         SubtitleItem t;

@@ -15,38 +15,24 @@
 #include "project/ProjectModelFixtures.h"
 #include "session/EditorSession.h"
 #include "ui/editor/inspector/viewmodel/TrimPanelViewModel.h"
-#include "ui/editor/viewmodel/UiPreferences.h"
+#include "viewmodel/PanelTestSupport.h"
 
 namespace jx::test {
 
 // The application's preferences as far as the trim sheet uses them.
-class TrimPreferences final : public UiPreferences {
+class TrimPreferences final : public MemoryUiPreferences {
     Q_OBJECT
     Q_PROPERTY(double trimCustomDurationSec READ trimCustomDurationSec NOTIFY trimCustomDurationSecChanged)
 
 public:
-    using UiPreferences::UiPreferences;
-    QString mediaFillMode() const override { return QStringLiteral("fit"); }
-    double trimCustomDurationSec() const override { return trimCustomDurationSec_; }
+    explicit TrimPreferences(QObject *parent = nullptr) { setParent(parent); }
     void setTrimCustomDurationSec(double seconds) override {
-        trimCustomDurationSec_ = seconds;
+        MemoryUiPreferences::setTrimCustomDurationSec(seconds);
         Q_EMIT trimCustomDurationSecChanged();
     }
-    bool linkLayersEnabled() const override { return true; }
-    void setLinkLayersEnabled(bool) override {}
-    bool proxiesEnabled() const override { return false; }
-    void setProxiesEnabled(bool) override {}
-    QString audioPitchMode() const override { return QStringLiteral("follow"); }
-    bool backupUsedMaterials() const override { return true; }
-    int effectiveMediaScaleMode() const override { return 0; }
-    int effectivePipScaleMode() const override { return 0; }
-    std::int64_t defaultPhotoDurationUs() const override { return 3'000'000; }
 
 Q_SIGNALS:
     void trimCustomDurationSecChanged();
-
-private:
-    double trimCustomDurationSec_ = 0;
 };
 
 class TrimSheetFixture : public QObject {

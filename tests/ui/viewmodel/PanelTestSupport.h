@@ -17,7 +17,7 @@
 namespace jx::test {
 
 // The user's preferences held in memory, with the values a test sets.
-class MemoryUiPreferences final : public UiPreferences {
+class MemoryUiPreferences : public UiPreferences {
 public:
     QString fillMode = QStringLiteral("fit");
     double trimCustomSec = 0.0;
