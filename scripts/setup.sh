@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qt-labs-qmlmodels
   # media
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libsdl2-dev libraw-dev libheif-dev libheif-examples
+  libsdl2-dev libraw-dev libheif-dev libheif-examples libjpeg-dev
   # libraries
   libcurl4-openssl-dev libminizip-dev zlib1g-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libxxhash-dev
   libssl-dev libx11-dev
