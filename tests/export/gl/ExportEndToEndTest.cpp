@@ -23,6 +23,7 @@
 #include "export/ExportRenderTarget.h"
 #include "core/MediaSourceCache.h"
 #include "export/ExportTransitionTypes.h"
+#include "project/SpeedCurve.h"
 #include "support/LogCapture.h"
 #include "support/MediaFixtures.h"
 #include "support/TestEnvironment.h"
@@ -48,11 +49,11 @@ std::string probe(const std::string &args, const std::filesystem::path &path)
     return run("ffprobe -v error " + args + " '" + path.string() + "'");
 }
 
-// Frame n of a file as kW x kH RGB24.
-std::string frameRgb(const std::filesystem::path &path, int n)
+// Frame n of a file as w x h RGB24.
+std::string frameRgb(const std::filesystem::path &path, int n, int w = kW, int h = kH)
 {
     return run("ffmpeg -v error -i '" + path.string() + "' -map 0:v:0 -vf \"select=eq(n\\," + std::to_string(n) +
-               "),scale=" + std::to_string(kW) + ":" + std::to_string(kH) +
+               "),scale=" + std::to_string(w) + ":" + std::to_string(h) +
                "\" -vframes 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
@@ -485,7 +486,9 @@ TEST(ExportClipEffects, PanUpAndDownTravelTheirWay)
 // written MP4 agree within one tolerance, and the picture shows what the case
 // is about (a fade from black at the head, the overlay family's wash, the
 // incoming clip after an overlay's middle, a cross between clips of another
-// size or placement, a blend mode).
+// size or placement, a blend mode, a caption sized by the canvas width on
+// both canvas shapes, a half-transparent photo, a flash effect inside and
+// after its window, keyframed motion, a speed ramp ahead of an even speed).
 namespace {
 
 constexpr int kGoldenFps = 30;
@@ -500,7 +503,7 @@ std::string composedRgb(const ExportConfig &c, int n)
     MediaSourceCache cache;
     ExportFrameBuilder builder(c, &cache);
     ExportRenderTarget target;
-    if (target.init(kW, kH, c.shaderDir) != 0) return {};
+    if (target.init(c.width, c.height, c.shaderDir) != 0) return {};
     FrameLists lists;
     LayerStack stack;
     const int64_t t = exportFrameTimeUs(n, kGoldenFps);
@@ -515,11 +518,44 @@ std::string composedRgb(const ExportConfig &c, int n)
 }
 
 using Rgb = std::array<int, 3>;
-Rgb pixel(const std::string &rgb, int x, int y)
+Rgb pixel(const std::string &rgb, int x, int y, int w = kW)
 {
-    const size_t i = (size_t(y) * kW + x) * 3;
+    const size_t i = (size_t(y) * w + x) * 3;
     if (rgb.size() < i + 3) return {-1, -1, -1};
     return {uint8_t(rgb[i]), uint8_t(rgb[i + 1]), uint8_t(rgb[i + 2])};
+}
+
+// A composed frame and its size, for checks wider than the centre pixel.
+struct Picture {
+    const std::string &rgb;
+    int w, h;
+    Rgb at(int x, int y) const { return pixel(rgb, x, y, w); }
+};
+
+bool isRed(const Rgb &c) { return c[0] > 150 && c[1] < 90 && c[2] < 90; }
+
+// The height of the red run through the centre column.
+int redRunHeight(const Picture &p)
+{
+    int top = p.h / 2, bottom = p.h / 2;
+    if (!isRed(p.at(p.w / 2, p.h / 2))) return 0;
+    while (top > 0 && isRed(p.at(p.w / 2, top - 1))) --top;
+    while (bottom + 1 < p.h && isRed(p.at(p.w / 2, bottom + 1))) ++bottom;
+    return bottom - top + 1;
+}
+
+// The mean x of the red pixels as a fraction of the width, or -1 with none.
+double redCentroidX(const Picture &p)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (isRed(p.at(x, y))) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count / p.w : -1.0;
 }
 
 ExportSegment goldenVideo(const std::string &path, const std::string &id, int64_t start, int64_t end)
@@ -557,6 +593,15 @@ public:
         QImage png(64, 64, QImage::Format_RGBA8888);
         png.fill(Qt::white);
         ASSERT_TRUE(png.save(QString::fromStdString(white_)));
+        halfWhite_ = (*dir_ / "half_white.png").string();
+        png.fill(QColor(255, 255, 255, 128));
+        ASSERT_TRUE(png.save(QString::fromStdString(halfWhite_)));
+        // One second of red source, then one of blue: a speed ramp decides which shows.
+        redThenBlue_ = (*dir_ / "red_then_blue.mp4").string();
+        ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=30:d=1", "-f", "lavfi", "-i",
+                                     "color=c=blue:s=320x180:r=30:d=1", "-filter_complex",
+                                     "[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p", "-c:v", "libx264", "-g", "15",
+                                     redThenBlue_}));
     }
     static void TearDownTestSuite() { delete dir_; }
 
@@ -582,12 +627,28 @@ public:
         return c;
     }
 
+    // A second of red under a photo fitted to the canvas, drawn in a blend mode.
+    ExportConfig photoOverRed(const std::string &name, const std::string &photo, int blendMode) const
+    {
+        ExportConfig c = config(name);
+        c.segments = {goldenVideo(red_, "v", 0, 1000000)};
+        ExportSegment sticker;
+        sticker.kind = kLayerKindPhoto;
+        sticker.sourcePath = photo;
+        sticker.endUs = 1000000;
+        sticker.zOrder = 1;
+        sticker.blendMode = blendMode;
+        c.segments.push_back(sticker);
+        return c;
+    }
+
     static test::TempDir *dir_;
-    static std::string red_, blue_, white_;
+    static std::string red_, blue_, white_, halfWhite_, redThenBlue_;
 };
 
 test::TempDir *FrameGolden::dir_ = nullptr;
-std::string FrameGolden::red_, FrameGolden::blue_, FrameGolden::white_;
+std::string FrameGolden::red_, FrameGolden::blue_, FrameGolden::white_, FrameGolden::halfWhite_,
+    FrameGolden::redThenBlue_;
 
 struct GoldenCase {
     std::string name;
@@ -595,6 +656,8 @@ struct GoldenCase {
     int frame;
     std::function<bool(const Rgb &centre)> looks; // what the case is about, at the canvas centre
     std::string looksLike;
+    // What the case is about beyond the centre: empty when it shows, else what is wrong.
+    std::function<std::string(const Picture &)> shows = {};
 };
 
 TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
@@ -624,22 +687,98 @@ TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
         c.transitions = {window(TransitionWindowKind::Head, 3, 0, second, "", "a")};
         return c;
     };
-    auto multiply = [](const FrameGolden &g) {
-        ExportConfig c = g.config("multiply");
-        c.segments = {goldenVideo(g.red_, "v", 0, second)};
-        ExportSegment sticker;
-        sticker.kind = kLayerKindPhoto;
-        sticker.sourcePath = g.white_;
-        sticker.endUs = second;
-        sticker.zOrder = 1;
-        sticker.blendMode = 2;
-        c.segments.push_back(sticker);
-        return c;
-    };
+    auto multiply = [](const FrameGolden &g) { return g.photoOverRed("multiply", g.white_, 2); };
     auto cross = [](int type, const char *name) {
         return [type, name](const FrameGolden &g) { return g.crossConfig(name, type); };
     };
     auto near = [](int v, int want) { return std::abs(v - want) <= 45; };
+    // A red caption on a red box at the centre of a canvas, nothing under it.
+    auto caption = [](double points, int w, int h) {
+        return [=](const FrameGolden &g) {
+            ExportConfig c = g.config("caption_" + std::to_string(int(points)) + "_" + std::to_string(w));
+            c.width = c.canvasWidth = w;
+            c.height = c.canvasHeight = h;
+            ExportSegment text;
+            text.kind = kLayerKindText;
+            text.text = "Caption";
+            text.fontPointSize = points;
+            text.fillColor = text.backgroundColor = 0xFFFF0000u;
+            text.backgroundEnabled = true;
+            text.posXNorm = text.posYNorm = 0.5;
+            text.endUs = second / 2;
+            text.zOrder = 100000;
+            c.segments = {text};
+            return c;
+        };
+    };
+    // The box's height follows the point size scaled to the canvas width: a
+    // line and its padding, two to three and a half font pixels.
+    auto captionSized = [](double points) {
+        return [points](const Picture &p) -> std::string {
+            const double fontPx = points * p.w / 375.0;
+            const double ratio = redRunHeight(p) / fontPx;
+            if (ratio >= 2.0 && ratio <= 3.5) return {};
+            return "box " + std::to_string(redRunHeight(p)) + " px high for a " + std::to_string(fontPx) +
+                   " px font";
+        };
+    };
+    auto halfWhitePhoto = [](const FrameGolden &g) { return g.photoOverRed("photo_alpha", g.halfWhite_, 0); };
+    // A white flash over the clip on [0.1 s, 0.5 s), at its peak at 0.3 s.
+    auto flash = [](const FrameGolden &g) {
+        ExportConfig c = g.config("flash_white");
+        c.segments = {goldenVideo(g.red_, "v", 0, second)};
+        FxParameters fx;
+        fx.uniqueKey = "flash_white";
+        fx.localStart = 0.1;
+        fx.length = 0.4;
+        c.segments[0].fxParameters = {fx};
+        return c;
+    };
+    // Half size, from a quarter of the width at 0 s to three quarters at 2 s.
+    auto motion = [](const FrameGolden &g) {
+        ExportConfig c = g.config("keyframes");
+        c.segments = {goldenVideo(g.red_, "v", 0, 2 * second)};
+        Keyframe from, to;
+        from.positionX = 0.25;
+        from.scale = to.scale = 0.5;
+        to.positionX = 0.75;
+        to.positionY = 0.3;
+        to.timeOffsetUs = 2 * second;
+        c.segments[0].keyframeContext.keyframeArray = {from, to};
+        return c;
+    };
+    auto centredAt = [](double x) {
+        return [x](const Picture &p) -> std::string {
+            const double at = redCentroidX(p);
+            if (std::abs(at - x) <= 0.06) return {};
+            return "the clip's centre at " + std::to_string(at) + " of the width, not " + std::to_string(x);
+        };
+    };
+    // Two seconds of red-then-blue source on a ramp: fast, slow, normal.
+    auto ramped = [&] {
+        ExportSegment s = goldenVideo(redThenBlue_, "ramp", 0, 2 * second);
+        s.speedPoints = {{0.0, 2.0}, {0.5, -0.5}, {1.0, 1.0}};
+        s.endUs = cachedSpeedCurveTimeMap(s.speedPoints, s.sliceUuid, 2 * second)->outputDurationUs;
+        return s;
+    }();
+    auto ramp = [ramped](const FrameGolden &g) {
+        ExportConfig c = g.config("speed_ramp");
+        c.segments = {ramped};
+        return c;
+    };
+    // A frame where the ramp shows the other colour than the same span at an
+    // even speed would, each more than a source frame clear of the cut.
+    int rampFrame = -1;
+    bool rampShowsBlue = false;
+    for (int n = 0; exportFrameTimeUs(n, kGoldenFps) < ramped.endUs && rampFrame < 0; ++n) {
+        const int64_t t = exportFrameTimeUs(n, kGoldenFps);
+        const int64_t source = ramped.sourceUsAt(t), even = t * 2 * second / ramped.endUs;
+        if ((source >= 1040000 && even <= 960000) || (source <= 960000 && even >= 1040000)) {
+            rampFrame = n;
+            rampShowsBlue = source >= 1040000;
+        }
+    }
+    ASSERT_GE(rampFrame, 0) << "the ramp never shows another colour than an even speed";
     const GoldenCase cases[] = {
         // Fade from black at the head: black, then the clip clearing through it.
         {"head black 0%", headFade, 0, [](const Rgb &c) { return c[0] < 30; }, "black"},
@@ -666,6 +805,22 @@ TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
         {"head dissolve placed 50%", headDissolvePlaced, 15, [&](const Rgb &c) { return near(c[0], 128); },
          "half red"},
         {"multiply", multiply, 5, [](const Rgb &c) { return c[0] > 200 && c[1] < 40; }, "red"},
+        // Captions: the point size scales with the canvas width on both shapes.
+        {"caption 36 pt on 1920x1080", caption(36, 1920, 1080), 5, isRed, "red", captionSized(36)},
+        {"caption 18 pt on 1920x1080", caption(18, 1920, 1080), 5, isRed, "red", captionSized(18)},
+        {"caption 36 pt on 1080x1920", caption(36, 1080, 1920), 5, isRed, "red", captionSized(36)},
+        {"caption 18 pt on 1080x1920", caption(18, 1080, 1920), 5, isRed, "red", captionSized(18)},
+        // Half-transparent white over red: pink, neither red nor white.
+        {"photo with alpha", halfWhitePhoto, 5, [&](const Rgb &c) { return c[0] > 200 && near(c[1], 128); },
+         "pink"},
+        {"basic effect at its peak", flash, 9, [](const Rgb &c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; },
+         "white"},
+        {"basic effect after its window", flash, 20, isRed, "red"},
+        {"keyframed motion 0 s", motion, 0, [](const Rgb &) { return true; }, "", centredAt(0.25)},
+        {"keyframed motion 1 s", motion, 30, isRed, "red", centredAt(0.5)},
+        {"speed ramp", ramp, rampFrame,
+         [rampShowsBlue](const Rgb &c) { return rampShowsBlue ? c[2] > 150 && c[0] < 90 : isRed(c); },
+         rampShowsBlue ? "blue" : "red"},
     };
     std::map<std::string, std::string> written; // output path -> already exported
     for (const GoldenCase &k : cases) {
@@ -679,12 +834,16 @@ TEST_F(FrameGolden, ComposedAndEncodedFramesAgreeAndShowTheCase)
             written[c.outputPath] = c.outputPath;
         }
         const std::string composed = composedRgb(c, k.frame);
-        const std::string decoded = frameRgb(c.outputPath, k.frame);
-        ASSERT_EQ(composed.size(), size_t(kW) * kH * 3);
+        const std::string decoded = frameRgb(c.outputPath, k.frame, c.width, c.height);
+        ASSERT_EQ(composed.size(), size_t(c.width) * c.height * 3);
         EXPECT_LE(meanAbsDiff(composed, decoded), kGoldenTolerance);
-        const Rgb centre = pixel(composed, kW / 2, kH / 2);
+        const Picture picture{composed, c.width, c.height};
+        const Rgb centre = picture.at(c.width / 2, c.height / 2);
         EXPECT_TRUE(k.looks(centre)) << "centre " << centre[0] << "," << centre[1] << "," << centre[2]
                                      << " should look " << k.looksLike;
+        if (k.shows) {
+            EXPECT_EQ(k.shows(picture), "");
+        }
     }
 }
 
