@@ -1,7 +1,9 @@
 // Peak memory of exporting one big photo on its own: a generated 4000x3000
 // JPEG shown for JX_PHOTO_BENCH_SECONDS (4 unless set) on a 1920x1080 canvas.
 // The counter "peak_rss_mb" is the process's resident high-water mark
-// (VmHWM) after the export; "export_s" its wall time.
+// (VmHWM) after the export; "export_s" its wall time. A 64x36 photo runs
+// first as the baseline (renderer and encoder without a big picture); the
+// high-water mark only grows, so the big photo's figure includes it.
 // Run under a display (scripts/bench.sh uses xvfb-run).
 
 #include <benchmark/benchmark.h>
@@ -57,9 +59,10 @@ long peakRssKb()
 
 void BM_ExportBigPhotoAlone(benchmark::State &state)
 {
-    const fs::path photo = workDir() / "big.jpg";
-    const std::string make = "ffmpeg -y -f lavfi -i testsrc2=size=4000x3000 -frames:v 1 -q:v 3 '" + photo.string() +
-                             "' >/dev/null 2>&1";
+    const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+    const fs::path photo = workDir() / ("photo_" + size + ".jpg");
+    const std::string make = "ffmpeg -y -f lavfi -i testsrc2=size=" + size + " -frames:v 1 -q:v 3 '" +
+                             photo.string() + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) {
         state.SkipWithError("ffmpeg could not make the photo");
         return;
@@ -93,7 +96,7 @@ void BM_ExportBigPhotoAlone(benchmark::State &state)
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
 }
 
-BENCHMARK(BM_ExportBigPhotoAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExportBigPhotoAlone)->Args({64, 36})->Args({4000, 3000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
