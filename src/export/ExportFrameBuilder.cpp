@@ -6,12 +6,16 @@
 #include "core/IMediaSourceCache.h"
 #include "export/ExportTimings.h"
 #include "render/PhotoLoader.h"
+#include "render/PhotoPreviewCache.h"
 #include "utils/Log.h"
 
 namespace jx {
 
 namespace {
 constexpr int64_t kSlotToleranceUs = 1000;
+
+// One decoded still per source: the same file recoloured differently is another picture.
+std::string stillKey(const CompositionLayer &s) { return photoVariantPath(s.sourcePath, s.svgColorMap); }
 } // namespace
 
 FrameDescription exportFrameDescription(const ExportConfig &config)
@@ -40,7 +44,8 @@ void ExportFrameBuilder::release()
     slots_.clear();
     stills_.clear();
     stillYuv_.clear();
-    photoAlpha_.clear();
+    stillAlpha_.clear();
+    animatedAlpha_.clear();
     animatedNow_.clear();
     animatedYuv_.clear();
     animated_.clear();
@@ -82,10 +87,12 @@ const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index, const Compo
         slot = std::move(image);
         return &slot;
     }
-    auto it = stills_.find(index);
+    const std::string key = stillKey(s);
+    auto it = stills_.find(key);
     if (it == stills_.end()) {
         RgbaPremulImage image;
         const SvgColorMap *colors = s.svgColorMap.empty() ? nullptr : &s.svgColorMap;
+        // Decoded at most at the canvas's long edge (the loader never enlarges).
         if (loadPhotoToRgbaPremul(s.sourcePath, &image, std::max(config_.width, config_.height), colors) &&
             image.isValid()) {
             SPDLOG_INFO("ExportPipeline: cached seg[{}] photo {} {}x{}", index, s.sourcePath, image.width,
@@ -94,7 +101,7 @@ const RgbaPremulImage *ExportFrameBuilder::photoImage(int32_t index, const Compo
             SPDLOG_ERROR("ExportPipeline: photo seg[{}] load failed: {} (caching as bad)", index, s.sourcePath);
             image = RgbaPremulImage{};
         }
-        it = stills_.emplace(index, std::move(image)).first;
+        it = stills_.emplace(key, std::move(image)).first;
     }
     return it->second.isValid() ? &it->second : nullptr;
 }
@@ -107,25 +114,33 @@ const VideoFrameYuv420 *ExportFrameBuilder::photoYuv(int32_t index, const Compos
         if (!image || !convertRgbaPremulToYuv420(*image, &yuv)) return nullptr;
         return yuv.usable() ? &yuv : nullptr;
     }
-    auto it = stillYuv_.find(index);
+    const std::string key = stillKey(s);
+    auto it = stillYuv_.find(key);
     if (it == stillYuv_.end()) {
         VideoFrameYuv420 yuv;
         const RgbaPremulImage *image = photoImage(index, s, tUs);
         if (!image || !convertRgbaPremulToYuv420(*image, &yuv)) yuv = VideoFrameYuv420{};
-        it = stillYuv_.emplace(index, std::move(yuv)).first;
+        it = stillYuv_.emplace(key, std::move(yuv)).first;
     }
     return it->second.usable() ? &it->second : nullptr;
 }
 
 const VideoFrameYuv420 *ExportFrameBuilder::photoAlpha(int32_t index, const CompositionLayer &s, int64_t tUs)
 {
-    // Stills are checked once (an opaque one keeps an empty entry); animated
-    // photos change their picture every frame.
-    auto it = photoAlpha_.find(index);
-    if (it == photoAlpha_.end() || s.isAnimated) {
+    // Animated photos change their picture every frame.
+    if (s.isAnimated) {
+        VideoFrameYuv420 &alpha = animatedAlpha_[index];
+        alpha = VideoFrameYuv420{};
+        if (const RgbaPremulImage *image = photoImage(index, s, tUs)) alphaPlaneToYuv420(*image, &alpha);
+        return alpha.usable() ? &alpha : nullptr;
+    }
+    // Stills are checked once (an opaque one keeps an empty entry).
+    const std::string key = stillKey(s);
+    auto it = stillAlpha_.find(key);
+    if (it == stillAlpha_.end()) {
         VideoFrameYuv420 alpha;
         if (const RgbaPremulImage *image = photoImage(index, s, tUs)) alphaPlaneToYuv420(*image, &alpha);
-        it = photoAlpha_.insert_or_assign(index, std::move(alpha)).first;
+        it = stillAlpha_.emplace(key, std::move(alpha)).first;
     }
     return it->second.usable() ? &it->second : nullptr;
 }

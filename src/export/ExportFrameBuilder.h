@@ -56,11 +56,14 @@ private:
     const ExportConfig &config_;
     IMediaSourceCache *cache_;
     VideoSlotPool slots_;
-    std::map<int32_t, RgbaPremulImage> stills_;
-    std::map<int32_t, VideoFrameYuv420> stillYuv_;
+    // Still photos by source (path and recolouring), so a photo on several
+    // layers is decoded once, with its 4:2:0 and alpha frames made once.
+    std::map<std::string, RgbaPremulImage> stills_;
+    std::map<std::string, VideoFrameYuv420> stillYuv_;
+    std::map<std::string, VideoFrameYuv420> stillAlpha_; // luma = alpha, for photo effects
     std::map<int32_t, RgbaPremulImage> animatedNow_; // current frame of each animated photo
     std::map<int32_t, VideoFrameYuv420> animatedYuv_;
-    std::map<int32_t, VideoFrameYuv420> photoAlpha_; // luma = alpha, for photo effects
+    std::map<int32_t, VideoFrameYuv420> animatedAlpha_;
     AnimatedImageCache animated_; // frames capped at the output's long edge
     int64_t decodeNs_ = 0;
     FrameBuilder frames_;

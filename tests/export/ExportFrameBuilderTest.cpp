@@ -292,3 +292,44 @@ TEST(ExportFrameBuilder, ClipEffectsEngageInsideTheirWindowsAndAskForPlates)
         EXPECT_EQ(fxPlates, int(k.base) + int(k.pip) + int(k.photo)) << k.t;
     }
 }
+
+TEST(ExportFrameBuilder, StillPhotosAreDecodedOnceAtMostAtTheCanvasLongEdge)
+{
+    struct Case {
+        const char *name;
+        int w, h;         // the photo's own size
+        int wantW, wantH; // what the builder is handed on a 320x180 canvas
+    };
+    const Case cases[] = {
+        {"big_landscape.jpg", 4000, 3000, 320, 240}, // shrunk to the canvas's long edge
+        {"big_portrait.jpg", 3000, 4000, 240, 320},
+        {"small.png", 64, 36, 64, 36}, // never enlarged past its own size
+    };
+    for (const Case &k : cases) {
+        const auto path = test::makeImageFixture(k.name, k.w, k.h);
+        ExportConfig c = frameConfig();
+        // The same photo on two layers at once.
+        for (int z = 0; z < 2; ++z) {
+            ExportSegment photo;
+            photo.kind = kLayerKindPhoto;
+            photo.sourcePath = path.string();
+            photo.sliceUuid = "p" + std::to_string(z);
+            photo.endUs = 1000000;
+            photo.zOrder = z + 1;
+            c.segments.push_back(photo);
+        }
+        MediaSourceCache cache;
+        ExportFrameBuilder builder(c, &cache);
+        FrameLists lists;
+        LayerStack stack;
+        builder.prepare(0, &lists);
+        builder.build(0, lists, &stack);
+        ASSERT_EQ(stack.photos.size(), 2u) << k.name;
+        for (const PhotoLayer &p : stack.photos) {
+            EXPECT_EQ(p.imgW, k.wantW) << k.name;
+            EXPECT_EQ(p.imgH, k.wantH) << k.name;
+        }
+        // One decoded picture serves both layers.
+        EXPECT_EQ(stack.photos[0].pixels, stack.photos[1].pixels) << k.name;
+    }
+}
