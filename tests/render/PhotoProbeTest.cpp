@@ -52,7 +52,7 @@ class PhotoProbeTable : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(PhotoProbeTable, SizeOrReason) {
     const ProbeCase &c = GetParam();
     const std::string file = c.make();
-    if (file.empty()) GTEST_SKIP() << "fixture tool missing";
+    ASSERT_FALSE(file.empty()) << "the fixture could not be made (ffmpeg, heif-enc)";
     const PhotoProbe probe = probePhoto(file);
     EXPECT_EQ(probe.status, c.status);
     EXPECT_EQ(probe.width, c.width);

@@ -76,8 +76,7 @@ protected:
 TEST_P(PhotoImportTable, WhatTheUserSees) {
     const PhotoCase &c = GetParam();
     const std::string file = c.makeFile();
-    if (file.empty())
-        GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
+    ASSERT_FALSE(file.empty()) << "the fixture could not be made (heif-enc comes with libheif-examples)";
     ImportController &importer = *fx.session.importer();
     std::vector<std::pair<QString, QString>> failures;
     QObject::connect(&importer, &ImportController::importFailed,

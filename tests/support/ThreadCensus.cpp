@@ -1,11 +1,11 @@
 #include "support/ThreadCensus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
+
+#include <QTest>
 
 namespace jx::test {
 
@@ -30,14 +30,10 @@ std::vector<std::string> threadsAddedSince(const std::vector<std::string> &befor
         if (ignore) std::erase_if(extra, ignore);
         return extra;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::vector<std::string> extra = added();
-    // Polls the system's own list: nothing signals the kernel's reaping of a
-    // thread that has already been joined.
-    while (!extra.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        extra = added();
-    }
+    // Waits on the system's own list with a deadline: nothing signals the
+    // kernel's reaping of a thread that has already been joined.
+    std::vector<std::string> extra;
+    QTest::qWaitFor([&] { return (extra = added()).empty(); }, timeoutMs);
     return extra;
 }
 

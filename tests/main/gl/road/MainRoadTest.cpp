@@ -183,7 +183,7 @@ TEST_F(MainRoad, Step1HomePageShows) {
 }
 
 TEST_F(MainRoad, Step2NewProjectOpensTheEditor) {
-    if (!road().homeShown) GTEST_SKIP() << "the home page did not show";
+    ASSERT_TRUE(road().homeShown) << "the home page did not show";
     ASSERT_TRUE(clickItem(window(), findVisibleItem(window(), QStringLiteral("newProjectButton"))));
     ASSERT_TRUE(waitUntil([] { return session()->hasProject(); })) << "no project opened after 'new project'";
     // The editor page stands once its timeline (or the whole root layout) shows.
@@ -197,7 +197,7 @@ TEST_F(MainRoad, Step2NewProjectOpensTheEditor) {
 }
 
 TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
-    if (!road().editorOpen) GTEST_SKIP() << "the editor did not open";
+    ASSERT_TRUE(road().editorOpen) << "the editor did not open";
     RoadMedia media;
     ASSERT_TRUE(makeRoadMedia(media)) << "ffmpeg could not make the road's media";
     road().video1080 = media.video1080;
@@ -284,9 +284,9 @@ TEST_F(MainRoad, Step3ImportThreeFilesThroughTheDropPath) {
 // and nothing else changes: the page, the undo history, the selection and
 // trim focus, the playhead and the timeline's scroll are as before.
 TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QQuickItem *videoCell = findVisibleItem(window(), QStringLiteral("videoCell"));
-    if (!videoCell) GTEST_SKIP() << "track header not mounted (no visible item named 'videoCell')";
+    ASSERT_NE(videoCell, nullptr) << "track header not mounted (no visible item named 'videoCell')";
     const fs::path folder = road().video1080.parent_path();
     std::ofstream(folder / "road-notes.mp4") << "Shopping list, not a video\n";
     std::ofstream(folder / "road-empty.mov");
@@ -364,15 +364,15 @@ TEST_F(MainRoad, Step3bAFailedImportNamesTheFilesAndChangesNothingElse) {
 }
 
 TEST_F(MainRoad, Step4PreviewShowsTheComposedFrameAndFollowsAScrub) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QQuickItem *preview = findVisibleItem(window(), QStringLiteral("editorPreview"));
-    if (!preview) GTEST_SKIP() << "preview item not mounted (no visible item named 'editorPreview')";
+    ASSERT_NE(preview, nullptr) << "preview item not mounted (no visible item named 'editorPreview')";
 
     // The first clip's frame at 1 s as ffmpeg decodes it, against the canvas
     // as the preview shows it.
     const fs::path ref = road().video1080.parent_path() / "road-ref-1000.png";
     ASSERT_TRUE(jx::test::runFfmpeg({"-ss", "1.0", "-i", road().video1080.string(), "-frames:v", "1", ref.string()}));
-    if (!seekTo(1000)) GTEST_SKIP() << "seeking does not move the playhead (no playback controller composed)";
+    ASSERT_TRUE(seekTo(1000)) << "seeking does not move the playhead (no playback controller composed)";
     QImage shown;
     const QImage source(QString::fromStdString(ref.string()));
     ASSERT_FALSE(source.isNull());
@@ -509,7 +509,7 @@ bool applyTransitionByClicks(QObject *panel) {
 }
 
 TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     checkEditUndoRedo("trim of the first clip's head through the trim sheet", [&] {
         const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
         session()->setSelectedClipIdFromUserClick(first);
@@ -591,8 +591,7 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
         return waitUntil([&] { return texts() == textsBefore + 1; }, 5000);
     });
 
-    if (!seekTo(1500)) GTEST_SKIP() << "trim and text checked; split needs a seek, which does not move the playhead "
-                                       "(no playback controller composed)";
+    ASSERT_TRUE(seekTo(1500)) << "split needs a seek, which does not move the playhead (no playback controller composed)";
     QObject *clipEdit = session()->property("clipEdit").value<QObject *>();
     ASSERT_NE(clipEdit, nullptr);
     // The split cuts the selected clip, as after a click on it.
@@ -603,8 +602,7 @@ TEST_F(MainRoad, Step5TrimTextSplitAndTransitionWithUndoAndRedo) {
         return ok;
     });
     QObject *transitionPanel = window()->property("transitionPanelVM").value<QObject *>();
-    if (!transitionPanel)
-        GTEST_SKIP() << "trim, text and split checked; transition panel not composed (transitionPanelVM is null)";
+    ASSERT_NE(transitionPanel, nullptr) << "the transition panel is not composed (transitionPanelVM is null)";
     // The text and the split may leave a clip in edit focus, which dims the
     // junction buttons: a click on the bar ends it first, as a user's would.
     QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
@@ -669,7 +667,7 @@ bool applyEffectByClicks(QObject *panel) {
 }
 
 TEST_F(MainRoad, Step5bAnEffectOnTheFirstClipByClicksWithUndoAndRedo) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QObject *fxPanel = window()->property("fxPanelVM").value<QObject *>();
     ASSERT_NE(fxPanel, nullptr) << "the FX panel is not composed";
     const QString first = clipList()->index(0, 0).data(jx::ClipListModel::IdRole).toString();
@@ -721,7 +719,7 @@ void dragSliderTo(QQuickItem *slider, double value) {
 // clip, drags the fade-in to 1.0 s and confirms: one undo entry that undo and
 // redo take back and put again. The step leaves the project as it found it.
 TEST_F(MainRoad, Step5eFadeInOnAVideoClipThroughTheFadeSheet) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QObject *fadePanel = window()->property("fadePanelVM").value<QObject *>();
     ASSERT_NE(fadePanel, nullptr) << "the fade panel is not composed";
     // A fade of 1.0 s needs a clip of more than 2 s: the first such video clip.
@@ -901,7 +899,7 @@ void dragMainClipByCards(const std::string &uuid, int cards, const char *shot) {
 // lands between the first two as one undo entry. The last clip (the photo)
 // is held and dragged the same way. Undo puts the order back each time.
 TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     const std::vector<std::string> before = mainTrackOrder();
     ASSERT_GE(before.size(), 3u);
     if (!session()->trimClipId().isEmpty())
@@ -936,7 +934,7 @@ TEST_F(MainRoad, Step5cDraggingTheThirdClipBetweenTheFirstTwoReordersIt) {
 // selected, the typing replaces them, and the text's chip on the timeline
 // shows the new words. Undo takes the typing and the text back.
 TEST_F(MainRoad, Step5dTypingIntoANewTextReplacesItsWords) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     if (!session()->trimClipId().isEmpty())
         if (QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"))) leaveEditFocus(transport);
     const std::size_t undoBefore = session()->commandStack().undoCount();
@@ -1023,7 +1021,7 @@ std::vector<double> sourceLeftChannel(const fs::path &media, double seconds) {
 }
 
 TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
     ASSERT_NE(transport, nullptr) << "transport bar not mounted (no visible item named 'transportBar')";
     auto *play = qobject_cast<QQuickItem *>(findNamed(transport, QStringLiteral("playButton")));
@@ -1100,7 +1098,7 @@ TEST_F(MainRoad, Step6PlayThreeSecondsWithTheSineOnTheAudioOutput) {
 // its one call; the record button shows the voice-over sheet; a click on a
 // clip of the timeline selects it.
 TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QQuickItem *transport = findVisibleItem(window(), QStringLiteral("transportBar"));
     ASSERT_NE(transport, nullptr);
     ASSERT_TRUE(waitUntil([&] { return transport->isEnabled(); }, 5000)) << "the transport bar stays inert";
@@ -1251,12 +1249,12 @@ TEST_F(MainRoad, Step6bTransportButtonsAndTimelineClicksAnswerRealClicks) {
 constexpr double kExportPreviewTolerance = 6.0;
 
 TEST_F(MainRoad, Step7ExportThroughTheDialog) {
-    if (!road().imported) GTEST_SKIP() << "the import step did not finish";
+    ASSERT_TRUE(road().imported) << "the import step did not finish";
     QQuickItem *editorRoot = findVisibleItem(window(), QStringLiteral("editorRoot"));
-    if (!editorRoot) GTEST_SKIP() << "editor root layout not mounted (no visible item named 'editorRoot')";
+    ASSERT_NE(editorRoot, nullptr) << "editor root layout not mounted (no visible item named 'editorRoot')";
     QObject *area = findNamed(window(), QStringLiteral("exportDialog"));
     QObject *dialog = area ? area->property("item").value<QObject *>() : nullptr;
-    if (!dialog) GTEST_SKIP() << "export dialog not mounted (the editor's 'exportDialog' area holds no dialog)";
+    ASSERT_NE(dialog, nullptr) << "export dialog not mounted (the editor's 'exportDialog' area holds no dialog)";
     // Ctrl+E, the window's export command.
     window()->requestActivate();
     ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == window(); }, 5000))
@@ -1406,7 +1404,7 @@ int secondStartMain() {
 const bool kSecondStartRegistered = jx::test::registerChildMain("road-second-start", secondStartMain);
 
 TEST_F(MainRoad, Step8ClosingSavesAndASecondStartOpensTheSamePage) {
-    if (!road().editorOpen) GTEST_SKIP() << "the editor did not open";
+    ASSERT_TRUE(road().editorOpen) << "the editor did not open";
     const nlohmann::json pageAtClose = pageJson();
     // The window's own close button: the program saves before it quits.
     ASSERT_EQ(closeWindowInsideEventLoop(window()), 0) << "closing the window did not quit the program";
